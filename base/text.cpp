@@ -1,0 +1,189 @@
+#include "base/text.h"
+
+#include <chrono>
+
+namespace velnor {
+namespace {
+
+// Length of the well-formed sequence at `pos` (1 to 4), or 0 when it is not well-formed; in that case
+// `bad_len` is the length of the maximal invalid subpart (at least 1). Follows Table 3-7 of the Unicode
+// standard, so overlong forms, surrogates and values above U+10FFFF are refused at the first byte that
+// proves them wrong.
+std::size_t sequence_length(std::string_view s, std::size_t pos, std::size_t& bad_len, char32_t& out) noexcept {
+  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char c0 = b(pos);
+  if (c0 < 0x80) {
+    out = c0;
+    return 1;
+  }
+  std::size_t need;
+  unsigned char lo = 0x80, hi = 0xBF;
+  char32_t value;
+  if (c0 >= 0xC2 && c0 <= 0xDF) {
+    need = 1;
+    value = c0 & 0x1F;
+  } else if (c0 >= 0xE0 && c0 <= 0xEF) {
+    need = 2;
+    value = c0 & 0x0F;
+    if (c0 == 0xE0) lo = 0xA0;
+    if (c0 == 0xED) hi = 0x9F;
+  } else if (c0 >= 0xF0 && c0 <= 0xF4) {
+    need = 3;
+    value = c0 & 0x07;
+    if (c0 == 0xF0) lo = 0x90;
+    if (c0 == 0xF4) hi = 0x8F;
+  } else {
+    bad_len = 1;
+    return 0;
+  }
+  std::size_t i = 1;
+  for (; i <= need; ++i) {
+    if (pos + i >= s.size()) {
+      bad_len = i;
+      return 0;
+    }
+    const unsigned char c = b(pos + i);
+    const unsigned char l = i == 1 ? lo : 0x80;
+    const unsigned char h = i == 1 ? hi : 0xBF;
+    if (c < l || c > h) {
+      bad_len = i;
+      return 0;
+    }
+    value = (value << 6) | (c & 0x3F);
+  }
+  out = value;
+  return need + 1;
+}
+
+}  // namespace
+
+std::optional<char32_t> next_scalar(std::string_view bytes, std::size_t& pos) noexcept {
+  std::size_t bad = 0;
+  char32_t c = 0;
+  const std::size_t n = sequence_length(bytes, pos, bad, c);
+  if (n == 0) {
+    pos += bad;
+    return std::nullopt;
+  }
+  pos += n;
+  return c;
+}
+
+std::size_t valid_utf8_prefix(std::string_view bytes) noexcept {
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    // ASCII fast path, eight bytes at a time.
+    while (pos + 8 <= bytes.size()) {
+      std::uint64_t w;
+      __builtin_memcpy(&w, bytes.data() + pos, 8);
+      if (w & 0x8080808080808080ULL) break;
+      pos += 8;
+    }
+    if (pos >= bytes.size()) break;
+    std::size_t bad = 0;
+    char32_t c = 0;
+    const std::size_t n = sequence_length(bytes, pos, bad, c);
+    if (n == 0) return pos;
+    pos += n;
+  }
+  return bytes.size();
+}
+
+bool is_valid_utf8(std::string_view bytes) noexcept { return valid_utf8_prefix(bytes) == bytes.size(); }
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+std::string utf8_lossy(std::string_view bytes) {
+  std::size_t good = valid_utf8_prefix(bytes);
+  if (good == bytes.size()) return std::string(bytes);
+  std::string out;
+  out.reserve(bytes.size() + 8);
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    out.append(bytes.substr(pos, good - pos));
+    pos = good;
+    if (pos >= bytes.size()) break;
+    std::size_t bad = 0;
+    char32_t c = 0;
+    sequence_length(bytes, pos, bad, c);
+    out.append("\xEF\xBF\xBD");
+    pos += bad;
+    good = pos + valid_utf8_prefix(bytes.substr(pos));
+  }
+  return out;
+}
+
+std::size_t count_scalars(std::string_view text) noexcept {
+  std::size_t n = 0;
+  for (const char ch : text) n += (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+  return n;
+}
+
+namespace {
+// Length of the White_Space character ending at `end` (exclusive), or 0.
+std::size_t white_space_before(std::string_view s, std::size_t end) noexcept {
+  std::size_t start = end;
+  while (start > 0 && end - start < 4) {
+    --start;
+    if ((static_cast<unsigned char>(s[start]) & 0xC0) != 0x80) break;
+  }
+  std::size_t pos = start;
+  const auto c = next_scalar(s, pos);
+  return (c && pos == end && is_unicode_white_space(*c)) ? end - start : 0;
+}
+}  // namespace
+
+std::string_view trim_start(std::string_view text) noexcept {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t next = pos;
+    const auto c = next_scalar(text, next);
+    if (!c || !is_unicode_white_space(*c)) break;
+    pos = next;
+  }
+  return text.substr(pos);
+}
+
+std::string_view trim_end(std::string_view text) noexcept {
+  std::size_t end = text.size();
+  while (end > 0) {
+    const std::size_t n = white_space_before(text, end);
+    if (n == 0) break;
+    end -= n;
+  }
+  return text.substr(0, end);
+}
+
+std::string_view trim(std::string_view text) noexcept { return trim_end(trim_start(text)); }
+
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+std::uint64_t now_ms() noexcept {
+  using namespace std::chrono;
+  const auto since = system_clock::now().time_since_epoch();
+  if (since.count() < 0) return 0;
+  return static_cast<std::uint64_t>(duration_cast<milliseconds>(since).count());
+}
+
+}  // namespace velnor

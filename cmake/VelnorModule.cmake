@@ -1,0 +1,48 @@
+# velnor_module(<name> [DEPS mod...] [PUBLIC_LIBS lib...] [PRIVATE_LIBS lib...] [TEST_LIBS lib...])
+#
+# Declares the static library velnor_<name> from every .cpp under the calling folder (tests/, fuzz/ and
+# bench/ excepted), its GoogleTest binary <name>_tests from tests/*.cpp with the ctest label <name>, and in
+# fuzz builds one libFuzzer executable fuzz_<stem> per fuzz/<stem>.cpp.
+function(velnor_module name)
+  cmake_parse_arguments(M "" "" "DEPS;PUBLIC_LIBS;PRIVATE_LIBS;TEST_LIBS" ${ARGN})
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+  list(FILTER srcs EXCLUDE REGEX "^${dir}/(tests|fuzz|bench)/")
+  set(target velnor_${name})
+  set(deps)
+  foreach(dep IN LISTS M_DEPS)
+    list(APPEND deps velnor_${dep})
+  endforeach()
+  if(srcs)
+    add_library(${target} STATIC ${srcs})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target} PUBLIC ${deps} ${M_PUBLIC_LIBS} PRIVATE ${M_PRIVATE_LIBS})
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target} INTERFACE ${deps} ${M_PUBLIC_LIBS} ${M_PRIVATE_LIBS})
+  endif()
+
+  if(VELNOR_TESTS)
+    file(GLOB tsrcs CONFIGURE_DEPENDS ${dir}/tests/*.cpp)
+    if(tsrcs)
+      add_executable(${name}_tests ${tsrcs})
+      target_link_libraries(${name}_tests PRIVATE ${target} ${M_TEST_LIBS} GTest::gmock GTest::gtest_main)
+      target_compile_definitions(${name}_tests PRIVATE
+        VELNOR_MLS_VECTORS_DIR="${VELNOR_MLS_VECTORS_DIR}"
+        VELNOR_TEST_DATA_DIR="${dir}/tests/data")
+      gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${name})
+    endif()
+  endif()
+
+  if(VELNOR_FUZZ)
+    file(GLOB fsrcs CONFIGURE_DEPENDS ${dir}/fuzz/*.cpp)
+    foreach(f IN LISTS fsrcs)
+      get_filename_component(stem ${f} NAME_WE)
+      add_executable(fuzz_${stem} ${f})
+      target_link_libraries(fuzz_${stem} PRIVATE ${target})
+      target_link_options(fuzz_${stem} PRIVATE -fsanitize=fuzzer)
+      add_dependencies(velnor_fuzzers fuzz_${stem})
+    endforeach()
+  endif()
+endfunction()

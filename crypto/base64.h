@@ -1,0 +1,24 @@
+#pragma once
+// Standard Base64 (RFC 4648 §4: alphabet A–Z a–z 0–9 + /, "=" padding).
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velnor::crypto {
+
+/// Encodes with padding.
+std::string base64_encode(std::span<const std::uint8_t> bytes);
+inline std::string base64_encode(std::string_view bytes) {
+  return base64_encode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
+/// Strict decoding: the length is a multiple of four, padding is present and canonical ("=" only in the last
+/// one or two places of the last quantum), no white space or other byte outside the alphabet, and the unused
+/// low bits of the last symbol are zero. Returns nullopt for anything else.
+std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text);
+
+}  // namespace velnor::crypto
