@@ -44,9 +44,11 @@ std::string base64_encode(std::span<const std::uint8_t> in) {
   return out;
 }
 
-std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
-  if (text.size() % 4 != 0) return std::nullopt;
-  std::vector<std::uint8_t> out;
+namespace {
+
+template <class Out>
+bool decode_into(std::string_view text, Out& out) {
+  if (text.size() % 4 != 0) return false;
   out.reserve(text.size() / 4 * 3);
   for (std::size_t i = 0; i < text.size(); i += 4) {
     const bool last = i + 4 == text.size();
@@ -61,15 +63,29 @@ std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
         continue;
       }
       const std::int8_t d = kReverse[static_cast<unsigned char>(text[i + k])];
-      if (d < 0) return std::nullopt;  // includes a misplaced "="
+      if (d < 0) return false;  // includes a misplaced "="
       v = (v << 6) | static_cast<std::uint32_t>(d);
     }
-    if (pad == 2 && (v & 0xFFFF) != 0) return std::nullopt;
-    if (pad == 1 && (v & 0xFF) != 0) return std::nullopt;
+    if (pad == 2 && (v & 0xFFFF) != 0) return false;
+    if (pad == 1 && (v & 0xFF) != 0) return false;
     out.push_back(static_cast<std::uint8_t>(v >> 16));
     if (pad < 2) out.push_back(static_cast<std::uint8_t>(v >> 8));
     if (pad < 1) out.push_back(static_cast<std::uint8_t>(v));
   }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
+  std::vector<std::uint8_t> out;
+  if (!decode_into(text, out)) return std::nullopt;
+  return out;
+}
+
+std::optional<SecretBytes> base64_decode_secret(std::string_view text) {
+  SecretBytes out;
+  if (!decode_into(text, out)) return std::nullopt;
   return out;
 }
 

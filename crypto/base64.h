@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "crypto/secret.h"
+
 namespace velnor::crypto {
 
 /// Encodes with padding.
@@ -20,5 +22,8 @@ inline std::string base64_encode(std::string_view bytes) {
 /// one or two places of the last quantum), no white space or other byte outside the alphabet, and the unused
 /// low bits of the last symbol are zero. Returns nullopt for anything else.
 std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text);
+
+/// The same decoding into memory that is wiped when released, for keys and other secrets.
+std::optional<SecretBytes> base64_decode_secret(std::string_view text);
 
 }  // namespace velnor::crypto
