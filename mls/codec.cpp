@@ -1,0 +1,92 @@
+#include "mls/codec.h"
+
+#include <algorithm>
+
+namespace mls {
+
+void Writer::length(std::size_t n) {
+  if (n < 0x40) {
+    u8(static_cast<std::uint8_t>(n));
+  } else if (n < 0x4000) {
+    u16(static_cast<std::uint16_t>(0x4000 | n));
+  } else {
+    // Callers never build a vector of 2^30 bytes or more; such a value would not decode anywhere.
+    u32(static_cast<std::uint32_t>(0x80000000u | std::min(n, kMaxVectorLength)));
+  }
+}
+
+void Writer::end_vector(std::size_t mark) {
+  std::size_t n = out_.size() - mark;
+  std::uint8_t header[4];
+  std::size_t h = 0;
+  if (n < 0x40) {
+    header[h++] = static_cast<std::uint8_t>(n);
+  } else if (n < 0x4000) {
+    header[h++] = static_cast<std::uint8_t>(0x40 | (n >> 8));
+    header[h++] = static_cast<std::uint8_t>(n);
+  } else {
+    n = std::min(n, kMaxVectorLength);
+    header[h++] = static_cast<std::uint8_t>(0x80 | (n >> 24));
+    header[h++] = static_cast<std::uint8_t>(n >> 16);
+    header[h++] = static_cast<std::uint8_t>(n >> 8);
+    header[h++] = static_cast<std::uint8_t>(n);
+  }
+  out_.insert(out_.begin() + static_cast<std::ptrdiff_t>(mark), header, header + h);
+}
+
+std::uint64_t Reader::get_be(int n) {
+  if (err_) return 0;
+  if (remaining() < static_cast<std::size_t>(n)) {
+    fail(Error::kTruncated);
+    return 0;
+  }
+  std::uint64_t v = 0;
+  for (int i = 0; i < n; ++i) v = (v << 8) | data_[pos_++];
+  return v;
+}
+
+BytesView Reader::raw(std::size_t n) {
+  if (err_) return {};
+  if (remaining() < n) {
+    fail(Error::kTruncated);
+    return {};
+  }
+  auto out = data_.subspan(pos_, n);
+  pos_ += n;
+  return out;
+}
+
+std::size_t Reader::length() {
+  const std::size_t v = length_header();
+  if (v > remaining()) {
+    fail(Error::kLengthTooLarge);
+    return 0;
+  }
+  return v;
+}
+
+std::size_t Reader::length_header() {
+  if (err_) return 0;
+  if (empty()) {
+    fail(Error::kTruncated);
+    return 0;
+  }
+  const std::uint8_t first = data_[pos_];
+  const int prefix = first >> 6;
+  if (prefix == 3) {
+    fail(Error::kLengthTooLarge);
+    return 0;
+  }
+  const int size = 1 << prefix;
+  std::uint64_t v = get_be(size);
+  if (err_) return 0;
+  v &= (std::uint64_t{1} << (8 * size - 2)) - 1;
+  const bool minimal = (size == 1) || (size == 2 && v >= 0x40) || (size == 4 && v >= 0x4000);
+  if (!minimal) {
+    fail(Error::kNonMinimalLength);
+    return 0;
+  }
+  return static_cast<std::size_t>(v);
+}
+
+}  // namespace mls

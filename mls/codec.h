@@ -1,0 +1,224 @@
+#pragma once
+// The TLS presentation language as MLS uses it (RFC 9420 §2.1): big-endian integers, variable-length vectors
+// whose length header is a QUIC-style varint of 1, 2 or 4 bytes, optional values behind a presence byte, and
+// structs as the concatenation of their fields.
+//
+// A struct takes part by declaring its fields once with MLS_TLS_FIELDS(a, b, c); the same list drives
+// encoding and decoding. Types with a select (variants) provide tls_write/tls_read overloads of their own,
+// found by argument-dependent lookup. An enum whose values are a closed set provides
+// `constexpr bool tls_valid(E)`; decoding refuses any other value.
+//
+// Decoding is strict: a length header must use the fewest bytes, stay within 2^30 - 1 and within the input,
+// and decode() refuses bytes after the value. A Reader keeps the first error and ignores all later reads.
+
+#include <array>
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <tuple>
+#include <type_traits>
+#include <vector>
+
+#include "mls/bytes.h"
+#include "mls/error.h"
+
+#define MLS_TLS_FIELDS(...)                                   \
+  auto tls_fields() { return std::tie(__VA_ARGS__); }         \
+  auto tls_fields() const { return std::tie(__VA_ARGS__); }
+
+namespace mls {
+
+inline constexpr std::size_t kMaxVectorLength = (std::size_t{1} << 30) - 1;
+
+class Writer {
+ public:
+  void u8(std::uint8_t v) { out_.push_back(v); }
+  void u16(std::uint16_t v) { put_be(v, 2); }
+  void u32(std::uint32_t v) { put_be(v, 4); }
+  void u64(std::uint64_t v) { put_be(v, 8); }
+  void raw(BytesView b) { out_.insert(out_.end(), b.begin(), b.end()); }
+  /// Writes the varint length header of a vector of n bytes.
+  void length(std::size_t n);
+  /// opaque data<V>
+  void opaque(BytesView b) {
+    length(b.size());
+    raw(b);
+  }
+  /// Starts a vector whose length is known only after its elements are written.
+  std::size_t begin_vector() const { return out_.size(); }
+  /// Puts the length header in front of everything written since begin_vector.
+  void end_vector(std::size_t mark);
+
+  const Bytes& bytes() const& { return out_; }
+  Bytes&& take() && { return std::move(out_); }
+
+ private:
+  void put_be(std::uint64_t v, int n) {
+    for (int i = n - 1; i >= 0; --i) out_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  }
+  Bytes out_;
+};
+
+class Reader {
+ public:
+  explicit Reader(BytesView data) : data_(data) {}
+
+  bool ok() const { return !err_; }
+  bool empty() const { return pos_ == data_.size(); }
+  std::size_t remaining() const { return data_.size() - pos_; }
+  std::optional<Error> error() const { return err_; }
+  void fail(Error e) {
+    if (!err_) err_ = e;
+  }
+
+  std::uint8_t u8() { return static_cast<std::uint8_t>(get_be(1)); }
+  std::uint16_t u16() { return static_cast<std::uint16_t>(get_be(2)); }
+  std::uint32_t u32() { return static_cast<std::uint32_t>(get_be(4)); }
+  std::uint64_t u64() { return get_be(8); }
+  /// n raw bytes; an empty view after an error.
+  BytesView raw(std::size_t n);
+  /// A varint length header, checked for minimal form and the 2^30 - 1 bound.
+  std::size_t length_header();
+  /// A length header that must also fit in the remaining input.
+  std::size_t length();
+  /// opaque data<V>
+  Bytes opaque() {
+    auto b = raw(length());
+    return Bytes(b.begin(), b.end());
+  }
+  /// The body of a vector: a Reader over exactly its bytes, empty after an error.
+  Reader vector_body() { return Reader(raw(length())); }
+  /// Takes the first error of a nested reader.
+  void merge(const Reader& inner) {
+    if (inner.err_) fail(*inner.err_);
+  }
+  /// The bytes read so far, from the given position.
+  BytesView consumed_since(std::size_t start) const { return data_.subspan(start, pos_ - start); }
+  std::size_t position() const { return pos_; }
+
+ private:
+  std::uint64_t get_be(int n);
+  BytesView data_;
+  std::size_t pos_ = 0;
+  std::optional<Error> err_;
+};
+
+template <class T>
+concept TlsStruct = requires(T t) { t.tls_fields(); };
+
+// --- writing ---
+inline void tls_write(Writer& w, std::uint8_t v) { w.u8(v); }
+inline void tls_write(Writer& w, std::uint16_t v) { w.u16(v); }
+inline void tls_write(Writer& w, std::uint32_t v) { w.u32(v); }
+inline void tls_write(Writer& w, std::uint64_t v) { w.u64(v); }
+inline void tls_write(Writer& w, const Bytes& v) { w.opaque(v); }
+inline void tls_write(Writer& w, const SecretBytes& v) { w.opaque(v); }
+template <std::size_t N>
+void tls_write(Writer& w, const std::array<std::uint8_t, N>& v) {
+  w.raw(v);
+}
+template <class E>
+  requires std::is_enum_v<E>
+void tls_write(Writer& w, E v) {
+  tls_write(w, static_cast<std::underlying_type_t<E>>(v));
+}
+template <TlsStruct T>
+void tls_write(Writer& w, const T& v);
+template <class T>
+void tls_write(Writer& w, const std::optional<T>& v);
+template <class T>
+  requires(!std::is_same_v<T, std::uint8_t>)
+void tls_write(Writer& w, const std::vector<T>& v) {
+  auto mark = w.begin_vector();
+  for (const auto& e : v) tls_write(w, e);
+  w.end_vector(mark);
+}
+template <class T>
+void tls_write(Writer& w, const std::optional<T>& v) {
+  w.u8(v ? 1 : 0);
+  if (v) tls_write(w, *v);
+}
+template <TlsStruct T>
+void tls_write(Writer& w, const T& v) {
+  std::apply([&w](const auto&... f) { (tls_write(w, f), ...); }, v.tls_fields());
+}
+
+// --- reading ---
+inline void tls_read(Reader& r, std::uint8_t& v) { v = r.u8(); }
+inline void tls_read(Reader& r, std::uint16_t& v) { v = r.u16(); }
+inline void tls_read(Reader& r, std::uint32_t& v) { v = r.u32(); }
+inline void tls_read(Reader& r, std::uint64_t& v) { v = r.u64(); }
+inline void tls_read(Reader& r, Bytes& v) { v = r.opaque(); }
+inline void tls_read(Reader& r, SecretBytes& v) {
+  auto b = r.raw(r.length());
+  v.assign(b.begin(), b.end());
+}
+template <std::size_t N>
+void tls_read(Reader& r, std::array<std::uint8_t, N>& v) {
+  auto b = r.raw(N);
+  if (b.size() == N) std::copy(b.begin(), b.end(), v.begin());
+}
+template <class E>
+  requires std::is_enum_v<E>
+void tls_read(Reader& r, E& v) {
+  std::underlying_type_t<E> raw{};
+  tls_read(r, raw);
+  v = static_cast<E>(raw);
+  if (r.ok() && !tls_valid(v)) r.fail(Error::kInvalidEnumValue);
+}
+template <TlsStruct T>
+void tls_read(Reader& r, T& v);
+template <class T>
+void tls_read(Reader& r, std::optional<T>& v);
+template <class T>
+  requires(!std::is_same_v<T, std::uint8_t>)
+void tls_read(Reader& r, std::vector<T>& v) {
+  v.clear();
+  Reader body = r.vector_body();
+  while (body.ok() && !body.empty()) {
+    T e{};
+    tls_read(body, e);
+    if (!body.ok()) break;
+    v.push_back(std::move(e));
+  }
+  r.merge(body);
+}
+template <class T>
+void tls_read(Reader& r, std::optional<T>& v) {
+  auto present = r.u8();
+  if (!r.ok()) return;
+  if (present > 1) return r.fail(Error::kInvalidOptional);
+  if (present == 0) {
+    v.reset();
+    return;
+  }
+  T e{};
+  tls_read(r, e);
+  v = std::move(e);
+}
+template <TlsStruct T>
+void tls_read(Reader& r, T& v) {
+  std::apply([&r](auto&... f) { (tls_read(r, f), ...); }, v.tls_fields());
+}
+
+/// The encoding of a value.
+template <class T>
+Bytes encode(const T& v) {
+  Writer w;
+  tls_write(w, v);
+  return std::move(w).take();
+}
+
+/// Decodes one value that must span the whole input.
+template <class T>
+Result<T> decode(BytesView data) {
+  Reader r(data);
+  T v{};
+  tls_read(r, v);
+  if (!r.ok()) return unexpected(*r.error());
+  if (!r.empty()) return unexpected(Error::kTrailingBytes);
+  return v;
+}
+
+}  // namespace mls

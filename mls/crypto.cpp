@@ -1,0 +1,257 @@
+#include "mls/crypto.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace mls {
+namespace {
+
+struct CtxFree {
+  void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
+  void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
+  void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
+  void operator()(EVP_PKEY_CTX* c) const { EVP_PKEY_CTX_free(c); }
+};
+template <class T>
+using Owned = std::unique_ptr<T, CtxFree>;
+
+// Algorithms are fetched once; an implicit fetch on every call would dominate the cost of small inputs.
+const EVP_MD* sha256_md() {
+  static EVP_MD* md = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+  return md;
+}
+const EVP_CIPHER* aes128gcm() {
+  static EVP_CIPHER* c = EVP_CIPHER_fetch(nullptr, "AES-128-GCM", nullptr);
+  return c;
+}
+
+[[noreturn]] void fatal(const char* what) {
+  std::fprintf(stderr, "fatal: crypto backend failure in %s\n", what);
+  std::abort();
+}
+
+// SHA-256 over the concatenation of up to three parts.
+void sha256_parts(BytesView a, BytesView b, std::uint8_t out[kHashLength]) {
+  thread_local Owned<EVP_MD_CTX> ctx(EVP_MD_CTX_new());
+  unsigned int len = 0;
+  if (!ctx || EVP_DigestInit_ex2(ctx.get(), sha256_md(), nullptr) != 1 ||
+      EVP_DigestUpdate(ctx.get(), a.data(), a.size()) != 1 ||
+      EVP_DigestUpdate(ctx.get(), b.data(), b.size()) != 1 || EVP_DigestFinal_ex(ctx.get(), out, &len) != 1)
+    fatal("SHA-256");
+}
+
+constexpr std::size_t kBlock = 64;
+
+// HMAC-SHA256 (RFC 2104) with the data given in parts, written on the digest directly so that each
+// call costs two hash passes and no algorithm lookup.
+void hmac_parts(BytesView key, BytesView d1, BytesView d2, std::uint8_t out[kHashLength]) {
+  std::uint8_t k[kBlock] = {};
+  if (key.size() > kBlock) {
+    sha256_parts(key, {}, k);
+  } else if (!key.empty()) {
+    std::memcpy(k, key.data(), key.size());
+  }
+  std::uint8_t pad[kBlock];
+  for (std::size_t i = 0; i < kBlock; ++i) pad[i] = k[i] ^ 0x36;
+  thread_local Owned<EVP_MD_CTX> ctx(EVP_MD_CTX_new());
+  std::uint8_t inner[kHashLength];
+  unsigned int len = 0;
+  if (!ctx || EVP_DigestInit_ex2(ctx.get(), sha256_md(), nullptr) != 1 ||
+      EVP_DigestUpdate(ctx.get(), pad, kBlock) != 1 || EVP_DigestUpdate(ctx.get(), d1.data(), d1.size()) != 1 ||
+      EVP_DigestUpdate(ctx.get(), d2.data(), d2.size()) != 1 || EVP_DigestFinal_ex(ctx.get(), inner, &len) != 1)
+    fatal("HMAC");
+  for (std::size_t i = 0; i < kBlock; ++i) pad[i] = k[i] ^ 0x5c;
+  sha256_parts(BytesView(pad, kBlock), BytesView(inner, kHashLength), out);
+  secure_wipe(k, sizeof k);
+  secure_wipe(pad, sizeof pad);
+  secure_wipe(inner, sizeof inner);
+}
+
+}  // namespace
+
+void secure_wipe(void* p, std::size_t n) noexcept {
+  if (p != nullptr && n != 0) OPENSSL_cleanse(p, n);
+}
+
+bool constant_time_equal(BytesView a, BytesView b) noexcept {
+  if (a.size() != b.size()) return false;
+  return CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+Bytes sha256(BytesView data) {
+  Bytes out(kHashLength);
+  sha256_parts(data, {}, out.data());
+  return out;
+}
+
+Bytes hmac_sha256(BytesView key, BytesView data) {
+  Bytes out(kHashLength);
+  hmac_parts(key, data, {}, out.data());
+  return out;
+}
+
+SecretBytes hkdf_extract(BytesView salt, BytesView ikm) {
+  SecretBytes out(kHashLength);
+  hmac_parts(salt, ikm, {}, out.data());
+  return out;
+}
+
+Result<SecretBytes> hkdf_expand(BytesView prk, BytesView info, std::size_t length) {
+  if (length > 255 * kHashLength) return unexpected(Error::kOutputTooLong);
+  SecretBytes out;
+  out.reserve(length + kHashLength);
+  SecretBytes block;  // T(i-1) || info || i
+  std::uint8_t t[kHashLength];
+  std::size_t t_len = 0;
+  for (std::uint8_t i = 1; out.size() < length; ++i) {
+    block.assign(t, t + t_len);
+    block.insert(block.end(), info.begin(), info.end());
+    block.push_back(i);
+    hmac_parts(prk, block, {}, t);
+    t_len = kHashLength;
+    out.insert(out.end(), t, t + kHashLength);
+  }
+  secure_wipe(t, sizeof t);
+  out.resize(length);
+  return out;
+}
+
+Result<Bytes> aead_seal(BytesView key, BytesView nonce, BytesView aad, BytesView plaintext) {
+  if (key.size() != kAeadKeyLength || nonce.size() != kAeadNonceLength) return unexpected(Error::kInvalidKey);
+  if (plaintext.size() > (std::size_t{1} << 31)) return unexpected(Error::kMessageTooLarge);
+  Owned<EVP_CIPHER_CTX> ctx(EVP_CIPHER_CTX_new());
+  Bytes out(plaintext.size() + kAeadTagLength);
+  int len = 0;
+  if (!ctx || EVP_EncryptInit_ex2(ctx.get(), aes128gcm(), key.data(), nonce.data(), nullptr) != 1 ||
+      (!aad.empty() && EVP_EncryptUpdate(ctx.get(), nullptr, &len, aad.data(), static_cast<int>(aad.size())) != 1) ||
+      EVP_EncryptUpdate(ctx.get(), out.data(), &len, plaintext.data(), static_cast<int>(plaintext.size())) != 1 ||
+      EVP_EncryptFinal_ex(ctx.get(), out.data() + len, &len) != 1 ||
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kAeadTagLength, out.data() + plaintext.size()) != 1)
+    return unexpected(Error::kCryptoFailure);
+  return out;
+}
+
+Result<Bytes> aead_open(BytesView key, BytesView nonce, BytesView aad, BytesView ciphertext) {
+  if (key.size() != kAeadKeyLength || nonce.size() != kAeadNonceLength) return unexpected(Error::kInvalidKey);
+  if (ciphertext.size() < kAeadTagLength) return unexpected(Error::kDecryptFailed);
+  if (ciphertext.size() > (std::size_t{1} << 31)) return unexpected(Error::kMessageTooLarge);
+  const std::size_t n = ciphertext.size() - kAeadTagLength;
+  Owned<EVP_CIPHER_CTX> ctx(EVP_CIPHER_CTX_new());
+  Bytes out(n);
+  int len = 0;
+  std::uint8_t tag[kAeadTagLength];
+  std::memcpy(tag, ciphertext.data() + n, kAeadTagLength);
+  if (!ctx || EVP_DecryptInit_ex2(ctx.get(), aes128gcm(), key.data(), nonce.data(), nullptr) != 1 ||
+      (!aad.empty() && EVP_DecryptUpdate(ctx.get(), nullptr, &len, aad.data(), static_cast<int>(aad.size())) != 1) ||
+      EVP_DecryptUpdate(ctx.get(), out.data(), &len, ciphertext.data(), static_cast<int>(n)) != 1 ||
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kAeadTagLength, tag) != 1)
+    return unexpected(Error::kCryptoFailure);
+  if (EVP_DecryptFinal_ex(ctx.get(), out.data() + len, &len) != 1) {
+    secure_wipe(out.data(), out.size());
+    return unexpected(Error::kDecryptFailed);
+  }
+  return out;
+}
+
+Bytes random_bytes(std::size_t n) {
+  Bytes out(n);
+  if (n != 0 && RAND_bytes(out.data(), static_cast<int>(n)) != 1) fatal("random source");
+  return out;
+}
+
+namespace {
+Bytes raw_public(EVP_PKEY* key) {
+  Bytes pub(32);
+  std::size_t len = pub.size();
+  if (EVP_PKEY_get_raw_public_key(key, pub.data(), &len) != 1 || len != 32) fatal("public key export");
+  return pub;
+}
+}  // namespace
+
+KemKeyPair x25519_generate() {
+  Bytes seed = random_bytes(kKemKeyLength);
+  KemKeyPair kp{to_secret(seed), {}};
+  secure_wipe(seed.data(), seed.size());
+  kp.public_key = *x25519_public_key(kp.private_key);
+  return kp;
+}
+
+Result<Bytes> x25519_public_key(BytesView private_key) {
+  if (private_key.size() != kKemKeyLength) return unexpected(Error::kInvalidKey);
+  Owned<EVP_PKEY> key(EVP_PKEY_new_raw_private_key(EVP_PKEY_X25519, nullptr, private_key.data(), private_key.size()));
+  if (!key) return unexpected(Error::kInvalidKey);
+  return raw_public(key.get());
+}
+
+Result<SecretBytes> x25519_shared(BytesView private_key, BytesView public_key) {
+  if (private_key.size() != kKemKeyLength || public_key.size() != kKemKeyLength)
+    return unexpected(Error::kInvalidKey);
+  Owned<EVP_PKEY> priv(EVP_PKEY_new_raw_private_key(EVP_PKEY_X25519, nullptr, private_key.data(), private_key.size()));
+  Owned<EVP_PKEY> pub(EVP_PKEY_new_raw_public_key(EVP_PKEY_X25519, nullptr, public_key.data(), public_key.size()));
+  if (!priv || !pub) return unexpected(Error::kInvalidKey);
+  Owned<EVP_PKEY_CTX> ctx(EVP_PKEY_CTX_new(priv.get(), nullptr));
+  SecretBytes out(kKemKeyLength);
+  std::size_t len = out.size();
+  if (!ctx || EVP_PKEY_derive_init(ctx.get()) != 1 || EVP_PKEY_derive_set_peer(ctx.get(), pub.get()) != 1 ||
+      EVP_PKEY_derive(ctx.get(), out.data(), &len) != 1 || len != kKemKeyLength)
+    return unexpected(Error::kInvalidKey);  // OpenSSL refuses the all-zero result itself
+  std::uint8_t acc = 0;
+  for (auto b : out) acc |= b;
+  if (acc == 0) return unexpected(Error::kInvalidKey);
+  return out;
+}
+
+struct SigningKey::Impl {
+  ~Impl() { EVP_PKEY_free(key); }
+  EVP_PKEY* key = nullptr;
+};
+
+Result<SigningKey> SigningKey::from_private(BytesView private_key) {
+  if (private_key.size() != kSignatureKeyLength) return unexpected(Error::kInvalidKey);
+  auto impl = std::make_shared<Impl>();
+  impl->key = EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, private_key.data(), private_key.size());
+  if (impl->key == nullptr) return unexpected(Error::kInvalidKey);
+  Bytes pub = raw_public(impl->key);
+  return SigningKey(std::move(impl), std::move(pub));
+}
+
+SigningKey SigningKey::generate() {
+  Bytes seed = random_bytes(kSignatureKeyLength);
+  auto key = from_private(seed);
+  secure_wipe(seed.data(), seed.size());
+  if (!key) fatal("Ed25519 key generation");
+  return std::move(key).value();
+}
+
+SecretBytes SigningKey::private_key() const {
+  SecretBytes out(kSignatureKeyLength);
+  std::size_t len = out.size();
+  if (EVP_PKEY_get_raw_private_key(impl_->key, out.data(), &len) != 1) fatal("private key export");
+  return out;
+}
+
+Result<Bytes> SigningKey::sign(BytesView message) const {
+  Owned<EVP_MD_CTX> ctx(EVP_MD_CTX_new());
+  Bytes sig(kSignatureLength);
+  std::size_t len = sig.size();
+  if (!ctx || EVP_DigestSignInit_ex(ctx.get(), nullptr, nullptr, nullptr, nullptr, impl_->key, nullptr) != 1 ||
+      EVP_DigestSign(ctx.get(), sig.data(), &len, message.data(), message.size()) != 1 || len != kSignatureLength)
+    return unexpected(Error::kCryptoFailure);
+  return sig;
+}
+
+bool ed25519_verify(BytesView public_key, BytesView message, BytesView signature) {
+  if (public_key.size() != kSignatureKeyLength || signature.size() != kSignatureLength) return false;
+  Owned<EVP_PKEY> key(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, public_key.data(), public_key.size()));
+  if (!key) return false;
+  Owned<EVP_MD_CTX> ctx(EVP_MD_CTX_new());
+  return ctx && EVP_DigestVerifyInit_ex(ctx.get(), nullptr, nullptr, nullptr, nullptr, key.get(), nullptr) == 1 &&
+         EVP_DigestVerify(ctx.get(), signature.data(), signature.size(), message.data(), message.size()) == 1;
+}
+
+}  // namespace mls

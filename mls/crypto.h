@@ -1,0 +1,70 @@
+#pragma once
+// The primitives of cipher suite 0x0001, MLS_128_DHKEMX25519_AES128GCM_SHA256_Ed25519: SHA-256, HMAC-SHA256,
+// HKDF-SHA256, AES-128-GCM, X25519 and Ed25519. The backend is OpenSSL 3, hidden behind this header.
+// Every function is safe to call from several threads at once.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "mls/bytes.h"
+#include "mls/error.h"
+
+namespace mls {
+
+inline constexpr std::uint16_t kProtocolVersionMls10 = 1;
+inline constexpr std::uint16_t kCipherSuite = 0x0001;
+inline constexpr std::size_t kHashLength = 32;        // Nh, also the KDF output length
+inline constexpr std::size_t kAeadKeyLength = 16;     // Nk
+inline constexpr std::size_t kAeadNonceLength = 12;   // Nn
+inline constexpr std::size_t kAeadTagLength = 16;
+inline constexpr std::size_t kKemKeyLength = 32;      // X25519 private and public keys
+inline constexpr std::size_t kSignatureKeyLength = 32;
+inline constexpr std::size_t kSignatureLength = 64;
+inline constexpr std::uint16_t kSignatureSchemeEd25519 = 0x0807;
+
+Bytes sha256(BytesView data);
+/// HMAC-SHA256; keys of any length.
+Bytes hmac_sha256(BytesView key, BytesView data);
+
+SecretBytes hkdf_extract(BytesView salt, BytesView ikm);
+/// HKDF-Expand with SHA-256, any info length; refuses output above 255 * 32 bytes.
+Result<SecretBytes> hkdf_expand(BytesView prk, BytesView info, std::size_t length);
+
+/// AES-128-GCM; the output of seal is ciphertext || tag.
+Result<Bytes> aead_seal(BytesView key, BytesView nonce, BytesView aad, BytesView plaintext);
+Result<Bytes> aead_open(BytesView key, BytesView nonce, BytesView aad, BytesView ciphertext);
+
+/// n bytes from the operating system's secure random source.
+Bytes random_bytes(std::size_t n);
+
+struct KemKeyPair {
+  SecretBytes private_key;
+  Bytes public_key;
+};
+KemKeyPair x25519_generate();
+Result<Bytes> x25519_public_key(BytesView private_key);
+/// X25519(private, public); refuses the all-zero result of a small-order point.
+Result<SecretBytes> x25519_shared(BytesView private_key, BytesView public_key);
+
+/// An Ed25519 private key made ready for signing once (the public key is computed on construction).
+class SigningKey {
+ public:
+  static Result<SigningKey> from_private(BytesView private_key);
+  static SigningKey generate();
+
+  Result<Bytes> sign(BytesView message) const;
+  const Bytes& public_key() const { return public_key_; }
+  SecretBytes private_key() const;
+
+ private:
+  struct Impl;
+  SigningKey(std::shared_ptr<const Impl> impl, Bytes pub) : impl_(std::move(impl)), public_key_(std::move(pub)) {}
+  std::shared_ptr<const Impl> impl_;
+  Bytes public_key_;
+};
+
+/// Ed25519 verification; false for a malformed key or signature.
+bool ed25519_verify(BytesView public_key, BytesView message, BytesView signature);
+
+}  // namespace mls

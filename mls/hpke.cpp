@@ -1,0 +1,123 @@
+#include "mls/hpke.h"
+
+#include <array>
+#include <string_view>
+
+namespace mls {
+namespace {
+
+constexpr std::uint16_t kKemId = 0x0020;   // DHKEM(X25519, HKDF-SHA256)
+constexpr std::uint16_t kKdfId = 0x0001;   // HKDF-SHA256
+constexpr std::uint16_t kAeadId = 0x0001;  // AES-128-GCM
+constexpr std::uint8_t kModeBase = 0x00;
+
+constexpr std::array<std::uint8_t, 5> kKemSuiteId = {'K', 'E', 'M', kKemId >> 8, kKemId & 0xff};
+constexpr std::array<std::uint8_t, 10> kHpkeSuiteId = {
+    'H', 'P', 'K', 'E', kKemId >> 8, kKemId & 0xff, kKdfId >> 8, kKdfId & 0xff, kAeadId >> 8, kAeadId & 0xff};
+
+template <std::size_t N>
+SecretBytes labeled_extract(const std::array<std::uint8_t, N>& suite, BytesView salt, std::string_view label,
+                            BytesView ikm) {
+  SecretBytes input;
+  auto v1 = as_bytes("HPKE-v1");
+  auto l = as_bytes(label);
+  input.insert(input.end(), v1.begin(), v1.end());
+  input.insert(input.end(), suite.begin(), suite.end());
+  input.insert(input.end(), l.begin(), l.end());
+  input.insert(input.end(), ikm.begin(), ikm.end());
+  return hkdf_extract(salt, input);
+}
+
+template <std::size_t N>
+Result<SecretBytes> labeled_expand(const std::array<std::uint8_t, N>& suite, BytesView prk, std::string_view label,
+                                   BytesView info, std::size_t length) {
+  SecretBytes input;
+  input.push_back(static_cast<std::uint8_t>(length >> 8));
+  input.push_back(static_cast<std::uint8_t>(length));
+  auto v1 = as_bytes("HPKE-v1");
+  auto l = as_bytes(label);
+  input.insert(input.end(), v1.begin(), v1.end());
+  input.insert(input.end(), suite.begin(), suite.end());
+  input.insert(input.end(), l.begin(), l.end());
+  input.insert(input.end(), info.begin(), info.end());
+  return hkdf_expand(prk, input, length);
+}
+
+// ExtractAndExpand(dh, kem_context)
+Result<SecretBytes> kem_shared_secret(BytesView dh, BytesView enc, BytesView pk_recipient) {
+  Bytes kem_context(enc.begin(), enc.end());
+  kem_context.insert(kem_context.end(), pk_recipient.begin(), pk_recipient.end());
+  auto eae_prk = labeled_extract(kKemSuiteId, {}, "eae_prk", dh);
+  return labeled_expand(kKemSuiteId, eae_prk, "shared_secret", kem_context, kHashLength);
+}
+
+struct AeadContext {
+  SecretBytes key;
+  SecretBytes nonce;
+};
+
+// KeySchedule(mode_base, shared_secret, info, psk = "", psk_id = "")
+Result<AeadContext> key_schedule(BytesView shared_secret, BytesView info) {
+  auto psk_id_hash = labeled_extract(kHpkeSuiteId, {}, "psk_id_hash", {});
+  auto info_hash = labeled_extract(kHpkeSuiteId, {}, "info_hash", info);
+  SecretBytes context;
+  context.push_back(kModeBase);
+  context.insert(context.end(), psk_id_hash.begin(), psk_id_hash.end());
+  context.insert(context.end(), info_hash.begin(), info_hash.end());
+  auto secret = labeled_extract(kHpkeSuiteId, shared_secret, "secret", {});
+  auto key = labeled_expand(kHpkeSuiteId, secret, "key", context, kAeadKeyLength);
+  if (!key) return unexpected(key.error());
+  auto nonce = labeled_expand(kHpkeSuiteId, secret, "base_nonce", context, kAeadNonceLength);
+  if (!nonce) return unexpected(nonce.error());
+  return AeadContext{std::move(*key), std::move(*nonce)};
+}
+
+}  // namespace
+
+Result<HpkeCiphertext> hpke_seal_with_ephemeral(BytesView recipient_public, BytesView info, BytesView aad,
+                                                BytesView plaintext, BytesView ephemeral_private) {
+  auto enc = x25519_public_key(ephemeral_private);
+  if (!enc) return unexpected(enc.error());
+  auto dh = x25519_shared(ephemeral_private, recipient_public);
+  if (!dh) return unexpected(dh.error());
+  auto shared = kem_shared_secret(*dh, *enc, recipient_public);
+  if (!shared) return unexpected(shared.error());
+  auto ctx = key_schedule(*shared, info);
+  if (!ctx) return unexpected(ctx.error());
+  auto ct = aead_seal(ctx->key, ctx->nonce, aad, plaintext);
+  if (!ct) return unexpected(ct.error());
+  return HpkeCiphertext{std::move(*enc), std::move(*ct)};
+}
+
+Result<HpkeCiphertext> hpke_seal(BytesView recipient_public, BytesView info, BytesView aad, BytesView plaintext) {
+  auto ephemeral = x25519_generate();
+  return hpke_seal_with_ephemeral(recipient_public, info, aad, plaintext, ephemeral.private_key);
+}
+
+Result<SecretBytes> hpke_open(BytesView recipient_private, BytesView info, BytesView aad,
+                              const HpkeCiphertext& ct) {
+  auto pk = x25519_public_key(recipient_private);
+  if (!pk) return unexpected(pk.error());
+  auto dh = x25519_shared(recipient_private, ct.kem_output);
+  if (!dh) return unexpected(Error::kDecryptFailed);
+  auto shared = kem_shared_secret(*dh, ct.kem_output, *pk);
+  if (!shared) return unexpected(shared.error());
+  auto ctx = key_schedule(*shared, info);
+  if (!ctx) return unexpected(ctx.error());
+  auto pt = aead_open(ctx->key, ctx->nonce, aad, ct.ciphertext);
+  if (!pt) return unexpected(pt.error());
+  SecretBytes out = to_secret(*pt);
+  secure_wipe(pt->data(), pt->size());
+  return out;
+}
+
+Result<KemKeyPair> hpke_derive_key_pair(BytesView ikm) {
+  auto dkp_prk = labeled_extract(kKemSuiteId, {}, "dkp_prk", ikm);
+  auto sk = labeled_expand(kKemSuiteId, dkp_prk, "sk", {}, kKemKeyLength);
+  if (!sk) return unexpected(sk.error());
+  auto pk = x25519_public_key(*sk);
+  if (!pk) return unexpected(pk.error());
+  return KemKeyPair{std::move(*sk), std::move(*pk)};
+}
+
+}  // namespace mls

@@ -1,0 +1,84 @@
+#include "mls/labeled.h"
+
+#include "mls/codec.h"
+
+namespace mls {
+namespace {
+
+constexpr std::string_view kLabelPrefix = "MLS 1.0 ";
+
+void write_label(Writer& w, std::string_view label) {
+  w.length(kLabelPrefix.size() + label.size());
+  w.raw(as_bytes(kLabelPrefix));
+  w.raw(as_bytes(label));
+}
+
+}  // namespace
+
+Result<SecretBytes> expand_with_label(BytesView secret, std::string_view label, BytesView context,
+                                      std::size_t length) {
+  // struct { uint16 length; opaque label<V>; opaque context<V>; } KDFLabel;
+  if (length > 0xffff) return unexpected(Error::kOutputTooLong);
+  Writer w;
+  w.u16(static_cast<std::uint16_t>(length));
+  write_label(w, label);
+  w.opaque(context);
+  return hkdf_expand(secret, w.bytes(), length);
+}
+
+Result<SecretBytes> derive_secret(BytesView secret, std::string_view label) {
+  return expand_with_label(secret, label, {}, kHashLength);
+}
+
+Result<SecretBytes> derive_tree_secret(BytesView secret, std::string_view label, std::uint32_t generation,
+                                       std::size_t length) {
+  const std::uint8_t g[4] = {static_cast<std::uint8_t>(generation >> 24), static_cast<std::uint8_t>(generation >> 16),
+                             static_cast<std::uint8_t>(generation >> 8), static_cast<std::uint8_t>(generation)};
+  return expand_with_label(secret, label, BytesView(g, 4), length);
+}
+
+namespace {
+// struct { opaque label<V>; opaque content<V>; } SignContent;
+Bytes sign_content(std::string_view label, BytesView content) {
+  Writer w;
+  write_label(w, label);
+  w.opaque(content);
+  return std::move(w).take();
+}
+// struct { opaque label<V>; opaque context<V>; } EncryptContext;
+Bytes encrypt_context(std::string_view label, BytesView context) { return sign_content(label, context); }
+}  // namespace
+
+Result<Bytes> sign_with_label(const SigningKey& key, std::string_view label, BytesView content) {
+  return key.sign(sign_content(label, content));
+}
+
+bool verify_with_label(BytesView public_key, std::string_view label, BytesView content, BytesView signature) {
+  return ed25519_verify(public_key, sign_content(label, content), signature);
+}
+
+Result<HpkeCiphertext> encrypt_with_label(BytesView public_key, std::string_view label, BytesView context,
+                                          BytesView plaintext) {
+  return hpke_seal(public_key, encrypt_context(label, context), {}, plaintext);
+}
+
+Result<SecretBytes> decrypt_with_label(BytesView private_key, std::string_view label, BytesView context,
+                                       const HpkeCiphertext& ct) {
+  return hpke_open(private_key, encrypt_context(label, context), {}, ct);
+}
+
+Bytes ref_hash(std::string_view label, BytesView value) {
+  // struct { opaque label<V>; opaque value<V>; } RefHashInput;
+  Writer w;
+  w.opaque(as_bytes(label));
+  w.opaque(value);
+  return sha256(w.bytes());
+}
+
+Bytes make_key_package_ref(BytesView key_package) { return ref_hash("MLS 1.0 KeyPackage Reference", key_package); }
+
+Bytes make_proposal_ref(BytesView authenticated_content) {
+  return ref_hash("MLS 1.0 Proposal Reference", authenticated_content);
+}
+
+}  // namespace mls
