@@ -40,7 +40,7 @@ bool text_condition_holds(LoweredText& text, const std::string& condition, TextT
   const std::string_view t = *lowered;
   switch (test) {
     case TextTest::Contains:
-      return t.find(*cond) != std::string_view::npos;
+      return find_text(t, *cond) != std::string_view::npos;
     case TextTest::Prefix:
       return t.starts_with(*cond);
     case TextTest::Word:

@@ -4,6 +4,8 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <string.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -55,6 +57,16 @@ std::optional<std::string> unicode_lower(std::string_view text) {
   return std::nullopt;
 }
 
+std::size_t find_text(std::string_view text, std::string_view needle, std::size_t from) noexcept {
+  if (from > text.size()) return std::string_view::npos;
+  if (needle.empty()) return from;
+  if (text.size() - from < needle.size()) return std::string_view::npos;  // nor null pointers below
+  // glibc's memmem (two-way search with a skip table) beats testing every place where the needle's first
+  // byte recurs, which is what a plain find does on long, repetitive message texts.
+  const void* hit = ::memmem(text.data() + from, text.size() - from, needle.data(), needle.size());
+  return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data()) : std::string_view::npos;
+}
+
 bool is_word_char(char32_t c) noexcept {
   if (c < 0x80) return is_ascii_alnum(static_cast<unsigned char>(c));
   const auto cp = static_cast<UChar32>(c);
@@ -63,7 +75,35 @@ bool is_word_char(char32_t c) noexcept {
   return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
 }
 
-bool contains_word(std::string_view text, std::string_view word) noexcept {
+namespace {
+
+constexpr bool is_continuation(unsigned char b) noexcept { return (b & 0xC0) == 0x80; }
+
+/// Whether the unit that forward decoding of `text` yields at `pos` is a word character. Ill-formed
+/// bytes are no word character.
+bool word_char_at(std::string_view text, std::size_t pos) noexcept {
+  const auto b = static_cast<unsigned char>(text[pos]);
+  if (b < 0x80) return is_ascii_alnum(b);
+  const auto c = next_scalar(text, pos);
+  return c && is_word_char(*c);
+}
+
+/// Whether the unit that forward decoding of `text` yields just before `end`, which is not a
+/// continuation byte, is a word character. A lead byte never belongs to the unit before it, so decoding
+/// resumes at the last non-continuation byte before `end`; the unit before `end` is a character only
+/// when that decoding succeeds and stops exactly at `end`.
+bool word_char_before(std::string_view text, std::size_t end) noexcept {
+  std::size_t start = end - 1;
+  const std::size_t floor = end >= 4 ? end - 4 : 0;
+  while (start > floor && is_continuation(static_cast<unsigned char>(text[start]))) --start;
+  std::size_t pos = start;
+  const auto c = next_scalar(text, pos);
+  return c && pos == end && is_word_char(*c);
+}
+
+}  // namespace
+
+bool contains_word_by_cutting(std::string_view text, std::string_view word) noexcept {
   std::size_t piece_start = 0;
   std::size_t pos = 0;
   const auto piece_is_word = [&](std::size_t end) {
@@ -71,14 +111,12 @@ bool contains_word(std::string_view text, std::string_view word) noexcept {
   };
   while (pos < text.size()) {
     const std::size_t at = pos;
-    const auto b = static_cast<unsigned char>(text[pos]);
-    bool word_char;
-    if (b < 0x80) {
-      word_char = is_ascii_alnum(b);
+    const bool word_char = word_char_at(text, pos);
+    // Advance by one unit, the way next_scalar does.
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
       ++pos;
     } else {
-      const auto c = next_scalar(text, pos);
-      word_char = c && is_word_char(*c);
+      (void)next_scalar(text, pos);
     }
     if (!word_char) {
       if (piece_is_word(at)) return true;
@@ -86,6 +124,38 @@ bool contains_word(std::string_view text, std::string_view word) noexcept {
     }
   }
   return piece_is_word(text.size());
+}
+
+namespace {
+
+/// True when `word` is a non-empty run of word characters.
+bool is_single_piece(std::string_view word) noexcept {
+  if (word.empty()) return false;
+  std::size_t pos = 0;
+  while (pos < word.size()) {
+    if (!word_char_at(word, pos)) return false;
+    if (static_cast<unsigned char>(word[pos]) < 0x80) {
+      ++pos;
+    } else {
+      (void)next_scalar(word, pos);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool contains_word(std::string_view text, std::string_view word) noexcept {
+  // A word that holds a separator can equal no piece; the empty word needs the pieces themselves.
+  if (word.empty()) return contains_word_by_cutting(text, word);
+  if (!is_single_piece(word)) return false;
+  // A piece equal to `word` is an occurrence with no word character on either side. `word` starts with a
+  // lead or ASCII byte, so every occurrence starts on a unit boundary of the text.
+  for (std::size_t at = find_text(text, word); at != std::string_view::npos; at = find_text(text, word, at + 1)) {
+    const std::size_t end = at + word.size();
+    if ((at == 0 || !word_char_before(text, at)) && (end == text.size() || !word_char_at(text, end))) return true;
+  }
+  return false;
 }
 
 bool ascii_case_equal(std::string_view a, std::string_view b) noexcept {

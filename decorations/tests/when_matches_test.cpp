@@ -47,6 +47,38 @@ TEST(TextMatch, WordCharacters) {
   }
 }
 
+TEST(TextMatch, WordSearchAgreesWithCuttingAroundIllFormedBytes) {
+  struct Case {
+    std::string text, word;
+    bool found;
+  };
+  const Case cases[] = {
+      {"ship", "ship", true},
+      {"a ship", "ship", true},
+      {"ships ship", "ship", true},        // a later occurrence counts
+      {"shipship", "ship", false},
+      {"\xC3\xA9ship", "ship", false},     // é before: a letter
+      {"\xC3\xA9\xA9ship", "ship", true},  // a stray continuation byte separates
+      {"\xE2\x82ship", "ship", true},      // truncated sequence separates
+      {"\x80\x80\x80\x80ship", "ship", true},
+      {"\xF0\x9F\x98\x80ship", "ship", true},  // emoji: not Alphabetic
+      {"ship\xFF", "ship", true},
+      {"ship\xC3", "ship", true},
+      {"ship\xCC\x81", "ship", true},      // a combining acute is no word character
+      {"\xC3\xA4rger!", "\xC3\xA4rger", true},
+      {"x\xC3\xA4rger", "\xC3\xA4rger", false},
+      {"we-ship", "we-ship", false},       // a word holding a separator equals no piece
+      {"a\xFF" "b", "a\xFF" "b", false},
+      {"", "", true},
+      {"--", "", true},
+      {"ab", "", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(contains_word(c.text, c.word), c.found) << testing::PrintToString(c.text);
+    EXPECT_EQ(contains_word_by_cutting(c.text, c.word), c.found) << testing::PrintToString(c.text);
+  }
+}
+
 TEST(TextMatch, AsciiCaseEqual) {
   EXPECT_TRUE(ascii_case_equal("Alice", "alice"));
   EXPECT_TRUE(ascii_case_equal("user-42@X", "USER-42@x"));
