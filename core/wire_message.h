@@ -6,6 +6,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "json/error.h"
+#include "json/reader.h"
 
 namespace velnor {
 
@@ -39,5 +45,24 @@ struct WireMessage {
 
   friend bool operator==(const WireMessage&, const WireMessage&) = default;
 };
+
+/// Appends the compact JSON object of `m`: all 26 keys in field order, absent optionals as null.
+void wire_message_serialize(const WireMessage& m, std::string& out);
+
+/// Reads the one value at the reader's position as a record (object or positional array form) and leaves
+/// the reader after it. Keys outside the record are skipped; "id" and "sender" are required; texts of
+/// fields 1 to 4 refuse null; integers must be integer tokens within i64. Errors carry the reader's
+/// position.
+Result<WireMessage, json::Error> wire_message_deserialize(json::Reader& reader);
+
+/// The field number (1 to 26) of a snake_case key, exact and case-sensitive; nullopt for any other key.
+std::optional<int> wire_message_field(std::string_view key) noexcept;
+
+/// Reads records up to the closing bracket of an array whose opening bracket the caller consumed. Stops at
+/// the first element that fails and returns its error; nothing read so far is kept.
+Result<std::vector<WireMessage>, json::Error> wire_message_list_deserialize(json::Reader& reader);
+
+/// A whole text holding one JSON array of records, with only white space around it.
+Result<std::vector<WireMessage>, json::Error> wire_message_list_from_json(std::string_view text);
 
 }  // namespace velnor
