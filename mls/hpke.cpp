@@ -1,6 +1,8 @@
 #include "mls/hpke.h"
 
 #include <array>
+#include <cstring>
+#include <initializer_list>
 #include <string_view>
 
 namespace mls {
@@ -15,38 +17,34 @@ constexpr std::array<std::uint8_t, 5> kKemSuiteId = {'K', 'E', 'M', kKemId >> 8,
 constexpr std::array<std::uint8_t, 10> kHpkeSuiteId = {
     'H', 'P', 'K', 'E', kKemId >> 8, kKemId & 0xff, kKdfId >> 8, kKdfId & 0xff, kAeadId >> 8, kAeadId & 0xff};
 
+SecretBytes concat(std::initializer_list<BytesView> parts) {
+  std::size_t n = 0;
+  for (auto p : parts) n += p.size();
+  SecretBytes out(n);
+  std::size_t at = 0;
+  for (auto p : parts) {
+    if (!p.empty()) std::memcpy(out.data() + at, p.data(), p.size());
+    at += p.size();
+  }
+  return out;
+}
+
 template <std::size_t N>
 SecretBytes labeled_extract(const std::array<std::uint8_t, N>& suite, BytesView salt, std::string_view label,
                             BytesView ikm) {
-  SecretBytes input;
-  auto v1 = as_bytes("HPKE-v1");
-  auto l = as_bytes(label);
-  input.insert(input.end(), v1.begin(), v1.end());
-  input.insert(input.end(), suite.begin(), suite.end());
-  input.insert(input.end(), l.begin(), l.end());
-  input.insert(input.end(), ikm.begin(), ikm.end());
-  return hkdf_extract(salt, input);
+  return hkdf_extract(salt, concat({as_bytes("HPKE-v1"), suite, as_bytes(label), ikm}));
 }
 
 template <std::size_t N>
 Result<SecretBytes> labeled_expand(const std::array<std::uint8_t, N>& suite, BytesView prk, std::string_view label,
                                    BytesView info, std::size_t length) {
-  SecretBytes input;
-  input.push_back(static_cast<std::uint8_t>(length >> 8));
-  input.push_back(static_cast<std::uint8_t>(length));
-  auto v1 = as_bytes("HPKE-v1");
-  auto l = as_bytes(label);
-  input.insert(input.end(), v1.begin(), v1.end());
-  input.insert(input.end(), suite.begin(), suite.end());
-  input.insert(input.end(), l.begin(), l.end());
-  input.insert(input.end(), info.begin(), info.end());
-  return hkdf_expand(prk, input, length);
+  const std::uint8_t size[2] = {static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)};
+  return hkdf_expand(prk, concat({BytesView(size, 2), as_bytes("HPKE-v1"), suite, as_bytes(label), info}), length);
 }
 
 // ExtractAndExpand(dh, kem_context)
 Result<SecretBytes> kem_shared_secret(BytesView dh, BytesView enc, BytesView pk_recipient) {
-  Bytes kem_context(enc.begin(), enc.end());
-  kem_context.insert(kem_context.end(), pk_recipient.begin(), pk_recipient.end());
+  SecretBytes kem_context = concat({enc, pk_recipient});
   auto eae_prk = labeled_extract(kKemSuiteId, {}, "eae_prk", dh);
   return labeled_expand(kKemSuiteId, eae_prk, "shared_secret", kem_context, kHashLength);
 }
@@ -60,10 +58,8 @@ struct AeadContext {
 Result<AeadContext> key_schedule(BytesView shared_secret, BytesView info) {
   auto psk_id_hash = labeled_extract(kHpkeSuiteId, {}, "psk_id_hash", {});
   auto info_hash = labeled_extract(kHpkeSuiteId, {}, "info_hash", info);
-  SecretBytes context;
-  context.push_back(kModeBase);
-  context.insert(context.end(), psk_id_hash.begin(), psk_id_hash.end());
-  context.insert(context.end(), info_hash.begin(), info_hash.end());
+  const std::uint8_t mode[1] = {kModeBase};
+  SecretBytes context = concat({BytesView(mode, 1), psk_id_hash, info_hash});
   auto secret = labeled_extract(kHpkeSuiteId, shared_secret, "secret", {});
   auto key = labeled_expand(kHpkeSuiteId, secret, "key", context, kAeadKeyLength);
   if (!key) return unexpected(key.error());
