@@ -1,5 +1,6 @@
 #include "decorations/script_reader.h"
 
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -16,50 +17,81 @@ using json::Reader;
 using json::Type;
 
 /// Propagates the error of a Result-returning reader call.
-#define TRY_READ(expr)                                          \
-  do {                                                          \
-    if (auto try_read_result = (expr); !try_read_result)        \
-      return unexpected(std::move(try_read_result).error());    \
+#define TRY_READ(expr)                                       \
+  do {                                                       \
+    if (auto try_read_result = (expr); !try_read_result)     \
+      return unexpected(std::move(try_read_result).error()); \
   } while (0)
 
-Result<Type, Error> peek_record(Reader& r, const char* what) {
+struct FieldKey {
+  std::string_view key;
+  bool required = false;
+};
+
+/// Reads one record given as an object (keys exact, in any order; an unknown or repeated key fails, also
+/// after null; a missing required field fails) or as an array of its fields in declared order (as many
+/// elements as reach the last required field, at most one per field). `read_field(i)` reads the value of
+/// field i, with the reader standing on it.
+template <std::size_t N, class ReadField>
+Result<void, Error> read_record(Reader& r, const char* what, const std::array<FieldKey, N>& fields,
+                                ReadField&& read_field) {
   auto t = r.peek();
-  if (!t) return t;
-  if (*t != Type::Object && *t != Type::Array)
-    return unexpected(r.error_here(std::string("invalid type: expected ") + what + " as an object or array"));
-  return t;
-}
-
-Error duplicate(Reader& r, std::string_view key) { return r.error_here("duplicate field `" + std::string(key) + "`"); }
-
-/// Steps through the elements of an array; `read_one(index)` reads the element at position `index`.
-template <class F>
-Result<std::size_t, Error> for_each_element(Reader& r, F&& read_one) {
-  TRY_READ(r.begin_array());
-  std::size_t n = 0;
-  for (;;) {
-    auto more = r.next_element();
-    if (!more) return unexpected(std::move(more).error());
-    if (!*more) return n;
-    TRY_READ(read_one(n));
-    ++n;
+  if (!t) return unexpected(std::move(t).error());
+  if (*t == Type::Array) {
+    std::size_t min_elements = 0;
+    for (std::size_t i = 0; i < N; ++i) {
+      if (fields[i].required) min_elements = i + 1;
+    }
+    TRY_READ(r.begin_array());
+    for (std::size_t n = 0;; ++n) {
+      auto more = r.next_element();
+      if (!more) return unexpected(std::move(more).error());
+      if (!*more) {
+        if (n < min_elements) return unexpected(r.error_here(std::string("invalid length, too few fields of ") + what));
+        return {};
+      }
+      if (n >= N) return unexpected(r.error_here(std::string("invalid length, too many fields of ") + what));
+      TRY_READ(read_field(n));
+    }
   }
-}
-
-/// Steps through the members of an object; `read_one(key)` reads the value of the member named `key`.
-template <class F>
-Result<void, Error> for_each_member(Reader& r, F&& read_one) {
+  if (*t != Type::Object) return unexpected(r.error_here(std::string("invalid type: expected ") + what));
+  std::array<bool, N> seen{};
   TRY_READ(r.begin_object());
   std::string_view key;
   for (;;) {
     auto more = r.next_member(key);
     if (!more) return unexpected(std::move(more).error());
+    if (!*more) break;
+    std::size_t i = 0;
+    while (i < N && fields[i].key != key) ++i;
+    if (i == N) return unexpected(r.error_here(std::string("unknown field of ") + what));
+    if (seen[i]) return unexpected(r.error_here("duplicate field `" + std::string(fields[i].key) + "`"));
+    seen[i] = true;
+    TRY_READ(read_field(i));
+  }
+  for (std::size_t i = 0; i < N; ++i) {
+    if (fields[i].required && !seen[i])
+      return unexpected(r.error_here("missing field `" + std::string(fields[i].key) + "`"));
+  }
+  return {};
+}
+
+/// Reads an array, handing each element to `read_element` with the reader standing on it.
+template <class F>
+Result<void, Error> read_list(Reader& r, const char* what, F&& read_element) {
+  auto t = r.peek();
+  if (!t) return unexpected(std::move(t).error());
+  if (*t != Type::Array) return unexpected(r.error_here(std::string("invalid type: expected a list of ") + what));
+  TRY_READ(r.begin_array());
+  for (;;) {
+    auto more = r.next_element();
+    if (!more) return unexpected(std::move(more).error());
     if (!*more) return {};
-    TRY_READ(read_one(key));
+    TRY_READ(read_element());
   }
 }
 
-Result<std::uint32_t, Error> read_version(Reader& r) {
+Result<void, Error> read_u32(Reader& r, std::uint32_t& out) {
   auto t = r.peek();
   if (!t) return unexpected(std::move(t).error());
   if (*t != Type::Number) return unexpected(r.error_here("invalid type: expected an unsigned 32-bit integer"));
@@ -68,7 +100,8 @@ Result<std::uint32_t, Error> read_version(Reader& r) {
   const auto v = n->to_u64();
   if (!n->is_integer() || !v || *v > std::numeric_limits<std::uint32_t>::max())
     return unexpected(r.error_here("invalid value: expected an unsigned 32-bit integer"));
-  return static_cast<std::uint32_t>(*v);
+  out = static_cast<std::uint32_t>(*v);
+  return {};
 }
 
 Result<void, Error> read_optional_text(Reader& r, std::optional<std::string>& out) {
@@ -93,168 +126,51 @@ Result<void, Error> read_optional_flag(Reader& r, std::optional<bool>& out) {
   return {};
 }
 
-/// The fields of `When` in their declared order, which is also the order of the array form.
-constexpr std::size_t kWhenFields = 7;
-constexpr std::string_view kWhenKeys[kWhenFields] = {"contains",  "prefix",         "word",    "sender_is",
-                                                     "is_action", "has_attachment", "is_reply"};
+constexpr std::array<FieldKey, 7> kWhenFields = {{{"contains"},
+                                                  {"prefix"},
+                                                  {"word"},
+                                                  {"sender_is"},
+                                                  {"is_action"},
+                                                  {"has_attachment"},
+                                                  {"is_reply"}}};
+constexpr std::array<FieldKey, 2> kRuleFields = {{{"when", false}, {"apply", true}}};
+constexpr std::array<FieldKey, 2> kScriptFields = {{{"version", true}, {"rules", true}}};
 
-Result<void, Error> read_when_field(Reader& r, When& w, std::size_t index) {
-  switch (index) {
-    case 0: return read_optional_text(r, w.contains);
-    case 1: return read_optional_text(r, w.prefix);
-    case 2: return read_optional_text(r, w.word);
-    case 3: return read_optional_text(r, w.sender_is);
-    case 4: return read_optional_flag(r, w.is_action);
-    case 5: return read_optional_flag(r, w.has_attachment);
-    default: return read_optional_flag(r, w.is_reply);
-  }
-}
-
-Result<When, Error> read_when(Reader& r) {
-  auto t = peek_record(r, "a condition");
-  if (!t) return unexpected(std::move(t).error());
-  When w;
-  if (*t == Type::Array) {
-    auto n = for_each_element(r, [&](std::size_t i) -> Result<void, Error> {
-      if (i >= kWhenFields) return unexpected(r.error_here("invalid length, expected at most 7 elements"));
-      return read_when_field(r, w, i);
-    });
-    if (!n) return unexpected(std::move(n).error());
-    return w;
-  }
-  bool seen[kWhenFields] = {};
-  TRY_READ(for_each_member(r, [&](std::string_view key) -> Result<void, Error> {
-    for (std::size_t i = 0; i < kWhenFields; ++i) {
-      if (key != kWhenKeys[i]) continue;
-      // A repeated key fails even when its first value was null.
-      if (seen[i]) return unexpected(duplicate(r, key));
-      seen[i] = true;
-      return read_when_field(r, w, i);
+Result<void, Error> read_when(Reader& r, When& w) {
+  return read_record(r, "a condition", kWhenFields, [&](std::size_t i) -> Result<void, Error> {
+    switch (i) {
+      case 0: return read_optional_text(r, w.contains);
+      case 1: return read_optional_text(r, w.prefix);
+      case 2: return read_optional_text(r, w.word);
+      case 3: return read_optional_text(r, w.sender_is);
+      case 4: return read_optional_flag(r, w.is_action);
+      case 5: return read_optional_flag(r, w.has_attachment);
+      default: return read_optional_flag(r, w.is_reply);
     }
-    return unexpected(r.error_here("unknown field"));
-  }));
-  return w;
-}
-
-Result<std::vector<Decoration>, Error> read_apply(Reader& r) {
-  auto t = r.peek();
-  if (!t) return unexpected(std::move(t).error());
-  if (*t != Type::Array) return unexpected(r.error_here("invalid type: expected a list of decorations"));
-  std::vector<Decoration> apply;
-  auto n = for_each_element(r, [&](std::size_t) -> Result<void, Error> {
-    auto d = read_decoration(r);
-    if (!d) return unexpected(std::move(d).error());
-    apply.push_back(std::move(*d));
-    return {};
   });
-  if (!n) return unexpected(std::move(n).error());
-  return apply;
 }
 
-Result<Rule, Error> read_rule(Reader& r) {
-  auto t = peek_record(r, "a rule");
-  if (!t) return unexpected(std::move(t).error());
-  Rule rule;
-  bool seen_when = false;
-  bool seen_apply = false;
-  const auto read_when_into = [&]() -> Result<void, Error> {
-    auto w = read_when(r);
-    if (!w) return unexpected(std::move(w).error());
-    rule.when = std::move(*w);
-    seen_when = true;
-    return {};
-  };
-  const auto read_apply_into = [&]() -> Result<void, Error> {
-    auto a = read_apply(r);
-    if (!a) return unexpected(std::move(a).error());
-    rule.apply = std::move(*a);
-    seen_apply = true;
-    return {};
-  };
-  if (*t == Type::Array) {
-    auto n = for_each_element(r, [&](std::size_t i) -> Result<void, Error> {
-      if (i == 0) return read_when_into();
-      if (i == 1) return read_apply_into();
-      return unexpected(r.error_here("invalid length, expected struct Rule with 2 elements"));
+Result<void, Error> read_rule(Reader& r, Rule& rule) {
+  return read_record(r, "a rule", kRuleFields, [&](std::size_t i) -> Result<void, Error> {
+    if (i == 0) return read_when(r, rule.when);
+    // Every element of apply must read; one that does not fails the whole text.
+    return read_list(r, "decorations", [&]() -> Result<void, Error> {
+      auto d = read_decoration(r);
+      if (!d) return unexpected(std::move(d).error());
+      rule.apply.push_back(std::move(*d));
+      return {};
     });
-    if (!n) return unexpected(std::move(n).error());
-    if (*n != 2) return unexpected(r.error_here("invalid length, expected struct Rule with 2 elements"));
-    return rule;
-  }
-  TRY_READ(for_each_member(r, [&](std::string_view key) -> Result<void, Error> {
-    if (key == "when") {
-      if (seen_when) return unexpected(duplicate(r, key));
-      return read_when_into();
-    }
-    if (key == "apply") {
-      if (seen_apply) return unexpected(duplicate(r, key));
-      return read_apply_into();
-    }
-    return unexpected(r.error_here("unknown field"));
-  }));
-  if (!seen_apply) return unexpected(r.error_here("missing field `apply`"));
-  return rule;
-}
-
-Result<std::vector<Rule>, Error> read_rules(Reader& r) {
-  auto t = r.peek();
-  if (!t) return unexpected(std::move(t).error());
-  if (*t != Type::Array) return unexpected(r.error_here("invalid type: expected a list of rules"));
-  std::vector<Rule> rules;
-  auto n = for_each_element(r, [&](std::size_t) -> Result<void, Error> {
-    auto rule = read_rule(r);
-    if (!rule) return unexpected(std::move(rule).error());
-    rules.push_back(std::move(*rule));
-    return {};
   });
-  if (!n) return unexpected(std::move(n).error());
-  return rules;
 }
 
-Result<Script, Error> read_script(Reader& r) {
-  auto t = peek_record(r, "a script");
-  if (!t) return unexpected(std::move(t).error());
-  Script script;
-  bool seen_version = false;
-  bool seen_rules = false;
-  const auto read_version_into = [&]() -> Result<void, Error> {
-    auto v = read_version(r);
-    if (!v) return unexpected(std::move(v).error());
-    script.version = *v;
-    seen_version = true;
-    return {};
-  };
-  const auto read_rules_into = [&]() -> Result<void, Error> {
-    auto rules = read_rules(r);
-    if (!rules) return unexpected(std::move(rules).error());
-    script.rules = std::move(*rules);
-    seen_rules = true;
-    return {};
-  };
-  if (*t == Type::Array) {
-    auto n = for_each_element(r, [&](std::size_t i) -> Result<void, Error> {
-      if (i == 0) return read_version_into();
-      if (i == 1) return read_rules_into();
-      return unexpected(r.error_here("invalid length, expected struct Script with 2 elements"));
+Result<void, Error> read_script(Reader& r, Script& script) {
+  return read_record(r, "a script", kScriptFields, [&](std::size_t i) -> Result<void, Error> {
+    if (i == 0) return read_u32(r, script.version);
+    return read_list(r, "rules", [&]() -> Result<void, Error> {
+      script.rules.emplace_back();
+      return read_rule(r, script.rules.back());
     });
-    if (!n) return unexpected(std::move(n).error());
-    if (*n != 2) return unexpected(r.error_here("invalid length, expected struct Script with 2 elements"));
-    return script;
-  }
-  TRY_READ(for_each_member(r, [&](std::string_view key) -> Result<void, Error> {
-    if (key == "version") {
-      if (seen_version) return unexpected(duplicate(r, key));
-      return read_version_into();
-    }
-    if (key == "rules") {
-      if (seen_rules) return unexpected(duplicate(r, key));
-      return read_rules_into();
-    }
-    return unexpected(r.error_here("unknown field"));
-  }));
-  if (!seen_version) return unexpected(r.error_here("missing field `version`"));
-  if (!seen_rules) return unexpected(r.error_here("missing field `rules`"));
-  return script;
+  });
 }
 
 #undef TRY_READ
@@ -263,8 +179,8 @@ Result<Script, Error> read_script(Reader& r) {
 
 Result<Script, Error> parse_decoration_script(std::string_view text) {
   Reader r(text, json::kRecordMaxDepth);
-  auto script = read_script(r);
-  if (!script) return script;
+  Script script;
+  if (auto read = read_script(r, script); !read) return unexpected(std::move(read).error());
   if (auto done = r.finish(); !done) return unexpected(std::move(done).error());
   return script;
 }
