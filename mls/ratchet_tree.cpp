@@ -1,0 +1,308 @@
+#include "mls/ratchet_tree.h"
+
+#include <algorithm>
+
+#include "mls/codec.h"
+#include "mls/crypto.h"
+#include "mls/labeled.h"
+
+namespace mls {
+
+namespace tm = tree_math;
+
+RatchetTree::RatchetTree(LeafNode first) {
+  resize_leaves(1);
+  nodes_[0] = Node{std::move(first)};
+}
+
+void RatchetTree::resize_leaves(std::uint32_t n_leaves) {
+  n_leaves_ = n_leaves;
+  nodes_.resize(tm::node_width(n_leaves));
+  hash_cache_.assign(nodes_.size(), std::nullopt);
+}
+
+Result<RatchetTree> RatchetTree::from_nodes(const RatchetTreeNodes& nodes) {
+  if (nodes.empty() || nodes.size() % 2 == 0 || !nodes.back()) return unexpected(Error::kInvalidNode);
+  if (nodes.size() > tm::node_width(std::uint32_t{1} << 30)) return unexpected(Error::kInvalidNode);
+  std::uint32_t leaves = 1;
+  while (tm::node_width(leaves) < nodes.size()) leaves *= 2;
+  RatchetTree t;
+  t.resize_leaves(leaves);
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (!nodes[i]) continue;
+    const bool leaf = std::holds_alternative<LeafNode>(nodes[i]->value);
+    if (leaf != tm::is_leaf(static_cast<NodeIndex>(i))) return unexpected(Error::kInvalidNode);
+    t.nodes_[i] = nodes[i];
+  }
+  return t;
+}
+
+RatchetTreeNodes RatchetTree::to_nodes() const {
+  std::size_t end = nodes_.size();
+  while (end > 0 && !nodes_[end - 1]) --end;
+  return RatchetTreeNodes(nodes_.begin(), nodes_.begin() + static_cast<std::ptrdiff_t>(end));
+}
+
+const LeafNode* RatchetTree::leaf(LeafIndex l) const {
+  const NodeIndex n = tm::leaf_to_node(l);
+  if (l >= n_leaves_ || !nodes_[n]) return nullptr;
+  return std::get_if<LeafNode>(&nodes_[n]->value);
+}
+
+const ParentNode* RatchetTree::parent_node(NodeIndex n) const {
+  if (n >= nodes_.size() || !nodes_[n]) return nullptr;
+  return std::get_if<ParentNode>(&nodes_[n]->value);
+}
+
+LeafNode* RatchetTree::mutable_leaf(LeafIndex l) {
+  if (l >= n_leaves_) return nullptr;
+  invalidate(tm::leaf_to_node(l));
+  auto& node = nodes_[tm::leaf_to_node(l)];
+  return node ? std::get_if<LeafNode>(&node->value) : nullptr;
+}
+
+ParentNode* RatchetTree::mutable_parent(NodeIndex n) {
+  if (n >= nodes_.size() || !nodes_[n]) return nullptr;
+  invalidate(n);
+  return std::get_if<ParentNode>(&nodes_[n]->value);
+}
+
+std::vector<LeafIndex> RatchetTree::members() const {
+  std::vector<LeafIndex> out;
+  for (LeafIndex l = 0; l < n_leaves_; ++l)
+    if (nodes_[tm::leaf_to_node(l)]) out.push_back(l);
+  return out;
+}
+
+std::vector<NodeIndex> RatchetTree::resolution(NodeIndex n, const std::set<LeafIndex>& exclude) const {
+  std::vector<NodeIndex> out;
+  std::vector<NodeIndex> stack{n};
+  while (!stack.empty()) {
+    const NodeIndex x = stack.back();
+    stack.pop_back();
+    if (x >= nodes_.size()) continue;
+    if (nodes_[x]) {
+      if (tm::is_leaf(x)) {
+        if (!exclude.count(tm::node_to_leaf(x))) out.push_back(x);
+        continue;
+      }
+      out.push_back(x);
+      for (auto u : std::get<ParentNode>(nodes_[x]->value).unmerged_leaves)
+        if (!exclude.count(u)) out.push_back(tm::leaf_to_node(u));
+      continue;
+    }
+    if (tm::is_leaf(x)) continue;
+    stack.push_back(*tm::right(x));  // left first on the next pop
+    stack.push_back(*tm::left(x));
+  }
+  return out;
+}
+
+std::vector<NodeIndex> RatchetTree::filtered_direct_path(LeafIndex l) const {
+  std::vector<NodeIndex> out;
+  NodeIndex child = tm::leaf_to_node(l);
+  for (auto p = tm::parent(child, n_leaves_); p; child = *p, p = tm::parent(*p, n_leaves_)) {
+    const NodeIndex sib = *tm::sibling(child, n_leaves_);
+    if (!resolution(sib).empty()) out.push_back(*p);
+  }
+  return out;
+}
+
+std::vector<NodeIndex> RatchetTree::filtered_copath(LeafIndex l) const {
+  std::vector<NodeIndex> out;
+  NodeIndex child = tm::leaf_to_node(l);
+  for (auto p = tm::parent(child, n_leaves_); p; child = *p, p = tm::parent(*p, n_leaves_)) {
+    const NodeIndex sib = *tm::sibling(child, n_leaves_);
+    if (!resolution(sib).empty()) out.push_back(sib);
+  }
+  return out;
+}
+
+void RatchetTree::invalidate(NodeIndex n) {
+  if (n >= hash_cache_.size()) return;
+  hash_cache_[n].reset();
+  for (auto p = tm::parent(n, n_leaves_); p; p = tm::parent(*p, n_leaves_)) hash_cache_[*p].reset();
+}
+
+void RatchetTree::set_parent(NodeIndex n, std::optional<ParentNode> p) {
+  if (n >= nodes_.size() || tm::is_leaf(n)) return;
+  if (p) {
+    nodes_[n] = Node{std::move(*p)};
+  } else {
+    nodes_[n].reset();
+  }
+  invalidate(n);
+}
+
+void RatchetTree::set_leaf(LeafIndex l, std::optional<LeafNode> leaf) {
+  if (l >= n_leaves_) return;
+  const NodeIndex n = tm::leaf_to_node(l);
+  if (leaf) {
+    nodes_[n] = Node{std::move(*leaf)};
+  } else {
+    nodes_[n].reset();
+  }
+  invalidate(n);
+}
+
+LeafIndex RatchetTree::add_leaf(LeafNode leaf) {
+  LeafIndex l = 0;
+  while (l < n_leaves_ && nodes_[tm::leaf_to_node(l)]) ++l;
+  if (l == n_leaves_) {
+    // Doubling keeps the old tree as the left subtree; the new slots start blank.
+    auto old_nodes = std::move(nodes_);
+    resize_leaves(n_leaves_ == 0 ? 1 : n_leaves_ * 2);
+    for (std::size_t i = 0; i < old_nodes.size(); ++i) nodes_[i] = std::move(old_nodes[i]);
+  }
+  const NodeIndex n = tm::leaf_to_node(l);
+  nodes_[n] = Node{std::move(leaf)};
+  invalidate(n);
+  for (auto p : tm::direct_path(n, n_leaves_)) {
+    if (auto* parent = mutable_parent(p)) parent->unmerged_leaves.push_back(l);
+  }
+  return l;
+}
+
+Result<void> RatchetTree::update_leaf(LeafIndex l, LeafNode leaf) {
+  if (!this->leaf(l)) return unexpected(Error::kInvalidLeaf);
+  const NodeIndex n = tm::leaf_to_node(l);
+  nodes_[n] = Node{std::move(leaf)};
+  invalidate(n);
+  for (auto p : tm::direct_path(n, n_leaves_)) nodes_[p].reset();
+  return {};
+}
+
+Result<void> RatchetTree::remove_leaf(LeafIndex l) {
+  if (!leaf(l)) return unexpected(Error::kInvalidLeaf);
+  const NodeIndex n = tm::leaf_to_node(l);
+  nodes_[n].reset();
+  invalidate(n);
+  for (auto p : tm::direct_path(n, n_leaves_)) nodes_[p].reset();
+  // Truncate: while the right half holds no member, drop it.
+  while (n_leaves_ > 1) {
+    bool right_blank = true;
+    for (LeafIndex i = n_leaves_ / 2; i < n_leaves_ && right_blank; ++i)
+      right_blank = !nodes_[tm::leaf_to_node(i)];
+    if (!right_blank) break;
+    auto old_nodes = std::move(nodes_);
+    resize_leaves(n_leaves_ / 2);
+    for (std::size_t i = 0; i < nodes_.size(); ++i) nodes_[i] = std::move(old_nodes[i]);
+  }
+  return {};
+}
+
+namespace {
+
+void write_optional_leaf(Writer& w, const LeafNode* leaf) {
+  w.u8(leaf ? 1 : 0);
+  if (leaf) tls_write(w, *leaf);
+}
+
+}  // namespace
+
+Bytes RatchetTree::hash_with_exclusions(NodeIndex n, const std::set<LeafIndex>& exclude) const {
+  const bool cacheable = exclude.empty();
+  if (cacheable && hash_cache_[n]) return *hash_cache_[n];
+  Writer w;
+  if (tm::is_leaf(n)) {
+    // struct { uint32 leaf_index; optional<LeafNode> leaf_node; } LeafNodeHashInput;
+    const LeafIndex l = tm::node_to_leaf(n);
+    const LeafNode* node = exclude.count(l) ? nullptr : leaf(l);
+    tls_write(w, NodeType::kLeaf);
+    w.u32(l);
+    write_optional_leaf(w, node);
+  } else {
+    // struct { optional<ParentNode> parent_node; opaque left_hash<V>; opaque right_hash<V>; } ParentNodeHashInput;
+    tls_write(w, NodeType::kParent);
+    const ParentNode* p = parent_node(n);
+    w.u8(p ? 1 : 0);
+    if (p) {
+      if (exclude.empty()) {
+        tls_write(w, *p);
+      } else {
+        ParentNode filtered = *p;
+        std::erase_if(filtered.unmerged_leaves, [&](LeafIndex u) { return exclude.count(u) != 0; });
+        tls_write(w, filtered);
+      }
+    }
+    w.opaque(hash_with_exclusions(*tm::left(n), exclude));
+    w.opaque(hash_with_exclusions(*tm::right(n), exclude));
+  }
+  Bytes h = sha256(w.bytes());
+  if (cacheable) hash_cache_[n] = h;
+  return h;
+}
+
+Bytes RatchetTree::tree_hash(NodeIndex n) const { return hash_with_exclusions(n, {}); }
+
+Bytes RatchetTree::parent_hash(NodeIndex p, NodeIndex s) const {
+  // struct { HPKEPublicKey encryption_key; opaque parent_hash<V>; opaque original_sibling_tree_hash<V>; }
+  // ParentHashInput;
+  const ParentNode* node = parent_node(p);
+  if (!node) return {};
+  const std::set<LeafIndex> unmerged(node->unmerged_leaves.begin(), node->unmerged_leaves.end());
+  Writer w;
+  w.opaque(node->encryption_key);
+  w.opaque(node->parent_hash);
+  w.opaque(hash_with_exclusions(s, unmerged));
+  return sha256(w.bytes());
+}
+
+namespace {
+const Bytes* node_parent_hash(const RatchetTree& t, NodeIndex n) {
+  if (tm::is_leaf(n)) {
+    const LeafNode* l = t.leaf(tm::node_to_leaf(n));
+    return (l && l->leaf_node_source == LeafNodeSource::kCommit) ? &l->parent_hash : nullptr;
+  }
+  const ParentNode* p = t.parent_node(n);
+  return p ? &p->parent_hash : nullptr;
+}
+}  // namespace
+
+bool RatchetTree::verify_parent_hashes() const {
+  for (NodeIndex p = 1; p < nodes_.size(); p += 2) {
+    const ParentNode* node = parent_node(p);
+    if (!node) continue;
+    const std::set<LeafIndex> unmerged(node->unmerged_leaves.begin(), node->unmerged_leaves.end());
+    bool covered = false;
+    for (auto [child, sibling] : {std::pair{*tm::left(p), *tm::right(p)}, std::pair{*tm::right(p), *tm::left(p)}}) {
+      const Bytes expected = parent_hash(p, sibling);
+      for (NodeIndex d : resolution(child, unmerged)) {
+        const Bytes* ph = node_parent_hash(*this, d);
+        if (ph && *ph == expected) covered = true;
+      }
+      if (covered) break;
+    }
+    if (!covered) return false;
+  }
+  return true;
+}
+
+Bytes RatchetTree::set_path_parent_hashes(LeafIndex l) {
+  const auto path = filtered_direct_path(l);
+  const auto copath = filtered_copath(l);
+  // From the root down: each node's parent_hash is the hash of the node above it in the filtered path.
+  Bytes above;
+  for (std::size_t i = path.size(); i-- > 0;) {
+    if (auto* p = mutable_parent(path[i])) p->parent_hash = above;
+    above = parent_hash(path[i], copath[i]);
+  }
+  return above;
+}
+
+Bytes leaf_node_tbs(const LeafNode& leaf, BytesView group_id, LeafIndex leaf_index) {
+  Writer w;
+  write_leaf_node_content(w, leaf);
+  if (leaf.leaf_node_source != LeafNodeSource::kKeyPackage) {
+    w.opaque(group_id);
+    w.u32(leaf_index);
+  }
+  return std::move(w).take();
+}
+
+bool verify_leaf_node_signature(const LeafNode& leaf, BytesView group_id, LeafIndex leaf_index) {
+  return verify_with_label(leaf.signature_key, "LeafNodeTBS", leaf_node_tbs(leaf, group_id, leaf_index),
+                           leaf.signature);
+}
+
+}  // namespace mls

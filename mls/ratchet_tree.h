@@ -1,0 +1,89 @@
+#pragma once
+// The ratchet tree of a group (RFC 9420 §7) in array form: leaves at even node indices, parents at odd ones,
+// blanks as empty slots, always a power of two leaves wide. Offers the tree's structure (resolution,
+// filtered direct path), its changes (add at the leftmost blank, update, remove with truncation), tree hashes
+// (§7.8) with a per-node cache, and parent hash computation and verification (§7.9).
+//
+// Not thread-safe; copying copies the cache.
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "mls/bytes.h"
+#include "mls/error.h"
+#include "mls/messages.h"
+#include "mls/tree_math.h"
+
+namespace mls {
+
+class RatchetTree {
+ public:
+  RatchetTree() = default;
+  /// A tree of one member.
+  explicit RatchetTree(LeafNode first);
+  /// Reads the serialized node list (trailing blanks omitted): the list must be non-empty, end with a
+  /// non-blank node and hold leaves and parents at their positions.
+  static Result<RatchetTree> from_nodes(const RatchetTreeNodes& nodes);
+  /// The node list with trailing blanks omitted.
+  RatchetTreeNodes to_nodes() const;
+
+  std::uint32_t n_leaves() const { return n_leaves_; }
+  NodeIndex root() const { return tree_math::root(n_leaves_); }
+  bool is_blank(NodeIndex n) const { return n >= nodes_.size() || !nodes_[n]; }
+  const LeafNode* leaf(LeafIndex l) const;
+  const ParentNode* parent_node(NodeIndex n) const;
+  LeafNode* mutable_leaf(LeafIndex l);
+  ParentNode* mutable_parent(NodeIndex n);
+  /// The leaf indices of all members, in order.
+  std::vector<LeafIndex> members() const;
+
+  /// The resolution of a node, optionally leaving out some leaves (by leaf index).
+  std::vector<NodeIndex> resolution(NodeIndex n, const std::set<LeafIndex>& exclude = {}) const;
+  /// The direct path of a leaf without the nodes whose copath child has an empty resolution.
+  std::vector<NodeIndex> filtered_direct_path(LeafIndex l) const;
+  /// The copath child of each node of filtered_direct_path, in the same order.
+  std::vector<NodeIndex> filtered_copath(LeafIndex l) const;
+
+  /// Puts a new member at the leftmost blank leaf (extending the tree when there is none) and records it as
+  /// unmerged on its non-blank ancestors.
+  LeafIndex add_leaf(LeafNode leaf);
+  /// Replaces a member's leaf and blanks its direct path.
+  Result<void> update_leaf(LeafIndex l, LeafNode leaf);
+  /// Blanks a member's leaf and direct path, then drops the right half of the tree while it is all blank.
+  Result<void> remove_leaf(LeafIndex l);
+  /// Sets a parent node (as a commit's path does); nullopt blanks it.
+  void set_parent(NodeIndex n, std::optional<ParentNode> p);
+  void set_leaf(LeafIndex l, std::optional<LeafNode> leaf);
+
+  Bytes tree_hash() const { return tree_hash(root()); }
+  Bytes tree_hash(NodeIndex n) const;
+  /// The parent hash a child of p carries when s is p's other child (the original sibling).
+  Bytes parent_hash(NodeIndex p, NodeIndex s) const;
+  /// Every non-blank parent is covered by a valid parent-hash link from one child's resolution.
+  bool verify_parent_hashes() const;
+
+  /// Computes and sets the parent hashes along a leaf's filtered direct path, from the root down, as a
+  /// commit's sender does; returns the parent hash its leaf node must carry.
+  Bytes set_path_parent_hashes(LeafIndex l);
+
+  bool operator==(const RatchetTree& o) const { return nodes_ == o.nodes_; }
+
+ private:
+  Bytes hash_with_exclusions(NodeIndex n, const std::set<LeafIndex>& exclude) const;
+  void invalidate(NodeIndex n);
+  void resize_leaves(std::uint32_t n_leaves);
+
+  std::uint32_t n_leaves_ = 0;
+  std::vector<std::optional<Node>> nodes_;
+  mutable std::vector<std::optional<Bytes>> hash_cache_;
+};
+
+/// The bytes a leaf node's signature covers (LeafNodeTBS); group id and leaf index count for leaves made by
+/// an update or a commit.
+Bytes leaf_node_tbs(const LeafNode& leaf, BytesView group_id, LeafIndex leaf_index);
+/// Checks a leaf node's signature with its own signature key.
+bool verify_leaf_node_signature(const LeafNode& leaf, BytesView group_id, LeafIndex leaf_index);
+
+}  // namespace mls

@@ -1,0 +1,76 @@
+// tree-validation and tree-operations.
+
+#include <gtest/gtest.h>
+
+#include "mls/codec.h"
+#include "mls/ratchet_tree.h"
+#include "mls/tests/vectors.h"
+
+namespace mls {
+namespace {
+
+using testing::hex_field;
+
+RatchetTree tree_from(const Bytes& bytes) {
+  auto nodes = decode<RatchetTreeNodes>(bytes);
+  EXPECT_TRUE(nodes) << "tree does not decode";
+  if (!nodes) return {};
+  auto tree = RatchetTree::from_nodes(*nodes);
+  EXPECT_TRUE(tree) << "tree shape refused";
+  return tree ? *tree : RatchetTree{};
+}
+
+TEST(VectorFile, TreeValidation) {
+  testing::for_each_vector("tree-validation.json", [](const nlohmann::json& e) {
+    const RatchetTree tree = tree_from(hex_field(e, "tree"));
+    const Bytes group_id = hex_field(e, "group_id");
+    const auto& hashes = e.at("tree_hashes");
+    const auto& resolutions = e.at("resolutions");
+    ASSERT_EQ(hashes.size(), tree_math::node_width(tree.n_leaves()));
+    for (NodeIndex n = 0; n < hashes.size(); ++n) {
+      EXPECT_BYTES_EQ("tree_hashes[" + std::to_string(n) + "]", tree.tree_hash(n),
+                      testing::from_hex(hashes[n].get<std::string>()));
+      EXPECT_EQ(tree.resolution(n), resolutions[n].get<std::vector<NodeIndex>>()) << "field resolutions[" << n << "]";
+    }
+    EXPECT_TRUE(tree.verify_parent_hashes()) << "field tree (parent hashes)";
+    for (LeafIndex l : tree.members())
+      EXPECT_TRUE(verify_leaf_node_signature(*tree.leaf(l), group_id, l)) << "field tree (signature of leaf " << l << ")";
+  });
+}
+
+TEST(VectorFile, TreeOperations) {
+  testing::for_each_vector("tree-operations.json", [](const nlohmann::json& e) {
+    RatchetTree tree = tree_from(hex_field(e, "tree_before"));
+    EXPECT_BYTES_EQ("tree_hash_before", tree.tree_hash(), hex_field(e, "tree_hash_before"));
+    auto proposal = decode<Proposal>(hex_field(e, "proposal"));
+    ASSERT_TRUE(proposal) << "field proposal";
+    const auto sender = e.at("proposal_sender").get<LeafIndex>();
+    if (auto* add = std::get_if<Add>(&proposal->value)) {
+      tree.add_leaf(add->key_package.leaf_node);
+    } else if (auto* update = std::get_if<Update>(&proposal->value)) {
+      ASSERT_TRUE(tree.update_leaf(sender, update->leaf_node));
+    } else if (auto* remove = std::get_if<Remove>(&proposal->value)) {
+      ASSERT_TRUE(tree.remove_leaf(remove->removed));
+    } else {
+      FAIL() << "unexpected proposal type " << proposal->type();
+    }
+    EXPECT_BYTES_EQ("tree_after", encode(tree.to_nodes()), hex_field(e, "tree_after"));
+    EXPECT_BYTES_EQ("tree_hash_after", tree.tree_hash(), hex_field(e, "tree_hash_after"));
+  });
+}
+
+TEST(RatchetTree, RefusesMalformedNodeLists) {
+  LeafNode leaf;
+  ParentNode parent;
+  const RatchetTreeNodes cases[] = {
+      {},                                                   // empty
+      {Node{leaf}, std::nullopt},                           // even length
+      {Node{leaf}, std::nullopt, std::nullopt},             // trailing blank
+      {Node{parent}},                                       // parent at a leaf position
+      {Node{leaf}, Node{leaf}, Node{leaf}},                 // leaf at a parent position
+  };
+  for (const auto& nodes : cases) EXPECT_FALSE(RatchetTree::from_nodes(nodes));
+}
+
+}  // namespace
+}  // namespace mls
