@@ -6,15 +6,10 @@
 #include <utility>
 #include <variant>
 
-#include "decorations/decoration_validation.h"
-#include "decorations/selection.h"
 #include "json/writer.h"
 
 namespace velnor {
 namespace {
-
-/// Nesting limit of a message's explicit decorations text, the same as for scripts and other records.
-constexpr std::size_t kExplicitMaxDepth = json::kRecordMaxDepth;
 
 // ---- Field tables ---------------------------------------------------------------------------------------
 
@@ -326,18 +321,6 @@ Result<Decoration, json::Error> read_decoration(json::Reader& reader) { return r
 Result<Decoration, json::Error> decoration_from_value(const json::Value& value) {
   json::ValueReader reader(value);
   return read_decoration_from(reader);
-}
-
-std::vector<Decoration> read_explicit_decorations(std::string_view text) {
-  std::vector<Decoration> out;
-  auto list = json::parse(text, {kExplicitMaxDepth, json::ObjectMode::Document});
-  if (!list || !list->is_array()) return out;
-  for (const json::Value& element : list->as_array()) {
-    if (out.size() == kMaxDecorationsPerMessage) break;
-    auto d = decoration_from_value(element);
-    if (d && validate_decoration(*d)) out.push_back(std::move(*d));
-  }
-  return out;
 }
 
 }  // namespace velnor

@@ -32,9 +32,4 @@ Result<Decoration, json::Error> read_decoration(json::Reader& reader);
 /// The same rules applied to an already parsed value.
 Result<Decoration, json::Error> decoration_from_value(const json::Value& value);
 
-/// The explicit decorations of a message, read leniently: `text` must be one JSON array (else nothing is
-/// taken); elements that do not read as a decoration or fail validation are skipped; reading stops after
-/// kMaxDecorationsPerMessage decorations.
-std::vector<Decoration> read_explicit_decorations(std::string_view text);
-
 }  // namespace velnor

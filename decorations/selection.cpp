@@ -6,6 +6,7 @@
 #include "decorations/decoration_json.h"
 #include "decorations/decoration_validation.h"
 #include "decorations/text_match.h"
+#include "json/value.h"
 
 namespace velnor {
 namespace {
@@ -77,7 +78,22 @@ bool admits(const std::vector<Decoration>& list, const EnabledKinds& enabled, co
          std::find(list.begin(), list.end(), d) == list.end();
 }
 
+/// Nesting limit of a message's explicit decorations text, the same as for scripts and other records.
+constexpr std::size_t kExplicitMaxDepth = json::kRecordMaxDepth;
+
 }  // namespace
+
+std::vector<Decoration> read_explicit_decorations(std::string_view text) {
+  std::vector<Decoration> out;
+  auto list = json::parse(text, {kExplicitMaxDepth, json::ObjectMode::Document});
+  if (!list || !list->is_array()) return out;
+  for (const json::Value& element : list->as_array()) {
+    if (out.size() == kMaxDecorationsPerMessage) break;
+    auto d = decoration_from_value(element);
+    if (d && validate_decoration(*d)) out.push_back(std::move(*d));
+  }
+  return out;
+}
 
 void add_decoration(std::vector<Decoration>& list, const EnabledKinds& enabled, Decoration d) {
   if (admits(list, enabled, d)) list.push_back(std::move(d));

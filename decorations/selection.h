@@ -51,6 +51,11 @@ struct MessageFacts {
   bool is_reply = false;
 };
 
+/// The explicit decorations of a message, read leniently: `text` must be one JSON array (else nothing is
+/// taken); elements that do not read as a decoration or fail validation are skipped; reading stops after
+/// kMaxDecorationsPerMessage decorations.
+std::vector<Decoration> read_explicit_decorations(std::string_view text);
+
 /// Appends `d` to `list` unless the list already holds kMaxDecorationsPerMessage decorations, `d`'s kind is
 /// not enabled, or the list holds a decoration equal to `d`; otherwise `d` is discarded.
 void add_decoration(std::vector<Decoration>& list, const EnabledKinds& enabled, Decoration d);

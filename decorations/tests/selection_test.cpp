@@ -27,6 +27,44 @@ const std::string kTen =
     R"(["label","1"],["label","2"],["label","3"],["label","4"],["label","5"],)"
     R"(["label","6"],["label","7"],["label","8"],["label","9"],["label","10"])";
 
+TEST(ExplicitDecorations, LenientReading) {
+  const std::string valid8 =
+      R"(["spoiler"],["background","red"],["background","blue"],["border","red","solid"],)"
+      R"(["effect","confetti"],["label","a"],["label","b"],["highlight","c"])";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t taken;
+  };
+  const Case cases[] = {
+      {"not JSON", "[", 0},
+      {"an object", R"({"kind":"spoiler"})", 0},
+      {"a number", "7", 0},
+      {"trailing text", R"([["spoiler"]] x)", 0},
+      {"trailing white space", "[[\"spoiler\"]] \n\t\r", 1},
+      {"broken JSON after a good element", R"([["spoiler"], {])", 0},
+      {"unreadable and invalid elements skipped", R"([1, {"kind":"sparkles"}, ["background","grey"], ["spoiler"]])", 1},
+      {"first 8 of 10", "[" + valid8 + R"(,["effect","sparkle"],["label","z"]])", 8},
+      {"3 bad then 9 good takes 8", R"([0,null,["flare",""],)" + valid8 + R"(,["label","z"]])", 8},
+  };
+  for (const auto& c : cases) EXPECT_EQ(read_explicit_decorations(c.text).size(), c.taken) << c.name;
+
+  const auto skipped = read_explicit_decorations(R"([0,null,["flare",""],)" + valid8 + R"(,["label","z"]])");
+  ASSERT_EQ(skipped.size(), 8u);
+  EXPECT_EQ(skipped.front(), D{D::Spoiler{}});
+  EXPECT_EQ(skipped.back(), (D{D::Highlight{"c", ""}}));
+}
+
+TEST(ExplicitDecorations, NestingLimitCoversTheWholeText) {
+  // The outer array is the first level; an element nesting 126 more levels reads (and is skipped), one
+  // more level makes the whole text unreadable.
+  const auto with_nested_element = [](std::size_t element_levels) {
+    return R"([["spoiler"],)" + std::string(element_levels, '[') + std::string(element_levels, ']') + "]";
+  };
+  EXPECT_EQ(read_explicit_decorations(with_nested_element(126)).size(), 1u);
+  EXPECT_EQ(read_explicit_decorations(with_nested_element(127)).size(), 0u);
+}
+
 TEST(AddDecoration, AdmitsOnlyEnabledNewDecorationsUpToTheCap) {
   std::vector<D> list;
   const EnabledKinds labels{"label"};
