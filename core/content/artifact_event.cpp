@@ -1,0 +1,148 @@
+#include "core/content/artifact_event.h"
+
+#include <array>
+
+#include "base/text.h"
+
+namespace velnor::json {
+
+template <>
+struct Record<ArtifactEvent::Pub> {
+  using C = ArtifactEvent::Pub;
+  static constexpr std::string_view expecting = "struct Pub";
+  static constexpr Field<C> fields[] = {content_json::tag_field<"pub", C>("t"), required<&C::title>("title"),
+                                        required<&C::file>("file")};
+};
+
+template <>
+struct Record<ArtifactEvent::Rev> {
+  using C = ArtifactEvent::Rev;
+  static constexpr std::string_view expecting = "struct Rev";
+  static constexpr Field<C> fields[] = {content_json::tag_field<"rev", C>("t"), required<&C::artifact>("artifact"),
+                                        required<&C::title>("title"), required<&C::file>("file"),
+                                        field<&C::note>("note")};
+};
+
+template <>
+struct Record<ArtifactEvent::Hide> {
+  using C = ArtifactEvent::Hide;
+  static constexpr std::string_view expecting = "struct Hide";
+  static constexpr Field<C> fields[] = {content_json::tag_field<"hide", C>("t"),
+                                        required<&C::artifact>("artifact"), field<&C::hidden>("hidden")};
+};
+
+template <>
+struct Record<ArtifactEvent::Remove> {
+  using C = ArtifactEvent::Remove;
+  static constexpr std::string_view expecting = "struct Remove";
+  static constexpr Field<C> fields[] = {content_json::tag_field<"remove", C>("t"),
+                                        required<&C::artifact>("artifact")};
+};
+
+}  // namespace velnor::json
+
+namespace velnor {
+namespace {
+
+// Tag values in the order of the variants of ArtifactEvent::kind.
+constexpr std::string_view kTags[] = {"pub", "rev", "hide", "remove"};
+
+constexpr std::size_t kMaxTitleChars = 200;
+constexpr std::size_t kMaxFileNameChars = 200;
+constexpr std::size_t kMaxNoteChars = 200;
+
+using Check = Result<void, ArtifactError>;
+
+Check check_target(const std::string& artifact) {
+  if (is_blank(artifact)) return unexpected(ArtifactError::BadTarget);
+  return {};
+}
+
+Check check_title(const std::string& title) {
+  const std::size_t chars = count_scalars(trim(title));
+  if (chars == 0 || chars > kMaxTitleChars) return unexpected(ArtifactError::BadTitle);
+  return {};
+}
+
+Check check_file(const ArtifactFile& f) {
+  if (is_blank(f.name) || count_scalars(f.name) > kMaxFileNameChars || !names_html_media_type(f.mime) ||
+      !f.att.is_object() || f.size == 0) {
+    return unexpected(ArtifactError::BadFile);
+  }
+  if (f.size > kMaxArtifactFileBytes) return unexpected(ArtifactError::TooBig);
+  return {};
+}
+
+Check check_note(const std::string& note) {
+  if (count_scalars(note) > kMaxNoteChars) return unexpected(ArtifactError::BadNote);
+  return {};
+}
+
+Check validate(const ArtifactEvent::Pub& e) {
+  if (auto c = check_title(e.title); !c) return c;
+  return check_file(e.file);
+}
+Check validate(const ArtifactEvent::Rev& e) {
+  if (auto c = check_target(e.artifact); !c) return c;
+  if (auto c = check_title(e.title); !c) return c;
+  if (auto c = check_file(e.file); !c) return c;
+  return check_note(e.note);
+}
+Check validate(const ArtifactEvent::Hide& e) { return check_target(e.artifact); }
+Check validate(const ArtifactEvent::Remove& e) { return check_target(e.artifact); }
+
+}  // namespace
+
+std::string_view artifact_error_word(ArtifactError e) noexcept {
+  static constexpr std::array<std::string_view, 7> kWords = {"malformed", "too_large", "bad_title", "bad_file",
+                                                             "too_big",   "bad_note",  "bad_target"};
+  return kWords[static_cast<std::size_t>(e)];
+}
+
+CoreError artifact_refusal(ArtifactError e) {
+  return CoreError::other("artifact_" + std::string(artifact_error_word(e)));
+}
+
+bool names_html_media_type(std::string_view mime) noexcept {
+  const std::string_view type = trim(mime.substr(0, mime.find(';')));
+  constexpr std::string_view kHtml = "text/html";
+  if (type.size() != kHtml.size()) return false;
+  for (std::size_t i = 0; i < type.size(); ++i) {
+    char ch = type[i];
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    if (ch != kHtml[i]) return false;
+  }
+  return true;
+}
+
+std::string write_artifact_event(const ArtifactEvent& ev) {
+  return std::visit([](const auto& v) { return json::to_text(v); }, ev.kind);
+}
+
+Result<ArtifactEvent, ArtifactError> parse_artifact_event(std::string_view text) {
+  if (text.size() > kMaxArtifactEventBytes) return unexpected(ArtifactError::TooLarge);
+  auto kind = content_json::read_tagged<decltype(ArtifactEvent::kind)>(text, "t", kTags);
+  if (!kind) return unexpected(ArtifactError::Malformed);
+  ArtifactEvent ev{std::move(*kind)};
+  if (auto ok = validate_artifact_event(ev); !ok) return unexpected(ok.error());
+  return ev;
+}
+
+CoreResult<ArtifactFile> check_artifact_file(std::string_view file_json) {
+  auto file = json::from_text<ArtifactFile>(trim(file_json));
+  if (!file) return unexpected(CoreError::other("artifact_bad_file"));
+  return std::move(*file);
+}
+
+Result<void, ArtifactError> validate_artifact_event(const ArtifactEvent& ev) {
+  return std::visit([](const auto& v) { return validate(v); }, ev.kind);
+}
+
+Result<std::string, ArtifactError> write_sendable_artifact_event(const ArtifactEvent& ev) {
+  if (auto ok = validate_artifact_event(ev); !ok) return unexpected(ok.error());
+  std::string text = write_artifact_event(ev);
+  if (text.size() > kMaxArtifactEventBytes) return unexpected(ArtifactError::TooLarge);
+  return text;
+}
+
+}  // namespace velnor
