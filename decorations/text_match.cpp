@@ -2,12 +2,10 @@
 
 #include <unicode/casemap.h>
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include <string.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 
 #include "base/text.h"
