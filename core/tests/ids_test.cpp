@@ -28,11 +28,17 @@ TEST(Ids, RandomIdShape) {
   EXPECT_EQ(new_random_id("self:")->size(), 37u);
 }
 
+ConvMeta meta_in_workspace(const char* workspace_id) {
+  ConvMeta m;
+  m.workspace_id = workspace_id;
+  return m;
+}
+
 TEST(Ids, WorkspaceOrDefault) {
-  EXPECT_EQ(workspace_or_default(ConvMeta{"  ws:1  "}), "  ws:1  ");
-  EXPECT_EQ(workspace_or_default(ConvMeta{""}), "ws:default");
-  EXPECT_EQ(workspace_or_default(ConvMeta{"\t  "}), "ws:default");
-  EXPECT_EQ(workspace_or_default(ConvMeta{"\xE3\x80\x80"}), "ws:default");
+  EXPECT_EQ(workspace_or_default(meta_in_workspace("  ws:1  ")), "  ws:1  ");
+  EXPECT_EQ(workspace_or_default(meta_in_workspace("")), "ws:default");
+  EXPECT_EQ(workspace_or_default(meta_in_workspace("\t  ")), "ws:default");
+  EXPECT_EQ(workspace_or_default(meta_in_workspace("\xE3\x80\x80")), "ws:default");
 }
 
 TEST(Ids, ExpandTemplate) {

@@ -1,0 +1,160 @@
+#pragma once
+// CoreStore: the core's only way to the profile database. The core holds one shared handle to it and
+// reaches every durable value through it; the database implements it (native/sqlcipher/profile_db.h).
+//
+// Every operation is awaited from a core coroutine. The work is synchronous: it runs, under the
+// database's connection lock, during the call itself, and the returned awaitable is already complete, so
+// no operation ever suspends while holding the lock and the arguments are not referenced after the call.
+// Every failure is a CoreError of the Storage kind.
+//
+// Threading: only the core actor thread calls the store, one operation at a time.
+
+#include <boost/asio/awaitable.hpp>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/conv_meta.h"
+#include "core/core_error.h"
+#include "core/records/display_names.h"
+#include "core/records/workspace_info.h"
+#include "core/wire_message.h"
+
+namespace velnor {
+
+template <class T>
+using StoreOp = boost::asio::awaitable<CoreResult<T>>;
+
+/// One locally scheduled send, keyed by `id` (local ids carry the prefix "sched:").
+struct ScheduledRow {
+  std::string id;
+  std::string conv;
+  std::string text;      // message text, or the template of a recurring send
+  std::string reply_to;  // empty when the send answers nothing
+  std::int64_t send_at_ms = 0;
+  std::int64_t created_at_ms = 0;
+  std::optional<std::int64_t> recurrence_ms;  // absent for a one-off send
+
+  friend bool operator==(const ScheduledRow&, const ScheduledRow&) = default;
+};
+
+/// What is known about the owner of one device, keyed by `device_id`.
+struct DeviceOwnerRow {
+  std::string device_id;
+  std::string user_id;
+  std::string identity_fp;  // may be empty
+  bool attested = false;    // the ownership comes from a signed attestation
+  bool revoked = false;
+
+  friend bool operator==(const DeviceOwnerRow&, const DeviceOwnerRow&) = default;
+};
+
+/// The fingerprint the user compared and accepted for one device.
+struct VerifiedRow {
+  std::string device_id;
+  std::string fingerprint;
+
+  friend bool operator==(const VerifiedRow&, const VerifiedRow&) = default;
+};
+
+/// A stored message removed by an expiry sweep.
+struct ExpiredMessage {
+  std::string conv;
+  std::string id;
+
+  friend bool operator==(const ExpiredMessage&, const ExpiredMessage&) = default;
+};
+
+class CoreStore {
+ public:
+  virtual ~CoreStore() = default;
+
+  // Messages. Every record has an index within its conversation: the conversation's largest plus one,
+  // 0 for its first; indexes order the history (insertion order) and are never renumbered.
+
+  /// Appends `msg` to `conv` with the next index. Message ids need not be unique.
+  virtual StoreOp<void> insert_message(const std::string& conv, const WireMessage& msg) = 0;
+  /// The `limit` newest records of `conv` (all for 0), oldest first.
+  virtual StoreOp<std::vector<WireMessage>> list_messages(const std::string& conv, std::uint32_t limit) = 0;
+  /// In one transaction: removes every record of `conv`, then appends `msgs` in order (indexes 0, 1, ...).
+  /// On failure the conversation keeps exactly the records it had.
+  virtual StoreOp<void> replace_conversation_messages(const std::string& conv,
+                                                      const std::vector<WireMessage>& msgs) = 0;
+  /// Sets (absent: clears) `decorations` of every record of `conv` with id `id`; gives one such record as
+  /// now stored, or none (and nothing changed) when the conversation holds no such message.
+  virtual StoreOp<std::optional<WireMessage>> set_message_decorations(
+      const std::string& conv, const std::string& id, const std::optional<std::string>& decorations) = 0;
+
+  // Scheduled sends.
+  virtual StoreOp<void> put_scheduled(const ScheduledRow& row) = 0;
+  /// All rows by `send_at_ms`, then `id` (byte order).
+  virtual StoreOp<std::vector<ScheduledRow>> list_scheduled() = 0;
+  /// Removes the row and gives it as it was; none, and nothing removed, when there is no such row.
+  virtual StoreOp<std::optional<ScheduledRow>> take_scheduled(const std::string& id) = 0;
+
+  // Disappearing messages.
+  virtual StoreOp<void> set_conversation_expiry(const std::string& conv, std::int64_t expire_after_ms) = 0;
+  virtual StoreOp<std::optional<std::int64_t>> get_conversation_expiry(const std::string& conv) = 0;
+  /// Removes every record, of every conversation, whose `expire_at` is present and at most `now_ms`, and
+  /// gives one pair per removed record, in no fixed order.
+  virtual StoreOp<std::vector<ExpiredMessage>> sweep_expired(std::int64_t now_ms) = 0;
+
+  // Stream positions.
+  virtual StoreOp<void> set_stream_cursor(const std::string& stream, std::int64_t seq) = 0;
+  /// None when never set.
+  virtual StoreOp<std::optional<std::int64_t>> get_stream_cursor(const std::string& stream) = 0;
+
+  virtual StoreOp<void> set_device_id(const std::string& id) = 0;
+  virtual StoreOp<std::optional<std::string>> get_device_id() = 0;
+
+  // Conversation order.
+  /// Appends `conv` to the order; an id already present keeps its place.
+  virtual StoreOp<void> add_conversation(const std::string& conv) = 0;
+  /// Every id in the order of addition.
+  virtual StoreOp<std::vector<std::string>> list_conversations() = 0;
+  /// Removes, in this order and without a transaction, the conversation's messages, order entry, timer,
+  /// metadata and scheduled sends; nothing else. A failure keeps the removals made before it.
+  virtual StoreOp<void> forget_conversation(const std::string& conv) = 0;
+
+  virtual StoreOp<void> set_self_user(const std::string& user_id) = 0;
+  virtual StoreOp<std::optional<std::string>> get_self_user() = 0;
+  virtual StoreOp<void> set_self_group(const std::string& conv) = 0;
+  virtual StoreOp<std::optional<std::string>> get_self_group() = 0;
+
+  // Devices.
+  /// Replaces the device's earlier mark.
+  virtual StoreOp<void> set_verified(const std::string& device_id, const std::string& fingerprint) = 0;
+  /// In no fixed order.
+  virtual StoreOp<std::vector<VerifiedRow>> list_verified() = 0;
+  /// Stores the row whole, except that an attested row is never replaced by one that is not attested
+  /// (that put succeeds and writes nothing).
+  virtual StoreOp<void> put_device_owner(const DeviceOwnerRow& row) = 0;
+  /// Every row, revoked ones included, in no fixed order.
+  virtual StoreOp<std::vector<DeviceOwnerRow>> list_device_owners() = 0;
+  /// Marks the device's row revoked; no effect when it has none.
+  virtual StoreOp<void> revoke_device_owner(const std::string& device_id) = 0;
+
+  // Conversation metadata, display names and workspaces, kept as JSON documents.
+  /// Stores the record under its `id`.
+  virtual StoreOp<void> put_conv_meta(const ConvMeta& meta) = 0;
+  /// Every stored record that reads back, in no fixed order; unreadable ones are left out.
+  virtual StoreOp<std::vector<ConvMeta>> list_conv_meta() = 0;
+  virtual StoreOp<void> set_display_names(const DisplayNames& names) = 0;
+  /// Empty when none is stored or the stored document does not read.
+  virtual StoreOp<DisplayNames> get_display_names() = 0;
+  virtual StoreOp<void> set_workspaces(const std::vector<WorkspaceInfo>& workspaces,
+                                       const std::string& active_id) = 0;
+  /// None when none is stored or the stored document does not read.
+  virtual StoreOp<std::optional<WorkspaceList>> get_workspaces() = 0;
+
+  // Secrets and documents kept as they are given.
+  virtual StoreOp<void> set_identity_secret(const std::vector<std::uint8_t>& secret) = 0;
+  virtual StoreOp<std::optional<std::vector<std::uint8_t>>> get_identity_secret() = 0;
+  /// The trust document's JSON text, stored and returned unchanged.
+  virtual StoreOp<void> set_trust_doc(const std::string& doc) = 0;
+  virtual StoreOp<std::optional<std::string>> get_trust_doc() = 0;
+};
+
+}  // namespace velnor

@@ -1,0 +1,264 @@
+// Stored messages, conversation timers and scheduled sends: the message, conv_expire and scheduled_send
+// tables, and forgetting a conversation.
+
+#include <algorithm>
+#include <limits>
+
+#include "native/sqlcipher/profile_db.h"
+#include "native/sqlcipher/rows.h"
+#include "native/sqlcipher/statement.h"
+#include "native/sqlcipher/store_op.h"
+
+namespace velnor::native {
+
+namespace {
+
+// The new row's idx is computed inside the INSERT: the conversation's largest plus one, 0 for its first.
+constexpr std::string_view kInsertMessage =
+    "INSERT INTO message\n"
+    "             (conv, idx, sender, body, id, sent_at, sender_user, reply_to, react_target,\n"
+    "              react_remove, edit_target, delete_target, attachment, meeting,\n"
+    "              link_preview, system_action, system_actor, is_action, expire_at,\n"
+    "              expire_timer_ms, forwarded_from, decorations, poll, note, artifact, reroute,\n"
+    "              focus, imported)\n"
+    "         VALUES (?1, (SELECT COALESCE(MAX(idx), -1) + 1 FROM message WHERE conv = ?1),\n"
+    "                 ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17,\n"
+    "                 ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26, ?27)";
+
+// Newest first; the listing reverses it. The (conv, idx) primary key serves it without a sort.
+constexpr std::string_view kListMessages =
+    "SELECT sender, body, id, sent_at, sender_user, reply_to, react_target,\n"
+    "                        react_remove, edit_target, delete_target, attachment, meeting,\n"
+    "                        link_preview, system_action, system_actor, is_action, expire_at,\n"
+    "                        expire_timer_ms, forwarded_from, decorations, poll, note, artifact,\n"
+    "                        reroute, focus, imported\n"
+    "                 FROM message WHERE conv = ?1 ORDER BY idx DESC LIMIT ?2";
+
+constexpr std::string_view kDeleteConversationMessages = "DELETE FROM message WHERE conv = ?1";
+constexpr std::string_view kSetDecorations = "UPDATE message SET decorations = ?3 WHERE conv = ?1 AND id = ?2";
+constexpr std::string_view kMessageById =
+    "SELECT sender, body, id, sent_at, sender_user, reply_to, react_target,\n"
+    "                        react_remove, edit_target, delete_target, attachment, meeting,\n"
+    "                        link_preview, system_action, system_actor, is_action, expire_at,\n"
+    "                        expire_timer_ms, forwarded_from, decorations, poll, note, artifact,\n"
+    "                        reroute, focus, imported\n"
+    "                 FROM message WHERE conv = ?1 AND id = ?2 LIMIT 1";
+constexpr std::string_view kPutScheduled =
+    "INSERT OR REPLACE INTO scheduled_send\n"
+    "                     (id, conv, text, reply_to, send_at_ms, created_at_ms, recurrence_ms)\n"
+    "                 VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
+constexpr std::string_view kListScheduled =
+    "SELECT id, conv, text, reply_to, send_at_ms, created_at_ms, recurrence_ms\n"
+    "                 FROM scheduled_send ORDER BY send_at_ms, id";
+constexpr std::string_view kScheduledById =
+    "SELECT id, conv, text, reply_to, send_at_ms, created_at_ms, recurrence_ms\n"
+    "                 FROM scheduled_send WHERE id = ?1";
+constexpr std::string_view kDeleteScheduled = "DELETE FROM scheduled_send WHERE id = ?1";
+constexpr std::string_view kSetExpiry = "INSERT OR REPLACE INTO conv_expire (conv, expire_after_ms) VALUES (?1, ?2)";
+constexpr std::string_view kGetExpiry = "SELECT expire_after_ms FROM conv_expire WHERE conv = ?1";
+constexpr std::string_view kExpiredMessages =
+    "SELECT conv, id FROM message WHERE expire_at IS NOT NULL AND expire_at <= ?1";
+constexpr std::string_view kDeleteExpired = "DELETE FROM message WHERE expire_at IS NOT NULL AND expire_at <= ?1";
+constexpr std::string_view kForgetSteps[] = {
+    kDeleteConversationMessages,
+    "DELETE FROM conversation WHERE id = ?1",
+    "DELETE FROM conv_expire WHERE conv = ?1",
+    "DELETE FROM conv_meta WHERE id = ?1",
+    "DELETE FROM scheduled_send WHERE conv = ?1",
+};
+
+// Limit 0 lists everything.
+constexpr std::int64_t kNoLimit = std::numeric_limits<std::int64_t>::max();
+
+/// The caller holds the connection lock.
+CoreResult<void> insert_message_row(sqlite3* c, const std::string& conv, const WireMessage& m) {
+  CoreResult<Statement> st = Statement::prepare(c, kInsertMessage);
+  if (!st) return unexpected(std::move(st).error());
+  st->bind_text(1, conv)
+      .bind_text(2, m.sender)
+      .bind_text(3, m.body)
+      .bind_text(4, m.id)
+      .bind_int64(5, m.sent_at)
+      .bind_text(6, m.sender_user)
+      .bind_opt_text(7, m.reply_to)
+      .bind_opt_text(8, m.react_target)
+      .bind_bool(9, m.react_remove)
+      .bind_opt_text(10, m.edit_target)
+      .bind_opt_text(11, m.delete_target)
+      .bind_opt_text(12, m.attachment)
+      .bind_opt_text(13, m.meeting)
+      .bind_opt_text(14, m.link_preview)
+      .bind_opt_text(15, m.system_action)
+      .bind_opt_text(16, m.system_actor)
+      .bind_bool(17, m.is_action)
+      .bind_opt_int64(18, m.expire_at)
+      .bind_opt_int64(19, m.expire_timer_ms)
+      .bind_opt_text(20, m.forwarded_from)
+      .bind_opt_text(21, m.decorations)
+      .bind_opt_text(22, m.poll)
+      .bind_opt_text(23, m.note)
+      .bind_opt_text(24, m.artifact)
+      .bind_opt_text(25, m.reroute)
+      .bind_opt_text(26, m.focus)
+      .bind_opt_text(27, m.imported);
+  return st->run();
+}
+
+CoreResult<void> replace_messages(sqlite3* c, const std::string& conv, const std::vector<WireMessage>& msgs) {
+  if (CoreResult<void> r = exec_batch(c, "BEGIN DEFERRED"); !r) return r;
+  CoreResult<void> r = exec_with_text(c, kDeleteConversationMessages, conv);
+  for (auto it = msgs.begin(); r && it != msgs.end(); ++it) r = insert_message_row(c, conv, *it);
+  if (r) r = exec_batch(c, "COMMIT");
+  // A failed COMMIT may leave the transaction open: roll back in every failing case.
+  if (!r && !sqlite3_get_autocommit(c)) (void)exec_batch(c, "ROLLBACK");
+  return r;
+}
+
+CoreResult<std::optional<WireMessage>> set_decorations(sqlite3* c, const std::string& conv, const std::string& id,
+                                                        const std::optional<std::string>& decorations) {
+  using Out = std::optional<WireMessage>;
+  {
+    CoreResult<Statement> st = Statement::prepare(c, kSetDecorations);
+    if (!st) return unexpected(std::move(st).error());
+    st->bind_text(1, conv).bind_text(2, id).bind_opt_text(3, decorations);
+    if (CoreResult<void> r = st->run(); !r) return unexpected(std::move(r).error());
+    if (st->changes() == 0) return Out();
+  }
+  CoreResult<Statement> st = Statement::prepare(c, kMessageById);
+  if (!st) return unexpected(std::move(st).error());
+  st->bind_text(1, conv).bind_text(2, id);
+  CoreResult<bool> row = st->step();
+  if (!row) return unexpected(std::move(row).error());
+  if (!*row) return Out();
+  RowReader r(*st);
+  WireMessage m = message_from_row(r);
+  if (r.failed()) return unexpected(r.take_error());
+  return Out(std::move(m));
+}
+
+CoreResult<std::optional<ScheduledRow>> take_scheduled_row(sqlite3* c, const std::string& id) {
+  using Out = std::optional<ScheduledRow>;
+  ScheduledRow row;
+  {
+    CoreResult<Statement> st = Statement::prepare(c, kScheduledById);
+    if (!st) return unexpected(std::move(st).error());
+    st->bind_text(1, id);
+    CoreResult<bool> found = st->step();
+    if (!found) return unexpected(std::move(found).error());
+    if (!*found) return Out();
+    RowReader r(*st);
+    row = scheduled_from_row(r);
+    if (r.failed()) return unexpected(r.take_error());
+  }
+  if (CoreResult<void> r = exec_with_text(c, kDeleteScheduled, id); !r) return unexpected(std::move(r).error());
+  return Out(std::move(row));
+}
+
+CoreResult<std::vector<ExpiredMessage>> sweep(sqlite3* c, std::int64_t now_ms) {
+  std::vector<ExpiredMessage> removed;
+  {
+    CoreResult<Statement> st = Statement::prepare(c, kExpiredMessages);
+    if (!st) return unexpected(std::move(st).error());
+    st->bind_int64(1, now_ms);
+    auto pairs = collect_rows(*st, text_pair_from_row);
+    if (!pairs) return unexpected(std::move(pairs).error());
+    removed.reserve(pairs->size());
+    for (auto& [conv, id] : *pairs) removed.push_back({std::move(conv), std::move(id)});
+  }
+  CoreResult<Statement> st = Statement::prepare(c, kDeleteExpired);
+  if (!st) return unexpected(std::move(st).error());
+  st->bind_int64(1, now_ms);
+  if (CoreResult<void> r = st->run(); !r) return unexpected(std::move(r).error());
+  return removed;
+}
+
+}  // namespace
+
+StoreOp<void> ProfileDb::insert_message(const std::string& conv, const WireMessage& msg) {
+  return completed(with_connection([&](sqlite3* c) { return insert_message_row(c, conv, msg); }));
+}
+
+StoreOp<std::vector<WireMessage>> ProfileDb::list_messages(const std::string& conv, std::uint32_t limit) {
+  return completed(with_connection([&](sqlite3* c) -> CoreResult<std::vector<WireMessage>> {
+    CoreResult<Statement> st = Statement::prepare(c, kListMessages);
+    if (!st) return unexpected(std::move(st).error());
+    st->bind_text(1, conv).bind_int64(2, limit == 0 ? kNoLimit : std::int64_t{limit});
+    CoreResult<std::vector<WireMessage>> out = collect_rows(*st, message_from_row);
+    if (out) std::reverse(out->begin(), out->end());
+    return out;
+  }));
+}
+
+StoreOp<void> ProfileDb::replace_conversation_messages(const std::string& conv, const std::vector<WireMessage>& msgs) {
+  return completed(with_connection([&](sqlite3* c) { return replace_messages(c, conv, msgs); }));
+}
+
+StoreOp<std::optional<WireMessage>> ProfileDb::set_message_decorations(const std::string& conv, const std::string& id,
+                                                                       const std::optional<std::string>& decorations) {
+  return completed(with_connection([&](sqlite3* c) { return set_decorations(c, conv, id, decorations); }));
+}
+
+StoreOp<void> ProfileDb::put_scheduled(const ScheduledRow& row) {
+  return completed(with_connection([&](sqlite3* c) -> CoreResult<void> {
+    CoreResult<Statement> st = Statement::prepare(c, kPutScheduled);
+    if (!st) return unexpected(std::move(st).error());
+    st->bind_text(1, row.id)
+        .bind_text(2, row.conv)
+        .bind_text(3, row.text)
+        .bind_text(4, row.reply_to)
+        .bind_int64(5, row.send_at_ms)
+        .bind_int64(6, row.created_at_ms)
+        .bind_opt_int64(7, row.recurrence_ms);
+    return st->run();
+  }));
+}
+
+StoreOp<std::vector<ScheduledRow>> ProfileDb::list_scheduled() {
+  return completed(with_connection([&](sqlite3* c) -> CoreResult<std::vector<ScheduledRow>> {
+    CoreResult<Statement> st = Statement::prepare(c, kListScheduled);
+    if (!st) return unexpected(std::move(st).error());
+    return collect_rows(*st, scheduled_from_row);
+  }));
+}
+
+StoreOp<std::optional<ScheduledRow>> ProfileDb::take_scheduled(const std::string& id) {
+  return completed(with_connection([&](sqlite3* c) { return take_scheduled_row(c, id); }));
+}
+
+StoreOp<void> ProfileDb::set_conversation_expiry(const std::string& conv, std::int64_t expire_after_ms) {
+  return completed(with_connection([&](sqlite3* c) -> CoreResult<void> {
+    CoreResult<Statement> st = Statement::prepare(c, kSetExpiry);
+    if (!st) return unexpected(std::move(st).error());
+    st->bind_text(1, conv).bind_int64(2, expire_after_ms);
+    return st->run();
+  }));
+}
+
+StoreOp<std::optional<std::int64_t>> ProfileDb::get_conversation_expiry(const std::string& conv) {
+  return completed(with_connection([&](sqlite3* c) -> CoreResult<std::optional<std::int64_t>> {
+    CoreResult<Statement> st = Statement::prepare(c, kGetExpiry);
+    if (!st) return unexpected(std::move(st).error());
+    st->bind_text(1, conv);
+    CoreResult<bool> row = st->step();
+    if (!row) return unexpected(std::move(row).error());
+    if (!*row) return std::optional<std::int64_t>();
+    RowReader r(*st);
+    const std::int64_t v = r.int64(0);
+    if (r.failed()) return unexpected(r.take_error());
+    return std::optional(v);
+  }));
+}
+
+StoreOp<std::vector<ExpiredMessage>> ProfileDb::sweep_expired(std::int64_t now_ms) {
+  return completed(with_connection([&](sqlite3* c) { return sweep(c, now_ms); }));
+}
+
+StoreOp<void> ProfileDb::forget_conversation(const std::string& conv) {
+  return completed(with_connection([&](sqlite3* c) -> CoreResult<void> {
+    for (std::string_view sql : kForgetSteps)
+      if (CoreResult<void> r = exec_with_text(c, sql, conv); !r) return r;
+    return {};
+  }));
+}
+
+}  // namespace velnor::native

@@ -1,0 +1,137 @@
+#include "native/sqlcipher/profile_db.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "base/text.h"
+#include "native/sqlcipher/schema.h"
+#include "native/sqlcipher/statement.h"
+
+namespace velnor::native {
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;
+constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+constexpr int kExtendedCodesSince = 3037000;  // SQLITE_OPEN_EXRESCODE exists from SQLite 3.37
+constexpr std::string_view kNotADatabase = "file is not a database";
+constexpr const char* kKeyCheck = "SELECT count(*) FROM sqlite_master";
+
+struct ConnectionCloser {
+  void operator()(sqlite3* c) const { sqlite3_close_v2(c); }
+};
+using OwnedConnection = std::unique_ptr<sqlite3, ConnectionCloser>;
+
+std::string cannot_decrypt_text(const std::filesystem::path& path, CoreError err) {
+  return fmt::format(
+      "cannot decrypt {} — the DB key does not match this file (key changed, or it was created with a lost key). "
+      "Recover the key, or delete the file to start a fresh profile: {}",
+      path.string(), core_error_text(std::move(err)));
+}
+
+}  // namespace
+
+CoreResult<ProfileDbHandle> open_database(const std::filesystem::path& path, std::optional<std::string_view> key) {
+  // SQLite is given an absolute path, so that no file name is ever read as a "file:" URI.
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  if (ec) return unexpected(CoreError::storage(ec.message()));
+  const std::string c_path = absolute.string();
+  if (c_path.find('\0') != std::string::npos)
+    return unexpected(CoreError::storage("database path holds a NUL character"));
+  if (!is_valid_utf8(c_path)) return unexpected(CoreError::storage("database path is not valid Unicode"));
+
+  int flags = kOpenFlags;
+  if (sqlite3_libversion_number() >= kExtendedCodesSince) flags |= SQLITE_OPEN_EXRESCODE;
+  sqlite3* raw = nullptr;
+  const int rc = sqlite3_open_v2(c_path.c_str(), &raw, flags, nullptr);
+  OwnedConnection conn(raw);
+  if (rc != SQLITE_OK) {
+    std::string text = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
+    if ((rc & 0xff) == SQLITE_CANTOPEN) text += ": " + path.string();
+    return unexpected(CoreError::storage(std::move(text)));
+  }
+  sqlite3_extended_result_codes(raw, 1);
+  sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+  // SQLCipher would write its own lines on a wrong key; the diagnostics are ours.
+  (void)exec_batch(raw, "PRAGMA cipher_log_level = NONE");
+
+  if (key) {
+    // The key goes to SQLCipher as bytes, never through the text of a statement.
+    if (sqlite3_key_v2(raw, "main", key->data(), static_cast<int>(key->size())) != SQLITE_OK)
+      return unexpected(sqlite_error(raw));
+  }
+  // The first read of the file: a key that does not fit fails here, before anything is written. The schema
+  // script alone would notice it too, but SQLCipher reports a page it cannot decrypt during CREATE TABLE as
+  // "out of memory"; a plain read reports it as "file is not a database".
+  CoreResult<void> r = exec_batch(raw, kKeyCheck);
+  if (r) r = apply_schema(raw);
+  if (!r) {
+    CoreError err = std::move(r).error();
+    if (err.text.find(kNotADatabase) != std::string::npos)
+      return unexpected(CoreError::storage(cannot_decrypt_text(path, std::move(err))));
+    return unexpected(std::move(err));
+  }
+  return ProfileDbHandle(new ProfileDb(conn.release()));
+}
+
+CoreResult<ProfileDbHandle> open_profile_db(const std::filesystem::path& path, std::string_view key) {
+  if (key.empty()) return unexpected(CoreError::storage("empty database key: refusing to open the file unencrypted"));
+  return open_database(path, key);
+}
+
+std::string open_profile_db_text(CoreError err) { return core_error_text(std::move(err)); }
+
+ProfileDb::~ProfileDb() { sqlite3_close_v2(conn_); }
+
+CoreResult<std::optional<std::vector<std::uint8_t>>> meta_get(ProfileDb& db, std::string_view key) {
+  return db.with_connection([&](sqlite3* c) -> CoreResult<std::optional<std::vector<std::uint8_t>>> {
+    CoreResult<Statement> st = Statement::prepare(c, "SELECT v FROM meta WHERE k = ?1");
+    if (!st) return unexpected(std::move(st).error());
+    st->bind_text(1, key);
+    CoreResult<bool> row = st->step();
+    if (!row) return unexpected(std::move(row).error());
+    if (!*row) return std::optional<std::vector<std::uint8_t>>();
+    RowReader r(*st);
+    std::vector<std::uint8_t> v = r.blob(0);
+    if (r.failed()) return unexpected(r.take_error());
+    return std::optional(std::move(v));
+  });
+}
+
+CoreResult<void> meta_put(ProfileDb& db, std::string_view key, std::span<const std::uint8_t> value) {
+  return db.with_connection([&](sqlite3* c) -> CoreResult<void> {
+    CoreResult<Statement> st = Statement::prepare(c, "INSERT OR REPLACE INTO meta (k, v) VALUES (?1, ?2)");
+    if (!st) return unexpected(std::move(st).error());
+    if (st->parameter_count() != 2) return unexpected(CoreError::storage("meta statement takes 2 parameters"));
+    st->bind_text(1, key).bind_blob(2, value);
+    return st->run();
+  });
+}
+
+bool is_valid_profile_id(std::string_view id) {
+  if (id.empty() || id.size() > 255 || id.front() == '-' || id.back() == '-') return false;
+  if (id.find("--") != std::string_view::npos) return false;
+  return std::all_of(id.begin(), id.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+  });
+}
+
+CoreResult<void> store_profile_id(ProfileDb& db, std::string_view profile_id) {
+  const auto* p = reinterpret_cast<const std::uint8_t*>(profile_id.data());
+  return meta_put(db, "profile_id", std::span(p, profile_id.size()));
+}
+
+CoreResult<std::optional<std::string>> read_profile_id(ProfileDb& db) {
+  CoreResult<std::optional<std::vector<std::uint8_t>>> v = meta_get(db, "profile_id");
+  if (!v) return unexpected(std::move(v).error());
+  if (!*v) return std::optional<std::string>();
+  const std::string_view bytes(reinterpret_cast<const char*>((*v)->data()), (*v)->size());
+  if (!is_valid_utf8(bytes)) return std::optional<std::string>();
+  const std::string_view id = trim(bytes);
+  if (!is_valid_profile_id(id)) return std::optional<std::string>();
+  return std::optional(std::string(id));
+}
+
+}  // namespace velnor::native

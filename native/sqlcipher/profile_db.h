@@ -1,0 +1,120 @@
+#pragma once
+// ProfileDb: a profile's open SQLCipher database, one connection behind one lock, shared by reference
+// counting among the shell, the core's store, the MLS storage and the commands that take a copy. The
+// connection closes when the last copy is released; there is no explicit close.
+//
+// Every operation takes the lock, prepares its statements, binds, steps and finalizes them, and releases
+// the lock; no statement is kept between operations and nothing waits on anything else while holding the
+// lock. The lock is not re-entrant: code running under with_connection() never calls another ProfileDb
+// operation. A holder that failed leaves the lock and the connection usable.
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/core_error.h"
+#include "core/store.h"
+
+namespace velnor::native {
+
+class ProfileDb;
+using ProfileDbHandle = std::shared_ptr<ProfileDb>;
+
+/// Opens (creating when missing) the database at `path` with the profile's database key, then applies
+/// the schema and the column migrations. A key that does not fit the file gives the "cannot decrypt"
+/// text and leaves the file unchanged. The key is a passphrase handed to SQLCipher unchanged; an empty key
+/// is refused, since it would leave the file unencrypted. On failure no connection stays open.
+CoreResult<ProfileDbHandle> open_profile_db(const std::filesystem::path& path, std::string_view key);
+
+/// The display text of a failed open, as the shell shows it.
+std::string open_profile_db_text(CoreError err);
+
+class ProfileDb final : public CoreStore {
+ public:
+  ~ProfileDb() override;
+  ProfileDb(const ProfileDb&) = delete;
+  ProfileDb& operator=(const ProfileDb&) = delete;
+
+  /// Runs `f(sqlite3*)` under the connection lock and gives its result. For the MLS storage and the
+  /// shell's own statements; `f` must not suspend or call back into this ProfileDb.
+  template <class F>
+  decltype(auto) with_connection(F&& f) {
+    std::lock_guard lock(mutex_);
+    return std::forward<F>(f)(conn_);
+  }
+
+  // CoreStore.
+  StoreOp<void> insert_message(const std::string& conv, const WireMessage& msg) override;
+  StoreOp<std::vector<WireMessage>> list_messages(const std::string& conv, std::uint32_t limit) override;
+  StoreOp<void> replace_conversation_messages(const std::string& conv,
+                                              const std::vector<WireMessage>& msgs) override;
+  StoreOp<std::optional<WireMessage>> set_message_decorations(
+      const std::string& conv, const std::string& id, const std::optional<std::string>& decorations) override;
+  StoreOp<void> put_scheduled(const ScheduledRow& row) override;
+  StoreOp<std::vector<ScheduledRow>> list_scheduled() override;
+  StoreOp<std::optional<ScheduledRow>> take_scheduled(const std::string& id) override;
+  StoreOp<void> set_conversation_expiry(const std::string& conv, std::int64_t expire_after_ms) override;
+  StoreOp<std::optional<std::int64_t>> get_conversation_expiry(const std::string& conv) override;
+  StoreOp<std::vector<ExpiredMessage>> sweep_expired(std::int64_t now_ms) override;
+  StoreOp<void> set_stream_cursor(const std::string& stream, std::int64_t seq) override;
+  StoreOp<std::optional<std::int64_t>> get_stream_cursor(const std::string& stream) override;
+  StoreOp<void> set_device_id(const std::string& id) override;
+  StoreOp<std::optional<std::string>> get_device_id() override;
+  StoreOp<void> add_conversation(const std::string& conv) override;
+  StoreOp<std::vector<std::string>> list_conversations() override;
+  StoreOp<void> forget_conversation(const std::string& conv) override;
+  StoreOp<void> set_self_user(const std::string& user_id) override;
+  StoreOp<std::optional<std::string>> get_self_user() override;
+  StoreOp<void> set_self_group(const std::string& conv) override;
+  StoreOp<std::optional<std::string>> get_self_group() override;
+  StoreOp<void> set_verified(const std::string& device_id, const std::string& fingerprint) override;
+  StoreOp<std::vector<VerifiedRow>> list_verified() override;
+  StoreOp<void> put_device_owner(const DeviceOwnerRow& row) override;
+  StoreOp<std::vector<DeviceOwnerRow>> list_device_owners() override;
+  StoreOp<void> revoke_device_owner(const std::string& device_id) override;
+  StoreOp<void> put_conv_meta(const ConvMeta& meta) override;
+  StoreOp<std::vector<ConvMeta>> list_conv_meta() override;
+  StoreOp<void> set_display_names(const DisplayNames& names) override;
+  StoreOp<DisplayNames> get_display_names() override;
+  StoreOp<void> set_workspaces(const std::vector<WorkspaceInfo>& workspaces, const std::string& active_id) override;
+  StoreOp<std::optional<WorkspaceList>> get_workspaces() override;
+  StoreOp<void> set_identity_secret(const std::vector<std::uint8_t>& secret) override;
+  StoreOp<std::optional<std::vector<std::uint8_t>>> get_identity_secret() override;
+  StoreOp<void> set_trust_doc(const std::string& doc) override;
+  StoreOp<std::optional<std::string>> get_trust_doc() override;
+
+ private:
+  friend CoreResult<ProfileDbHandle> open_database(const std::filesystem::path&, std::optional<std::string_view>);
+  explicit ProfileDb(sqlite3* conn) : conn_(conn) {}
+
+  std::mutex mutex_;
+  sqlite3* conn_;
+};
+
+/// Opens with `key`, or unencrypted when `key` is none. Only benchmarks and tests compare against a
+/// plain file; the product always opens through open_profile_db().
+CoreResult<ProfileDbHandle> open_database(const std::filesystem::path& path, std::optional<std::string_view> key);
+
+// The meta table: single values by text key, always stored as BLOBs.
+
+/// The stored bytes, none when the key has no row; a value that is not a BLOB is an error.
+CoreResult<std::optional<std::vector<std::uint8_t>>> meta_get(ProfileDb& db, std::string_view key);
+/// Inserts or replaces; an empty value is stored as a zero-length BLOB.
+CoreResult<void> meta_put(ProfileDb& db, std::string_view key, std::span<const std::uint8_t> value);
+
+/// 1 to 255 bytes of a-z, 0-9 and '-', neither starting nor ending with '-', without "--".
+bool is_valid_profile_id(std::string_view id);
+/// Stamps the database with the id of the profile it belongs to (meta "profile_id").
+CoreResult<void> store_profile_id(ProfileDb& db, std::string_view profile_id);
+/// The stamped id when it is valid UTF-8 and, trimmed of white space, a valid profile id; none otherwise.
+CoreResult<std::optional<std::string>> read_profile_id(ProfileDb& db);
+
+}  // namespace velnor::native

@@ -1,0 +1,32 @@
+#pragma once
+// Row mappings of the profile database: one per kind of query row. Each mapping reads the columns its
+// query selects, by position, in the order stated, so the first failing column is the one reported.
+
+#include <string>
+#include <utility>
+
+#include "core/store.h"
+#include "core/wire_message.h"
+#include "native/sqlcipher/statement.h"
+
+namespace velnor::native {
+
+/// The 26 message columns, by position: 0 sender, 1 body, 2 id, 3 sent_at, 4 sender_user, 5 reply_to,
+/// 6 react_target, 7 react_remove, 8 edit_target, 9 delete_target, 10 attachment, 11 meeting,
+/// 12 link_preview, 13 system_action, 14 system_actor, 15 is_action, 16 expire_at, 17 expire_timer_ms,
+/// 18 forwarded_from, 19 decorations, 20 poll, 21 note, 22 artifact, 23 reroute, 24 focus, 25 imported.
+WireMessage message_from_row(RowReader& r);
+
+/// id, conv, text, reply_to, send_at_ms, created_at_ms, recurrence_ms.
+ScheduledRow scheduled_from_row(RowReader& r);
+
+/// device_id, user_id, identity_fp, attested, revoked.
+DeviceOwnerRow device_owner_from_row(RowReader& r);
+
+/// Two text columns.
+std::pair<std::string, std::string> text_pair_from_row(RowReader& r);
+
+/// One text column.
+std::string text_from_row(RowReader& r);
+
+}  // namespace velnor::native

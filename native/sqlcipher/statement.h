@@ -1,0 +1,121 @@
+#pragma once
+// Statement: one prepared SQLite statement, finalized when it goes out of scope, and the typed readings of
+// its result columns. Nothing here takes the connection lock: callers hold it for a statement's whole life.
+//
+// Values reach SQL only as bound parameters. Text and blob parameters are bound without copying, so what
+// they view must outlive the statement's last step. The first failing bind is remembered and reported by
+// the next step().
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/core_error.h"
+
+namespace velnor::native {
+
+/// The connection's current error message as a Storage error.
+CoreError sqlite_error(sqlite3* db);
+
+/// Runs `sql` (one or more statements, no parameters) as one batch.
+CoreResult<void> exec_batch(sqlite3* db, const char* sql);
+
+/// Prepares and runs one statement that takes a single text parameter (?1) and gives no rows.
+CoreResult<void> exec_with_text(sqlite3* db, std::string_view sql, std::string_view arg);
+
+class Statement {
+ public:
+  static CoreResult<Statement> prepare(sqlite3* db, std::string_view sql);
+
+  Statement(Statement&& other) noexcept : db_(other.db_), st_(other.st_), bind_rc_(other.bind_rc_) {
+    other.st_ = nullptr;
+  }
+  Statement& operator=(Statement&&) = delete;
+  ~Statement() { sqlite3_finalize(st_); }
+
+  int parameter_count() const { return sqlite3_bind_parameter_count(st_); }
+
+  // Parameters are numbered from 1.
+  Statement& bind_text(int i, std::string_view v);
+  /// Absent binds NULL.
+  Statement& bind_opt_text(int i, const std::optional<std::string>& v);
+  Statement& bind_int64(int i, std::int64_t v);
+  Statement& bind_opt_int64(int i, const std::optional<std::int64_t>& v);
+  Statement& bind_bool(int i, bool v) { return bind_int64(i, v ? 1 : 0); }
+  /// An empty value is bound as a zero-length BLOB, never as NULL.
+  Statement& bind_blob(int i, std::span<const std::uint8_t> v);
+
+  /// True when a row is ready, false when the statement is done.
+  CoreResult<bool> step();
+  /// Steps to the end, for statements that give no rows.
+  CoreResult<void> run();
+  /// Number of rows the last completed INSERT, UPDATE or DELETE changed.
+  std::int64_t changes() const { return sqlite3_changes64(db_); }
+
+  sqlite3_stmt* handle() const { return st_; }
+
+ private:
+  Statement(sqlite3* db, sqlite3_stmt* st) : db_(db), st_(st) {}
+  void note_bind(int rc) {
+    if (bind_rc_ == SQLITE_OK) bind_rc_ = rc;
+  }
+
+  sqlite3* db_;
+  sqlite3_stmt* st_;
+  int bind_rc_ = SQLITE_OK;
+};
+
+/// Reads the current row's columns by position. No reading converts between storage classes. After the
+/// first failing reading every further reading gives a default value, so a mapping can read its fields in
+/// order and report the first failure.
+class RowReader {
+ public:
+  explicit RowReader(const Statement& st) : st_(st.handle()) {}
+
+  /// TEXT in valid UTF-8.
+  std::string text(int col);
+  /// NULL: absent; TEXT in valid UTF-8: present, an empty text included.
+  std::optional<std::string> opt_text(int col);
+  /// INTEGER.
+  std::int64_t int64(int col);
+  /// NULL: absent; INTEGER: present.
+  std::optional<std::int64_t> opt_int64(int col);
+  /// INTEGER: 0 is false, any other value true.
+  bool boolean(int col);
+  /// BLOB, a zero-length one included.
+  std::vector<std::uint8_t> blob(int col);
+
+  bool failed() const { return error_.has_value(); }
+  CoreError take_error() { return std::move(*error_); }
+
+ private:
+  bool expect(int col, int type);
+  std::optional<std::string> utf8(int col);
+
+  sqlite3_stmt* st_;
+  std::optional<CoreError> error_;
+};
+
+/// Steps `st` to its end and maps every row with `map` (RowReader& -> T), in the statement's order. The
+/// first failing step or reading fails the whole listing; no partial list is given.
+template <class Map>
+auto collect_rows(Statement& st, Map&& map) -> CoreResult<std::vector<decltype(map(std::declval<RowReader&>()))>> {
+  using T = decltype(map(std::declval<RowReader&>()));
+  std::vector<T> out;
+  for (;;) {
+    CoreResult<bool> row = st.step();
+    if (!row) return unexpected(std::move(row).error());
+    if (!*row) return out;
+    RowReader r(st);
+    T item = map(r);
+    if (r.failed()) return unexpected(r.take_error());
+    out.push_back(std::move(item));
+  }
+}
+
+}  // namespace velnor::native

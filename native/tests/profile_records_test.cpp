@@ -1,0 +1,170 @@
+// Stream cursors, the conversation order, device records and the fixed meta values.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "native/tests/store_test_support.h"
+
+namespace velnor::native {
+namespace {
+
+using testing::await_op;
+using testing::exec_sql;
+using testing::make_conv_meta;
+using testing::make_workspace;
+using testing::query_int;
+using ::testing::UnorderedElementsAre;
+
+class ProfileRecordsTest : public testing::SharedDbTest {};
+
+TEST_F(ProfileRecordsTest, StreamCursorIsReplacedUnchanged) {
+  EXPECT_EQ(*await_op(db().get_stream_cursor("dev:1")), std::nullopt);
+  ASSERT_TRUE(await_op(db().set_stream_cursor("dev:1", 0)));
+  EXPECT_EQ(*await_op(db().get_stream_cursor("dev:1")), 0);
+  ASSERT_TRUE(await_op(db().set_stream_cursor("dev:1", 42)));
+  ASSERT_TRUE(await_op(db().set_stream_cursor("dev:1", 7)));
+  EXPECT_EQ(*await_op(db().get_stream_cursor("dev:1")), 7);
+}
+
+TEST_F(ProfileRecordsTest, MetaTextsAreAbsentEmptyOrStored) {
+  using Set = StoreOp<void> (ProfileDb::*)(const std::string&);
+  using Get = StoreOp<std::optional<std::string>> (ProfileDb::*)();
+  const struct {
+    const char* key;
+    Set set;
+    Get get;
+  } cases[] = {
+      {"device_id", &ProfileDb::set_device_id, &ProfileDb::get_device_id},
+      {"self_user", &ProfileDb::set_self_user, &ProfileDb::get_self_user},
+      {"self_group", &ProfileDb::set_self_group, &ProfileDb::get_self_group},
+      {"trust_doc", &ProfileDb::set_trust_doc, &ProfileDb::get_trust_doc},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(*await_op((db().*c.get)()), std::nullopt);
+    ASSERT_TRUE(await_op((db().*c.set)("")));
+    EXPECT_EQ(*await_op((db().*c.get)()), std::string());
+    ASSERT_TRUE(await_op((db().*c.set)("välue")));
+    EXPECT_EQ(*await_op((db().*c.get)()), "välue");
+    // Bytes that are not UTF-8 read back with U+FFFD; a value stored as TEXT by another tool fails.
+    exec_sql(db(), std::string("UPDATE meta SET v = x'61ff62' WHERE k = '") + c.key + "'");
+    EXPECT_EQ(*await_op((db().*c.get)()), "a\xEF\xBF\xBD" "b");
+    exec_sql(db(), std::string("UPDATE meta SET v = 'text' WHERE k = '") + c.key + "'");
+    CoreResult<std::optional<std::string>> typed = await_op((db().*c.get)());
+    ASSERT_FALSE(typed);
+    EXPECT_EQ(typed.error(), CoreError::storage("Invalid column type Text at index: 0, name: v"));
+  }
+}
+
+TEST_F(ProfileRecordsTest, IdentitySecretKeepsItsBytes) {
+  EXPECT_EQ(*await_op(db().get_identity_secret()), std::nullopt);
+  const std::vector<std::uint8_t> secret = {0x00, 0xff, 0xfe, 0x80, 0x00};
+  ASSERT_TRUE(await_op(db().set_identity_secret(secret)));
+  EXPECT_EQ(*await_op(db().get_identity_secret()), secret);
+  ASSERT_TRUE(await_op(db().set_identity_secret({})));
+  EXPECT_EQ(*await_op(db().get_identity_secret()), std::vector<std::uint8_t>{});
+}
+
+TEST_F(ProfileRecordsTest, ConversationOrderIsFirstAddition) {
+  for (const char* c : {"c:a", "c:b", "c:c", "c:b"}) ASSERT_TRUE(await_op(db().add_conversation(c)));
+  EXPECT_EQ(query_int(db(), "SELECT ord FROM conversation WHERE id = 'c:a'"), 0);
+  EXPECT_EQ(*await_op(db().list_conversations()), (std::vector<std::string>{"c:a", "c:b", "c:c"}));
+
+  ASSERT_TRUE(await_op(db().forget_conversation("c:b")));
+  ASSERT_TRUE(await_op(db().add_conversation("c:b")));
+  EXPECT_EQ(*await_op(db().list_conversations()), (std::vector<std::string>{"c:a", "c:c", "c:b"}));
+
+  for (const char* c : {"c:a", "c:b", "c:c"}) ASSERT_TRUE(await_op(db().forget_conversation(c)));
+  ASSERT_TRUE(await_op(db().add_conversation("c:z")));
+  EXPECT_EQ(query_int(db(), "SELECT ord FROM conversation WHERE id = 'c:z'"), 0);
+}
+
+TEST_F(ProfileRecordsTest, AttestedOwnerIsNeverReplacedByAnUnattestedOne) {
+  const DeviceOwnerRow attested{"dev:1", "u:1", "fp1", true, false};
+  ASSERT_TRUE(await_op(db().put_device_owner(attested)));
+  ASSERT_TRUE(await_op(db().revoke_device_owner("dev:1")));
+  DeviceOwnerRow kept = attested;
+  kept.revoked = true;
+
+  // A server push (unattested) over the attested row succeeds and writes nothing.
+  ASSERT_TRUE(await_op(db().put_device_owner({"dev:1", "u:evil", "fp-evil", false, false})));
+  EXPECT_EQ(*await_op(db().list_device_owners()), std::vector<DeviceOwnerRow>{kept});
+
+  // An attested row replaces it whole, clearing the revocation.
+  const DeviceOwnerRow reattested{"dev:1", "u:1", "fp2", true, false};
+  ASSERT_TRUE(await_op(db().put_device_owner(reattested)));
+  EXPECT_EQ(*await_op(db().list_device_owners()), std::vector<DeviceOwnerRow>{reattested});
+
+  // Unattested rows replace each other.
+  ASSERT_TRUE(await_op(db().put_device_owner({"dev:2", "u:2", "", false, true})));
+  ASSERT_TRUE(await_op(db().put_device_owner({"dev:2", "u:3", "fp3", false, false})));
+  EXPECT_THAT(*await_op(db().list_device_owners()),
+              UnorderedElementsAre(reattested, DeviceOwnerRow{"dev:2", "u:3", "fp3", false, false}));
+
+  // Any non-zero stored attested counts.
+  exec_sql(db(), "UPDATE device_owner SET attested = 7 WHERE device_id = 'dev:2'");
+  ASSERT_TRUE(await_op(db().put_device_owner({"dev:2", "u:4", "fp4", false, false})));
+  EXPECT_EQ(query_int(db(), "SELECT count(*) FROM device_owner WHERE user_id = 'u:4'"), 0);
+}
+
+TEST_F(ProfileRecordsTest, RevokeTouchesOnlyAnExistingRow) {
+  ASSERT_TRUE(await_op(db().revoke_device_owner("dev:none")));
+  EXPECT_TRUE(await_op(db().list_device_owners())->empty());
+  ASSERT_TRUE(await_op(db().put_device_owner({"dev:1", "u:1", "fp", false, false})));
+  ASSERT_TRUE(await_op(db().revoke_device_owner("dev:1")));
+  EXPECT_EQ(*await_op(db().list_device_owners()),
+            (std::vector<DeviceOwnerRow>{DeviceOwnerRow{"dev:1", "u:1", "fp", false, true}}));
+}
+
+TEST_F(ProfileRecordsTest, VerificationMarkIsReplaced) {
+  ASSERT_TRUE(await_op(db().set_verified("dev:1", "fp-old")));
+  ASSERT_TRUE(await_op(db().set_verified("dev:1", "fp-new")));
+  ASSERT_TRUE(await_op(db().set_verified("dev:2", "fp-2")));
+  EXPECT_THAT(*await_op(db().list_verified()),
+              UnorderedElementsAre(VerifiedRow{"dev:1", "fp-new"}, VerifiedRow{"dev:2", "fp-2"}));
+}
+
+TEST_F(ProfileRecordsTest, UnreadableConvMetaIsLeftOutButAWrongTypeFails) {
+  ConvMeta a = make_conv_meta("c:a", "A");
+  a.plugin_policies = {PluginPolicy{"polls", true, "mods", "everyone"}};
+  ASSERT_TRUE(await_op(db().put_conv_meta(a)));
+  ASSERT_TRUE(await_op(db().put_conv_meta(make_conv_meta("c:b"))));
+  ASSERT_TRUE(await_op(db().put_conv_meta(make_conv_meta("c:bad"))));
+  exec_sql(db(), "UPDATE conv_meta SET meta = '{\"id\":\"c:bad\"} trailing' WHERE id = 'c:bad'");
+  ASSERT_TRUE(await_op(db().put_conv_meta(make_conv_meta("c:b", "B"))));
+
+  CoreResult<std::vector<ConvMeta>> metas = await_op(db().list_conv_meta());
+  ASSERT_TRUE(metas) << metas.error().text;
+  EXPECT_THAT(*metas, UnorderedElementsAre(a, make_conv_meta("c:b", "B")));
+
+  exec_sql(db(), "UPDATE conv_meta SET meta = x'7b7d' WHERE id = 'c:bad'");
+  CoreResult<std::vector<ConvMeta>> failed = await_op(db().list_conv_meta());
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), CoreError::storage("Invalid column type Blob at index: 0, name: meta"));
+}
+
+TEST_F(ProfileRecordsTest, DisplayNamesReadEmptyWhenAbsentOrUnreadable) {
+  EXPECT_TRUE(await_op(db().get_display_names())->empty());
+  const DisplayNames names = {{"u:1", "Ann \"A\""}, {"u:2", "Bø"}};
+  ASSERT_TRUE(await_op(db().set_display_names(names)));
+  EXPECT_EQ(*await_op(db().get_display_names()), names);
+  exec_sql(db(), "UPDATE meta SET v = CAST('{\"u:1\":1}' AS BLOB) WHERE k = 'display_names'");
+  EXPECT_TRUE(await_op(db().get_display_names())->empty());
+}
+
+TEST_F(ProfileRecordsTest, WorkspacesReadNoneWhenAbsentOrUnreadable) {
+  EXPECT_EQ(*await_op(db().get_workspaces()), std::nullopt);
+  ASSERT_TRUE(await_op(db().set_workspaces({}, "")));
+  EXPECT_EQ(*await_op(db().get_workspaces()), WorkspaceList{});
+
+  WorkspaceInfo ws = make_workspace("ws:1", "Team");
+  ws.enabled_plugins = {"polls"};
+  ws.directory_enabled = true;
+  ASSERT_TRUE(await_op(db().set_workspaces({ws, make_workspace("ws:2")}, "ws:2")));
+  EXPECT_EQ(*await_op(db().get_workspaces()), (WorkspaceList{{ws, make_workspace("ws:2")}, "ws:2"}));
+
+  exec_sql(db(), "UPDATE meta SET v = CAST('[{\"id\":\"ws:1\"}]' AS BLOB) WHERE k = 'workspaces'");
+  EXPECT_EQ(*await_op(db().get_workspaces()), std::nullopt);
+}
+
+}  // namespace
+}  // namespace velnor::native

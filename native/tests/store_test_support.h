@@ -1,0 +1,119 @@
+#pragma once
+// Test support for the profile database: awaiting store operations outside the core actor, temporary
+// profile folders, and one opened database shared by a whole test suite (opening costs a key derivation).
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "native/sqlcipher/profile_db.h"
+#include "native/sqlcipher/statement.h"
+
+namespace velnor::native::testing {
+
+/// Runs one store operation to completion on a private io_context.
+template <class T>
+CoreResult<T> await_op(StoreOp<T> op) {
+  boost::asio::io_context ctx;
+  std::optional<CoreResult<T>> out;
+  boost::asio::co_spawn(ctx, std::move(op), [&](std::exception_ptr e, CoreResult<T> r) {
+    if (!e) out.emplace(std::move(r));
+  });
+  ctx.run();
+  if (!out) return unexpected(CoreError::other("store operation did not complete"));
+  return std::move(*out);
+}
+
+/// A fresh folder removed with everything in it at the end of the scope.
+class TempDir {
+ public:
+  TempDir() {
+    static int counter = 0;
+    path_ = std::filesystem::temp_directory_path() /
+            ("velnor-db-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+  }
+  ~TempDir() { std::filesystem::remove_all(path_); }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline WireMessage make_message(std::string id, std::string sender, std::string body, std::int64_t sent_at = 0) {
+  WireMessage m;
+  m.id = std::move(id);
+  m.sender = std::move(sender);
+  m.body = std::move(body);
+  m.sent_at = sent_at;
+  return m;
+}
+
+inline ConvMeta make_conv_meta(std::string id, std::string name = {}) {
+  ConvMeta m;
+  m.id = std::move(id);
+  m.name = std::move(name);
+  return m;
+}
+
+inline WorkspaceInfo make_workspace(std::string id, std::string name = {}) {
+  WorkspaceInfo w;
+  w.id = std::move(id);
+  w.name = std::move(name);
+  return w;
+}
+
+inline constexpr const char* kTestKey = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+
+/// Runs `sql` on the database's connection, for fixtures that plant rows the store itself never writes.
+inline void exec_sql(ProfileDb& db, const std::string& sql) {
+  CoreResult<void> r = db.with_connection([&](sqlite3* c) { return exec_batch(c, sql.c_str()); });
+  ASSERT_TRUE(r) << r.error().text;
+}
+
+/// The first column of the first row of `sql` as an integer, or -1 without a row.
+inline std::int64_t query_int(ProfileDb& db, const std::string& sql) {
+  return db.with_connection([&](sqlite3* c) -> std::int64_t {
+    CoreResult<Statement> st = Statement::prepare(c, sql);
+    if (!st) return -2;
+    CoreResult<bool> row = st->step();
+    return row && *row ? sqlite3_column_int64(st->handle(), 0) : -1;
+  });
+}
+
+/// One database for the whole suite, emptied before every test.
+class SharedDbTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new TempDir();
+    CoreResult<ProfileDbHandle> db = open_profile_db(dir_->path() / "velnor.db", kTestKey);
+    ASSERT_TRUE(db) << db.error().text;
+    db_ = new ProfileDbHandle(std::move(*db));
+  }
+  static void TearDownTestSuite() {
+    delete db_;
+    delete dir_;
+    db_ = nullptr;
+    dir_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_NE(db_, nullptr);
+    exec_sql(db(),
+             "DELETE FROM message; DELETE FROM conv_expire; DELETE FROM scheduled_send; DELETE FROM stream_cursor;"
+             "DELETE FROM verified; DELETE FROM device_owner; DELETE FROM conversation; DELETE FROM conv_meta;"
+             "DELETE FROM meta; DROP TRIGGER IF EXISTS fail_insert;");
+  }
+  static ProfileDb& db() { return **db_; }
+
+ private:
+  static inline TempDir* dir_ = nullptr;
+  static inline ProfileDbHandle* db_ = nullptr;
+};
+
+}  // namespace velnor::native::testing
