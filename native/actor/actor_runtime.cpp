@@ -1,0 +1,63 @@
+#include "native/actor/actor_runtime.h"
+
+#include <exception>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/system/system_error.hpp>
+
+#include "native/actor/actor_text.h"
+
+namespace velnor::actor {
+
+std::unique_ptr<boost::asio::io_context> make_single_thread_runtime() {
+  return std::make_unique<boost::asio::io_context>(1);
+}
+
+namespace {
+std::string runtime_error_text(std::exception_ptr e) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const boost::system::system_error& err) {
+    return err.code().message();
+  } catch (const std::system_error& err) {
+    return err.code().message();
+  } catch (...) {
+    return panic_payload_text(std::current_exception());
+  }
+}
+}  // namespace
+
+bool run_actor_thread(std::function<boost::asio::awaitable<void>()> body, const RuntimeFactory& factory) {
+  std::unique_ptr<boost::asio::io_context> io;
+  try {
+    io = factory();
+    if (!io) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  } catch (...) {
+    write_stderr_line("core-actor runtime failed to build: " + runtime_error_text(std::current_exception()));
+    body = nullptr;
+    return false;
+  }
+  // The body runs until it completes, whatever else is (or is not) pending on the runtime.
+  auto keep_running = boost::asio::make_work_guard(*io);
+  boost::asio::co_spawn(*io, body(), [&](std::exception_ptr e) {
+    if (e) write_stderr_line("core-actor stopped by an unexpected failure: " + panic_payload_text(e));
+    keep_running.reset();
+    io->stop();
+  });
+  io->run();
+  io.reset();      // destroys every task still spawned on the runtime
+  body = nullptr;  // a lambda body's captures live here, not in its coroutine frame
+  return true;
+}
+
+void spawn_actor_thread(std::function<boost::asio::awaitable<void>()> body) {
+  std::thread([body = std::move(body)]() mutable { run_actor_thread(std::move(body)); }).detach();
+}
+
+}  // namespace velnor::actor
