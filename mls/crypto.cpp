@@ -229,6 +229,7 @@ SigningKey SigningKey::generate() {
 }
 
 SecretBytes SigningKey::private_key() const {
+  if (!impl_) return {};
   SecretBytes out(kSignatureKeyLength);
   std::size_t len = out.size();
   if (EVP_PKEY_get_raw_private_key(impl_->key, out.data(), &len) != 1) fatal("private key export");
@@ -236,6 +237,7 @@ SecretBytes SigningKey::private_key() const {
 }
 
 Result<Bytes> SigningKey::sign(BytesView message) const {
+  if (!impl_) return unexpected(Error::kInvalidKey);
   Owned<EVP_MD_CTX> ctx(EVP_MD_CTX_new());
   Bytes sig(kSignatureLength);
   std::size_t len = sig.size();

@@ -50,6 +50,8 @@ Result<SecretBytes> x25519_shared(BytesView private_key, BytesView public_key);
 /// An Ed25519 private key made ready for signing once (the public key is computed on construction).
 class SigningKey {
  public:
+  /// An empty key; sign() fails with kInvalidKey.
+  SigningKey() = default;
   static Result<SigningKey> from_private(BytesView private_key);
   static SigningKey generate();
 

@@ -21,6 +21,9 @@ std::string_view error_text(Error e) noexcept {
     case Error::kInvalidNode: return "node index outside the tree";
     case Error::kInvalidLeaf: return "leaf index outside the tree";
     case Error::kInvalidPsk: return "pre-shared key missing or invalid";
+    case Error::kBadParentHash: return "parent hash does not verify";
+    case Error::kBadPath: return "update path does not match the tree";
+    case Error::kNoPrivateKey: return "no private key for any recipient of the path secret";
     case Error::kGenerationTooOld: return "message generation already used or too old";
     case Error::kGenerationTooFar: return "message generation too far ahead";
     case Error::kWrongWireFormat: return "unexpected wire format";
@@ -31,6 +34,20 @@ std::string_view error_text(Error e) noexcept {
     case Error::kMissingMembershipTag: return "membership tag missing";
     case Error::kMissingConfirmationTag: return "confirmation tag missing";
     case Error::kMessageTooLarge: return "message too large";
+    case Error::kInvalidKeyPackage: return "invalid key package";
+    case Error::kInvalidLeafNode: return "invalid leaf node";
+    case Error::kInvalidTree: return "invalid ratchet tree";
+    case Error::kMissingRatchetTree: return "welcome carries no ratchet tree";
+    case Error::kNoMatchingKeyPackage: return "welcome is not for any of our key packages";
+    case Error::kUnknownProposal: return "commit refers to an unknown proposal";
+    case Error::kInvalidProposalList: return "invalid combination of proposals";
+    case Error::kPathRequired: return "commit needs an update path";
+    case Error::kWrongEpoch: return "message is for an epoch without keys here";
+    case Error::kPublicMessageRefused: return "unencrypted group messages are not accepted";
+    case Error::kGroupInactive: return "this member is no longer in the group";
+    case Error::kUnsupportedProposal: return "unsupported proposal type";
+    case Error::kNotFound: return "record not found";
+    case Error::kStorageFailure: return "storage failure";
   }
   return "unknown error";
 }

@@ -31,6 +31,9 @@ enum class Error : std::uint16_t {
   kInvalidNode,              // a node index outside the tree or without the asked relative
   kInvalidLeaf,              // a leaf index outside the tree
   kInvalidPsk,               // a pre-shared key that is missing or malformed
+  kBadParentHash,            // a parent hash chain does not verify
+  kBadPath,                  // an UpdatePath of the wrong length or with keys that do not match its secrets
+  kNoPrivateKey,             // none of the nodes a path secret was encrypted to is ours
   // Secret tree and framing
   kGenerationTooOld,         // a generation already consumed or beyond the out-of-order window
   kGenerationTooFar,         // a generation beyond the maximum forward distance
@@ -42,6 +45,21 @@ enum class Error : std::uint16_t {
   kMissingMembershipTag,     // a member's PublicMessage without membership tag
   kMissingConfirmationTag,   // a commit without confirmation tag
   kMessageTooLarge,          // content too large to frame
+  // Groups
+  kInvalidKeyPackage,        // a key package that fails validation
+  kInvalidLeafNode,          // a leaf node that fails validation
+  kInvalidTree,              // a ratchet tree that fails validation on join
+  kMissingRatchetTree,       // a Welcome without ratchet_tree extension and no tree given
+  kNoMatchingKeyPackage,     // a Welcome for none of our key packages
+  kUnknownProposal,          // a commit refers to a proposal that was never received
+  kInvalidProposalList,      // the proposals of a commit break the rules of their combination
+  kPathRequired,             // a commit without path where one is required
+  kWrongEpoch,               // a message of an epoch this member no longer or not yet holds keys for
+  kPublicMessageRefused,     // the group accepts encrypted framing only
+  kGroupInactive,            // this member was removed from the group
+  kUnsupportedProposal,      // a proposal type this library does not process
+  kNotFound,                 // a record missing from storage
+  kStorageFailure,           // the storage reported a failure
 };
 
 /// A fixed sentence describing the error, for logs and error values.

@@ -1,0 +1,518 @@
+#include "mls/group.h"
+
+#include <algorithm>
+#include <set>
+
+#include "mls/codec.h"
+#include "mls/labeled.h"
+#include "mls/transcript.h"
+
+namespace mls {
+
+namespace tm = tree_math;
+
+namespace {
+
+/// Resumption PSKs of this many past epochs stay available to PreSharedKey proposals.
+constexpr std::size_t kResumptionPskHistory = 32;
+
+constexpr std::string_view kWelcomeLabel = "Welcome";
+constexpr std::string_view kGroupInfoLabel = "GroupInfoTBS";
+
+SecretBytes zero_secret() { return SecretBytes(kHashLength, 0); }
+
+// struct { GroupContext group_context; Extension extensions<V>; MAC confirmation_tag; uint32 signer; } GroupInfoTBS;
+Bytes group_info_tbs(const GroupInfo& gi) {
+  Writer w;
+  tls_write(w, gi.group_context);
+  tls_write(w, gi.extensions);
+  w.opaque(gi.confirmation_tag);
+  w.u32(gi.signer);
+  return std::move(w).take();
+}
+
+struct ResolvedProposal {
+  Proposal proposal;
+  Sender sender;
+};
+
+struct AppliedProposals {
+  std::set<LeafIndex> new_members;
+  std::vector<std::pair<LeafIndex, KeyPackage>> added;
+  std::vector<PreSharedKeyId> psks;
+  std::optional<std::vector<Extension>> extensions;
+  bool path_required = false;
+  bool removed_self = false;
+};
+
+// Validates the proposal list of a commit (RFC 9420 §12.2) and applies it to tree in the prescribed order:
+// GroupContextExtensions, Update, Remove, Add, PreSharedKey.
+Result<AppliedProposals> apply_proposals(RatchetTree& tree, const std::vector<ResolvedProposal>& list,
+                                         LeafIndex committer, LeafIndex self, BytesView group_id) {
+  AppliedProposals out;
+  out.path_required = list.empty();
+  std::set<LeafIndex> touched;  // leaves with an Update or a Remove
+  for (const auto& p : list) {
+    if (p.sender.sender_type != SenderType::kMember || !tree.leaf(p.sender.index))
+      return unexpected(Error::kWrongSenderType);
+    const auto type = p.proposal.type();
+    if (type != proposal_type::kAdd && type != proposal_type::kPsk) out.path_required = true;
+    if (type == proposal_type::kReinit || type == proposal_type::kExternalInit)
+      return unexpected(Error::kUnsupportedProposal);
+    if (const auto* u = std::get_if<Update>(&p.proposal.value)) {
+      if (p.sender.index == committer || !touched.insert(p.sender.index).second)
+        return unexpected(Error::kInvalidProposalList);
+      if (u->leaf_node.leaf_node_source != LeafNodeSource::kUpdate) return unexpected(Error::kInvalidLeafNode);
+      if (auto r = validate_leaf_node(u->leaf_node, group_id, p.sender.index); !r) return unexpected(r.error());
+    } else if (const auto* r = std::get_if<Remove>(&p.proposal.value)) {
+      if (!tree.leaf(r->removed) || r->removed == committer || !touched.insert(r->removed).second)
+        return unexpected(Error::kInvalidProposalList);
+    } else if (const auto* a = std::get_if<Add>(&p.proposal.value)) {
+      if (auto v = validate_key_package(a->key_package, 0); !v) return unexpected(Error::kInvalidKeyPackage);
+    } else if (const auto* psk = std::get_if<PreSharedKey>(&p.proposal.value)) {
+      if (std::find(out.psks.begin(), out.psks.end(), psk->psk) != out.psks.end())
+        return unexpected(Error::kInvalidProposalList);
+      out.psks.push_back(psk->psk);
+    } else if (const auto* gce = std::get_if<GroupContextExtensions>(&p.proposal.value)) {
+      if (out.extensions) return unexpected(Error::kInvalidProposalList);
+      out.extensions = gce->extensions;
+    }
+  }
+  for (const auto& p : list)
+    if (const auto* u = std::get_if<Update>(&p.proposal.value))
+      if (auto r = tree.update_leaf(p.sender.index, u->leaf_node); !r) return unexpected(r.error());
+  for (const auto& p : list)
+    if (const auto* r = std::get_if<Remove>(&p.proposal.value)) {
+      if (r->removed == self) out.removed_self = true;
+      if (auto res = tree.remove_leaf(r->removed); !res) return unexpected(res.error());
+    }
+  for (const auto& p : list)
+    if (const auto* a = std::get_if<Add>(&p.proposal.value)) {
+      const LeafIndex l = tree.add_leaf(a->key_package.leaf_node);
+      out.new_members.insert(l);
+      out.added.emplace_back(l, a->key_package);
+    }
+  return out;
+}
+
+}  // namespace
+
+Result<GroupInfo> sign_group_info(const GroupContext& context, std::vector<Extension> extensions,
+                                  Bytes confirmation_tag, LeafIndex signer_leaf, const SigningKey& signer) {
+  GroupInfo gi{context, std::move(extensions), std::move(confirmation_tag), signer_leaf, {}};
+  auto sig = sign_with_label(signer, kGroupInfoLabel, group_info_tbs(gi));
+  if (!sig) return unexpected(sig.error());
+  gi.signature = std::move(*sig);
+  return gi;
+}
+
+bool verify_group_info(const GroupInfo& info, BytesView signer_public_key) {
+  return verify_with_label(signer_public_key, kGroupInfoLabel, group_info_tbs(info), info.signature);
+}
+
+Result<void> Group::start_epoch(EpochSecrets secrets) {
+  secrets_ = std::move(secrets);
+  secret_tree_ = SecretTree(secrets_.encryption_secret, tree_.n_leaves(), config_.ratchet);
+  resumption_psks_[context_.epoch] = secrets_.resumption_psk;
+  while (resumption_psks_.size() > kResumptionPskHistory) resumption_psks_.erase(resumption_psks_.begin());
+  proposals_.clear();
+  return {};
+}
+
+std::vector<Bytes> Group::signature_keys() const {
+  std::vector<Bytes> out(tree_.n_leaves());
+  for (LeafIndex l : tree_.members()) out[l] = tree_.leaf(l)->signature_key;
+  return out;
+}
+
+Result<Group> Group::create(Bytes group_id, const SigningKey& signer, const KeyPackageBundle& own, GroupConfig config,
+                            std::vector<Extension> extensions) {
+  Group g;
+  g.config_ = config;
+  g.signer_ = signer;
+  const LeafNode& leaf = own.key_package.leaf_node;
+  if (leaf.signature_key != signer.public_key()) return unexpected(Error::kInvalidKey);
+  g.tree_ = RatchetTree(leaf);
+  g.own_leaf_template_ = leaf;
+  g.keys_.nodes[0] = KemKeyPair{own.encryption_private_key, leaf.encryption_key};
+  g.context_.group_id = std::move(group_id);
+  g.context_.epoch = 0;
+  g.context_.tree_hash = g.tree_.tree_hash();
+  g.context_.extensions = std::move(extensions);
+  const Bytes init = random_bytes(kHashLength);
+  auto secrets = derive_epoch_secrets(init, zero_secret(), zero_secret(), g.context_);
+  if (!secrets) return unexpected(secrets.error());
+  // Epoch 0 has an empty confirmed transcript; the interim hash follows from a tag over it.
+  const Bytes tag = confirmation_tag(secrets->confirmation_key, {});
+  g.interim_transcript_hash_ = ::mls::interim_transcript_hash({}, tag);
+  if (auto r = g.start_epoch(std::move(*secrets)); !r) return unexpected(r.error());
+  return g;
+}
+
+Result<OpenedWelcome> open_welcome(const Welcome& welcome, BytesView key_package_ref, BytesView init_private_key,
+                                   const PskStore& psks) {
+  if (welcome.cipher_suite != kCipherSuite) return unexpected(Error::kUnsupportedCipherSuite);
+  const Bytes ref = to_bytes(key_package_ref);
+  const auto entry = std::find_if(welcome.secrets.begin(), welcome.secrets.end(),
+                                  [&](const EncryptedGroupSecrets& s) { return s.new_member == ref; });
+  if (entry == welcome.secrets.end()) return unexpected(Error::kNoMatchingKeyPackage);
+
+  auto gs_bytes =
+      decrypt_with_label(init_private_key, kWelcomeLabel, welcome.encrypted_group_info, entry->encrypted_group_secrets);
+  if (!gs_bytes) return unexpected(gs_bytes.error());
+  auto gs = decode<GroupSecrets>(*gs_bytes);
+  if (!gs) return unexpected(gs.error());
+  auto psk_secret = resolve_psk_secret(gs->psks, psks);
+  if (!psk_secret) return unexpected(psk_secret.error());
+  auto welcome_secret = derive_welcome_secret(gs->joiner_secret, *psk_secret);
+  if (!welcome_secret) return unexpected(welcome_secret.error());
+  auto wk = derive_welcome_key(*welcome_secret);
+  if (!wk) return unexpected(wk.error());
+  auto gi_bytes = aead_open(wk->key, wk->nonce, {}, welcome.encrypted_group_info);
+  if (!gi_bytes) return unexpected(gi_bytes.error());
+  auto gi = decode<GroupInfo>(*gi_bytes);
+  if (!gi) return unexpected(gi.error());
+  const GroupContext& ctx = gi->group_context;
+  if (ctx.version != kProtocolVersionMls10) return unexpected(Error::kUnsupportedVersion);
+  if (ctx.cipher_suite != kCipherSuite) return unexpected(Error::kUnsupportedCipherSuite);
+  auto secrets = derive_epoch_secrets_from_joiner(gs->joiner_secret, *psk_secret, ctx);
+  if (!secrets) return unexpected(secrets.error());
+  if (!constant_time_equal(confirmation_tag(secrets->confirmation_key, ctx.confirmed_transcript_hash),
+                           gi->confirmation_tag))
+    return unexpected(Error::kBadMac);
+  return OpenedWelcome{std::move(*gs), std::move(*gi), std::move(*psk_secret), std::move(*secrets)};
+}
+
+Result<Group> Group::join(const Welcome& welcome, const KeyPackageBundle& key_package, const SigningKey& signer,
+                          const PskStore& psks, const std::optional<RatchetTreeNodes>& tree, GroupConfig config) {
+  auto opened = open_welcome(welcome, key_package.reference(), key_package.init_private_key, psks);
+  if (!opened) return unexpected(opened.error());
+  const GroupSecrets* gs = &opened->group_secrets;
+  const GroupInfo* gi = &opened->group_info;
+  const GroupContext& ctx = gi->group_context;
+
+  std::optional<RatchetTreeNodes> nodes;
+  for (const auto& ext : gi->extensions) {
+    if (ext.extension_type != extension_type::kRatchetTree) continue;
+    auto decoded = decode<RatchetTreeNodes>(ext.extension_data);
+    if (!decoded) return unexpected(Error::kInvalidTree);
+    nodes = std::move(*decoded);
+  }
+  if (!nodes) nodes = tree;
+  if (!nodes) return unexpected(Error::kMissingRatchetTree);
+  auto rt = RatchetTree::from_nodes(*nodes);
+  if (!rt) return unexpected(Error::kInvalidTree);
+
+  // Tree validation on join: hash, parent-hash chains, and every leaf.
+  if (rt->tree_hash() != ctx.tree_hash) return unexpected(Error::kInvalidTree);
+  if (!rt->verify_parent_hashes()) return unexpected(Error::kBadParentHash);
+  for (LeafIndex l : rt->members())
+    if (!validate_leaf_node(*rt->leaf(l), ctx.group_id, l)) return unexpected(Error::kInvalidTree);
+  const LeafNode* signer_leaf = rt->leaf(gi->signer);
+  if (!signer_leaf || !verify_group_info(*gi, signer_leaf->signature_key)) return unexpected(Error::kBadSignature);
+
+  Group g;
+  g.config_ = config;
+  g.signer_ = signer;
+  bool found = false;
+  for (LeafIndex l : rt->members()) {
+    if (*rt->leaf(l) == key_package.key_package.leaf_node) {
+      g.own_leaf_ = l;
+      found = true;
+      break;
+    }
+  }
+  if (!found) return unexpected(Error::kInvalidTree);
+  g.keys_.nodes[tm::leaf_to_node(g.own_leaf_)] =
+      KemKeyPair{key_package.encryption_private_key, key_package.key_package.leaf_node.encryption_key};
+  if (gs->path_secret) {
+    const NodeIndex start = tm::common_ancestor(tm::leaf_to_node(g.own_leaf_), tm::leaf_to_node(gi->signer));
+    auto learned = learn_path_from(*rt, start, gs->path_secret->path_secret, g.keys_);
+    if (!learned) return unexpected(learned.error());
+  }
+  g.interim_transcript_hash_ = ::mls::interim_transcript_hash(ctx.confirmed_transcript_hash, gi->confirmation_tag);
+  g.context_ = ctx;
+  g.tree_ = std::move(*rt);
+  g.own_leaf_template_ = *g.tree_.leaf(g.own_leaf_);
+  if (auto r = g.start_epoch(std::move(opened->epoch_secrets)); !r) return unexpected(r.error());
+  return g;
+}
+
+Result<Bytes> Group::protect(BytesView data, BytesView authenticated_data) {
+  if (!active_) return unexpected(Error::kGroupInactive);
+  FramedContent fc{context_.group_id, context_.epoch, Sender::member(own_leaf_), to_bytes(authenticated_data),
+                   ApplicationData{to_bytes(data)}};
+  auto ac = sign_content(WireFormat::kPrivateMessage, std::move(fc), context_, signer_);
+  if (!ac) return unexpected(ac.error());
+  auto pm = protect_private(*ac, secret_tree_, secrets_.sender_data_secret, config_.padding);
+  if (!pm) return unexpected(pm.error());
+  return encode(MlsMessage{kProtocolVersionMls10, std::move(*pm)});
+}
+
+Result<ReceivedApplicationMessage> Group::unprotect(const MlsMessage& message) {
+  if (!active_) return unexpected(Error::kGroupInactive);
+  const auto* pm = std::get_if<PrivateMessage>(&message.message);
+  if (!pm) return unexpected(Error::kWrongWireFormat);
+  if (pm->group_id != context_.group_id) return unexpected(Error::kWrongGroup);
+  if (pm->content_type != ContentType::kApplication) return unexpected(Error::kWrongContentType);
+
+  const bool current = pm->epoch == context_.epoch;
+  if (!current && !(past_ && pm->epoch == past_->epoch)) return unexpected(Error::kWrongEpoch);
+  SecretTree& st = current ? secret_tree_ : past_->secret_tree;
+  const SecretBytes& sds = current ? secrets_.sender_data_secret : past_->sender_data_secret;
+  auto ac = open_private(*pm, st, sds);
+  if (!ac) return unexpected(ac.error());
+  const LeafIndex sender = ac->content.sender.index;
+  const Bytes* key = nullptr;
+  if (current) {
+    if (const LeafNode* leaf = tree_.leaf(sender)) key = &leaf->signature_key;
+  } else if (sender < past_->signature_keys.size() && !past_->signature_keys[sender].empty()) {
+    key = &past_->signature_keys[sender];
+  }
+  if (!key) return unexpected(Error::kInvalidLeaf);
+  auto verified = verify_content(std::move(*ac), current ? context_ : past_->context, *key);
+  if (!verified) return unexpected(verified.error());
+  AuthenticatedContent content = std::move(*verified).take();
+  return ReceivedApplicationMessage{sender, pm->epoch,
+                                    std::move(std::get<ApplicationData>(content.content.content).data)};
+}
+
+Result<AuthenticatedContent> Group::open_current(const MlsMessage& message, SecretTree& tree) const {
+  if (const auto* pub = std::get_if<PublicMessage>(&message.message)) {
+    if (!config_.accept_public_messages) return unexpected(Error::kPublicMessageRefused);
+    if (pub->content.group_id != context_.group_id) return unexpected(Error::kWrongGroup);
+    if (pub->content.epoch != context_.epoch) return unexpected(Error::kWrongEpoch);
+    if (pub->content.content_type() == ContentType::kApplication) return unexpected(Error::kWrongContentType);
+    return open_public(*pub, context_, secrets_.membership_key);
+  }
+  const auto* pm = std::get_if<PrivateMessage>(&message.message);
+  if (!pm) return unexpected(Error::kWrongWireFormat);
+  if (pm->group_id != context_.group_id) return unexpected(Error::kWrongGroup);
+  if (pm->epoch != context_.epoch) return unexpected(Error::kWrongEpoch);
+  return open_private(*pm, tree, secrets_.sender_data_secret);
+}
+
+Result<ProposalRef> Group::handle_proposal(const MlsMessage& message) {
+  if (!active_) return unexpected(Error::kGroupInactive);
+  auto ac = open_current(message, secret_tree_);
+  if (!ac) return unexpected(ac.error());
+  if (ac->content.content_type() != ContentType::kProposal) return unexpected(Error::kWrongContentType);
+  if (ac->content.sender.sender_type != SenderType::kMember) return unexpected(Error::kWrongSenderType);
+  const LeafNode* leaf = tree_.leaf(ac->content.sender.index);
+  if (!leaf) return unexpected(Error::kInvalidLeaf);
+  auto verified = verify_content(std::move(*ac), context_, leaf->signature_key);
+  if (!verified) return unexpected(verified.error());
+  const AuthenticatedContent& content = verified->content();
+  ProposalRef ref{make_proposal_ref(encode(content))};
+  proposals_.push_back({ref, std::get<Proposal>(content.content.content), content.content.sender});
+  return ref;
+}
+
+Result<Bytes> Group::propose(Proposal proposal) {
+  if (!active_) return unexpected(Error::kGroupInactive);
+  const WireFormat wf = config_.encrypt_handshake ? WireFormat::kPrivateMessage : WireFormat::kPublicMessage;
+  FramedContent fc{context_.group_id, context_.epoch, Sender::member(own_leaf_), {}, std::move(proposal)};
+  auto ac = sign_content(wf, std::move(fc), context_, signer_);
+  if (!ac) return unexpected(ac.error());
+  MlsMessage m;
+  if (wf == WireFormat::kPrivateMessage) {
+    auto pm = protect_private(*ac, secret_tree_, secrets_.sender_data_secret, config_.padding);
+    if (!pm) return unexpected(pm.error());
+    m.message = std::move(*pm);
+  } else {
+    auto pub = protect_public(*ac, context_, secrets_.membership_key);
+    if (!pub) return unexpected(pub.error());
+    m.message = std::move(*pub);
+  }
+  proposals_.push_back({ProposalRef{make_proposal_ref(encode(*ac))}, std::get<Proposal>(ac->content.content),
+                        ac->content.sender});
+  return encode(m);
+}
+
+Result<Bytes> Group::propose_self_remove() { return propose(Proposal{Remove{own_leaf_}}); }
+
+Result<Group> Group::handle_commit(const MlsMessage& message, const PskStore& psks) const {
+  if (!active_) return unexpected(Error::kGroupInactive);
+  Group next = *this;
+  auto ac = open_current(message, next.secret_tree_);
+  if (!ac) return unexpected(ac.error());
+  if (ac->content.content_type() != ContentType::kCommit) return unexpected(Error::kWrongContentType);
+  if (ac->content.sender.sender_type != SenderType::kMember) return unexpected(Error::kWrongSenderType);
+  const LeafIndex committer = ac->content.sender.index;
+  const LeafNode* committer_leaf = tree_.leaf(committer);
+  if (!committer_leaf) return unexpected(Error::kInvalidLeaf);
+  if (committer == own_leaf_) return unexpected(Error::kWrongSenderType);  // own commits are merged, not handled
+  auto verified = verify_content(std::move(*ac), context_, committer_leaf->signature_key);
+  if (!verified) return unexpected(verified.error());
+  const AuthenticatedContent& content = verified->content();
+  const Commit& commit = std::get<Commit>(content.content.content);
+
+  std::vector<ResolvedProposal> list;
+  for (const auto& por : commit.proposals) {
+    if (const auto* p = std::get_if<Proposal>(&por.value)) {
+      list.push_back({*p, Sender::member(committer)});
+      continue;
+    }
+    const auto& ref = std::get<ProposalRef>(por.value);
+    auto it = std::find_if(proposals_.begin(), proposals_.end(), [&](const QueuedProposal& q) { return q.ref == ref; });
+    if (it == proposals_.end()) return unexpected(Error::kUnknownProposal);
+    list.push_back({it->proposal, it->sender});
+  }
+  auto applied = apply_proposals(next.tree_, list, committer, own_leaf_, context_.group_id);
+  if (!applied) return unexpected(applied.error());
+  if (applied->path_required && !commit.path) return unexpected(Error::kPathRequired);
+  if (applied->removed_self) {
+    next.active_ = false;
+    next.past_.reset();
+    next.proposals_.clear();
+    return next;
+  }
+
+  next.context_.epoch = context_.epoch + 1;
+  if (applied->extensions) next.context_.extensions = *applied->extensions;
+  SecretBytes commit_secret = zero_secret();
+  if (commit.path) {
+    if (auto r = validate_leaf_node(commit.path->leaf_node, context_.group_id, committer); !r)
+      return unexpected(r.error());
+    if (auto r = merge_path(next.tree_, committer, *commit.path, context_.group_id); !r) return unexpected(r.error());
+    next.context_.tree_hash = next.tree_.tree_hash();
+    next.context_.confirmed_transcript_hash = context_.confirmed_transcript_hash;
+    auto secret = decrypt_path(next.tree_, committer, own_leaf_, *commit.path, applied->new_members,
+                               encode(next.context_), next.keys_);
+    if (!secret) return unexpected(secret.error());
+    commit_secret = std::move(*secret);
+  }
+  next.keys_.prune(next.tree_);
+  next.context_.tree_hash = next.tree_.tree_hash();
+  next.context_.confirmed_transcript_hash = confirmed_transcript_hash(interim_transcript_hash_, content);
+
+  auto resumption = [this](const PreSharedKeyId& id) -> std::optional<SecretBytes> {
+    if (id.psk_group_id != context_.group_id) return std::nullopt;
+    auto it = resumption_psks_.find(id.psk_epoch);
+    if (it == resumption_psks_.end()) return std::nullopt;
+    return it->second;
+  };
+  auto psk_secret = resolve_psk_secret(applied->psks, psks, resumption);
+  if (!psk_secret) return unexpected(psk_secret.error());
+  auto secrets = derive_epoch_secrets(secrets_.init_secret, commit_secret, *psk_secret, next.context_);
+  if (!secrets) return unexpected(secrets.error());
+  if (!constant_time_equal(confirmation_tag(secrets->confirmation_key, next.context_.confirmed_transcript_hash),
+                           content.auth.confirmation_tag))
+    return unexpected(Error::kBadMac);
+  next.interim_transcript_hash_ =
+      ::mls::interim_transcript_hash(next.context_.confirmed_transcript_hash, content.auth.confirmation_tag);
+  next.past_ = PastEpoch{context_.epoch, context_, signature_keys(), secret_tree_, secrets_.sender_data_secret,
+                         secrets_.membership_key};
+  if (const LeafNode* own = next.tree_.leaf(own_leaf_)) next.own_leaf_template_ = *own;
+  if (auto r = next.start_epoch(std::move(*secrets)); !r) return unexpected(r.error());
+  return next;
+}
+
+Result<CreatedCommit> Group::commit(const CommitOptions& options, const PskStore& psks) {
+  if (!active_) return unexpected(Error::kGroupInactive);
+  auto next = std::make_shared<Group>(*this);
+  std::vector<ResolvedProposal> list;
+  Commit commit;
+  for (const auto& q : proposals_) {
+    // A queued removal of this member cannot be committed by it; it waits for another member's commit.
+    if (const auto* r = std::get_if<Remove>(&q.proposal.value); r && r->removed == own_leaf_) continue;
+    list.push_back({q.proposal, q.sender});
+    commit.proposals.push_back(ProposalOrRef{q.ref});
+  }
+  for (const auto& p : options.proposals) {
+    list.push_back({p, Sender::member(own_leaf_)});
+    commit.proposals.push_back(ProposalOrRef{p});
+  }
+  auto applied = apply_proposals(next->tree_, list, own_leaf_, own_leaf_, context_.group_id);
+  if (!applied) return unexpected(applied.error());
+
+  next->context_.epoch = context_.epoch + 1;
+  if (applied->extensions) next->context_.extensions = *applied->extensions;
+  SecretBytes commit_secret = zero_secret();
+  std::optional<CreatedPath> created;
+  if (applied->path_required || options.force_path) {
+    auto path = create_path(next->tree_, own_leaf_, own_leaf_template_, signer_, context_.group_id, next->keys_);
+    if (!path) return unexpected(path.error());
+    created = std::move(*path);
+    next->context_.tree_hash = next->tree_.tree_hash();
+    next->context_.confirmed_transcript_hash = context_.confirmed_transcript_hash;
+    if (auto r = encrypt_path(next->tree_, own_leaf_, *created, applied->new_members, encode(next->context_)); !r)
+      return unexpected(r.error());
+    commit.path = created->path;
+    commit_secret = created->commit_secret;
+  }
+  next->keys_.prune(next->tree_);
+  next->context_.tree_hash = next->tree_.tree_hash();
+
+  const WireFormat wf = config_.encrypt_handshake ? WireFormat::kPrivateMessage : WireFormat::kPublicMessage;
+  FramedContent fc{context_.group_id, context_.epoch, Sender::member(own_leaf_), {}, std::move(commit)};
+  auto ac = sign_content(wf, std::move(fc), context_, signer_);
+  if (!ac) return unexpected(ac.error());
+  next->context_.confirmed_transcript_hash = confirmed_transcript_hash(interim_transcript_hash_, *ac);
+  auto resumption = [this](const PreSharedKeyId& id) -> std::optional<SecretBytes> {
+    if (id.psk_group_id != context_.group_id) return std::nullopt;
+    auto it = resumption_psks_.find(id.psk_epoch);
+    if (it == resumption_psks_.end()) return std::nullopt;
+    return it->second;
+  };
+  auto psk_secret = resolve_psk_secret(applied->psks, psks, resumption);
+  if (!psk_secret) return unexpected(psk_secret.error());
+  auto secrets = derive_epoch_secrets(secrets_.init_secret, commit_secret, *psk_secret, next->context_);
+  if (!secrets) return unexpected(secrets.error());
+  ac->auth.confirmation_tag = confirmation_tag(secrets->confirmation_key, next->context_.confirmed_transcript_hash);
+
+  CreatedCommit out;
+  MlsMessage m;
+  if (wf == WireFormat::kPrivateMessage) {
+    auto pm = protect_private(*ac, secret_tree_, secrets_.sender_data_secret, config_.padding);
+    if (!pm) return unexpected(pm.error());
+    m.message = std::move(*pm);
+  } else {
+    auto pub = protect_public(*ac, context_, secrets_.membership_key);
+    if (!pub) return unexpected(pub.error());
+    m.message = std::move(*pub);
+  }
+  out.commit_message = encode(m);
+
+  if (!applied->added.empty()) {
+    std::vector<Extension> extensions;
+    if (options.ratchet_tree_in_welcome)
+      extensions.push_back({extension_type::kRatchetTree, encode(next->tree_.to_nodes())});
+    auto gi = sign_group_info(next->context_, std::move(extensions), ac->auth.confirmation_tag, own_leaf_, signer_);
+    if (!gi) return unexpected(gi.error());
+    auto wk = derive_welcome_key(secrets->welcome_secret);
+    if (!wk) return unexpected(wk.error());
+    auto egi = aead_seal(wk->key, wk->nonce, {}, encode(*gi));
+    if (!egi) return unexpected(egi.error());
+    Welcome welcome{kCipherSuite, {}, std::move(*egi)};
+    const auto path_nodes = created ? next->tree_.filtered_direct_path(own_leaf_) : std::vector<NodeIndex>{};
+    for (const auto& [leaf, kp] : applied->added) {
+      GroupSecrets gs{secrets->joiner_secret, std::nullopt, applied->psks};
+      if (created) {
+        const NodeIndex ancestor = tm::common_ancestor(tm::leaf_to_node(leaf), tm::leaf_to_node(own_leaf_));
+        auto at = std::find(path_nodes.begin(), path_nodes.end(), ancestor);
+        if (at != path_nodes.end())
+          gs.path_secret = PathSecret{created->path_secrets[static_cast<std::size_t>(at - path_nodes.begin())]};
+      }
+      auto ct = encrypt_with_label(kp.init_key, kWelcomeLabel, welcome.encrypted_group_info, encode(gs));
+      if (!ct) return unexpected(ct.error());
+      welcome.secrets.push_back({make_key_package_ref(encode(kp)), std::move(*ct)});
+    }
+    out.welcome = encode(MlsMessage{kProtocolVersionMls10, std::move(welcome)});
+  }
+
+  next->interim_transcript_hash_ =
+      ::mls::interim_transcript_hash(next->context_.confirmed_transcript_hash, ac->auth.confirmation_tag);
+  next->past_ = PastEpoch{context_.epoch, context_, signature_keys(), secret_tree_, secrets_.sender_data_secret,
+                          secrets_.membership_key};
+  if (const LeafNode* own = next->tree_.leaf(own_leaf_)) next->own_leaf_template_ = *own;
+  if (auto r = next->start_epoch(std::move(*secrets)); !r) return unexpected(r.error());
+  out.next = std::move(next);
+  return out;
+}
+
+Result<SecretBytes> Group::export_secret(BytesView label, BytesView context, std::size_t length) const {
+  return mls_export(secrets_.exporter_secret, label, context, length);
+}
+
+}  // namespace mls

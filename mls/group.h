@@ -1,0 +1,167 @@
+#pragma once
+// The state of one member in one group (RFC 9420 §8, §12): its view of the ratchet tree and the group
+// context, its private keys, the transcript hashes, the secrets of the current epoch and of the epoch before
+// it, and the proposals received in this epoch.
+//
+// Operations that move the group to a new epoch never change the Group they are called on: they return the
+// next Group as a value, so that a commit of one's own can be staged, sent, and then merged (by replacing
+// the state with it) or dropped. Receiving application messages and proposals changes the current state
+// (secret tree generations, proposal queue).
+//
+// Not thread-safe: one Group is used by one thread at a time.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "mls/bytes.h"
+#include "mls/crypto.h"
+#include "mls/error.h"
+#include "mls/framing.h"
+#include "mls/key_package.h"
+#include "mls/key_schedule.h"
+#include "mls/messages.h"
+#include "mls/ratchet_tree.h"
+#include "mls/secret_tree.h"
+#include "mls/treekem.h"
+
+namespace mls {
+
+/// How a member handles its group; stored with the group.
+struct GroupConfig {
+  /// Frame handshake messages as PrivateMessage (true) or PublicMessage (false).
+  bool encrypt_handshake = true;
+  /// Accept incoming PublicMessages at all.
+  bool accept_public_messages = true;
+  /// Zero bytes appended to every PrivateMessage's content.
+  std::uint32_t padding = 0;
+  RatchetConfig ratchet;
+  bool operator==(const GroupConfig&) const = default;
+};
+
+/// The past epoch a member keeps, to read late application messages.
+struct PastEpoch {
+  std::uint64_t epoch = 0;
+  GroupContext context;
+  std::vector<Bytes> signature_keys;  // by leaf index; empty where the leaf was blank
+  SecretTree secret_tree;
+  SecretBytes sender_data_secret;
+  SecretBytes membership_key;
+};
+
+struct QueuedProposal {
+  ProposalRef ref;
+  Proposal proposal;
+  Sender sender;
+};
+
+/// A message read from the group, with the leaf that sent it.
+struct ReceivedApplicationMessage {
+  LeafIndex sender = 0;
+  std::uint64_t epoch = 0;
+  Bytes data;
+};
+
+struct CommitOptions {
+  /// Proposals committed by value, after the queued ones (which go by reference).
+  std::vector<Proposal> proposals;
+  /// Include an UpdatePath even when the proposals do not require one.
+  bool force_path = false;
+  /// Put the ratchet_tree extension into the Welcome's GroupInfo.
+  bool ratchet_tree_in_welcome = true;
+};
+
+class Group;
+
+/// A commit of one's own: the message to send, the Welcome for new members, and the state after it.
+struct CreatedCommit {
+  Bytes commit_message;            // MLSMessage
+  std::optional<Bytes> welcome;    // MLSMessage, when members were added
+  std::shared_ptr<Group> next;     // the group once the commit is accepted
+};
+
+class Group {
+ public:
+  Group() = default;
+
+  /// A new group of one member at epoch 0.
+  static Result<Group> create(Bytes group_id, const SigningKey& signer, const KeyPackageBundle& own,
+                              GroupConfig config = {}, std::vector<Extension> extensions = {});
+
+  /// Joins from a Welcome with the key package it names. `tree` is used when the GroupInfo has no
+  /// ratchet_tree extension.
+  static Result<Group> join(const Welcome& welcome, const KeyPackageBundle& key_package, const SigningKey& signer,
+                            const PskStore& psks, const std::optional<RatchetTreeNodes>& tree = std::nullopt,
+                            GroupConfig config = {});
+
+  /// Protects application data for the current epoch.
+  Result<Bytes> protect(BytesView data, BytesView authenticated_data = {});
+  /// Reads an application message of the current or the kept past epoch.
+  Result<ReceivedApplicationMessage> unprotect(const MlsMessage& message);
+
+  /// Makes and queues a proposal of one's own; returns the MLSMessage to send.
+  Result<Bytes> propose(Proposal proposal);
+  /// A Remove proposal for this member's own leaf, queued and returned as an MLSMessage.
+  Result<Bytes> propose_self_remove();
+  /// Verifies and queues a received proposal.
+  Result<ProposalRef> handle_proposal(const MlsMessage& message);
+  /// Verifies a received commit and gives the group at the next epoch.
+  Result<Group> handle_commit(const MlsMessage& message, const PskStore& psks) const;
+  /// Makes a commit of the queued proposals and the given ones; this state does not change except for the
+  /// handshake ratchet generation it used.
+  Result<CreatedCommit> commit(const CommitOptions& options, const PskStore& psks);
+
+  const GroupContext& context() const { return context_; }
+  std::uint64_t epoch() const { return context_.epoch; }
+  const Bytes& group_id() const { return context_.group_id; }
+  LeafIndex own_leaf() const { return own_leaf_; }
+  const RatchetTree& tree() const { return tree_; }
+  const EpochSecrets& secrets() const { return secrets_; }
+  const Bytes& interim_transcript_hash() const { return interim_transcript_hash_; }
+  const std::vector<QueuedProposal>& queued_proposals() const { return proposals_; }
+  bool active() const { return active_; }
+  const GroupConfig& config() const { return config_; }
+  Result<SecretBytes> export_secret(BytesView label, BytesView context, std::size_t length) const;
+
+ private:
+  friend class GroupCodec;
+  Result<AuthenticatedContent> open_current(const MlsMessage& message, SecretTree& tree) const;
+  Result<void> start_epoch(EpochSecrets secrets);
+  std::vector<Bytes> signature_keys() const;
+
+  GroupConfig config_;
+  GroupContext context_;
+  RatchetTree tree_;
+  LeafIndex own_leaf_ = 0;
+  SigningKey signer_;
+  TreePrivateKeys keys_;
+  Bytes interim_transcript_hash_;
+  EpochSecrets secrets_;
+  SecretTree secret_tree_;
+  std::optional<PastEpoch> past_;
+  std::vector<QueuedProposal> proposals_;
+  std::map<std::uint64_t, SecretBytes> resumption_psks_;
+  LeafNode own_leaf_template_;
+  bool active_ = true;
+};
+
+/// What a Welcome gives the holder of one of its key packages, before the tree is looked at: the
+/// GroupSecrets, the GroupInfo (whose confirmation tag has been checked, its signature not yet), and the
+/// epoch's secrets.
+struct OpenedWelcome {
+  GroupSecrets group_secrets;
+  GroupInfo group_info;
+  SecretBytes psk_secret;
+  EpochSecrets epoch_secrets;
+};
+Result<OpenedWelcome> open_welcome(const Welcome& welcome, BytesView key_package_ref, BytesView init_private_key,
+                                   const PskStore& psks);
+
+/// The GroupInfo of a group's current epoch, signed by its member (for Welcomes).
+Result<GroupInfo> sign_group_info(const GroupContext& context, std::vector<Extension> extensions,
+                                  Bytes confirmation_tag, LeafIndex signer_leaf, const SigningKey& signer);
+bool verify_group_info(const GroupInfo& info, BytesView signer_public_key);
+
+}  // namespace mls

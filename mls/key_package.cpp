@@ -1,0 +1,100 @@
+#include "mls/key_package.h"
+
+#include <algorithm>
+
+#include "mls/codec.h"
+#include "mls/labeled.h"
+#include "mls/ratchet_tree.h"
+
+namespace mls {
+
+Bytes KeyPackageBundle::reference() const { return make_key_package_ref(encode(key_package)); }
+
+Capabilities default_capabilities() {
+  Capabilities c;
+  c.versions = {kProtocolVersionMls10};
+  c.cipher_suites = {kCipherSuite};
+  c.credentials = {credential_type::kBasic};
+  return c;
+}
+
+namespace {
+// struct { ProtocolVersion version; CipherSuite cipher_suite; HPKEPublicKey init_key; LeafNode leaf_node;
+//          Extension extensions<V>; } KeyPackageTBS;
+Bytes key_package_tbs(const KeyPackage& kp) {
+  Writer w;
+  w.u16(kp.version);
+  w.u16(kp.cipher_suite);
+  w.opaque(kp.init_key);
+  tls_write(w, kp.leaf_node);
+  tls_write(w, kp.extensions);
+  return std::move(w).take();
+}
+
+bool is_default_extension(ExtensionType t) {
+  return t >= extension_type::kApplicationId && t <= extension_type::kExternalSenders;
+}
+
+template <class T>
+bool contains(const std::vector<T>& v, T x) {
+  return std::find(v.begin(), v.end(), x) != v.end();
+}
+}  // namespace
+
+Result<KeyPackageBundle> create_key_package(const SigningKey& signer, const KeyPackageOptions& options) {
+  KeyPackageBundle b;
+  auto init = x25519_generate();
+  auto enc = x25519_generate();
+  b.init_private_key = std::move(init.private_key);
+  b.encryption_private_key = std::move(enc.private_key);
+  KeyPackage& kp = b.key_package;
+  kp.init_key = std::move(init.public_key);
+  LeafNode& leaf = kp.leaf_node;
+  leaf.encryption_key = std::move(enc.public_key);
+  leaf.signature_key = signer.public_key();
+  leaf.credential = options.credential;
+  leaf.capabilities = options.capabilities;
+  leaf.leaf_node_source = LeafNodeSource::kKeyPackage;
+  leaf.lifetime = options.lifetime;
+  leaf.extensions = options.leaf_extensions;
+  auto leaf_sig = sign_with_label(signer, "LeafNodeTBS", leaf_node_tbs(leaf, {}, 0));
+  if (!leaf_sig) return unexpected(leaf_sig.error());
+  leaf.signature = std::move(*leaf_sig);
+  kp.extensions = options.extensions;
+  auto sig = sign_with_label(signer, "KeyPackageTBS", key_package_tbs(kp));
+  if (!sig) return unexpected(sig.error());
+  kp.signature = std::move(*sig);
+  return b;
+}
+
+Result<void> validate_leaf_node(const LeafNode& leaf, BytesView group_id, LeafIndex index) {
+  const Capabilities& caps = leaf.capabilities;
+  if (!contains(caps.cipher_suites, kCipherSuite) || !contains(caps.credentials, leaf.credential.credential_type))
+    return unexpected(Error::kInvalidLeafNode);
+  if (!caps.versions.empty() && !contains(caps.versions, kProtocolVersionMls10))
+    return unexpected(Error::kInvalidLeafNode);
+  for (const auto& ext : leaf.extensions)
+    if (!is_default_extension(ext.extension_type) && !contains(caps.extensions, ext.extension_type))
+      return unexpected(Error::kInvalidLeafNode);
+  if (leaf.signature_key.size() != kSignatureKeyLength || leaf.encryption_key.size() != kKemKeyLength)
+    return unexpected(Error::kInvalidLeafNode);
+  if (!verify_leaf_node_signature(leaf, group_id, index)) return unexpected(Error::kBadSignature);
+  return {};
+}
+
+Result<void> validate_key_package(const KeyPackage& kp, std::uint64_t now_seconds) {
+  if (kp.version != kProtocolVersionMls10) return unexpected(Error::kUnsupportedVersion);
+  if (kp.cipher_suite != kCipherSuite) return unexpected(Error::kUnsupportedCipherSuite);
+  if (kp.leaf_node.leaf_node_source != LeafNodeSource::kKeyPackage) return unexpected(Error::kInvalidKeyPackage);
+  if (kp.init_key.size() != kKemKeyLength || kp.init_key == kp.leaf_node.encryption_key)
+    return unexpected(Error::kInvalidKeyPackage);
+  if (now_seconds != 0 &&
+      (now_seconds < kp.leaf_node.lifetime.not_before || now_seconds > kp.leaf_node.lifetime.not_after))
+    return unexpected(Error::kInvalidKeyPackage);
+  if (auto r = validate_leaf_node(kp.leaf_node, {}, 0); !r) return r;
+  if (!verify_with_label(kp.leaf_node.signature_key, "KeyPackageTBS", key_package_tbs(kp), kp.signature))
+    return unexpected(Error::kBadSignature);
+  return {};
+}
+
+}  // namespace mls
