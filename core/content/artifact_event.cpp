@@ -128,9 +128,16 @@ Result<ArtifactEvent, ArtifactError> parse_artifact_event(std::string_view text)
   return ev;
 }
 
+Result<ArtifactFile, json::Error> read_artifact_file(json::Reader& reader) {
+  ArtifactFile f;
+  if (auto r = json::decode(reader, f); !r) return unexpected(content_json::redact(std::move(r).error()));
+  return f;
+}
+
 CoreResult<ArtifactFile> check_artifact_file(std::string_view file_json) {
-  auto file = json::from_text<ArtifactFile>(trim(file_json));
-  if (!file) return unexpected(CoreError::other("artifact_bad_file"));
+  json::Reader reader(trim(file_json), json::kRecordMaxDepth);
+  auto file = read_artifact_file(reader);
+  if (!file || !reader.finish()) return unexpected(CoreError::other("artifact_bad_file"));
   return std::move(*file);
 }
 

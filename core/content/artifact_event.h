@@ -91,6 +91,9 @@ Result<std::string, ArtifactError> write_sendable_artifact_event(const ArtifactE
 /// True when the media type before the first ";", trimmed, is "text/html" (ASCII case ignored).
 bool names_html_media_type(std::string_view mime) noexcept;
 
+/// Reads one file record (object or positional array; all four fields required) at the reader's position.
+Result<ArtifactFile, json::Error> read_artifact_file(json::Reader& reader);
+
 /// Reads the interface's `fileJson` argument (trimmed) as exactly one file record. Any failure, an empty
 /// text included, is CoreError::Other "artifact_bad_file". The record's rules are the event's to check.
 CoreResult<ArtifactFile> check_artifact_file(std::string_view file_json);

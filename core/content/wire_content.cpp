@@ -103,9 +103,17 @@ std::string build_wire_content(const WireContent& c) {
   return out;
 }
 
+Result<WireContent, json::Error> read_wire_content(json::Reader& reader) {
+  WireContent c;
+  if (auto r = json::decode(reader, c); !r) return unexpected(content_json::redact(std::move(r).error()));
+  return c;
+}
+
 Result<WireContent, json::Error> parse_wire_content_json(std::string_view body) {
-  auto c = json::from_text<WireContent>(body, json::kRecordMaxDepth);
-  if (!c) return unexpected(content_json::redact(std::move(c).error()));
+  json::Reader reader(body, json::kRecordMaxDepth);
+  auto c = read_wire_content(reader);
+  if (!c) return c;
+  if (auto end = reader.finish(); !end) return unexpected(std::move(end).error());
   return c;
 }
 

@@ -13,6 +13,7 @@
 
 #include "base/result.h"
 #include "json/error.h"
+#include "json/reader.h"
 
 namespace velnor {
 
@@ -61,6 +62,10 @@ struct DecodedContent : ContentFields {
 /// The compact JSON body: "v" (always 1), "id", "text", then each other field only when present or true.
 /// Never fails: should writing ever fail the body is the text alone.
 std::string build_wire_content(const WireContent& content);
+
+/// Reads one record (object or positional array) at the reader's position and leaves the reader after it.
+/// Members it does not list are skipped; an optional field given as null is absent.
+Result<WireContent, json::Error> read_wire_content(json::Reader& reader);
 
 /// Reads a body strictly (object or positional-array form, nesting at most 127 levels, nothing but white
 /// space after it). The error names no part of the body.
