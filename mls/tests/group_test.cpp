@@ -1,0 +1,202 @@
+#include "mls/group.h"
+
+#include <gtest/gtest.h>
+
+#include "mls/codec.h"
+
+namespace mls {
+namespace {
+
+class NoPsks : public PskStore {
+ public:
+  std::optional<SecretBytes> external_psk(BytesView) const override { return std::nullopt; }
+};
+const NoPsks kNoPsks;
+
+struct Member {
+  std::string name;
+  SigningKey signer = SigningKey::generate();
+  KeyPackageBundle bundle;
+  std::optional<Group> group;
+
+  explicit Member(std::string n) : name(std::move(n)) {
+    KeyPackageOptions options;
+    options.credential = Credential::basic(Bytes(name.begin(), name.end()));
+    options.capabilities = default_capabilities();
+    options.lifetime = {0, UINT64_MAX};
+    bundle = create_key_package(signer, options).value();
+  }
+};
+
+MlsMessage parse(const Bytes& b) { return decode<MlsMessage>(b).value(); }
+
+Bytes read(Member& m, const Bytes& message) {
+  auto r = m.group->unprotect(parse(message));
+  EXPECT_TRUE(r) << m.name << ": " << error_text(r.error());
+  return r ? r->data : Bytes{};
+}
+
+// alice creates the group and adds bob and carol with one commit; both join from the Welcome.
+struct ThreeMembers {
+  Member alice{"alice"}, bob{"bob"}, carol{"carol"};
+  ThreeMembers() {
+    alice.group = Group::create({'g'}, alice.signer, alice.bundle).value();
+    CommitOptions add;
+    add.proposals = {Proposal{Add{bob.bundle.key_package}}, Proposal{Add{carol.bundle.key_package}}};
+    auto created = alice.group->commit(add, kNoPsks).value();
+    alice.group = *created.next;
+    const auto welcome = std::get<Welcome>(parse(*created.welcome).message);
+    bob.group = Group::join(welcome, bob.bundle, bob.signer, kNoPsks).value();
+    carol.group = Group::join(welcome, carol.bundle, carol.signer, kNoPsks).value();
+  }
+  // Commits at `by`, merges it there and has every other active member handle it.
+  void commit_and_deliver(Member& by, CommitOptions options, std::vector<Member*> others) {
+    auto created = by.group->commit(options, kNoPsks);
+    ASSERT_TRUE(created) << error_text(created.error());
+    for (Member* m : others) {
+      auto next = m->group->handle_commit(parse(created->commit_message), kNoPsks);
+      ASSERT_TRUE(next) << m->name << ": " << error_text(next.error());
+      m->group = std::move(*next);
+    }
+    by.group = *created->next;
+  }
+};
+
+TEST(Group, ThreeMembersExchangeRemoveAndCommitEmpty) {
+  ThreeMembers t;
+  EXPECT_EQ(t.bob.group->epoch(), 1u);
+  EXPECT_EQ(t.bob.group->secrets().epoch_authenticator, t.alice.group->secrets().epoch_authenticator);
+  EXPECT_EQ(t.carol.group->tree().tree_hash(), t.alice.group->tree().tree_hash());
+
+  const Bytes hello = t.alice.group->protect(Bytes{'h', 'i'}).value();
+  EXPECT_EQ(read(t.bob, hello), (Bytes{'h', 'i'}));
+  EXPECT_EQ(read(t.carol, hello), (Bytes{'h', 'i'}));
+  // The same message twice fails the second time.
+  EXPECT_EQ(t.bob.group->unprotect(parse(hello)).error(), Error::kGenerationTooOld);
+
+  // bob removes carol; carol, handling the commit, becomes inactive.
+  const LeafIndex carol_leaf = t.carol.group->own_leaf();
+  Group carol_before = *t.carol.group;
+  CommitOptions remove;
+  remove.proposals = {Proposal{Remove{carol_leaf}}};
+  t.commit_and_deliver(t.bob, remove, {&t.alice, &t.carol});
+  EXPECT_FALSE(t.carol.group->active());
+  EXPECT_EQ(t.alice.group->tree().members().size(), 2u);
+
+  // alice commits with no proposals (an update path is required and sent).
+  t.commit_and_deliver(t.alice, {}, {&t.bob});
+  EXPECT_EQ(t.alice.group->epoch(), 3u);
+  EXPECT_EQ(t.bob.group->secrets().epoch_authenticator, t.alice.group->secrets().epoch_authenticator);
+
+  // carol can no longer read the group: her removed state refuses, her old state has no keys of the epoch.
+  const Bytes secret = t.alice.group->protect(Bytes{'s'}).value();
+  EXPECT_EQ(read(t.bob, secret), Bytes{'s'});
+  EXPECT_EQ(t.carol.group->unprotect(parse(secret)).error(), Error::kGroupInactive);
+  EXPECT_EQ(carol_before.unprotect(parse(secret)).error(), Error::kWrongEpoch);
+}
+
+TEST(Group, PastEpochKeptForOneEpochOnly) {
+  ThreeMembers t;
+  const Bytes epoch1 = t.bob.group->protect(Bytes{'1'}).value();
+  const Bytes epoch1_late = t.bob.group->protect(Bytes{'L'}).value();
+  t.commit_and_deliver(t.alice, {}, {&t.bob, &t.carol});
+  const Bytes epoch2 = t.bob.group->protect(Bytes{'2'}).value();
+  EXPECT_EQ(read(t.alice, epoch1), Bytes{'1'});  // previous epoch still decrypts and verifies
+  t.commit_and_deliver(t.carol, {}, {&t.alice, &t.bob});
+  EXPECT_EQ(read(t.alice, epoch2), Bytes{'2'});
+  EXPECT_EQ(t.alice.group->unprotect(parse(epoch1_late)).error(), Error::kWrongEpoch);  // two epochs back
+}
+
+TEST(Group, TamperedMessagesFail) {
+  ThreeMembers t;
+  const Bytes app = t.alice.group->protect(Bytes(40, 'x')).value();
+  for (std::size_t i = 0; i < app.size(); ++i) {
+    Bytes bad = app;
+    bad[i] ^= 0x20;
+    Group bob = *t.bob.group;
+    auto m = decode<MlsMessage>(bad);
+    EXPECT_FALSE(m && bob.unprotect(*m)) << "application byte " << i;
+  }
+  auto created = t.alice.group->commit({}, kNoPsks).value();
+  const Bytes& commit = created.commit_message;
+  for (std::size_t i = 0; i < commit.size(); i += (i < 64 || i + 64 > commit.size()) ? 1 : 13) {
+    Bytes bad = commit;
+    bad[i] ^= 0x01;
+    auto m = decode<MlsMessage>(bad);
+    EXPECT_FALSE(m && t.bob.group->handle_commit(*m, kNoPsks)) << "commit byte " << i;
+  }
+  EXPECT_TRUE(t.bob.group->handle_commit(parse(commit), kNoPsks));
+}
+
+TEST(Group, ProposalsByReferenceAndSelfRemove) {
+  ThreeMembers t;
+  // carol asks to leave; bob queues her proposal and commits it by reference.
+  const Bytes leave = t.carol.group->propose_self_remove().value();
+  ASSERT_TRUE(t.bob.group->handle_proposal(parse(leave)));
+  ASSERT_TRUE(t.alice.group->handle_proposal(parse(leave)));
+  // carol cannot commit her own removal: her commit leaves it out.
+  EXPECT_EQ(t.carol.group->queued_proposals().size(), 1u);
+  t.commit_and_deliver(t.bob, {}, {&t.alice, &t.carol});
+  EXPECT_FALSE(t.carol.group->active());
+  EXPECT_EQ(t.alice.group->tree().members().size(), 2u);
+  // A commit naming a proposal this member never saw is refused.
+  const Bytes other = t.alice.group->propose(Proposal{Remove{t.bob.group->own_leaf()}}).value();
+  (void)other;
+  auto created = t.alice.group->commit({}, kNoPsks).value();
+  EXPECT_EQ(t.bob.group->handle_commit(parse(created.commit_message), kNoPsks).error(), Error::kUnknownProposal);
+}
+
+TEST(Group, PublicMessagesRefusedWhenConfigured) {
+  Member alice{"alice"}, bob{"bob"};
+  GroupConfig open;
+  open.encrypt_handshake = false;
+  alice.group = Group::create({'p'}, alice.signer, alice.bundle, open).value();
+  CommitOptions add;
+  add.proposals = {Proposal{Add{bob.bundle.key_package}}};
+  auto created = alice.group->commit(add, kNoPsks).value();
+  alice.group = *created.next;
+  GroupConfig strict;
+  strict.accept_public_messages = false;
+  bob.group = Group::join(std::get<Welcome>(parse(*created.welcome).message), bob.bundle, bob.signer, kNoPsks,
+                          std::nullopt, strict)
+                  .value();
+  auto next = alice.group->commit({}, kNoPsks).value();
+  EXPECT_EQ(bob.group->handle_commit(parse(next.commit_message), kNoPsks).error(), Error::kPublicMessageRefused);
+}
+
+TEST(Group, WelcomeWithoutTreeNeedsOne) {
+  Member alice{"alice"}, bob{"bob"};
+  alice.group = Group::create({'w'}, alice.signer, alice.bundle).value();
+  CommitOptions add;
+  add.proposals = {Proposal{Add{bob.bundle.key_package}}};
+  add.ratchet_tree_in_welcome = false;
+  auto created = alice.group->commit(add, kNoPsks).value();
+  const auto welcome = std::get<Welcome>(parse(*created.welcome).message);
+  EXPECT_EQ(Group::join(welcome, bob.bundle, bob.signer, kNoPsks).error(), Error::kMissingRatchetTree);
+  EXPECT_TRUE(Group::join(welcome, bob.bundle, bob.signer, kNoPsks, created.next->tree().to_nodes()));
+  Member stranger{"stranger"};
+  EXPECT_EQ(Group::join(welcome, stranger.bundle, stranger.signer, kNoPsks).error(), Error::kNoMatchingKeyPackage);
+}
+
+TEST(KeyPackage, ValidatesAndKeepsUnknownCapabilities) {
+  Member m{"dev"};
+  KeyPackageOptions options;
+  options.credential = Credential::basic({'d'});
+  options.capabilities = default_capabilities();
+  options.capabilities.cipher_suites = {0x0001, 0x0002, 0x0003, 0x004D, 0x0A0A};  // GREASE included
+  options.capabilities.extensions = {0x1A1A, 0xF000};
+  options.leaf_extensions = {{0xF000, {1, 2, 3}}};
+  options.lifetime = {100, 200};
+  auto kp = create_key_package(m.signer, options).value();
+  auto decoded = decode<KeyPackage>(encode(kp.key_package)).value();
+  EXPECT_TRUE(validate_key_package(decoded, 150));
+  EXPECT_EQ(validate_key_package(decoded, 201).error(), Error::kInvalidKeyPackage);
+  decoded.leaf_node.extensions.push_back({0xF001, {}});  // not in its capabilities
+  EXPECT_FALSE(validate_key_package(decoded, 150));
+  auto resigned = kp.key_package;
+  resigned.init_key[0] ^= 1;
+  EXPECT_EQ(validate_key_package(resigned, 150).error(), Error::kBadSignature);
+}
+
+}  // namespace
+}  // namespace mls
