@@ -1,0 +1,210 @@
+#pragma once
+// CoreState: the one record the core keeps for an open profile and its server. It owns the three handles
+// through which the core reaches the outside (profile database, server link, group-encryption engine) and
+// holds identity, the inbound stash, caches, event queues, settings, trust document, backup bookkeeping,
+// scheduled-message variables, counters and flags.
+//
+// Threading: built and used on the core actor thread, one core operation at a time. Every field but
+// `store`, `transport`, the counters and the flags still has a lock of its own; take it only around
+// synchronous work, never across an await. The counters are atomic; the flags are atomic booleans, set
+// by a store and taken with take_flag(). There is no lock over the whole record.
+//
+// A Locked<T> whose holder threw part-way is used as it was left: std::mutex has no poisoning.
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "base/locked.h"
+#include "core/content/sub_records.h"
+#include "core/conv_meta.h"
+#include "core/ids.h"
+#include "core/mls_engine.h"
+#include "core/records/display_names.h"
+#include "core/records/workspace_info.h"
+#include "core/settings/settings_changes.h"
+#include "core/settings/user_settings.h"
+#include "core/state/event_entries.h"
+#include "core/store.h"
+#include "core/transport.h"
+#include "core/trust/trust_doc.h"
+#include "proto/stream_frame.h"
+
+namespace velnor {
+
+struct Script;  // a parsed decoration script (decorations/script.h)
+
+/// A first-in first-out queue under its own lock.
+template <class T>
+using LockedQueue = Locked<std::deque<T>>;
+
+/// Appends at the back of `queue`.
+template <class T>
+void push_back_locked(LockedQueue<T>& queue, T entry) {
+  queue.with([&](std::deque<T>& q) { q.push_back(std::move(entry)); });
+}
+
+/// Removes and gives the oldest entry of `queue`, or none.
+template <class T>
+std::optional<T> pop_front_locked(LockedQueue<T>& queue) {
+  return queue.with([](std::deque<T>& q) -> std::optional<T> {
+    if (q.empty()) return std::nullopt;
+    std::optional<T> out(std::move(q.front()));
+    q.pop_front();
+    return out;
+  });
+}
+
+/// Reads a flag and clears it in one step.
+inline bool take_flag(std::atomic<bool>& flag) { return flag.exchange(false, std::memory_order_acq_rel); }
+
+/// An approval request of a new device of the same account, as pushed.
+struct ApprovalRequestRecord {
+  std::string request_id;
+  std::string device_id;
+  std::string device_name;
+  std::string fingerprint;
+  std::string near;
+  friend bool operator==(const ApprovalRequestRecord&, const ApprovalRequestRecord&) = default;
+};
+
+/// The last rekey progress pushed for one group.
+struct RekeyProgressRecord {
+  std::uint64_t rekeyed = 0;
+  std::uint64_t total = 0;
+  std::vector<std::string> pending_self_devices;
+  std::vector<proto::RekeyPendingDevice> pending_devices;
+  friend bool operator==(const RekeyProgressRecord&, const RekeyProgressRecord&) = default;
+};
+
+/// A channel's decoration script text and, when it read, its parsed form; parsed once per text.
+struct DecorationCacheEntry {
+  std::string script;
+  std::shared_ptr<const Script> parsed;
+};
+
+/// Where a sent message that carries a client tag lives locally.
+struct AwaitedDelivery {
+  std::string conversation;
+  std::string message_id;
+  friend bool operator==(const AwaitedDelivery&, const AwaitedDelivery&) = default;
+};
+
+/// Message-backup bookkeeping.
+struct BackupState {
+  std::string last_error;                       // of the last run; cleared when a run starts
+  std::set<std::string> pending_backup;         // changed since their last backup
+  std::set<std::string> put_conversations;      // kept by the backup put operation
+  std::uint64_t last_change_ms = 0;             // of the last mark_for_backup
+  std::uint64_t last_run_ms = 0;
+};
+
+/// The four message counters, in the order the interface shows them.
+struct MessageCounters {
+  std::atomic<std::uint64_t> messages_processed{0};
+  std::atomic<std::uint64_t> undecryptable{0};
+  std::atomic<std::uint64_t> welcome_failed{0};
+  std::atomic<std::uint64_t> unsupported{0};
+};
+
+/// A history request received from one of the user's own devices.
+struct PendingHistoryRequest {
+  std::string from_device;
+  HistoryRequest request;
+  friend bool operator==(const PendingHistoryRequest&, const PendingHistoryRequest&) = default;
+};
+
+struct ClientInfo {
+  std::string client_name;
+  std::string client_platform;
+  friend bool operator==(const ClientInfo&, const ClientInfo&) = default;
+};
+
+template <class V>
+using TextMap = std::unordered_map<std::string, V>;
+
+struct CoreState {
+  CoreState(std::shared_ptr<CoreStore> store_handle, std::unique_ptr<ServerTransport> transport_handle,
+            std::unique_ptr<MlsEngine> engine_handle);
+  CoreState(const CoreState&) = delete;
+  CoreState& operator=(const CoreState&) = delete;
+
+  std::shared_ptr<CoreStore> store;
+  std::unique_ptr<ServerTransport> transport;
+  Locked<std::unique_ptr<MlsEngine>> engine;
+  Locked<std::optional<std::string>> device_id;
+  Locked<std::string> device_name;
+  Locked<std::optional<std::string>> self_group_id;
+  Locked<std::vector<ApprovalRequestRecord>> pending_approvals;
+  LockedQueue<InboundFrame> inbound_stash;
+
+  // Event queues, in poll order.
+  LockedQueue<ApprovalResolvedEntry> approval_resolved_queue;    // 1
+  LockedQueue<MembershipEntry> membership_queue;                 // 2
+  LockedQueue<DecorationsEntry> decorations_queue;               // 3
+  LockedQueue<TypingEntry> typing_queue;                         // 4
+  LockedQueue<PluginSignalEntry> plugin_signal_queue;            // 5
+  LockedQueue<ReadCursorEntry> read_cursor_queue;                // 6
+  LockedQueue<ArchivedEntry> archived_queue;                     // 7
+  LockedQueue<OrgSettingsEntry> org_settings_queue;              // 8
+  LockedQueue<WorkspaceMembershipEntry> workspace_membership_queue;  // 9
+  LockedQueue<ReadReceiptEntry> read_receipt_queue;              // 10
+  LockedQueue<DeliveredEntry> delivered_queue;                   // 11
+  LockedQueue<SentEntry> sent_queue;                             // 12
+  LockedQueue<std::string> deleted_queue;                        // 13: conversation ids
+  LockedQueue<TrustChange> trust_change_queue;                   // 14
+
+  Locked<TextMap<RekeyProgressRecord>> rekey_progress_map;       // by group id
+  Locked<TextMap<ConvMeta>> conv_meta_cache;                     // by conversation id
+  Locked<TextMap<DecorationCacheEntry>> decoration_cache;        // by conversation id
+  Locked<TextMap<std::vector<std::string>>> workspace_plugins;   // workspace id -> enabled plugin ids
+  Locked<std::optional<WorkspaceList>> workspace_cache;
+  Locked<std::string> self_user_id;
+  Locked<std::string> self_role{std::string("member")};
+  Locked<DisplayNames> display_names;
+  Locked<TextMap<proto::UserProfile>> user_profiles;             // by user id
+  Locked<TextMap<proto::ConversationMeta>> conversation_map;     // by conversation id
+  Locked<std::string> posture{std::string("default")};
+  Locked<ClientInfo> client_info;
+  SettingsCell user_settings{default_user_settings()};
+  LockedQueue<PendingHistoryRequest> history_requests;
+  Locked<BackupState> backup_state;
+  Locked<TextMap<AwaitedDelivery>> awaiting_delivery;            // by client tag
+  Locked<TrustDoc> trust_doc;
+  Locked<std::unordered_set<std::string>> listing_conv_ids;
+  MessageCounters message_counters;
+  Locked<ScheduledVars> scheduled_vars;
+
+  std::atomic<bool> approved_event_pending{false};
+  std::atomic<bool> trustdoc_event_pending{false};
+  std::atomic<bool> settings_event_pending{false};
+  std::atomic<bool> history_event_pending{false};
+  std::atomic<bool> scheduled_event_pending{false};
+  std::atomic<bool> backup_restore_pending{false};
+  std::atomic<bool> own_sync_pending{false};
+  std::atomic<bool> self_group_check_pending{false};
+
+  std::atomic<bool> device_approved{true};
+  std::atomic<bool> first_device{false};
+  std::atomic<bool> resume_on_reconnect{false};
+  std::atomic<bool> resumed{false};
+};
+
+/// A new record owning the three handles, every other field at its starting value. Touches neither the
+/// store, the link nor the engine.
+std::unique_ptr<CoreState> new_core_state(std::shared_ptr<CoreStore> store, std::unique_ptr<ServerTransport> transport,
+                                          std::unique_ptr<MlsEngine> engine);
+
+/// Replaces the client name and platform the client hello announces.
+void set_client_info(CoreState& state, std::string client_name, std::string client_platform);
+
+}  // namespace velnor
