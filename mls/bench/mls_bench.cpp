@@ -11,6 +11,7 @@
 #include "mls/codec.h"
 #include "mls/crypto.h"
 #include "mls/framing.h"
+#include "mls/treekem.h"
 
 namespace mls {
 namespace {
@@ -60,6 +61,71 @@ void BM_PrimitiveFloor1KiB(benchmark::State& state) {
 }
 BENCHMARK(BM_PrimitiveFloor1KiB);
 
+// A full tree of n members (every parent node holds a key) in which leaf 0 commits an update path and the
+// last leaf processes it. The Group copies aside, this is the whole of a path commit's work that depends on
+// the tree: filtered direct path, fresh path keys, parent hashes, tree hash, one HPKE encryption per copath
+// node, and at the receiver the merge, one decryption and the key checks up its path.
+struct FullTree {
+  RatchetTree tree;
+  SigningKey signer = SigningKey::generate();
+  TreePrivateKeys receiver_keys;
+  LeafIndex receiver = 0;
+  Bytes group_id = Bytes(16, 0x67);
+
+  explicit FullTree(std::uint32_t n) {
+    LeafNode leaf;
+    leaf.signature_key = signer.public_key();
+    leaf.credential = Credential::basic({'m'});
+    leaf.capabilities.cipher_suites = {kCipherSuite};
+    leaf.capabilities.credentials = {credential_type::kBasic};
+    std::vector<KemKeyPair> leaf_keys;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      auto kp = x25519_generate();
+      leaf.encryption_key = kp.public_key;
+      if (i == 0) {
+        tree = RatchetTree(leaf);
+      } else {
+        tree.add_leaf(leaf);
+      }
+      leaf_keys.push_back(std::move(kp));
+    }
+    receiver = n - 1;
+    std::vector<KemKeyPair> parent_keys(tree_math::node_width(n));
+    for (NodeIndex p = 1; p < tree_math::node_width(n); p += 2) {
+      parent_keys[p] = x25519_generate();
+      tree.set_parent(p, ParentNode{parent_keys[p].public_key, {}, {}});
+    }
+    const NodeIndex r = tree_math::leaf_to_node(receiver);
+    receiver_keys.nodes[r] = leaf_keys[receiver];
+    for (NodeIndex p : tree_math::direct_path(r, n)) receiver_keys.nodes[p] = parent_keys[p];
+    tree.tree_hash();  // warm the cache as a group's state would have it
+  }
+};
+
+void BM_PathCommitAndProcess(benchmark::State& state) {
+  FullTree f(static_cast<std::uint32_t>(state.range(0)));
+  const LeafNode leaf_template = *f.tree.leaf(0);
+  GroupContext ctx{kProtocolVersionMls10, kCipherSuite, f.group_id, 9, {}, Bytes(32, 4), {}};
+  for (auto _ : state) {
+    state.PauseTiming();
+    RatchetTree sender_tree = f.tree, receiver_tree = f.tree;
+    TreePrivateKeys sender_keys, receiver_keys = f.receiver_keys;
+    state.ResumeTiming();
+
+    auto created = create_path(sender_tree, 0, leaf_template, f.signer, f.group_id, sender_keys);
+    ctx.tree_hash = sender_tree.tree_hash();
+    const Bytes context_bytes = encode(ctx);
+    auto enc = encrypt_path(sender_tree, 0, *created, {}, context_bytes);
+    const Bytes wire = encode(created->path);
+
+    auto path = decode<UpdatePath>(wire);
+    auto merged = merge_path(receiver_tree, 0, *path, f.group_id);
+    auto secret = decrypt_path(receiver_tree, 0, f.receiver, *path, {}, context_bytes, receiver_keys);
+    if (!enc || !merged || !secret || *secret != created->commit_secret) state.SkipWithError("path failed");
+  }
+}
+BENCHMARK(BM_PathCommitAndProcess)->Arg(16)->Arg(128)->Arg(1024)->Unit(benchmark::kMillisecond);
+
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -86,6 +152,7 @@ int main(int argc, char** argv) {
   mls::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print_ratio("BM_ProtectUnprotect1KiB", "BM_PrimitiveFloor1KiB", 1.5);
+  reporter.print_ratio("BM_PathCommitAndProcess/1024", "BM_PathCommitAndProcess/16", 4.0);
   benchmark::Shutdown();
   return 0;
 }
