@@ -109,6 +109,9 @@ Error type_error(Src& s, std::string_view expected) {
 // ---- tables ------------------------------------------------------------------------------------------
 
 /// Specialise with `static constexpr std::string_view expecting` and `static constexpr Field<T> fields[]`.
+/// The specialisation must be visible before T is first decoded or encoded anywhere (put it beside T, or
+/// in one header that every reader of T includes); record fields must be default-constructible, since a
+/// record starts from its default value.
 template <class T>
 struct Record;
 
