@@ -127,31 +127,22 @@ CoreResult<std::optional<WireMessage>> set_decorations(sqlite3* c, const std::st
   CoreResult<Statement> st = Statement::prepare(c, kMessageById);
   if (!st) return unexpected(std::move(st).error());
   st->bind_text(1, conv).bind_text(2, id);
-  CoreResult<bool> row = st->step();
-  if (!row) return unexpected(std::move(row).error());
-  if (!*row) return Out();
-  RowReader r(*st);
-  WireMessage m = message_from_row(r);
-  if (r.failed()) return unexpected(r.take_error());
-  return Out(std::move(m));
+  return first_row(*st, message_from_row);
 }
 
 CoreResult<std::optional<ScheduledRow>> take_scheduled_row(sqlite3* c, const std::string& id) {
-  using Out = std::optional<ScheduledRow>;
-  ScheduledRow row;
+  std::optional<ScheduledRow> row;
   {
     CoreResult<Statement> st = Statement::prepare(c, kScheduledById);
     if (!st) return unexpected(std::move(st).error());
     st->bind_text(1, id);
-    CoreResult<bool> found = st->step();
+    auto found = first_row(*st, scheduled_from_row);
     if (!found) return unexpected(std::move(found).error());
-    if (!*found) return Out();
-    RowReader r(*st);
-    row = scheduled_from_row(r);
-    if (r.failed()) return unexpected(r.take_error());
+    row = std::move(*found);
   }
+  if (!row) return row;
   if (CoreResult<void> r = exec_with_text(c, kDeleteScheduled, id); !r) return unexpected(std::move(r).error());
-  return Out(std::move(row));
+  return row;
 }
 
 CoreResult<std::vector<ExpiredMessage>> sweep(sqlite3* c, std::int64_t now_ms) {
@@ -239,13 +230,7 @@ StoreOp<std::optional<std::int64_t>> ProfileDb::get_conversation_expiry(const st
     CoreResult<Statement> st = Statement::prepare(c, kGetExpiry);
     if (!st) return unexpected(std::move(st).error());
     st->bind_text(1, conv);
-    CoreResult<bool> row = st->step();
-    if (!row) return unexpected(std::move(row).error());
-    if (!*row) return std::optional<std::int64_t>();
-    RowReader r(*st);
-    const std::int64_t v = r.int64(0);
-    if (r.failed()) return unexpected(r.take_error());
-    return std::optional(v);
+    return first_row(*st, int64_column);
   }));
 }
 

@@ -90,13 +90,7 @@ CoreResult<std::optional<std::vector<std::uint8_t>>> meta_get(ProfileDb& db, std
     CoreResult<Statement> st = Statement::prepare(c, "SELECT v FROM meta WHERE k = ?1");
     if (!st) return unexpected(std::move(st).error());
     st->bind_text(1, key);
-    CoreResult<bool> row = st->step();
-    if (!row) return unexpected(std::move(row).error());
-    if (!*row) return std::optional<std::vector<std::uint8_t>>();
-    RowReader r(*st);
-    std::vector<std::uint8_t> v = r.blob(0);
-    if (r.failed()) return unexpected(r.take_error());
-    return std::optional(std::move(v));
+    return first_row(*st, blob_column);
   });
 }
 

@@ -66,16 +66,9 @@ CoreResult<void> meta_write(sqlite3* c, const MetaKey& key, std::span<const std:
 
 /// The BLOB stored under the key, none without a row; any other storage class fails.
 CoreResult<std::optional<std::vector<std::uint8_t>>> meta_read(sqlite3* c, const MetaKey& key) {
-  using Out = std::optional<std::vector<std::uint8_t>>;
   CoreResult<Statement> st = Statement::prepare(c, key.get);
   if (!st) return unexpected(std::move(st).error());
-  CoreResult<bool> row = st->step();
-  if (!row) return unexpected(std::move(row).error());
-  if (!*row) return Out();
-  RowReader r(*st);
-  std::vector<std::uint8_t> v = r.blob(0);
-  if (r.failed()) return unexpected(r.take_error());
-  return Out(std::move(v));
+  return first_row(*st, blob_column);
 }
 
 /// A stored text; invalid UTF-8 sequences read as U+FFFD, so the bytes never fail the read.
@@ -93,12 +86,8 @@ CoreResult<void> put_owner(sqlite3* c, const DeviceOwnerRow& row) {
     CoreResult<Statement> st = Statement::prepare(c, kOwnerAttested);
     if (st) {
       st->bind_text(1, row.device_id);
-      CoreResult<bool> found = st->step();
-      if (found && *found) {
-        RowReader r(*st);
-        const std::int64_t attested = r.int64(0);
-        if (!r.failed() && attested != 0) return {};
-      }
+      auto attested = first_row(*st, int64_column);
+      if (attested && *attested && **attested != 0) return {};
     }
   }
   CoreResult<Statement> st = Statement::prepare(c, kPutOwner);
@@ -135,13 +124,7 @@ StoreOp<std::optional<std::int64_t>> ProfileDb::get_stream_cursor(const std::str
     CoreResult<Statement> st = Statement::prepare(c, kGetCursor);
     if (!st) return unexpected(std::move(st).error());
     st->bind_text(1, stream);
-    CoreResult<bool> row = st->step();
-    if (!row) return unexpected(std::move(row).error());
-    if (!*row) return std::optional<std::int64_t>();
-    RowReader r(*st);
-    const std::int64_t seq = r.int64(0);
-    if (r.failed()) return unexpected(r.take_error());
-    return std::optional(seq);
+    return first_row(*st, int64_column);
   }));
 }
 

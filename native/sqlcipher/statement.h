@@ -118,4 +118,21 @@ auto collect_rows(Statement& st, Map&& map) -> CoreResult<std::vector<decltype(m
   }
 }
 
+/// Steps `st` once: none when it gives no row, else the first row mapped with `map` (RowReader& -> T).
+template <class Map>
+auto first_row(Statement& st, Map&& map) -> CoreResult<std::optional<decltype(map(std::declval<RowReader&>()))>> {
+  using T = decltype(map(std::declval<RowReader&>()));
+  CoreResult<bool> row = st.step();
+  if (!row) return unexpected(std::move(row).error());
+  if (!*row) return std::optional<T>();
+  RowReader r(st);
+  T item = map(r);
+  if (r.failed()) return unexpected(r.take_error());
+  return std::optional<T>(std::move(item));
+}
+
+/// Column 0 as an integer; column 0 as a BLOB.
+inline std::int64_t int64_column(RowReader& r) { return r.int64(0); }
+inline std::vector<std::uint8_t> blob_column(RowReader& r) { return r.blob(0); }
+
 }  // namespace velnor::native
