@@ -2,20 +2,23 @@
 
 namespace velnor::json {
 
-std::string invalid_type(std::string_view found, std::string_view expected) {
-  std::string s = "invalid type: ";
+namespace {
+std::string found_expected(std::string_view what, std::string_view found, std::string_view expected) {
+  std::string s(what);
+  s += ": ";
   s += found;
   s += ", expected ";
   s += expected;
   return s;
 }
+}  // namespace
+
+std::string invalid_type(std::string_view found, std::string_view expected) {
+  return found_expected("invalid type", found, expected);
+}
 
 std::string invalid_value(std::string_view found, std::string_view expected) {
-  std::string s = "invalid value: ";
-  s += found;
-  s += ", expected ";
-  s += expected;
-  return s;
+  return found_expected("invalid value", found, expected);
 }
 
 std::string invalid_length(std::size_t length, std::string_view expected) {
