@@ -66,6 +66,7 @@ TEST(ProfileDbOpen, NewFileGetsTheSchemaAndAReopenKeepsEverything) {
   ASSERT_TRUE(again) << again.error().text;
   EXPECT_EQ(query_int(**again, "SELECT count(*) FROM pragma_table_info('message')"), 28);
   EXPECT_EQ(await_op((*again)->list_messages("c:1", 0))->at(0).body, "hello");
+  EXPECT_EQ(file_bytes(path), after_first);
 }
 
 TEST(ProfileDbOpen, AWrongKeyCannotDecryptAndLeavesTheFileUnchanged) {
