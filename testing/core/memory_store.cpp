@@ -1,0 +1,223 @@
+#include "testing/core/memory_store.h"
+
+#include <algorithm>
+
+namespace velnor::testing {
+
+const CoreError* MemoryStore::record(const char* op) {
+  calls.emplace_back(op);
+  auto it = failures.find(op);
+  return it == failures.end() ? nullptr : &it->second;
+}
+
+// Every operation's work is synchronous, as in the database: the awaitable is complete when made.
+#define VELNOR_STORE_OP(op) \
+  if (const CoreError* err = record(op)) co_return unexpected(*err)
+
+StoreOp<void> MemoryStore::insert_message(const std::string& conv, const WireMessage& msg) {
+  VELNOR_STORE_OP("insert_message");
+  messages[conv].push_back(msg);
+  co_return CoreResult<void>{};
+}
+StoreOp<std::vector<WireMessage>> MemoryStore::list_messages(const std::string& conv, std::uint32_t limit) {
+  VELNOR_STORE_OP("list_messages");
+  const auto& all = messages[conv];
+  const std::size_t from = (limit == 0 || limit >= all.size()) ? 0 : all.size() - limit;
+  co_return std::vector<WireMessage>(all.begin() + static_cast<std::ptrdiff_t>(from), all.end());
+}
+StoreOp<void> MemoryStore::replace_conversation_messages(const std::string& conv,
+                                                         const std::vector<WireMessage>& msgs) {
+  VELNOR_STORE_OP("replace_conversation_messages");
+  messages[conv] = msgs;
+  co_return CoreResult<void>{};
+}
+StoreOp<std::optional<WireMessage>> MemoryStore::set_message_decorations(
+    const std::string& conv, const std::string& id, const std::optional<std::string>& decorations) {
+  VELNOR_STORE_OP("set_message_decorations");
+  std::optional<WireMessage> changed;
+  for (WireMessage& m : messages[conv]) {
+    if (m.id != id) continue;
+    m.decorations = decorations;
+    changed = m;
+  }
+  co_return changed;
+}
+StoreOp<void> MemoryStore::put_scheduled(const ScheduledRow& row) {
+  VELNOR_STORE_OP("put_scheduled");
+  scheduled.insert_or_assign(row.id, row);
+  co_return CoreResult<void>{};
+}
+StoreOp<std::vector<ScheduledRow>> MemoryStore::list_scheduled() {
+  VELNOR_STORE_OP("list_scheduled");
+  std::vector<ScheduledRow> rows;
+  for (const auto& [id, row] : scheduled) rows.push_back(row);
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const ScheduledRow& a, const ScheduledRow& b) { return a.send_at_ms < b.send_at_ms; });
+  co_return rows;
+}
+StoreOp<std::optional<ScheduledRow>> MemoryStore::take_scheduled(const std::string& id) {
+  VELNOR_STORE_OP("take_scheduled");
+  auto it = scheduled.find(id);
+  if (it == scheduled.end()) co_return std::optional<ScheduledRow>{};
+  std::optional<ScheduledRow> row(std::move(it->second));
+  scheduled.erase(it);
+  co_return row;
+}
+StoreOp<void> MemoryStore::set_conversation_expiry(const std::string& conv, std::int64_t expire_after_ms) {
+  VELNOR_STORE_OP("set_conversation_expiry");
+  expiry.insert_or_assign(conv, expire_after_ms);
+  co_return CoreResult<void>{};
+}
+StoreOp<std::optional<std::int64_t>> MemoryStore::get_conversation_expiry(const std::string& conv) {
+  VELNOR_STORE_OP("get_conversation_expiry");
+  auto it = expiry.find(conv);
+  co_return it == expiry.end() ? std::optional<std::int64_t>{} : std::optional<std::int64_t>(it->second);
+}
+StoreOp<std::vector<ExpiredMessage>> MemoryStore::sweep_expired(std::int64_t now) {
+  VELNOR_STORE_OP("sweep_expired");
+  std::vector<ExpiredMessage> gone;
+  for (auto& [conv, list] : messages) {
+    std::erase_if(list, [&](const WireMessage& m) {
+      if (!m.expire_at || *m.expire_at > now) return false;
+      gone.push_back({conv, m.id});
+      return true;
+    });
+  }
+  co_return gone;
+}
+StoreOp<void> MemoryStore::set_stream_cursor(const std::string& stream, std::int64_t seq) {
+  VELNOR_STORE_OP("set_stream_cursor");
+  cursors.insert_or_assign(stream, seq);
+  co_return CoreResult<void>{};
+}
+StoreOp<std::optional<std::int64_t>> MemoryStore::get_stream_cursor(const std::string& stream) {
+  VELNOR_STORE_OP("get_stream_cursor");
+  auto it = cursors.find(stream);
+  co_return it == cursors.end() ? std::optional<std::int64_t>{} : std::optional<std::int64_t>(it->second);
+}
+StoreOp<void> MemoryStore::set_device_id(const std::string& id) {
+  VELNOR_STORE_OP("set_device_id");
+  device_id = id;
+  co_return CoreResult<void>{};
+}
+StoreOp<std::optional<std::string>> MemoryStore::get_device_id() {
+  VELNOR_STORE_OP("get_device_id");
+  co_return device_id;
+}
+StoreOp<void> MemoryStore::add_conversation(const std::string& conv) {
+  VELNOR_STORE_OP("add_conversation");
+  if (std::find(conversations.begin(), conversations.end(), conv) == conversations.end()) {
+    conversations.push_back(conv);
+  }
+  co_return CoreResult<void>{};
+}
+StoreOp<std::vector<std::string>> MemoryStore::list_conversations() {
+  VELNOR_STORE_OP("list_conversations");
+  co_return conversations;
+}
+StoreOp<void> MemoryStore::forget_conversation(const std::string& conv) {
+  VELNOR_STORE_OP("forget_conversation");
+  messages.erase(conv);
+  std::erase(conversations, conv);
+  expiry.erase(conv);
+  conv_meta.erase(conv);
+  std::erase_if(scheduled, [&](const auto& entry) { return entry.second.conv == conv; });
+  co_return CoreResult<void>{};
+}
+StoreOp<void> MemoryStore::set_self_user(const std::string& user_id) {
+  VELNOR_STORE_OP("set_self_user");
+  self_user = user_id;
+  co_return CoreResult<void>{};
+}
+StoreOp<std::optional<std::string>> MemoryStore::get_self_user() {
+  VELNOR_STORE_OP("get_self_user");
+  co_return self_user;
+}
+StoreOp<void> MemoryStore::set_self_group(const std::string& conv) {
+  VELNOR_STORE_OP("set_self_group");
+  self_group = conv;
+  co_return CoreResult<void>{};
+}
+StoreOp<std::optional<std::string>> MemoryStore::get_self_group() {
+  VELNOR_STORE_OP("get_self_group");
+  co_return self_group;
+}
+StoreOp<void> MemoryStore::set_verified(const std::string& device, const std::string& fingerprint) {
+  VELNOR_STORE_OP("set_verified");
+  verified.insert_or_assign(device, fingerprint);
+  co_return CoreResult<void>{};
+}
+StoreOp<std::vector<VerifiedRow>> MemoryStore::list_verified() {
+  VELNOR_STORE_OP("list_verified");
+  std::vector<VerifiedRow> rows;
+  for (const auto& [device, fp] : verified) rows.push_back({device, fp});
+  co_return rows;
+}
+StoreOp<void> MemoryStore::put_device_owner(const DeviceOwnerRow& row) {
+  VELNOR_STORE_OP("put_device_owner");
+  auto it = owners.find(row.device_id);
+  if (it == owners.end() || !it->second.attested || row.attested) owners.insert_or_assign(row.device_id, row);
+  co_return CoreResult<void>{};
+}
+StoreOp<std::vector<DeviceOwnerRow>> MemoryStore::list_device_owners() {
+  VELNOR_STORE_OP("list_device_owners");
+  std::vector<DeviceOwnerRow> rows;
+  for (const auto& [device, row] : owners) rows.push_back(row);
+  co_return rows;
+}
+StoreOp<void> MemoryStore::revoke_device_owner(const std::string& device) {
+  VELNOR_STORE_OP("revoke_device_owner");
+  if (auto it = owners.find(device); it != owners.end()) it->second.revoked = true;
+  co_return CoreResult<void>{};
+}
+StoreOp<void> MemoryStore::put_conv_meta(const ConvMeta& meta) {
+  VELNOR_STORE_OP("put_conv_meta");
+  conv_meta.insert_or_assign(meta.id, meta);
+  co_return CoreResult<void>{};
+}
+StoreOp<std::vector<ConvMeta>> MemoryStore::list_conv_meta() {
+  VELNOR_STORE_OP("list_conv_meta");
+  std::vector<ConvMeta> rows;
+  for (const auto& [id, meta] : conv_meta) rows.push_back(meta);
+  co_return rows;
+}
+StoreOp<void> MemoryStore::set_display_names(const DisplayNames& names) {
+  VELNOR_STORE_OP("set_display_names");
+  display_names = names;
+  co_return CoreResult<void>{};
+}
+StoreOp<DisplayNames> MemoryStore::get_display_names() {
+  VELNOR_STORE_OP("get_display_names");
+  co_return display_names;
+}
+StoreOp<void> MemoryStore::set_workspaces(const std::vector<WorkspaceInfo>& list, const std::string& active_id) {
+  VELNOR_STORE_OP("set_workspaces");
+  workspaces = WorkspaceList{list, active_id};
+  co_return CoreResult<void>{};
+}
+StoreOp<std::optional<WorkspaceList>> MemoryStore::get_workspaces() {
+  VELNOR_STORE_OP("get_workspaces");
+  co_return workspaces;
+}
+StoreOp<void> MemoryStore::set_identity_secret(const std::vector<std::uint8_t>& secret) {
+  VELNOR_STORE_OP("set_identity_secret");
+  identity_secret = secret;
+  co_return CoreResult<void>{};
+}
+StoreOp<std::optional<std::vector<std::uint8_t>>> MemoryStore::get_identity_secret() {
+  VELNOR_STORE_OP("get_identity_secret");
+  co_return identity_secret;
+}
+StoreOp<void> MemoryStore::set_trust_doc(const std::string& doc) {
+  VELNOR_STORE_OP("set_trust_doc");
+  trust_doc = doc;
+  co_return CoreResult<void>{};
+}
+StoreOp<std::optional<std::string>> MemoryStore::get_trust_doc() {
+  VELNOR_STORE_OP("get_trust_doc");
+  co_return trust_doc;
+}
+
+#undef VELNOR_STORE_OP
+
+}  // namespace velnor::testing

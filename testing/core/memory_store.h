@@ -1,0 +1,78 @@
+#pragma once
+// MemoryStore: a CoreStore kept in memory, for core tests that need no database file. It records the
+// name of every operation called, and an operation named in `failures` fails with that error (nothing
+// changes then). The ordering rules of the interface hold; nothing is encrypted or persisted.
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/store.h"
+
+namespace velnor::testing {
+
+class MemoryStore final : public CoreStore {
+ public:
+  std::vector<std::string> calls;
+  std::map<std::string, CoreError> failures;
+
+  std::map<std::string, std::vector<WireMessage>> messages;
+  std::map<std::string, ScheduledRow> scheduled;
+  std::map<std::string, std::int64_t> expiry;
+  std::map<std::string, std::int64_t> cursors;
+  std::optional<std::string> device_id;
+  std::vector<std::string> conversations;
+  std::optional<std::string> self_user;
+  std::optional<std::string> self_group;
+  std::map<std::string, std::string> verified;
+  std::map<std::string, DeviceOwnerRow> owners;
+  std::map<std::string, ConvMeta> conv_meta;
+  DisplayNames display_names;
+  std::optional<WorkspaceList> workspaces;
+  std::optional<std::vector<std::uint8_t>> identity_secret;
+  std::optional<std::string> trust_doc;
+
+  StoreOp<void> insert_message(const std::string& conv, const WireMessage& msg) override;
+  StoreOp<std::vector<WireMessage>> list_messages(const std::string& conv, std::uint32_t limit) override;
+  StoreOp<void> replace_conversation_messages(const std::string& conv, const std::vector<WireMessage>& msgs) override;
+  StoreOp<std::optional<WireMessage>> set_message_decorations(const std::string& conv, const std::string& id,
+                                                              const std::optional<std::string>& decorations) override;
+  StoreOp<void> put_scheduled(const ScheduledRow& row) override;
+  StoreOp<std::vector<ScheduledRow>> list_scheduled() override;
+  StoreOp<std::optional<ScheduledRow>> take_scheduled(const std::string& id) override;
+  StoreOp<void> set_conversation_expiry(const std::string& conv, std::int64_t expire_after_ms) override;
+  StoreOp<std::optional<std::int64_t>> get_conversation_expiry(const std::string& conv) override;
+  StoreOp<std::vector<ExpiredMessage>> sweep_expired(std::int64_t now_ms) override;
+  StoreOp<void> set_stream_cursor(const std::string& stream, std::int64_t seq) override;
+  StoreOp<std::optional<std::int64_t>> get_stream_cursor(const std::string& stream) override;
+  StoreOp<void> set_device_id(const std::string& id) override;
+  StoreOp<std::optional<std::string>> get_device_id() override;
+  StoreOp<void> add_conversation(const std::string& conv) override;
+  StoreOp<std::vector<std::string>> list_conversations() override;
+  StoreOp<void> forget_conversation(const std::string& conv) override;
+  StoreOp<void> set_self_user(const std::string& user_id) override;
+  StoreOp<std::optional<std::string>> get_self_user() override;
+  StoreOp<void> set_self_group(const std::string& conv) override;
+  StoreOp<std::optional<std::string>> get_self_group() override;
+  StoreOp<void> set_verified(const std::string& device_id, const std::string& fingerprint) override;
+  StoreOp<std::vector<VerifiedRow>> list_verified() override;
+  StoreOp<void> put_device_owner(const DeviceOwnerRow& row) override;
+  StoreOp<std::vector<DeviceOwnerRow>> list_device_owners() override;
+  StoreOp<void> revoke_device_owner(const std::string& device_id) override;
+  StoreOp<void> put_conv_meta(const ConvMeta& meta) override;
+  StoreOp<std::vector<ConvMeta>> list_conv_meta() override;
+  StoreOp<void> set_display_names(const DisplayNames& names) override;
+  StoreOp<DisplayNames> get_display_names() override;
+  StoreOp<void> set_workspaces(const std::vector<WorkspaceInfo>& list, const std::string& active_id) override;
+  StoreOp<std::optional<WorkspaceList>> get_workspaces() override;
+  StoreOp<void> set_identity_secret(const std::vector<std::uint8_t>& secret) override;
+  StoreOp<std::optional<std::vector<std::uint8_t>>> get_identity_secret() override;
+  StoreOp<void> set_trust_doc(const std::string& doc) override;
+  StoreOp<std::optional<std::string>> get_trust_doc() override;
+
+ private:
+  const CoreError* record(const char* op);
+};
+
+}  // namespace velnor::testing

@@ -1,0 +1,149 @@
+#include "testing/core/recording_mls_engine.h"
+
+namespace velnor::testing {
+namespace {
+
+std::string text_of(const MlsBytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+}  // namespace
+
+const CoreError* RecordingMlsEngine::record(const char* op) {
+  calls.emplace_back(op);
+  auto it = failures.find(op);
+  return it == failures.end() ? nullptr : &it->second;
+}
+
+#define VELNOR_FAIL_IF_SCRIPTED(op) \
+  if (const CoreError* err = record(op)) return unexpected(*err)
+
+std::string RecordingMlsEngine::identity_fingerprint() {
+  record("identity_fingerprint");
+  return fingerprint;
+}
+void RecordingMlsEngine::set_credential_identity(const MlsBytes& identity) {
+  record("set_credential_identity");
+  credential_identity = identity;
+}
+CoreResult<std::optional<std::uint32_t>> RecordingMlsEngine::find_member(const MlsBytes& group_id,
+                                                                        const MlsBytes& identity) {
+  VELNOR_FAIL_IF_SCRIPTED("find_member");
+  const auto& ids = identities[text_of(group_id)];
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (ids[i] == text_of(identity)) return std::optional<std::uint32_t>(static_cast<std::uint32_t>(i));
+  }
+  return std::optional<std::uint32_t>{};
+}
+CoreResult<std::vector<MemberFingerprint>> RecordingMlsEngine::member_fingerprints(const MlsBytes& group_id) {
+  VELNOR_FAIL_IF_SCRIPTED("member_fingerprints");
+  std::vector<MemberFingerprint> out;
+  for (const auto& id : identities[text_of(group_id)]) out.push_back({id, fingerprint});
+  return out;
+}
+CoreResult<std::vector<std::string>> RecordingMlsEngine::member_identities(const MlsBytes& group_id) {
+  VELNOR_FAIL_IF_SCRIPTED("member_identities");
+  return identities[text_of(group_id)];
+}
+bool RecordingMlsEngine::verify_attestation(const proto::DeviceAttestation&, const MlsBytes&) {
+  record("verify_attestation");
+  return attestations_valid;
+}
+CoreResult<NewKeyPackage> RecordingMlsEngine::new_key_package() {
+  VELNOR_FAIL_IF_SCRIPTED("new_key_package");
+  return NewKeyPackage{{0x4B, 0x50}, {0x52}};
+}
+CoreResult<void> RecordingMlsEngine::create_group(const MlsBytes& group_id) {
+  VELNOR_FAIL_IF_SCRIPTED("create_group");
+  epochs.emplace(text_of(group_id), 0);
+  return {};
+}
+void RecordingMlsEngine::forget_group(const MlsBytes&) { record("forget_group"); }
+CoreResult<std::uint64_t> RecordingMlsEngine::epoch(const MlsBytes& group_id) {
+  VELNOR_FAIL_IF_SCRIPTED("epoch");
+  auto it = epochs.find(text_of(group_id));
+  if (it == epochs.end()) return unexpected(CoreError::not_found());
+  return it->second;
+}
+CoreResult<AddMemberCommit> RecordingMlsEngine::add_member(const MlsBytes&, const MlsBytes&) {
+  VELNOR_FAIL_IF_SCRIPTED("add_member");
+  return AddMemberCommit{{0x43}, {0x57}};
+}
+CoreResult<MlsBytes> RecordingMlsEngine::remove_member(const MlsBytes&, std::uint32_t) {
+  VELNOR_FAIL_IF_SCRIPTED("remove_member");
+  return MlsBytes{0x43};
+}
+CoreResult<MlsBytes> RecordingMlsEngine::self_update(const MlsBytes&) {
+  VELNOR_FAIL_IF_SCRIPTED("self_update");
+  return MlsBytes{0x43};
+}
+CoreResult<MlsBytes> RecordingMlsEngine::leave_group(const MlsBytes&) {
+  VELNOR_FAIL_IF_SCRIPTED("leave_group");
+  return MlsBytes{0x50};
+}
+CoreResult<void> RecordingMlsEngine::merge_pending_commit(const MlsBytes& group_id) {
+  VELNOR_FAIL_IF_SCRIPTED("merge_pending_commit");
+  ++epochs[text_of(group_id)];
+  return {};
+}
+CoreResult<void> RecordingMlsEngine::clear_pending_commit(const MlsBytes&) {
+  VELNOR_FAIL_IF_SCRIPTED("clear_pending_commit");
+  return {};
+}
+CoreResult<std::string> RecordingMlsEngine::join_from_welcome(const MlsBytes&) {
+  VELNOR_FAIL_IF_SCRIPTED("join_from_welcome");
+  return joined_group;
+}
+CoreResult<void> RecordingMlsEngine::process_commit(const MlsBytes&, const MlsBytes&) {
+  VELNOR_FAIL_IF_SCRIPTED("process_commit");
+  return {};
+}
+CoreResult<void> RecordingMlsEngine::store_proposal(const MlsBytes&, const MlsBytes&) {
+  VELNOR_FAIL_IF_SCRIPTED("store_proposal");
+  return {};
+}
+CoreResult<MlsBytes> RecordingMlsEngine::commit_proposals(const MlsBytes&) {
+  VELNOR_FAIL_IF_SCRIPTED("commit_proposals");
+  return MlsBytes{0x43};
+}
+CoreResult<MlsBytes> RecordingMlsEngine::encrypt(const MlsBytes&, const MlsBytes&) {
+  VELNOR_FAIL_IF_SCRIPTED("encrypt");
+  return encrypted;
+}
+CoreResult<MlsBytes> RecordingMlsEngine::decrypt(const MlsBytes&, const MlsBytes&) {
+  VELNOR_FAIL_IF_SCRIPTED("decrypt");
+  return decrypted;
+}
+CoreResult<proto::DeviceAttestation> RecordingMlsEngine::sign_attestation(const MlsBytes& user_id,
+                                                                         const MlsBytes& device_id) {
+  VELNOR_FAIL_IF_SCRIPTED("sign_attestation");
+  proto::DeviceAttestation att;
+  att.identity_key = cross_signing_key;
+  att.user_id = text_of(user_id);
+  att.device_id = text_of(device_id);
+  return att;
+}
+bool RecordingMlsEngine::verify_key_package_attestation(const MlsBytes&, const MlsBytes&,
+                                                        const proto::DeviceAttestation&) {
+  record("verify_key_package_attestation");
+  return attestations_valid;
+}
+MlsBytes RecordingMlsEngine::cross_signing_public_key() {
+  record("cross_signing_public_key");
+  return cross_signing_key;
+}
+CoreResult<MlsBytes> RecordingMlsEngine::identity_secret() {
+  VELNOR_FAIL_IF_SCRIPTED("identity_secret");
+  return secret;
+}
+CoreResult<void> RecordingMlsEngine::load_identity_backup(const MlsBytes& s) {
+  VELNOR_FAIL_IF_SCRIPTED("load_identity_backup");
+  secret = s;
+  return {};
+}
+CoreResult<MlsBytes> RecordingMlsEngine::sign_with_identity(const MlsBytes&) {
+  VELNOR_FAIL_IF_SCRIPTED("sign_with_identity");
+  return MlsBytes(64, 0x5A);
+}
+
+#undef VELNOR_FAIL_IF_SCRIPTED
+
+}  // namespace velnor::testing

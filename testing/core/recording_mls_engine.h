@@ -1,0 +1,63 @@
+#pragma once
+// RecordingMlsEngine: an MlsEngine for tests that records each call (its operation name) and answers
+// with configurable values. An operation named in `failures` fails with that error instead.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/mls_engine.h"
+
+namespace velnor::testing {
+
+class RecordingMlsEngine final : public MlsEngine {
+ public:
+  std::vector<std::string> calls;
+  std::map<std::string, CoreError> failures;
+  std::string fingerprint = "0123456789abcdef";
+  MlsBytes credential_identity;
+  std::map<std::string, std::uint64_t> epochs;                      // by group id text
+  std::map<std::string, std::vector<std::string>> identities;       // by group id text
+  MlsBytes encrypted = {0x01};                                      // what encrypt gives
+  MlsBytes decrypted;                                               // what decrypt gives
+  std::string joined_group = "dm:joined";
+  MlsBytes cross_signing_key = {0xAA, 0xBB};
+  MlsBytes secret = {'{', '}'};
+  bool attestations_valid = true;
+
+  std::string identity_fingerprint() override;
+  void set_credential_identity(const MlsBytes& identity) override;
+  CoreResult<std::optional<std::uint32_t>> find_member(const MlsBytes& group_id, const MlsBytes& identity) override;
+  CoreResult<std::vector<MemberFingerprint>> member_fingerprints(const MlsBytes& group_id) override;
+  CoreResult<std::vector<std::string>> member_identities(const MlsBytes& group_id) override;
+  bool verify_attestation(const proto::DeviceAttestation& attestation, const MlsBytes& leaf_key) override;
+  CoreResult<NewKeyPackage> new_key_package() override;
+  CoreResult<void> create_group(const MlsBytes& group_id) override;
+  void forget_group(const MlsBytes& group_id) override;
+  CoreResult<std::uint64_t> epoch(const MlsBytes& group_id) override;
+  CoreResult<AddMemberCommit> add_member(const MlsBytes& group_id, const MlsBytes& key_package) override;
+  CoreResult<MlsBytes> remove_member(const MlsBytes& group_id, std::uint32_t leaf) override;
+  CoreResult<MlsBytes> self_update(const MlsBytes& group_id) override;
+  CoreResult<MlsBytes> leave_group(const MlsBytes& group_id) override;
+  CoreResult<void> merge_pending_commit(const MlsBytes& group_id) override;
+  CoreResult<void> clear_pending_commit(const MlsBytes& group_id) override;
+  CoreResult<std::string> join_from_welcome(const MlsBytes& welcome) override;
+  CoreResult<void> process_commit(const MlsBytes& group_id, const MlsBytes& message) override;
+  CoreResult<void> store_proposal(const MlsBytes& group_id, const MlsBytes& message) override;
+  CoreResult<MlsBytes> commit_proposals(const MlsBytes& group_id) override;
+  CoreResult<MlsBytes> encrypt(const MlsBytes& group_id, const MlsBytes& plaintext) override;
+  CoreResult<MlsBytes> decrypt(const MlsBytes& group_id, const MlsBytes& message) override;
+  CoreResult<proto::DeviceAttestation> sign_attestation(const MlsBytes& user_id, const MlsBytes& device_id) override;
+  bool verify_key_package_attestation(const MlsBytes& device_id, const MlsBytes& key_package,
+                                      const proto::DeviceAttestation& attestation) override;
+  MlsBytes cross_signing_public_key() override;
+  CoreResult<MlsBytes> identity_secret() override;
+  CoreResult<void> load_identity_backup(const MlsBytes& secret) override;
+  CoreResult<MlsBytes> sign_with_identity(const MlsBytes& message) override;
+
+ private:
+  /// Records `op`; gives the configured failure of `op`, if any.
+  const CoreError* record(const char* op);
+};
+
+}  // namespace velnor::testing
