@@ -25,6 +25,7 @@
 #include "mls/messages.h"
 #include "mls/ratchet_tree.h"
 #include "mls/secret_tree.h"
+#include "mls/storage.h"
 #include "mls/treekem.h"
 
 namespace mls {
@@ -125,8 +126,13 @@ class Group {
   const GroupConfig& config() const { return config_; }
   Result<SecretBytes> export_secret(BytesView label, BytesView context, std::size_t length) const;
 
+  /// Writes every piece of this member's state to storage, under the group id.
+  Result<void> save(Storage& storage) const;
+  /// Reads a group written by save; kNotFound when storage holds none under that id.
+  static Result<Group> load(const Storage& storage, BytesView group_id);
+
  private:
-  friend class GroupCodec;
+  friend struct StateCodec;
   Result<AuthenticatedContent> open_current(const MlsMessage& message, SecretTree& tree) const;
   Result<void> start_epoch(EpochSecrets secrets);
   std::vector<Bytes> signature_keys() const;

@@ -70,6 +70,7 @@ class SecretTree {
   const RatchetConfig& config() const { return config_; }
 
  private:
+  friend struct StateCodec;
   struct LeafRatchets {
     SenderRatchet handshake;
     SenderRatchet application;

@@ -200,3 +200,44 @@ TEST(KeyPackage, ValidatesAndKeepsUnknownCapabilities) {
 
 }  // namespace
 }  // namespace mls
+
+namespace mls {
+namespace {
+
+TEST(Storage, GroupSurvivesSaveAndLoadMidConversation) {
+  ThreeMembers t;
+  InMemoryStorage storage;
+  const Bytes first = t.alice.group->protect(Bytes{'1'}).value();
+  const Bytes second = t.alice.group->protect(Bytes{'2'}).value();
+  EXPECT_EQ(read(t.bob, second), Bytes{'2'});  // generation 0 stays pending at bob
+  const Bytes leave = t.carol.group->propose_self_remove().value();
+  ASSERT_TRUE(t.bob.group->handle_proposal(parse(leave)));
+  ASSERT_TRUE(t.alice.group->handle_proposal(parse(leave)));
+  ASSERT_TRUE(t.bob.group->save(storage));
+  EXPECT_EQ(Group::load(storage, Bytes{'x'}).error(), Error::kNotFound);
+
+  t.bob.group = Group::load(storage, t.bob.group->group_id()).value();
+  EXPECT_EQ(read(t.bob, first), Bytes{'1'});
+  EXPECT_EQ(t.bob.group->unprotect(parse(second)).error(), Error::kGenerationTooOld);
+  EXPECT_EQ(t.bob.group->queued_proposals().size(), 1u);
+  t.commit_and_deliver(t.bob, {}, {&t.alice});
+  EXPECT_EQ(t.alice.group->secrets().epoch_authenticator, t.bob.group->secrets().epoch_authenticator);
+  EXPECT_EQ(t.bob.group->tree().members().size(), 2u);
+}
+
+TEST(Storage, KeyPackageIsTakenOnce) {
+  InMemoryStorage storage;
+  Member m{"m"};
+  ASSERT_TRUE(store_key_package(storage, m.bundle));
+  ASSERT_TRUE(store_signing_key(storage, m.signer));
+  auto taken = take_key_package(storage, m.bundle.reference());
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(taken->key_package, m.bundle.key_package);
+  EXPECT_EQ(take_key_package(storage, m.bundle.reference()).error(), Error::kNotFound);
+  EXPECT_EQ(load_signing_key(storage, m.signer.public_key())->public_key(), m.signer.public_key());
+  ASSERT_TRUE(storage.write("KeyPackage", m.bundle.reference(), Bytes{1, 2, 3}));
+  EXPECT_EQ(take_key_package(storage, m.bundle.reference()).error(), Error::kStorageFailure);
+}
+
+}  // namespace
+}  // namespace mls

@@ -1,0 +1,67 @@
+#pragma once
+// Where the library keeps group and key state. A record is an opaque value under a label and a key (a
+// group id, a key package reference, a public key); the library decides the layout of values, the storage
+// only keeps them. Every state the library needs across calls goes through this interface:
+//
+//   label                   key                 value
+//   "GroupContext"          group id            the GroupContext
+//   "Tree"                  group id            the ratchet tree
+//   "OwnLeafNodeIndex"      group id            this member's leaf index
+//   "MlsGroupJoinConfig"    group id            the GroupConfig
+//   "GroupState"            group id            active flag, own leaf node template, signature public key
+//   "InterimTranscriptHash" group id            the interim transcript hash (the confirmed one is in the context)
+//   "EpochSecrets"          group id            the secrets of the current epoch
+//   "MessageSecrets"        group id            the secret trees of the current and the kept past epoch
+//   "EpochKeyPairs"         group id            the HPKE key pairs of the tree nodes this member holds
+//   "ResumptionPsk"         group id            the resumption PSKs of recent epochs
+//   "QueuedProposal"        group id            the proposals received in this epoch
+//   "KeyPackage"            key package ref     a key package with its private keys
+//   "SignatureKeyPair"      public key          an Ed25519 private key
+//   "Psk"                   PSK id              an external pre-shared key
+//
+// Implementations must keep values exactly and may fail with kStorageFailure; a missing record is nullopt,
+// and erasing one is no error.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "mls/bytes.h"
+#include "mls/crypto.h"
+#include "mls/error.h"
+#include "mls/key_package.h"
+#include "mls/key_schedule.h"
+
+namespace mls {
+
+class Storage {
+ public:
+  virtual ~Storage() = default;
+  virtual Result<std::optional<SecretBytes>> read(std::string_view label, BytesView key) const = 0;
+  virtual Result<void> write(std::string_view label, BytesView key, BytesView value) = 0;
+  virtual Result<void> erase(std::string_view label, BytesView key) = 0;
+};
+
+/// Storage in memory, for tests and short-lived use. Values are wiped when replaced or erased.
+class InMemoryStorage final : public Storage, public PskStore {
+ public:
+  Result<std::optional<SecretBytes>> read(std::string_view label, BytesView key) const override;
+  Result<void> write(std::string_view label, BytesView key, BytesView value) override;
+  Result<void> erase(std::string_view label, BytesView key) override;
+  /// External PSKs are read from the "Psk" records.
+  std::optional<SecretBytes> external_psk(BytesView psk_id) const override;
+  std::size_t size() const { return records_.size(); }
+
+ private:
+  std::map<std::pair<std::string, Bytes>, SecretBytes> records_;
+};
+
+Result<void> store_key_package(Storage& storage, const KeyPackageBundle& bundle);
+/// Reads and deletes the key package with this reference: a key package admits its holder once.
+Result<KeyPackageBundle> take_key_package(Storage& storage, BytesView reference);
+Result<void> store_signing_key(Storage& storage, const SigningKey& key);
+Result<SigningKey> load_signing_key(const Storage& storage, BytesView public_key);
+
+}  // namespace mls
