@@ -115,17 +115,10 @@ bool names_html_media_type(std::string_view mime) noexcept {
   return true;
 }
 
-std::string write_artifact_event(const ArtifactEvent& ev) {
-  return std::visit([](const auto& v) { return json::to_text(v); }, ev.kind);
-}
+std::string write_artifact_event(const ArtifactEvent& ev) { return content_json::write_event(ev); }
 
 Result<ArtifactEvent, ArtifactError> parse_artifact_event(std::string_view text) {
-  if (text.size() > kMaxArtifactEventBytes) return unexpected(ArtifactError::TooLarge);
-  auto kind = content_json::read_tagged<decltype(ArtifactEvent::kind)>(text, "t", kTags);
-  if (!kind) return unexpected(ArtifactError::Malformed);
-  ArtifactEvent ev{std::move(*kind)};
-  if (auto ok = validate_artifact_event(ev); !ok) return unexpected(ok.error());
-  return ev;
+  return content_json::parse_event(text, kMaxArtifactEventBytes, kTags, &validate_artifact_event);
 }
 
 Result<ArtifactFile, json::Error> read_artifact_file(json::Reader& reader) {
@@ -146,10 +139,7 @@ Result<void, ArtifactError> validate_artifact_event(const ArtifactEvent& ev) {
 }
 
 Result<std::string, ArtifactError> write_sendable_artifact_event(const ArtifactEvent& ev) {
-  if (auto ok = validate_artifact_event(ev); !ok) return unexpected(ok.error());
-  std::string text = write_artifact_event(ev);
-  if (text.size() > kMaxArtifactEventBytes) return unexpected(ArtifactError::TooLarge);
-  return text;
+  return content_json::sendable_text(ev, kMaxArtifactEventBytes, &validate_artifact_event);
 }
 
 }  // namespace velnor

@@ -104,4 +104,38 @@ std::optional<V> read_tagged(std::string_view text, std::string_view tag_key, co
   return read_alternative<V>(tag_index(find_tag(*root, tag_key), tags), *root);
 }
 
+// ---- the steps that poll, note and artifact events share -------------------------------------------
+// Ev holds `kind`, a std::variant of json::Records whose first field is the tag "t"; Err has the values
+// Malformed and TooLarge.
+
+/// Compact JSON of the event's variant, "t" first.
+template <class Ev>
+std::string write_event(const Ev& ev) {
+  return std::visit([](const auto& v) { return json::to_text(v); }, ev.kind);
+}
+
+/// TooLarge beyond `max_bytes` without reading, Malformed for whatever does not read as one event with a
+/// tag among `tags`, then the event's own checks.
+template <class Ev, class Err, std::size_t N>
+Result<Ev, Err> parse_event(std::string_view text, std::size_t max_bytes, const std::string_view (&tags)[N],
+                            Result<void, Err> (*validate)(const Ev&)) {
+  if (text.size() > max_bytes) return unexpected(Err::TooLarge);
+  auto kind = read_tagged<decltype(Ev::kind)>(text, "t", tags);
+  if (!kind) return unexpected(Err::Malformed);
+  Ev ev{std::move(*kind)};
+  if (auto ok = validate(ev); !ok) return unexpected(ok.error());
+  return ev;
+}
+
+/// The text the sending path transmits: the event's checks, then its written text, refused as TooLarge
+/// when receivers, who read at most `max_bytes`, would refuse it.
+template <class Ev, class Err>
+Result<std::string, Err> sendable_text(const Ev& ev, std::size_t max_bytes,
+                                       Result<void, Err> (*validate)(const Ev&)) {
+  if (auto ok = validate(ev); !ok) return unexpected(ok.error());
+  std::string text = write_event(ev);
+  if (text.size() > max_bytes) return unexpected(Err::TooLarge);
+  return text;
+}
+
 }  // namespace velnor::content_json

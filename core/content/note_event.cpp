@@ -190,17 +190,10 @@ CoreError note_refusal(NoteError e) { return CoreError::other("note_" + std::str
 
 bool is_plugin_scope(std::string_view s) noexcept { return s == "mods" || s == "creator" || s == "everyone"; }
 
-std::string write_note_event(const NoteEvent& ev) {
-  return std::visit([](const auto& v) { return json::to_text(v); }, ev.kind);
-}
+std::string write_note_event(const NoteEvent& ev) { return content_json::write_event(ev); }
 
 Result<NoteEvent, NoteError> parse_note_event(std::string_view text) {
-  if (text.size() > kMaxNoteEventBytes) return unexpected(NoteError::TooLarge);
-  auto kind = content_json::read_tagged<decltype(NoteEvent::kind)>(text, "t", kTags);
-  if (!kind) return unexpected(NoteError::Malformed);
-  NoteEvent ev{std::move(*kind)};
-  if (auto ok = validate_note_event(ev); !ok) return unexpected(ok.error());
-  return ev;
+  return content_json::parse_event(text, kMaxNoteEventBytes, kTags, &validate_note_event);
 }
 
 Result<void, NoteError> validate_note_event(const NoteEvent& ev) {
@@ -208,10 +201,7 @@ Result<void, NoteError> validate_note_event(const NoteEvent& ev) {
 }
 
 Result<std::string, NoteError> write_sendable_note_event(const NoteEvent& ev) {
-  if (auto ok = validate_note_event(ev); !ok) return unexpected(ok.error());
-  std::string text = write_note_event(ev);
-  if (text.size() > kMaxNoteEventBytes) return unexpected(NoteError::TooLarge);
-  return text;
+  return content_json::sendable_text(ev, kMaxNoteEventBytes, &validate_note_event);
 }
 
 }  // namespace velnor

@@ -90,17 +90,10 @@ std::string_view poll_error_word(PollError e) noexcept {
 
 CoreError poll_refusal(PollError e) { return CoreError::other("poll_" + std::string(poll_error_word(e))); }
 
-std::string write_poll_event(const PollEvent& ev) {
-  return std::visit([](const auto& v) { return json::to_text(v); }, ev.kind);
-}
+std::string write_poll_event(const PollEvent& ev) { return content_json::write_event(ev); }
 
 Result<PollEvent, PollError> parse_poll_event(std::string_view text) {
-  if (text.size() > kMaxPollEventBytes) return unexpected(PollError::TooLarge);
-  auto kind = content_json::read_tagged<decltype(PollEvent::kind)>(text, "t", kTags);
-  if (!kind) return unexpected(PollError::Malformed);
-  PollEvent ev{std::move(*kind)};
-  if (auto ok = validate_poll_event(ev); !ok) return unexpected(ok.error());
-  return ev;
+  return content_json::parse_event(text, kMaxPollEventBytes, kTags, &validate_poll_event);
 }
 
 Result<void, PollError> validate_poll_event(const PollEvent& ev) {
@@ -108,10 +101,7 @@ Result<void, PollError> validate_poll_event(const PollEvent& ev) {
 }
 
 Result<std::string, PollError> write_sendable_poll_event(const PollEvent& ev) {
-  if (auto ok = validate_poll_event(ev); !ok) return unexpected(ok.error());
-  std::string text = write_poll_event(ev);
-  if (text.size() > kMaxPollEventBytes) return unexpected(PollError::TooLarge);
-  return text;
+  return content_json::sendable_text(ev, kMaxPollEventBytes, &validate_poll_event);
 }
 
 }  // namespace velnor

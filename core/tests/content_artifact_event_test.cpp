@@ -2,16 +2,13 @@
 
 #include <string>
 
+#include "core/tests/content_test_text.h"
 #include "core/content/artifact_event.h"
 
 namespace velnor {
 namespace {
 
-std::string repeat(std::string_view s, std::size_t n) {
-  std::string out;
-  for (std::size_t i = 0; i < n; ++i) out += s;
-  return out;
-}
+using content_test::repeat;
 
 ArtifactFile html(std::uint64_t size = 100, std::string name = "page.html", std::string mime = "text/html",
                   json::Value att = json::Value::object()) {

@@ -2,16 +2,13 @@
 
 #include <string>
 
+#include "core/tests/content_test_text.h"
 #include "core/content/note_event.h"
 
 namespace velnor {
 namespace {
 
-std::string repeat(std::string_view s, std::size_t n) {
-  std::string out;
-  for (std::size_t i = 0; i < n; ++i) out += s;
-  return out;
-}
+using content_test::repeat;
 
 json::Value att(std::string_view text) { return *json::parse(text, {127, json::ObjectMode::Sorted}); }
 

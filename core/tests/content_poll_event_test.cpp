@@ -2,16 +2,13 @@
 
 #include <string>
 
+#include "core/tests/content_test_text.h"
 #include "core/content/poll_event.h"
 
 namespace velnor {
 namespace {
 
-std::string repeat(std::string_view s, std::size_t n) {
-  std::string out;
-  for (std::size_t i = 0; i < n; ++i) out += s;
-  return out;
-}
+using content_test::repeat;
 
 PollEvent create(std::string q, std::vector<std::string> opts) {
   return PollEvent{PollEvent::Create{std::move(q), std::move(opts), false, std::nullopt}};
