@@ -28,7 +28,7 @@ std::span<const std::string_view, kBip39WordCount> bip39_english_words() {
   return words;
 }
 
-Result<std::vector<std::string_view>, std::string> bip39_encode(std::span<const std::uint8_t> entropy) {
+Result<Bip39Words, std::string> bip39_encode(std::span<const std::uint8_t> entropy) {
   const std::size_t n = entropy.size();
   if (n < 16 || n > 32 || n % 4 != 0) return unexpected(std::string("entropy must be 16, 20, 24, 28 or 32 bytes"));
   const std::size_t checksum_bits = n * 8 / 32;
@@ -39,7 +39,7 @@ Result<std::vector<std::string_view>, std::string> bip39_encode(std::span<const 
     return (byte >> (7 - i % 8)) & 1u;
   };
   const auto words = bip39_english_words();
-  std::vector<std::string_view> out;
+  Bip39Words out;
   out.reserve(total_bits / 11);
   for (std::size_t w = 0; w < total_bits / 11; ++w) {
     unsigned index = 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "crypto/secret.h"
 
 namespace velnor::crypto {
 
@@ -19,8 +20,12 @@ std::span<const std::string_view, kBip39WordCount> bip39_english_words();
 /// The embedded list exactly as shipped: one word per line, each ended by a line feed.
 std::string_view bip39_english_list_text();
 
+/// Words of a mnemonic. They point into the static list, so the pointers themselves reveal the phrase:
+/// their memory is wiped when released.
+using Bip39Words = std::vector<std::string_view, WipingAllocator<std::string_view>>;
+
 /// The words encoding `entropy` (16, 20, 24, 28 or 32 bytes: 12 to 24 words), its checksum included.
 /// Fails with "entropy must be 16, 20, 24, 28 or 32 bytes" for any other length.
-Result<std::vector<std::string_view>, std::string> bip39_encode(std::span<const std::uint8_t> entropy);
+Result<Bip39Words, std::string> bip39_encode(std::span<const std::uint8_t> entropy);
 
 }  // namespace velnor::crypto
