@@ -34,7 +34,9 @@ CoreResult<std::string> generate_recovery_phrase() {
   if (auto r = draw_secure_random(entropy); !r) return unexpected(std::move(r).error());
   auto words = crypto::bip39_encode(entropy);
   if (!words) return unexpected(CoreError::crypto("phrase generation failed: " + words.error()));
+  // Room for the longest words (8 letters) up front, so that no partial copy is left behind by a reallocation.
   std::string phrase;
+  phrase.reserve(words->size() * 9);
   for (std::string_view w : *words) {
     if (!phrase.empty()) phrase += ' ';
     phrase += w;

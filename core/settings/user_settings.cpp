@@ -1,6 +1,7 @@
 #include "core/settings/user_settings.h"
 
 #include "base/text.h"
+#include "core/settings/document_json.h"
 
 namespace velnor::json {
 
@@ -27,18 +28,6 @@ namespace {
 // Deeper nesting than this makes a blob unreadable.
 constexpr std::size_t kSettingsMaxDepth = 128;
 
-// A map whose repeated keys keep their later entry.
-struct LaterWinsMap {
-  template <class Src, class V>
-  static Result<void, json::Error> read(Src& s, std::map<std::string, V>& m) {
-    return json::read_map(s, m, json::Duplicates::LaterWins);
-  }
-  template <class V>
-  static void write(json::Writer& w, const std::map<std::string, V>& m) {
-    json::encode(w, m);
-  }
-};
-
 // Exactly seven days.
 struct SevenDays {
   template <class Src>
@@ -58,15 +47,6 @@ struct SevenDays {
 };
 
 }  // namespace
-
-/// A field read and written by `Codec` instead of the rules of its member's type.
-template <auto M, class Codec>
-constexpr auto coded_field(std::string_view key) {
-  using C = typename json::detail::MemberOf<M>::Class;
-  return json::Field<C>{key, false, +[](json::Reader& s, C& c) { return Codec::read(s, c.*M); },
-                        +[](json::ValueReader& s, C& c) { return Codec::read(s, c.*M); },
-                        +[](json::Writer& w, const C& c) { Codec::write(w, c.*M); }};
-}
 
 }  // namespace velnor
 

@@ -3,49 +3,13 @@
 #include <algorithm>
 
 #include "core/ids.h"
+#include "core/settings/document_json.h"
 
 namespace velnor {
 namespace {
 
 constexpr std::size_t kFingerprintBytes = 8;
 constexpr std::size_t kTrustWriterStart = 128;
-
-// A map whose repeated keys keep their later entry.
-template <class Src, class Map>
-Result<void, json::Error> read_later_wins(Src& s, Map& out) {
-  auto t = s.peek();
-  if (!t) return unexpected(std::move(t).error());
-  if (*t != json::Type::Object) return unexpected(json::type_error(s, "a map"));
-  if (auto r = s.begin_object(); !r) return r;
-  out.clear();
-  for (;;) {
-    std::string_view key;
-    auto more = s.next_member(key);
-    if (!more) return unexpected(std::move(more).error());
-    if (!*more) return {};
-    std::string k(key);
-    typename Map::mapped_type v{};
-    using json::decode;
-    if (auto r = decode(s, v); !r) return r;
-    out.insert_or_assign(std::move(k), std::move(v));
-  }
-}
-
-struct DeviceMap {
-  template <class Src>
-  static Result<void, json::Error> read(Src& s, std::map<std::string, Lww<bool>>& m) {
-    return read_later_wins(s, m);
-  }
-  static void write(json::Writer& w, const std::map<std::string, Lww<bool>>& m) { json::encode(w, m); }
-};
-
-template <auto M, class Codec>
-constexpr auto coded(std::string_view key) {
-  using C = typename json::detail::MemberOf<M>::Class;
-  return json::Field<C>{key, false, +[](json::Reader& s, C& c) { return Codec::read(s, c.*M); },
-                        +[](json::ValueReader& s, C& c) { return Codec::read(s, c.*M); },
-                        +[](json::Writer& w, const C& c) { Codec::write(w, c.*M); }};
-}
 
 }  // namespace
 }  // namespace velnor
@@ -60,7 +24,7 @@ struct Record<UserTrust> {
       field<&UserTrust::last_seen_fp>("last_seen_fp"),
       field<&UserTrust::distrusted>("distrusted"),
       field<&UserTrust::acknowledged_fp>("acknowledged_fp"),
-      coded<&UserTrust::distrusted_devices, DeviceMap>("distrusted_devices"),
+      coded_field<&UserTrust::distrusted_devices, LaterWinsMap>("distrusted_devices"),
   };
 };
 
@@ -72,7 +36,7 @@ namespace {
 struct UserMap {
   template <class Src>
   static Result<void, json::Error> read(Src& s, TrustUsers& m) {
-    return read_later_wins(s, m);
+    return read_later_wins_map(s, m);
   }
   static void write(json::Writer& w, const TrustUsers& m) {
     w.begin_object();
@@ -93,7 +57,7 @@ template <>
 struct Record<TrustDoc> {
   static constexpr std::string_view expecting = "struct TrustDoc";
   static constexpr Field<TrustDoc> fields[] = {field<&TrustDoc::version>("version"),
-                                               coded<&TrustDoc::users, UserMap>("users")};
+                                               coded_field<&TrustDoc::users, UserMap>("users")};
 };
 
 }  // namespace velnor::json
