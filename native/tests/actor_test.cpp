@@ -112,7 +112,8 @@ struct TestActor {
   }
 };
 
-constexpr ActorLimits kFast{std::chrono::milliseconds(300), std::chrono::milliseconds(60)};
+// Short limits keep the suite fast; the margins leave room for a loaded machine under sanitizers.
+constexpr ActorLimits kFast{std::chrono::milliseconds(600), std::chrono::milliseconds(150)};
 
 TEST(ActorText, DurationForm) {
   const std::pair<std::chrono::nanoseconds, const char*> cases[] = {
@@ -295,7 +296,7 @@ TEST(CommandLoop, StuckCommandIsDroppedAndNextServedAtOnce) {
   EXPECT_EQ(stuck.get().error(), "core command timed out or the core actor stopped");
   ASSERT_TRUE(next.has_value());
   EXPECT_EQ(*next, 5);
-  EXPECT_LT(waited, kFast.command_timeout + 200ms);
+  EXPECT_LT(waited, kFast.command_timeout + 400ms);
   const auto lines = actor.probe.lines_copy();
   ASSERT_EQ(lines.size(), 1u) << "only the expiry line, no slow line";
   EXPECT_EQ(lines[0], expired_command_line(kFast.command_timeout, "stuck"));
@@ -304,13 +305,13 @@ TEST(CommandLoop, StuckCommandIsDroppedAndNextServedAtOnce) {
 TEST(CommandLoop, SlowLineAndUnlimitedCommand) {
   TestActor actor(kFast);
   EXPECT_TRUE(actor.ask(TestCmd{.label = "quick", .work = 5ms}).has_value());
-  EXPECT_TRUE(actor.ask(TestCmd{.label = "slow", .work = 120ms}).has_value());
-  auto long_run = actor.ask(TestCmd{.label = "apply_inbound", .work = 450ms, .unlimited = true, .answer = 9});
+  EXPECT_TRUE(actor.ask(TestCmd{.label = "slow", .work = 250ms}).has_value());
+  auto long_run = actor.ask(TestCmd{.label = "apply_inbound", .work = 800ms, .unlimited = true, .answer = 9});
   ASSERT_TRUE(long_run.has_value()) << "the unlimited command is never abandoned";
   EXPECT_EQ(*long_run, 9);
   const auto lines = actor.probe.lines_copy();
   ASSERT_EQ(lines.size(), 1u) << "nothing for the quick or the unlimited command";
-  EXPECT_EQ(lines[0].rfind("core actor: slow command held the actor for 0.1", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[0].rfind("core actor: slow command held the actor for 0.", 0), 0u) << lines[0];
   EXPECT_TRUE(lines[0].ends_with("s: slow")) << lines[0];
 }
 

@@ -1,0 +1,429 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <openssl/pem.h>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/websocket/error.hpp>
+
+#include "core/transport.h"
+#include "native/transport/trust_roots.h"
+#include "native/transport/ws_errors.h"
+#include "native/transport/ws_stream.h"
+#include "native/transport/ws_transport.h"
+#include "proto/client_frame.h"
+#include "proto/stream_frame.h"
+#include "testing/ws_test_server.h"
+
+namespace velnor::transport {
+namespace {
+
+using namespace std::chrono_literals;
+namespace asio = boost::asio;
+using velnor::testing::Bytes;
+using velnor::testing::Handshake;
+using velnor::testing::ServerMessage;
+using velnor::testing::WsTestServer;
+
+// The bytes of a payload-less StreamFrame {stream_id, seq}.
+Bytes frame_bytes(const std::string& stream, std::uint8_t seq) {
+  Bytes b{0x0A, static_cast<std::uint8_t>(stream.size())};
+  b.insert(b.end(), stream.begin(), stream.end());
+  b.push_back(0x10);
+  b.push_back(seq);
+  return b;
+}
+
+const Bytes kUndecodable{0x0F};  // wire type 7
+
+WsLinkOptions fast_options() {
+  WsLinkOptions o;
+  o.connect_timeout = 400ms;
+  o.ping_interval = 10s;  // tests of the keepalive shorten it themselves
+  o.idle_timeout = 5s;
+  return o;
+}
+
+// Runs `body` on `io` until it completes (or 5 s pass, which fails the test).
+void drive(asio::io_context& io, std::function<asio::awaitable<void>()> body) {
+  bool done = false;
+  std::exception_ptr failure;
+  asio::co_spawn(io, body(), [&](std::exception_ptr e) {
+    done = true;
+    failure = e;
+    io.stop();
+  });
+  io.restart();
+  io.run_for(5s);
+  ASSERT_TRUE(done) << "the coroutine did not finish";
+  if (failure) std::rethrow_exception(failure);
+}
+
+asio::awaitable<void> sleep(std::chrono::milliseconds d) {
+  asio::steady_timer t(co_await asio::this_coro::executor);
+  t.expires_after(d);
+  co_await t.async_wait(asio::use_awaitable);
+}
+
+// A transport connected (or not) to a URL, with its shared state.
+struct Link {
+  asio::io_context io;
+  ConnectionClosedFlag closed;
+  InboundNotify notify;
+  std::unique_ptr<ServerTransport> transport;
+  std::optional<std::string> connect_error;
+
+  Link(const std::string& url, WsLinkOptions options) {
+    drive(io, [&]() -> asio::awaitable<void> {
+      auto conn = co_await open_ws_connection(io, url, closed, notify, options);
+      std::optional<WsConnection> c;
+      if (conn) {
+        c.emplace(std::move(*conn));
+      } else {
+        connect_error = conn.error();
+        closed.set();
+      }
+      transport = new_ws_transport(io, url, std::move(c), closed, notify, options);
+    });
+  }
+  ~Link() {
+    transport.reset();
+    io.stop();
+  }
+
+  std::optional<InboundFrame> recv() {
+    std::optional<InboundFrame> got;
+    drive(io, [&]() -> asio::awaitable<void> { got = co_await transport->recv(); });
+    return got;
+  }
+  std::optional<InboundFrame> try_recv() {
+    std::optional<InboundFrame> got;
+    drive(io, [&]() -> asio::awaitable<void> { got = co_await transport->try_recv(); });
+    return got;
+  }
+  CoreResult<void> send(proto::ClientFrame f) {
+    CoreResult<void> r;
+    drive(io, [&]() -> asio::awaitable<void> { r = co_await transport->send(std::move(f)); });
+    return r;
+  }
+  CoreResult<void> reconnect() {
+    CoreResult<void> r;
+    drive(io, [&]() -> asio::awaitable<void> { r = co_await transport->reconnect(); });
+    return r;
+  }
+  // Lets the runtime work (reader, keepalive) for `d`.
+  void pass(std::chrono::milliseconds d) {
+    drive(io, [d]() -> asio::awaitable<void> { co_await sleep(d); });
+  }
+};
+
+proto::ClientFrame hello_frame() {
+  proto::HelloRequest hello;
+  hello.protocol_version = 7;
+  hello.client_name = "velnor-desktop";
+  return proto::ClientFrame{proto::Request(std::move(hello))};
+}
+
+TEST(Transport, ConnectsWithTheUrlAsGivenAndDeliversFramesInOrder) {
+  WsTestServer server;
+  server.set_greeting({ServerMessage::binary(frame_bytes("a", 1)), ServerMessage::binary(frame_bytes("b", 2)),
+                       ServerMessage::binary(frame_bytes("c", 3))});
+  Link link(server.url("/ws?a=1"), fast_options());
+  ASSERT_FALSE(link.connect_error) << *link.connect_error;
+  EXPECT_FALSE(link.transport->is_closed());
+  for (auto [id, seq] : {std::pair{"a", 1}, {"b", 2}, {"c", 3}}) {
+    auto f = link.recv();
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->stream_id, id);
+    EXPECT_EQ(f->seq, static_cast<std::uint64_t>(seq));
+    EXPECT_FALSE(f->payload);
+  }
+  EXPECT_TRUE(link.notify.wait_for(0ms)) << "the reader signals each queued frame";
+  EXPECT_FALSE(link.try_recv()) << "an empty, open queue answers none at once";
+
+  const std::string head = server.last_request_head();
+  EXPECT_EQ(head.rfind("GET /ws?a=1 HTTP/1.1\r\n", 0), 0u) << head;
+  EXPECT_NE(head.find("Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n"), std::string::npos) << head;
+  for (const char* absent : {"User-Agent", "Sec-WebSocket-Protocol", "Sec-WebSocket-Extensions"}) {
+    EXPECT_EQ(head.find(absent), std::string::npos) << absent << " in\n" << head;
+  }
+
+  const proto::ClientFrame sent = hello_frame();
+  ASSERT_TRUE(link.send(sent).has_value());
+  ASSERT_TRUE(server.wait_until([&] { return server.received().size() == 1; }, 2s));
+  EXPECT_EQ(server.received()[0], proto::encode_client_frame(sent));
+}
+
+TEST(Transport, DropsUndecodableAndTextMessages) {
+  WsTestServer server;
+  server.set_greeting({ServerMessage::text("not a frame"), ServerMessage::binary(kUndecodable),
+                       ServerMessage::binary(frame_bytes("ok", 9))});
+  Link link(server.url(), fast_options());
+  auto f = link.recv();
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->stream_id, "ok");
+  EXPECT_FALSE(link.try_recv());
+  EXPECT_FALSE(link.transport->is_closed()) << "neither kind of message ends the connection";
+}
+
+TEST(Transport, OfflineStart) {
+  std::string url;
+  {
+    WsTestServer gone;
+    url = gone.url();
+  }  // nothing listens on that port any more
+  Link link(url, fast_options());
+  ASSERT_TRUE(link.connect_error);
+  EXPECT_EQ(link.connect_error->rfind("IO error: ", 0), 0u) << *link.connect_error;
+  EXPECT_TRUE(link.transport->is_closed());
+  auto sent = link.send(hello_frame());
+  ASSERT_FALSE(sent);
+  EXPECT_EQ(core_error_text(sent.error()), "transport error: not connected");
+  EXPECT_TRUE(link.transport->is_closed());
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_FALSE(link.recv());
+  EXPECT_FALSE(link.try_recv());
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 200ms) << "none at once, without waiting";
+}
+
+TEST(Transport, UpgradeThatStallsTimesOutAndFailedReconnectChangesNothing) {
+  WsTestServer server;
+  Link link(server.url(), fast_options());
+  ASSERT_FALSE(link.connect_error);
+
+  server.set_handshake(Handshake::stall);
+  const auto before = std::chrono::steady_clock::now();
+  auto r = link.reconnect();
+  const auto took = std::chrono::steady_clock::now() - before;
+  ASSERT_FALSE(r);
+  EXPECT_EQ(core_error_text(r.error()), "transport error: websocket connect timed out");
+  EXPECT_GE(took, 400ms);
+  EXPECT_LT(took, 1500ms);
+  EXPECT_FALSE(link.transport->is_closed());
+  server.push_to(0, ServerMessage::binary(frame_bytes("still", 1)));
+  auto f = link.recv();
+  ASSERT_TRUE(f) << "the old connection and its queue stay in place";
+  EXPECT_EQ(f->stream_id, "still");
+
+  ConnectionClosedFlag closed;
+  InboundNotify notify;
+  asio::io_context io;
+  std::optional<std::string> error;
+  drive(io, [&]() -> asio::awaitable<void> {
+    auto c = co_await open_ws_connection(io, server.url(), closed, notify, fast_options());
+    if (!c) error = c.error();
+  });
+  EXPECT_EQ(error, std::optional<std::string>("websocket connect timed out")) << "the same limit at start-up";
+}
+
+TEST(Transport, ServerCloseKeepsQueuedFramesReadable) {
+  WsTestServer server;
+  server.set_greeting({ServerMessage::binary(frame_bytes("x", 1)), ServerMessage::binary(frame_bytes("y", 2)),
+                       ServerMessage::close()});
+  Link link(server.url(), fast_options());
+  link.pass(100ms);
+  EXPECT_TRUE(link.transport->is_closed());
+  EXPECT_EQ(link.recv()->stream_id, "x");
+  EXPECT_EQ(link.recv()->stream_id, "y");
+  EXPECT_FALSE(link.recv()) << "then none, once the reader has ended";
+  auto sent = link.send(hello_frame());
+  ASSERT_FALSE(sent);
+  EXPECT_EQ(core_error_text(sent.error()), "transport error: Trying to work with closed connection");
+}
+
+TEST(Transport, ReconnectSwapsTheQueueAndTheOldReaderCannotCloseTheNewLink) {
+  WsTestServer server;
+  Link link(server.url(), fast_options());
+  server.push(ServerMessage::binary(frame_bytes("old", 1)));
+  link.pass(50ms);
+  ASSERT_TRUE(link.reconnect().has_value());
+  EXPECT_FALSE(link.transport->is_closed());
+  ASSERT_EQ(server.upgrades(), 2u);
+
+  server.push_to(0, ServerMessage::close());  // the replaced connection ends later
+  link.pass(100ms);
+  EXPECT_FALSE(link.transport->is_closed()) << "only the current connection's reader may mark the link closed";
+
+  server.push_to(1, ServerMessage::binary(frame_bytes("new", 2)));
+  auto f = link.recv();
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->stream_id, "new") << "frames of the old queue are gone";
+
+  server.push_to(1, ServerMessage::drop());
+  link.pass(100ms);
+  EXPECT_TRUE(link.transport->is_closed());
+  ASSERT_TRUE(link.reconnect().has_value()) << "a reconnect from down";
+  EXPECT_FALSE(link.transport->is_closed());
+}
+
+TEST(Transport, PingsAtOnceThenEveryIntervalAndNotWhileClosed) {
+  WsTestServer server;
+  auto options = fast_options();
+  options.ping_interval = 100ms;
+  Link link(server.url(), options);
+  const auto start = std::chrono::steady_clock::now();
+  link.pass(350ms);
+  auto pings = server.ping_times();
+  ASSERT_GE(pings.size(), 3u);
+  EXPECT_LE(pings.size(), 8u);
+  EXPECT_LT(pings[0] - start, 80ms) << "the first ping leaves at once";
+
+  link.closed.set();
+  link.pass(50ms);
+  const auto while_closed = server.ping_times().size();
+  link.pass(300ms);
+  EXPECT_EQ(server.ping_times().size(), while_closed) << "no ping while the link is marked closed";
+
+  ASSERT_TRUE(link.reconnect().has_value());
+  link.pass(250ms);
+  EXPECT_GT(server.ping_times().size(), while_closed) << "pings resume on the new connection";
+}
+
+TEST(Transport, SilenceEndsTheLinkButPongsKeepItAlive) {
+  {
+    WsTestServer server;
+    server.set_reading(false);  // never answers pings
+    auto options = fast_options();
+    options.idle_timeout = 400ms;
+    Link link(server.url(), options);
+    link.pass(150ms);
+    EXPECT_FALSE(link.transport->is_closed());
+    link.pass(450ms);
+    EXPECT_TRUE(link.transport->is_closed());
+    EXPECT_TRUE(link.notify.wait_for(0ms));
+    EXPECT_FALSE(link.recv());
+  }
+  {
+    WsTestServer server;
+    auto options = fast_options();
+    options.idle_timeout = 400ms;
+    options.ping_interval = 100ms;
+    Link link(server.url(), options);
+    link.pass(1000ms);
+    EXPECT_FALSE(link.transport->is_closed()) << "the pongs to our pings re-arm the limit";
+  }
+  {
+    WsTestServer server;
+    server.set_reading(false);
+    auto options = fast_options();
+    options.idle_timeout = 400ms;
+    Link link(server.url(), options);
+    for (int i = 0; i < 5; ++i) {  // a server that only pings, each within the limit
+      server.push(ServerMessage::ping());
+      link.pass(150ms);
+    }
+    EXPECT_FALSE(link.transport->is_closed());
+    server.push(ServerMessage::binary(kUndecodable));  // a dropped message re-arms the limit too
+    link.pass(250ms);
+    EXPECT_FALSE(link.transport->is_closed());
+  }
+}
+
+struct ConnectFailure {
+  const char* name;
+  std::function<void(WsTestServer&)> script;
+  WsTestServer::Options server;
+  std::function<std::string(const WsTestServer&)> url;
+  bool trust_test_ca;
+  const char* prefix;
+};
+
+TEST(Transport, ConnectFailureTexts) {
+  const ConnectFailure cases[] = {
+      {"refused upgrade", [](WsTestServer& s) { s.set_handshake(Handshake::refuse); }, {},
+       [](const WsTestServer& s) { return s.url(); }, false, "HTTP error: 403 Forbidden"},
+      {"not HTTP", [](WsTestServer& s) { s.set_handshake(Handshake::garbage); }, {},
+       [](const WsTestServer& s) { return s.url(); }, false, "HTTP format error: "},
+      {"unknown CA", [](WsTestServer&) {}, {.tls = true},
+       [](const WsTestServer& s) { return s.url("/", "localhost"); }, false, "TLS error: "},
+      {"host name mismatch", [](WsTestServer&) {}, {.tls = true, .cert_dns_names = {"localhost"}, .cert_ips = {}},
+       [](const WsTestServer& s) { return s.url("/", "127.0.0.1"); }, true, "TLS error: "},
+      {"plain server, wss URL", [](WsTestServer&) {}, {},
+       [](const WsTestServer& s) { return "wss://127.0.0.1:" + std::to_string(s.port()) + "/"; }, true,
+       "TLS error: "},
+  };
+  for (const auto& c : cases) {
+    WsTestServer server(c.server);
+    c.script(server);
+    auto options = fast_options();
+    if (c.trust_test_ca) options.trust_roots_pem = server.ca_pem().empty() ? std::string("-") : server.ca_pem();
+    Link link(c.url(server), options);
+    ASSERT_TRUE(link.connect_error) << c.name;
+    EXPECT_EQ(link.connect_error->rfind(c.prefix, 0), 0u) << c.name << ": " << *link.connect_error;
+  }
+}
+
+TEST(Transport, UrlErrors) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"http://127.0.0.1:1/", "URL error: URL scheme not supported"},
+      {"ws:///nohost", "URL error: no host name in the URL"},
+      {"not a url at all", "URL error: "},
+  };
+  for (const auto& [url, prefix] : cases) {
+    Link link(url, fast_options());
+    ASSERT_TRUE(link.connect_error) << url;
+    EXPECT_EQ(link.connect_error->rfind(prefix, 0), 0u) << url << ": " << *link.connect_error;
+  }
+}
+
+TEST(Transport, SecureLinkWithTrustedCa) {
+  WsTestServer server({.tls = true});
+  server.set_reply([](const Bytes&) { return std::vector{ServerMessage::binary(frame_bytes("tls", 4))}; });
+  auto options = fast_options();
+  options.trust_roots_pem = server.ca_pem();
+  Link link(server.url("/", "localhost"), options);
+  ASSERT_FALSE(link.connect_error) << *link.connect_error;
+  ASSERT_TRUE(link.send(hello_frame()).has_value());
+  auto f = link.recv();
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->stream_id, "tls");
+}
+
+TEST(Transport, LayerErrorTexts) {
+  namespace ws = boost::beast::websocket;
+  namespace http = boost::beast::http;
+  const std::pair<boost::system::error_code, const char*> cases[] = {
+      {ws::error::closed, "Connection closed normally"},
+      {ws::error::message_too_big, "Space limit exceeded: "},
+      {ws::error::buffer_overflow, "Space limit exceeded: "},
+      {ws::error::bad_frame_payload, "UTF-8 encoding error: "},
+      {ws::error::bad_opcode, "WebSocket protocol error: "},
+      {ws::error::bad_sec_accept, "WebSocket protocol error: "},
+      {http::error::bad_version, "HTTP format error: "},
+      {asio::error::connection_reset, "IO error: "},
+      {asio::error::host_not_found, "IO error: "},
+  };
+  for (const auto& [ec, prefix] : cases) {
+    const std::string text = ws_error_text(ec);
+    EXPECT_EQ(text.rfind(prefix, 0), 0u) << ec.message() << " -> " << text;
+  }
+  EXPECT_EQ(ws_error_text(ws::error::closed), "Connection closed normally");
+  EXPECT_EQ(http_refusal_text(404, "Not Found"), "HTTP error: 404 Not Found");
+}
+
+TEST(Transport, BuiltInRootsAreTheMozillaSet) {
+  const std::string_view pem = builtin_root_certificates_pem();
+  BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+  std::size_t parsed = 0;
+  while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
+    ++parsed;
+    X509_free(cert);
+  }
+  BIO_free(bio);
+  EXPECT_GT(builtin_root_certificate_count(), 100u);
+  EXPECT_EQ(parsed, builtin_root_certificate_count());
+}
+
+}  // namespace
+}  // namespace velnor::transport

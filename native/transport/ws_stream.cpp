@@ -1,0 +1,174 @@
+#include "native/transport/ws_stream.h"
+
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/ip/address.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+#include <boost/url/parse.hpp>
+#include <boost/url/url_view.hpp>
+
+#include "native/transport/ws_errors.h"
+
+namespace velnor::transport {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+namespace http = beast::http;
+using boost::system::error_code;
+
+namespace {
+constexpr auto as_result = asio::as_tuple(asio::use_awaitable);
+
+template <class Next>
+class WsStreamOver final : public WsStream {
+ public:
+  template <class... Args>
+  explicit WsStreamOver(Args&&... args) : ws_(std::forward<Args>(args)...) {}
+
+  websocket::stream<Next>& ws() { return ws_; }
+
+  asio::awaitable<error_code> write_binary(std::span<const std::uint8_t> bytes) override {
+    ws_.binary(true);
+    auto [ec, n] = co_await ws_.async_write(asio::buffer(bytes.data(), bytes.size()), as_result);
+    (void)n;
+    co_return ec;
+  }
+  asio::awaitable<error_code> ping() override {
+    auto [ec] = co_await ws_.async_ping({}, as_result);
+    co_return ec;
+  }
+  asio::awaitable<Read> read(beast::flat_buffer& buffer) override {
+    auto [ec, n] = co_await ws_.async_read(buffer, as_result);
+    (void)n;
+    co_return Read{ec, !ec && ws_.got_text()};
+  }
+  bool is_open() const override { return ws_.is_open(); }
+  void set_control_observer(std::function<void()> observer) override {
+    ws_.control_callback([observer = std::move(observer)](websocket::frame_type kind, beast::string_view) {
+      if (kind != websocket::frame_type::close) observer();
+    });
+  }
+  void shut() override {
+    error_code ignored;
+    beast::get_lowest_layer(ws_).socket().close(ignored);
+  }
+
+ private:
+  websocket::stream<Next> ws_;
+};
+
+// The plain opening handshake: Beast's default User-Agent is removed, so nothing is added to what RFC 6455
+// asks for.
+template <class Ws>
+asio::awaitable<std::string> upgrade(Ws& ws, const WsTarget& t) {
+  ws.set_option(websocket::stream_base::decorator(
+      [](websocket::request_type& req) { req.erase(http::field::user_agent); }));
+  websocket::response_type res;
+  auto [ec] = co_await ws.async_handshake(res, t.host_header, t.target, as_result);
+  if (ec == websocket::error::upgrade_declined) co_return http_refusal_text(res.result_int(), res.reason());
+  if (ec) co_return ws_error_text(ec);
+  co_return std::string();
+}
+
+std::string tls_failure_text(const error_code& ec, SSL* ssl) {
+  std::string text = ws_error_text(ec);
+  const long verify = SSL_get_verify_result(ssl);
+  if (verify != X509_V_OK) {
+    text += " (";
+    text += X509_verify_cert_error_string(verify);
+    text += ')';
+  }
+  return text;
+}
+}  // namespace
+
+Result<WsTarget, std::string> parse_ws_url(std::string_view url) {
+  auto parsed = boost::urls::parse_uri(url);
+  if (!parsed) return unexpected(url_error_text(parsed.error().message()));
+  const boost::urls::url_view u = *parsed;
+  WsTarget t;
+  const std::string scheme(u.scheme());
+  if (scheme == "wss") {
+    t.tls = true;
+  } else if (scheme != "ws") {
+    return unexpected(url_error_text("URL scheme not supported"));
+  }
+  if (!u.has_authority() || u.host_address().empty()) return unexpected(url_error_text("no host name in the URL"));
+  if (u.has_userinfo()) return unexpected(url_error_text("credentials in the URL are not supported"));
+  t.host = std::string(u.host_address());
+  t.host_is_ip = u.host_type() == boost::urls::host_type::ipv4 || u.host_type() == boost::urls::host_type::ipv6;
+  t.port = u.has_port() && !u.port().empty() ? std::string(u.port()) : (t.tls ? "443" : "80");
+  t.host_header = std::string(u.encoded_host_and_port());
+  t.target = std::string(u.encoded_path());
+  if (t.target.empty()) t.target = "/";
+  if (u.has_query()) {
+    t.target += '?';
+    t.target += std::string(u.encoded_query());
+  }
+  return t;
+}
+
+std::shared_ptr<asio::ssl::context> make_tls_client_context(std::string_view roots_pem) {
+  auto ctx = std::make_shared<asio::ssl::context>(asio::ssl::context::tls_client);
+  ctx->set_verify_mode(asio::ssl::verify_peer);
+  X509_STORE* store = X509_STORE_new();
+  BIO* bio = BIO_new_mem_buf(roots_pem.data(), static_cast<int>(roots_pem.size()));
+  while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
+    X509_STORE_add_cert(store, cert);
+    X509_free(cert);
+  }
+  BIO_free(bio);
+  ERR_clear_error();  // the end of the PEM text reads as an error
+  SSL_CTX_set_cert_store(ctx->native_handle(), store);
+  return ctx;
+}
+
+asio::awaitable<Result<std::shared_ptr<WsStream>, std::string>> connect_ws(WsTarget t,
+                                                                           std::shared_ptr<asio::ssl::context> tls) {
+  auto ex = co_await asio::this_coro::executor;
+  asio::ip::tcp::resolver resolver(ex);
+  auto [rec, endpoints] = co_await resolver.async_resolve(t.host, t.port, as_result);
+  if (rec) co_return unexpected(ws_error_text(rec));
+
+  if (!t.tls) {
+    auto s = std::make_shared<WsStreamOver<beast::tcp_stream>>(ex);
+    auto [cec, ep] = co_await beast::get_lowest_layer(s->ws()).async_connect(endpoints, as_result);
+    (void)ep;
+    if (cec) co_return unexpected(ws_error_text(cec));
+    std::string failed = co_await upgrade(s->ws(), t);
+    if (!failed.empty()) co_return unexpected(std::move(failed));
+    co_return std::shared_ptr<WsStream>(std::move(s));
+  }
+
+  if (!tls) co_return unexpected(std::string(ws_error_text(asio::error::no_protocol_option)));
+  auto s = std::make_shared<WsStreamOver<asio::ssl::stream<beast::tcp_stream>>>(ex, *tls);
+  auto [cec, ep] = co_await beast::get_lowest_layer(s->ws()).async_connect(endpoints, as_result);
+  (void)ep;
+  if (cec) co_return unexpected(ws_error_text(cec));
+  SSL* ssl = s->ws().next_layer().native_handle();
+  if (t.host_is_ip) {
+    X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), t.host.c_str());
+  } else {
+    SSL_set_tlsext_host_name(ssl, t.host.c_str());
+    SSL_set1_host(ssl, t.host.c_str());
+  }
+  auto [hec] = co_await s->ws().next_layer().async_handshake(asio::ssl::stream_base::client, as_result);
+  if (hec) co_return unexpected(tls_failure_text(hec, ssl));
+  std::string failed = co_await upgrade(s->ws(), t);
+  if (!failed.empty()) co_return unexpected(std::move(failed));
+  co_return std::shared_ptr<WsStream>(std::move(s));
+}
+
+}  // namespace velnor::transport

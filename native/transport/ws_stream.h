@@ -1,0 +1,71 @@
+#pragma once
+// One client WebSocket connection, over plain TCP ("ws") or TLS ("wss"), behind one small interface so the
+// transport does not care which. Internal to native/transport.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/system/error_code.hpp>
+
+#include "base/result.h"
+
+namespace boost::asio::ssl {
+class context;
+}
+
+namespace velnor::transport {
+
+/// Where a WebSocket URL points. The URL is used exactly as given: its path and query are the request
+/// target, and nothing is added.
+struct WsTarget {
+  bool tls = false;
+  std::string host;         ///< the host to resolve and to check the certificate against (no brackets)
+  std::string port;         ///< the URL's port, or 80 / 443
+  std::string host_header;  ///< the URL's host and port as written
+  std::string target;       ///< path and query, "/" when the path is empty
+  bool host_is_ip = false;
+};
+
+/// The URL's parts, or "URL error: …".
+Result<WsTarget, std::string> parse_ws_url(std::string_view url);
+
+class WsStream {
+ public:
+  virtual ~WsStream() = default;
+
+  struct Read {
+    boost::system::error_code ec;
+    bool text = false;
+  };
+
+  /// One binary message. One write (message or ping) at a time.
+  virtual boost::asio::awaitable<boost::system::error_code> write_binary(std::span<const std::uint8_t> bytes) = 0;
+  /// One ping with an empty payload.
+  virtual boost::asio::awaitable<boost::system::error_code> ping() = 0;
+  /// The next data message into `buffer`; pings and pongs are handled inside and reported to the
+  /// control observer. One read at a time.
+  virtual boost::asio::awaitable<Read> read(boost::beast::flat_buffer& buffer) = 0;
+  /// False after a close handshake or a failure.
+  virtual bool is_open() const = 0;
+  /// Called for every ping and pong received.
+  virtual void set_control_observer(std::function<void()> observer) = 0;
+  /// Closes the socket at once: pending operations fail.
+  virtual void shut() = 0;
+};
+
+/// A TLS client context that trusts exactly the roots in `roots_pem` and checks the peer's chain.
+std::shared_ptr<boost::asio::ssl::context> make_tls_client_context(std::string_view roots_pem);
+
+/// Resolves, connects, (for wss) runs the TLS handshake with the host-name check, and runs the plain
+/// RFC 6455 opening handshake with no extension, subprotocol or added header. No time limit of its own;
+/// honours terminal cancellation. Fails with the WebSocket layer's text.
+boost::asio::awaitable<Result<std::shared_ptr<WsStream>, std::string>> connect_ws(
+    WsTarget target, std::shared_ptr<boost::asio::ssl::context> tls);
+
+}  // namespace velnor::transport

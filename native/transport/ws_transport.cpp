@@ -1,0 +1,295 @@
+#include "native/transport/ws_transport.h"
+
+#include <atomic>
+#include <exception>
+#include <utility>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/system/system_error.hpp>
+
+#include "native/actor/command_queue.h"
+#include "native/actor/command_queue_await.h"
+#include "native/transport/async_lock.h"
+#include "native/transport/frame_codec.h"
+#include "native/transport/trust_roots.h"
+#include "native/transport/ws_errors.h"
+#include "native/transport/ws_stream.h"
+#include "proto/client_frame.h"
+#include "proto/stream_frame.h"
+
+namespace velnor::transport {
+
+namespace asio = boost::asio;
+using boost::system::error_code;
+using clock = std::chrono::steady_clock;
+using InboundSender = actor::CommandSender<InboundFrame>;
+using InboundReceiver = actor::CommandReceiver<InboundFrame>;
+
+struct WsConnection::Parts {
+  std::uint64_t id = 0;
+  std::shared_ptr<WsStream> write_half;
+  std::optional<InboundReceiver> inbound;
+  std::shared_ptr<std::atomic<bool>> ended;  // set by the connection's reader task when it finishes
+};
+
+WsConnection::WsConnection(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
+WsConnection::WsConnection(WsConnection&&) noexcept = default;
+WsConnection& WsConnection::operator=(WsConnection&&) noexcept = default;
+WsConnection::~WsConnection() = default;
+std::unique_ptr<WsConnection::Parts> WsConnection::release() && { return std::move(parts_); }
+
+namespace {
+
+constexpr auto as_result = asio::as_tuple(asio::use_awaitable);
+
+// Ends the connection once it has been silent for `idle`: any message, ping or pong moves `last` on.
+asio::awaitable<void> idle_watch(std::weak_ptr<WsStream> stream, std::shared_ptr<asio::steady_timer> timer,
+                                 std::shared_ptr<clock::time_point> last, std::shared_ptr<bool> stop,
+                                 std::chrono::milliseconds idle) {
+  for (;;) {
+    timer->expires_at(*last + idle);
+    co_await timer->async_wait(as_result);
+    if (*stop) co_return;
+    if (clock::now() >= *last + idle) {
+      if (auto s = stream.lock()) s->shut();
+      co_return;
+    }
+  }
+}
+
+// The only reader of one connection and the only writer of its inbound queue.
+asio::awaitable<void> ws_reader_task(std::shared_ptr<WsStream> stream, InboundSender queue, InboundNotify notify,
+                                     ConnectionClosedFlag closed, std::uint64_t connection,
+                                     std::shared_ptr<std::atomic<bool>> ended, std::chrono::milliseconds idle) {
+  auto ex = co_await asio::this_coro::executor;
+  auto last = std::make_shared<clock::time_point>(clock::now());
+  auto stop = std::make_shared<bool>(false);
+  auto timer = std::make_shared<asio::steady_timer>(ex);
+  stream->set_control_observer([last] { *last = clock::now(); });
+  asio::co_spawn(ex, idle_watch(stream, timer, last, stop, idle), asio::detached);
+  for (;;) {
+    boost::beast::flat_buffer buffer;
+    const WsStream::Read got = co_await stream->read(buffer);
+    if (got.ec) break;  // close message, read error, end of stream, or the idle limit shut the socket
+    *last = clock::now();
+    if (got.text) continue;  // text is never decoded
+    const auto data = buffer.cdata();
+    auto frame =
+        decode_inbound_frame({static_cast<const std::uint8_t*>(data.data()), data.size()});
+    if (!frame) continue;  // not a frame: dropped without a trace
+    if (queue.send(std::move(*frame))) break;  // the transport let go of this connection's queue
+    notify.notify();
+  }
+  *stop = true;
+  timer->cancel();
+  ended->store(true);
+  closed.close_connection(connection);
+  notify.notify();
+  // `queue` goes with this frame: the transport's recv drains what is left, then sees the end.
+}
+
+// The write half of the current connection under the writer lock, which orders sends, pings and the swap
+// in reconnect.
+struct WriterCell {
+  AsyncLock lock;
+  std::shared_ptr<WsStream> write_half;
+};
+
+// Pings every interval, the first at once; ticks missed while the thread was busy follow one another.
+asio::awaitable<void> ws_keepalive_task(std::weak_ptr<WriterCell> cell, ConnectionClosedFlag closed,
+                                        InboundNotify notify, std::chrono::milliseconds interval) {
+  asio::steady_timer tick(co_await asio::this_coro::executor);
+  auto next = clock::now();
+  for (;;) {
+    tick.expires_at(next);
+    co_await tick.async_wait(as_result);
+    next += interval;
+    auto writer = cell.lock();
+    if (!writer) co_return;  // the transport is gone
+    if (closed.is_set()) continue;
+    auto guard = co_await writer->lock.lock();
+    if (!writer->write_half) {
+      closed.set();
+      notify.notify();
+      continue;
+    }
+    auto stream = writer->write_half;
+    const error_code ec = co_await stream->ping();
+    if (ec) {
+      closed.set();
+      notify.notify();
+    }
+  }
+}
+
+// The write of one message runs as its own operation, out of reach of the caller's cancellation, so a
+// command that is cancelled never leaves half a frame on the wire.
+asio::awaitable<error_code> write_whole(std::shared_ptr<WsStream> stream, std::vector<std::uint8_t> bytes) {
+  co_return co_await stream->write_binary(bytes);
+}
+
+class WsTransport final : public ServerTransport {
+ public:
+  WsTransport(asio::io_context& io, std::string url, std::optional<WsConnection> connection,
+              ConnectionClosedFlag closed, InboundNotify notify, WsLinkOptions options)
+      : io_(io),
+        url_(std::move(url)),
+        writer_(std::make_shared<WriterCell>()),
+        closed_(std::move(closed)),
+        notify_(std::move(notify)),
+        options_(std::move(options)) {
+    if (connection) install(std::move(*connection).release());
+    asio::co_spawn(io_, ws_keepalive_task(writer_, closed_, notify_, options_.ping_interval), asio::detached);
+  }
+
+  asio::awaitable<CoreResult<void>> send(proto::ClientFrame frame) override {
+    std::vector<std::uint8_t> bytes = encode_outbound_frame(frame);
+    auto guard = co_await writer_->lock.lock();
+    if (!writer_->write_half) {
+      closed_.set();
+      co_return unexpected(CoreError::transport(std::string(transport_text::kNotConnected)));
+    }
+    auto stream = writer_->write_half;
+    if (!stream->is_open()) {
+      closed_.set();
+      co_return unexpected(CoreError::transport(std::string(transport_text::kAlreadyClosed)));
+    }
+    const error_code ec = co_await asio::co_spawn(
+        io_, write_whole(stream, std::move(bytes)),
+        asio::bind_cancellation_slot(asio::cancellation_slot(), asio::use_awaitable));
+    if (ec) {
+      closed_.set();
+      co_return unexpected(CoreError::transport(ec == asio::error::operation_aborted
+                                                    ? std::string(transport_text::kAlreadyClosed)
+                                                    : ws_error_text(ec)));
+    }
+    co_return CoreResult<void>();
+  }
+
+  asio::awaitable<std::optional<InboundFrame>> recv() override {
+    auto guard = co_await inbound_lock_.lock();
+    if (!inbound_) co_return std::nullopt;
+    co_return co_await actor::receive(*inbound_);
+  }
+
+  asio::awaitable<std::optional<InboundFrame>> try_recv() override {
+    auto guard = co_await inbound_lock_.lock();
+    if (!inbound_) co_return std::nullopt;
+    co_return inbound_->try_take().item;
+  }
+
+  bool is_closed() const override { return closed_.is_set(); }
+
+  asio::awaitable<CoreResult<void>> reconnect() override {
+    auto opened = co_await open_ws_connection(io_, url_, closed_, notify_, options_);
+    if (!opened) co_return unexpected(CoreError::transport(std::move(opened.error())));
+    auto parts = std::move(*opened).release();
+    {
+      auto guard = co_await writer_->lock.lock();
+      writer_->write_half = parts->write_half;  // the old write half goes without a close message
+    }
+    std::optional<InboundReceiver> old;
+    {
+      auto guard = co_await inbound_lock_.lock();
+      old.swap(inbound_);
+      inbound_ = std::move(parts->inbound);
+    }
+    old.reset();  // closes the old queue: its frames are discarded and its reader can push nothing more
+    closed_.install_connection(parts->id, parts->ended->load());
+    co_return CoreResult<void>();
+  }
+
+ private:
+  void install(std::unique_ptr<WsConnection::Parts> parts) {
+    writer_->write_half = std::move(parts->write_half);
+    inbound_ = std::move(parts->inbound);
+    closed_.install_connection(parts->id, parts->ended->load());
+  }
+
+  asio::io_context& io_;
+  std::string url_;
+  std::shared_ptr<WriterCell> writer_;  // the keepalive task holds it weakly
+  ConnectionClosedFlag closed_;
+  InboundNotify notify_;
+  AsyncLock inbound_lock_;
+  std::optional<InboundReceiver> inbound_;
+  WsLinkOptions options_;
+};
+
+}  // namespace
+
+asio::awaitable<Result<WsConnection, std::string>> open_ws_connection(asio::io_context& io, std::string ws_url,
+                                                                       ConnectionClosedFlag closed,
+                                                                       InboundNotify notify, WsLinkOptions options) {
+  auto target = parse_ws_url(ws_url);
+  if (!target) co_return unexpected(std::move(target.error()));
+  std::shared_ptr<asio::ssl::context> tls;
+  if (target->tls) {
+    tls = make_tls_client_context(options.trust_roots_pem ? std::string_view(*options.trust_roots_pem)
+                                                          : builtin_root_certificates_pem());
+  }
+
+  // The connect runs as its own operation so that the limit can abandon it at once; it is cancelled and
+  // finishes on its own.
+  struct Attempt {
+    explicit Attempt(asio::io_context& io) : wake(io) {}
+    std::optional<Result<std::shared_ptr<WsStream>, std::string>> result;
+    asio::steady_timer wake;
+    asio::cancellation_signal cancel;
+  };
+  auto attempt = std::make_shared<Attempt>(io);
+  attempt->wake.expires_after(options.connect_timeout);
+  asio::co_spawn(io, connect_ws(std::move(*target), std::move(tls)),
+                 asio::bind_cancellation_slot(
+                     attempt->cancel.slot(),
+                     [attempt](std::exception_ptr e, Result<std::shared_ptr<WsStream>, std::string> r) {
+                       if (e) {
+                         attempt->result.emplace(
+                             unexpected(ws_error_text(asio::error::operation_aborted)));
+                       } else {
+                         attempt->result.emplace(std::move(r));
+                       }
+                       attempt->wake.cancel();
+                     }));
+  auto [ec] = co_await attempt->wake.async_wait(as_result);
+  if (!attempt->result) {
+    attempt->cancel.emit(asio::cancellation_type::terminal);
+    if (ec == asio::error::operation_aborted) {
+      throw boost::system::system_error(asio::error::operation_aborted);  // the caller was cancelled
+    }
+    co_return unexpected(std::string(transport_text::kConnectTimedOut));
+  }
+  auto connected = std::move(*attempt->result);
+  if (!connected) co_return unexpected(std::move(connected.error()));
+
+  auto parts = std::make_unique<WsConnection::Parts>();
+  parts->id = closed.new_connection_id();
+  parts->write_half = *connected;
+  parts->ended = std::make_shared<std::atomic<bool>>(false);
+  auto [tx, rx] = actor::make_command_queue<InboundFrame>();
+  parts->inbound.emplace(std::move(rx));
+  asio::co_spawn(io,
+                 ws_reader_task(std::move(*connected), std::move(tx), std::move(notify), std::move(closed), parts->id,
+                                parts->ended, options.idle_timeout),
+                 asio::detached);
+  co_return WsConnection(std::move(parts));
+}
+
+std::unique_ptr<ServerTransport> new_ws_transport(asio::io_context& io, std::string ws_url,
+                                                  std::optional<WsConnection> connection,
+                                                  ConnectionClosedFlag closed, InboundNotify notify,
+                                                  WsLinkOptions options) {
+  return std::make_unique<WsTransport>(io, std::move(ws_url), std::move(connection), std::move(closed),
+                                       std::move(notify), std::move(options));
+}
+
+}  // namespace velnor::transport

@@ -1,0 +1,66 @@
+#pragma once
+// WsTransport: the ServerTransport over one WebSocket, with its inbound reader task (one per connection),
+// its keepalive task (one per transport) and its reconnect. Everything runs on the core actor's
+// single-threaded runtime, which must be the io_context handed in.
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "base/result.h"
+#include "core/transport.h"
+
+namespace boost::asio {
+class io_context;
+}
+
+namespace velnor::transport {
+
+/// The link's timing and trust. The product uses the defaults; tests shorten the intervals and bring
+/// their own certificate authority.
+struct WsLinkOptions {
+  /// The whole connect (resolve, TCP, TLS, upgrade) must finish within this.
+  std::chrono::milliseconds connect_timeout{10'000};
+  /// Keepalive pings: the first at once, then one per interval.
+  std::chrono::milliseconds ping_interval{15'000};
+  /// A connection with no message of any kind for this long is dead.
+  std::chrono::milliseconds idle_timeout{45'000};
+  /// PEM roots trusted in place of the built-in Mozilla roots (tests only).
+  std::optional<std::string> trust_roots_pem;
+};
+
+/// One open connection: its write half and the receiving end of its inbound queue, with its reader task
+/// already running. Move-only.
+class WsConnection {
+ public:
+  struct Parts;
+  explicit WsConnection(std::unique_ptr<Parts> parts);
+  WsConnection(WsConnection&&) noexcept;
+  WsConnection& operator=(WsConnection&&) noexcept;
+  ~WsConnection();
+  std::unique_ptr<Parts> release() &&;
+
+ private:
+  std::unique_ptr<Parts> parts_;
+};
+
+/// Connects to `ws_url` exactly as given under options.connect_timeout ("websocket connect timed out"
+/// when it passes, the WebSocket layer's text on any other failure) and spawns the connection's reader
+/// task on `io`.
+boost::asio::awaitable<Result<WsConnection, std::string>> open_ws_connection(boost::asio::io_context& io,
+                                                                              std::string ws_url,
+                                                                              ConnectionClosedFlag closed,
+                                                                              InboundNotify notify,
+                                                                              WsLinkOptions options = {});
+
+/// The transport over `connection` (connected), or over nothing (never connected: `closed` should then be
+/// set). Spawns the keepalive task on `io`. Cannot fail.
+std::unique_ptr<ServerTransport> new_ws_transport(boost::asio::io_context& io, std::string ws_url,
+                                                  std::optional<WsConnection> connection,
+                                                  ConnectionClosedFlag closed, InboundNotify notify,
+                                                  WsLinkOptions options = {});
+
+}  // namespace velnor::transport
