@@ -1,0 +1,264 @@
+#include "native/sqlcipher/backup.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <system_error>
+
+#include "base/text.h"
+#include "core/keys/blob_sealing.h"
+#include "crypto/base64.h"
+#include "crypto/random.h"
+#include "crypto/secret.h"
+#include "json/value.h"
+#include "json/writer.h"
+#include "native/sqlcipher/recovery_code.h"
+#include "native/sqlcipher/statement.h"
+#include "native/sqlcipher/whole_file.h"
+
+namespace velnor::native {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kBackupCodeBytes = 32;
+constexpr std::size_t kBackupCodeGroup = 8;
+constexpr std::uint8_t kHeaderEnd = 0x0A;
+
+bool path_exists(const fs::path& p) {
+  std::error_code ec;
+  (void)fs::symlink_status(p, ec);
+  return !ec;
+}
+
+void remove_quietly(const fs::path& p) {
+  std::error_code ec;
+  fs::remove(p, ec);
+}
+
+CoreResult<std::string> draw_backup_code() {
+  std::array<std::uint8_t, kBackupCodeBytes> raw{};
+  if (!crypto::random_bytes(raw)) return unexpected(CoreError::storage("rng: secure random source failed"));
+  std::string digits = hex_lower(raw);
+  crypto::secure_wipe(raw);
+  std::string code;
+  for (std::string_view group : split_into_groups(digits, kBackupCodeGroup)) {
+    if (!code.empty()) code += '-';
+    code += group;
+  }
+  crypto::wipe_string(digits);
+  return code;
+}
+
+/// Everything of an export after the snapshot exists.
+CoreResult<std::string> write_backup(std::string_view key, const fs::path& snapshot, const fs::path& backup) {
+  auto code = draw_backup_code();
+  if (!code) return unexpected(std::move(code).error());
+  auto wrap_key = decode_recovery_code(*code);
+  if (!wrap_key) return unexpected(std::move(wrap_key).error());
+  auto wrapped = wrap_secret(*wrap_key, crypto::as_bytes(key));
+  crypto::wipe_string(*wrap_key);
+  if (!wrapped) return unexpected(std::move(wrapped).error());
+
+  json::Value header = json::Value::object();
+  header.set("ct", crypto::base64_encode(wrapped->sealed));
+  header.set("nonce", wrapped->nonce);
+  header.set("v", 1);
+  const std::string header_text = json::to_json(header);
+
+  auto snap = read_whole_file(snapshot);
+  if (!snap) return unexpected(CoreError::storage("snapshot read: " + snap.error()));
+
+  std::vector<std::uint8_t> file;
+  file.reserve(header_text.size() + 1 + snap->size());
+  file.insert(file.end(), header_text.begin(), header_text.end());
+  file.push_back(kHeaderEnd);
+  file.insert(file.end(), snap->begin(), snap->end());
+  auto w = write_private_file(backup, file);
+  if (!w) return unexpected(CoreError::storage("cannot write backup: " + w.error()));
+  return std::move(*code);
+}
+
+CoreResult<void> write_snapshot(const fs::path& path, const std::vector<std::uint8_t>& bytes, const char* prefix) {
+  auto w = write_private_file(path, bytes);
+  if (!w) return unexpected(CoreError::storage(prefix + w.error()));
+  return {};
+}
+
+fs::path sibling(const fs::path& file, std::string_view suffix) {
+  fs::path p = file;
+  p += std::string(suffix);
+  return p;
+}
+
+std::string parked_account(std::string_view profile_id) {
+  std::string a(profile_id);
+  a += kParkedKeySuffix;
+  return a;
+}
+
+/// Opens the probe copy with the key and reads its stamp; the handle is released on return.
+CoreResult<std::optional<std::string>> probe_snapshot(const fs::path& probe, const BackupContents& contents) {
+  if (auto w = write_snapshot(probe, contents.snapshot, "cannot stage backup: "); !w) {
+    return unexpected(std::move(w).error());
+  }
+  auto db = open_profile_db(probe, contents.key);
+  if (!db) return unexpected(std::move(db).error());
+  return read_profile_id(**db);
+}
+
+}  // namespace
+
+fs::path snapshot_path_for(const fs::path& backup) {
+  fs::path snap = backup;
+  snap.replace_extension("snap-tmp");
+  if (snap == backup) snap += ".snap-tmp";
+  return snap;
+}
+
+CoreResult<void> vacuum_into(ProfileDb& db, const fs::path& target) {
+  const std::string target_text = utf8_lossy(target.native());
+  return db.with_connection(
+      [&](sqlite3* conn) { return exec_with_text(conn, "VACUUM INTO ?1", target_text); });
+}
+
+CoreResult<std::string> export_backup_file(ProfileDb& db, std::string_view key, const fs::path& backup) {
+  const fs::path snapshot = snapshot_path_for(backup);
+  if (auto v = vacuum_into(db, snapshot); !v) return unexpected(std::move(v).error());
+  auto code = write_backup(key, snapshot, backup);
+  remove_quietly(snapshot);
+  return code;
+}
+
+CoreResult<BackupContents> read_backup_header(const fs::path& backup, std::string_view code) {
+  auto bytes = read_whole_file(backup);
+  if (!bytes) return unexpected(CoreError::storage("cannot read backup: " + bytes.error()));
+  const auto nl = std::find(bytes->begin(), bytes->end(), kHeaderEnd);
+  if (nl == bytes->end()) return unexpected(CoreError::storage("not a velnor backup (no header)"));
+  const std::string_view header(reinterpret_cast<const char*>(bytes->data()),
+                                static_cast<std::size_t>(nl - bytes->begin()));
+  if (!is_valid_utf8(header)) return unexpected(CoreError::storage("backup header is not utf8"));
+  auto key = unwrap_key_with_code(code, header);
+  if (!key) return unexpected(std::move(key).error());
+  BackupContents out;
+  out.key = std::move(*key);
+  out.snapshot.assign(nl + 1, bytes->end());
+  return out;
+}
+
+CoreResult<void> restore_backup_into_profile(KeySources& src, const fs::path& backup, std::string_view code,
+                                             const fs::path& db_path, std::string_view profile_id) {
+  if (path_exists(db_path)) {
+    return unexpected(CoreError::storage("refusing to restore over an existing profile at " + db_path.string() +
+                                         " — move it aside first"));
+  }
+  auto contents = read_backup_header(backup, code);
+  if (!contents) return unexpected(std::move(contents).error());
+  if (auto w = write_snapshot(db_path, contents->snapshot, "cannot write restored DB: "); !w) {
+    crypto::wipe_string(contents->key);
+    return unexpected(std::move(w).error());
+  }
+  auto stored = store_db_key(src, profile_id, contents->key);
+  crypto::wipe_string(contents->key);
+  if (!stored) {
+    remove_quietly(db_path);
+    return unexpected(std::move(stored).error());
+  }
+  // A sidecar left from an earlier profile seals another key; the next key load writes one for this key.
+  remove_quietly(db_path.parent_path() / kSidecarFileName);
+  return {};
+}
+
+CoreResult<StagedRestore> stage_backup_restore(KeySources& src, const fs::path& backup, std::string_view code,
+                                               const fs::path& profiles_dir, std::string_view fallback_profile_id) {
+  auto contents = read_backup_header(backup, code);
+  if (!contents) return unexpected(std::move(contents).error());
+  struct Wipe {
+    std::string& key;
+    ~Wipe() { crypto::wipe_string(key); }
+  } wipe{contents->key};
+
+  std::error_code ec;
+  fs::create_directories(profiles_dir, ec);
+  if (ec) return unexpected(CoreError::storage("cannot create the profiles directory: " + ec.message()));
+
+  const fs::path probe = profiles_dir / (".restore-probe-" + std::to_string(::getpid()) + ".db");
+  auto stamp = probe_snapshot(probe, *contents);
+  remove_db_files(probe);
+  if (!stamp) return unexpected(std::move(stamp).error());
+
+  StagedRestore staged;
+  if (*stamp) {
+    staged.profile_id = std::move(**stamp);
+    staged.from_backup = true;
+  } else {
+    // The fallback names a folder under the profiles directory: it must be as safe as a stamped id.
+    if (!is_valid_profile_id(fallback_profile_id)) {
+      return unexpected(CoreError::storage("cannot stage backup: invalid profile id"));
+    }
+    staged.profile_id = std::string(fallback_profile_id);
+  }
+
+  const fs::path dir = profiles_dir / staged.profile_id;
+  fs::create_directories(dir, ec);
+  if (ec) return unexpected(CoreError::storage("cannot create the profile directory: " + ec.message()));
+  const fs::path tmp = dir / kStagingFileName;
+  const fs::path staged_file = dir / kStagedRestoreFileName;
+  if (auto w = write_snapshot(tmp, contents->snapshot, "cannot stage backup: "); !w) {
+    return unexpected(std::move(w).error());
+  }
+  fs::rename(tmp, staged_file, ec);
+  if (ec) return unexpected(CoreError::storage("cannot stage backup: " + ec.message()));
+  if (auto parked = park_restore_key(src, staged.profile_id, contents->key); !parked) {
+    remove_quietly(staged_file);
+    return unexpected(std::move(parked).error());
+  }
+  return staged;
+}
+
+CoreResult<void> park_restore_key(KeySources& src, std::string_view profile_id, std::string_view key) {
+  return store_db_key(src, parked_account(profile_id), key);
+}
+
+CoreResult<bool> finish_staged_restore(KeySources& src, const fs::path& profile_dir, std::string_view profile_id) {
+  const fs::path staged_file = profile_dir / kStagedRestoreFileName;
+  if (!path_exists(staged_file)) return false;
+
+  const std::string account = std::string(kKeychainAccountPrefix) + parked_account(profile_id);
+  std::optional<std::string> parked;
+  {
+    auto entry = src.store.open(kKeychainService, account);
+    if (!entry) return unexpected(CoreError::storage("keychain unavailable: " + entry.error().description));
+    auto read = (*entry)->read();
+    if (read) {
+      parked = std::move(*read);
+    } else if (read.error().kind != platform::SecretError::Kind::NoEntry) {
+      return unexpected(CoreError::storage("keychain error: " + read.error().description));
+    }
+  }
+  if (!parked) {
+    remove_quietly(staged_file);
+    return unexpected(CoreError::storage(
+        "a staged backup restore had no key parked in the keychain — discarded it; run the restore again"));
+  }
+  auto stored = store_db_key(src, profile_id, *parked);
+  crypto::wipe_string(*parked);
+  if (!stored) return unexpected(std::move(stored).error());
+
+  const fs::path db_path = profile_dir / kDbFileName;
+  remove_db_files(db_path);
+  remove_quietly(profile_dir / kSidecarFileName);
+  std::error_code ec;
+  fs::rename(staged_file, db_path, ec);
+  if (ec) return unexpected(CoreError::storage("cannot move the restored DB into place: " + ec.message()));
+  (void)delete_db_key(src, parked_account(profile_id));
+  return true;
+}
+
+void remove_db_files(const fs::path& db_path) {
+  remove_quietly(db_path);
+  for (std::string_view suffix : {"-wal", "-shm", "-journal"}) remove_quietly(sibling(db_path, suffix));
+}
+
+}  // namespace velnor::native

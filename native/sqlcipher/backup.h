@@ -1,0 +1,74 @@
+#pragma once
+// Backups of a profile's database: one file holding a header line with the database key sealed under a
+// new random backup code, a newline, and a VACUUM INTO snapshot of the database (encrypted with that same
+// key). Restores go either straight into a profile that has no database yet, or are staged beside the
+// profile's live database and moved into place at the next start, before the database is opened.
+//
+// Backup file: {"ct":B64(sealed key),"nonce":B64(12 bytes),"v":1} 0x0A <snapshot bytes>
+// Backup code: 32 random bytes as 64 lower-case hex digits in 8 groups of 8 joined by "-".
+//
+// No error text holds a key or a code.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/core_error.h"
+#include "native/sqlcipher/db_key.h"
+#include "native/sqlcipher/profile_db.h"
+
+namespace velnor::native {
+
+/// File names inside a profile's directory.
+inline constexpr std::string_view kDbFileName = "velnor.db";
+inline constexpr std::string_view kSidecarFileName = "velnor.db.rk";
+inline constexpr std::string_view kStagedRestoreFileName = "velnor.db.restore";
+inline constexpr std::string_view kStagingFileName = "velnor.db.restore.tmp";
+/// Suffix of the parked key's account: "db-key-<profile id>.restore".
+inline constexpr std::string_view kParkedKeySuffix = ".restore";
+
+struct BackupContents {
+  std::string key;
+  std::vector<std::uint8_t> snapshot;
+};
+
+struct StagedRestore {
+  std::string profile_id;
+  bool from_backup = false;  // the id came from the snapshot's own stamp
+};
+
+/// The temporary snapshot written beside a backup during its export: the backup path with its extension
+/// replaced by "snap-tmp", or with ".snap-tmp" appended when that would name the backup itself.
+std::filesystem::path snapshot_path_for(const std::filesystem::path& backup);
+
+/// VACUUM INTO `target` under the database's lock.
+CoreResult<void> vacuum_into(ProfileDb& db, const std::filesystem::path& target);
+
+/// Writes the backup file and returns its code.
+CoreResult<std::string> export_backup_file(ProfileDb& db, std::string_view key, const std::filesystem::path& backup);
+
+CoreResult<BackupContents> read_backup_header(const std::filesystem::path& backup, std::string_view code);
+
+/// Start-up restore into a profile that has no database yet; stores the key and drops a stale sidecar.
+CoreResult<void> restore_backup_into_profile(KeySources& src, const std::filesystem::path& backup,
+                                             std::string_view code, const std::filesystem::path& db_path,
+                                             std::string_view profile_id);
+
+/// Proves the snapshot opens, writes it as velnor.db.restore of its profile and parks its key.
+CoreResult<StagedRestore> stage_backup_restore(KeySources& src, const std::filesystem::path& backup,
+                                               std::string_view code, const std::filesystem::path& profiles_dir,
+                                               std::string_view fallback_profile_id);
+
+/// Stores the key of a staged restore under "db-key-<profile id>.restore".
+CoreResult<void> park_restore_key(KeySources& src, std::string_view profile_id, std::string_view key);
+
+/// Moves a staged restore into place; true when there was one.
+CoreResult<bool> finish_staged_restore(KeySources& src, const std::filesystem::path& profile_dir,
+                                       std::string_view profile_id);
+
+/// Deletes the database file and its -wal, -shm and -journal companions, ignoring every failure.
+void remove_db_files(const std::filesystem::path& db_path);
+
+}  // namespace velnor::native

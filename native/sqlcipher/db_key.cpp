@@ -1,0 +1,301 @@
+#include "native/sqlcipher/db_key.h"
+
+#include <array>
+#include <cstdlib>
+#include <system_error>
+
+#include "base/text.h"
+#include "core/keys/blob_sealing.h"
+#include "core/keys/recovery.h"
+#include "crypto/base64.h"
+#include "crypto/random.h"
+#include "crypto/secret.h"
+#include "json/value.h"
+#include "native/sqlcipher/recovery_code.h"
+#include "native/sqlcipher/whole_file.h"
+
+namespace velnor::native {
+namespace {
+
+using platform::SecretEntry;
+using platform::SecretError;
+
+constexpr std::size_t kDbKeyBytes = 32;
+constexpr std::size_t kRecoveryCodeDigits = 64;
+
+std::optional<std::string> env_value(const char* name) {
+  const char* v = std::getenv(name);
+  if (v == nullptr || *v == '\0' || !is_valid_utf8(v)) return std::nullopt;
+  return std::string(v);
+}
+
+std::string account_of(std::string_view account_id) {
+  std::string a(kKeychainAccountPrefix);
+  a += account_id;
+  return a;
+}
+
+CoreResult<std::unique_ptr<SecretEntry>> open_entry(KeySources& src, std::string_view account_id) {
+  auto entry = src.store.open(kKeychainService, account_of(account_id));
+  if (!entry) return unexpected(CoreError::storage("keychain unavailable: " + entry.error().description));
+  return std::move(*entry);
+}
+
+bool path_exists(const std::filesystem::path& p) {
+  std::error_code ec;
+  (void)std::filesystem::symlink_status(p, ec);
+  return !ec;
+}
+
+/// The sidecar as text, none when it is missing, unreadable or not UTF-8.
+std::optional<std::string> read_sidecar_text(const std::filesystem::path& sidecar) {
+  auto bytes = read_whole_file(sidecar);
+  if (!bytes) return std::nullopt;
+  std::string text(bytes->begin(), bytes->end());
+  crypto::secure_wipe(*bytes);
+  if (!is_valid_utf8(text)) return std::nullopt;
+  return text;
+}
+
+/// The phrase form is a JSON document whose top level holds "salt"; everything else is the code form.
+bool is_phrase_form(std::string_view bytes) {
+  auto v = json::parse(bytes);
+  return v && v->is_object() && v->find("salt") != nullptr;
+}
+
+/// Writes `key` into a fresh entry and reads it back through another; `lost` is the text of a store that
+/// accepted the write but does not give the key back.
+CoreResult<void> write_and_verify(KeySources& src, std::string_view account_id, std::string_view key,
+                                  const char* lost) {
+  {
+    auto entry = open_entry(src, account_id);
+    if (!entry) return unexpected(std::move(entry).error());
+    auto w = (*entry)->write(key);
+    if (!w) return unexpected(CoreError::storage("keychain write failed: " + w.error().description));
+  }
+  auto again = src.store.open(kKeychainService, account_of(account_id));
+  if (!again) return unexpected(CoreError::storage(lost));
+  auto back = (*again)->read();
+  const bool same = back && *back == key;
+  if (back) crypto::wipe_string(*back);
+  if (!same) return unexpected(CoreError::storage(lost));
+  return {};
+}
+
+constexpr const char* kRecoveredNotPersistedEnv =
+    "recovered the DB key but the keychain did not persist it — set                      VELNOR_DB_KEY for "
+    "development, or fix the platform secret store";
+constexpr const char* kRecoveredNotPersisted =
+    "recovered the DB key but the keychain did not persist it — fix the platform secret store";
+constexpr const char* kStoreNotPersisted =
+    "the keychain did not persist the DB key — set VELNOR_DB_KEY for development, or fix the platform secret store";
+constexpr const char* kCreateNotPersisted =
+    "keychain did not persist the DB key (no usable platform secret store?) — refusing to create a database that "
+    "could never be reopened. Set VELNOR_DB_KEY for development.";
+
+CoreResult<std::vector<std::uint8_t>> read_sidecar_bytes(const std::filesystem::path& sidecar) {
+  auto bytes = read_whole_file(sidecar);
+  if (!bytes) return unexpected(CoreError::storage(std::move(bytes).error()));
+  return std::move(*bytes);
+}
+
+std::string_view as_text(const std::vector<std::uint8_t>& bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+}  // namespace
+
+KeyEnvironment KeyEnvironment::from_process() {
+  return {env_value("VELNOR_DB_KEY"), env_value("VELNOR_RECOVERY_CODE")};
+}
+
+CoreResult<std::string> decode_recovery_code(std::string_view code) {
+  std::string digits = normalize_hex_code(code);
+  if (digits.size() != kRecoveryCodeDigits) {
+    crypto::wipe_string(digits);
+    return unexpected(CoreError::storage("recovery code must contain 64 hex characters"));
+  }
+  auto bytes = hex_to_bytes(digits, kRecoveryCodeDigits / 2);
+  crypto::wipe_string(digits);
+  std::string b64 = crypto::base64_encode(bytes);
+  crypto::secure_wipe(bytes);
+  return b64;
+}
+
+CoreResult<std::string> unwrap_key_with_code(std::string_view code, std::string_view json_bytes) {
+  auto wrap_key = decode_recovery_code(code);
+  if (!wrap_key) return unexpected(std::move(wrap_key).error());
+  auto v = json::parse(json_bytes);
+  if (!v) return unexpected(CoreError::storage("recovery sidecar is not JSON"));
+  const json::Value* nonce = v->find("nonce");
+  if (nonce == nullptr || !nonce->is_string()) return unexpected(CoreError::storage("sidecar: no nonce"));
+  const json::Value* ct = v->find("ct");
+  if (ct == nullptr || !ct->is_string()) return unexpected(CoreError::storage("sidecar: no ct"));
+  auto sealed = crypto::base64_decode(ct->as_string());
+  if (!sealed) return unexpected(CoreError::storage("sidecar: bad ct encoding"));
+  auto opened = open_blob_secret(*wrap_key, nonce->as_string(), *sealed);
+  crypto::wipe_string(*wrap_key);
+  if (!opened) return unexpected(std::move(opened).error());
+  std::string key(opened->begin(), opened->end());
+  if (!is_valid_utf8(key)) {
+    crypto::wipe_string(key);
+    return unexpected(CoreError::storage("sidecar: unwrapped key is not utf8"));
+  }
+  return key;
+}
+
+CoreResult<std::string> unwrap_sidecar_key(std::string_view secret, std::string_view sidecar_bytes) {
+  if (!is_phrase_form(sidecar_bytes)) return unwrap_key_with_code(secret, sidecar_bytes);
+  auto opened = open_recovery_sidecar(trim(secret), sidecar_bytes);
+  if (!opened) return unexpected(std::move(opened).error());
+  std::string key(opened->begin(), opened->end());
+  if (!is_valid_utf8(key)) {
+    crypto::wipe_string(key);
+    return unexpected(CoreError::storage("recovered key is not utf8"));
+  }
+  return key;
+}
+
+CoreResult<std::string> write_recovery_sidecar(std::string_view key, const std::filesystem::path& sidecar) {
+  auto phrase = generate_recovery_phrase();
+  if (!phrase) return unexpected(std::move(phrase).error());
+  auto sealed = seal_recovery_sidecar(*phrase, crypto::as_bytes(key));
+  if (!sealed) {
+    crypto::wipe_string(*phrase);
+    return unexpected(std::move(sealed).error());
+  }
+  auto w = write_private_file(sidecar, crypto::as_bytes(*sealed));
+  if (!w) {
+    crypto::wipe_string(*phrase);
+    return unexpected(CoreError::storage("cannot write recovery sidecar: " + w.error()));
+  }
+  return std::move(*phrase);
+}
+
+CoreResult<void> store_db_key(KeySources& src, std::string_view account_id, std::string_view key) {
+  return write_and_verify(src, account_id, key, kStoreNotPersisted);
+}
+
+CoreResult<std::string> create_db_key(KeySources& src, std::string_view profile_id) {
+  if (src.env.db_key) return *src.env.db_key;
+  {
+    auto entry = open_entry(src, profile_id);
+    if (!entry) return unexpected(std::move(entry).error());
+    auto existing = (*entry)->read();
+    if (existing) return std::move(*existing);
+    if (existing.error().kind != SecretError::Kind::NoEntry) {
+      return unexpected(CoreError::storage("keychain error: " + existing.error().description +
+                                           " — set VELNOR_DB_KEY only for development"));
+    }
+  }
+  std::array<std::uint8_t, kDbKeyBytes> raw{};
+  if (!crypto::random_bytes(raw)) return unexpected(CoreError::storage("rng: secure random source failed"));
+  std::string key = hex_lower(raw);
+  crypto::secure_wipe(raw);
+  auto stored = write_and_verify(src, profile_id, key, kCreateNotPersisted);
+  if (!stored) {
+    crypto::wipe_string(key);
+    return unexpected(std::move(stored).error());
+  }
+  return key;
+}
+
+CoreResult<LoadedDbKey> load_db_key(KeySources& src, std::string_view profile_id,
+                                    const std::filesystem::path& sidecar) {
+  if (src.env.db_key) return LoadedDbKey{*src.env.db_key, std::nullopt};
+
+  auto entry = open_entry(src, profile_id);
+  if (!entry) return unexpected(std::move(entry).error());
+  auto stored = (*entry)->read();
+
+  if (stored) {
+    auto text = read_sidecar_text(sidecar);
+    if (text && is_phrase_form(*text)) return LoadedDbKey{std::move(*stored), std::nullopt};
+    auto phrase = write_recovery_sidecar(*stored, sidecar);
+    if (!phrase) return unexpected(std::move(phrase).error());
+    return LoadedDbKey{std::move(*stored), std::move(*phrase)};
+  }
+
+  if (stored.error().kind == SecretError::Kind::NoEntry && path_exists(sidecar)) {
+    if (!src.env.recovery_code) {
+      return unexpected(CoreError::storage(
+          "the DB key is missing from the OS keychain, but a recovery sidecar exists (" + sidecar.string() +
+          "). Enter your recovery phrase in the app to restore access (or relaunch with "
+          "VELNOR_RECOVERY_CODE=<your recovery phrase>)."));
+    }
+    auto bytes = read_sidecar_bytes(sidecar);
+    if (!bytes) return unexpected(std::move(bytes).error());
+    auto key = unwrap_sidecar_key(*src.env.recovery_code, as_text(*bytes));
+    if (!key) return unexpected(std::move(key).error());
+    auto w = (*entry)->write(*key);
+    if (!w) return unexpected(CoreError::storage("keychain write failed: " + w.error().description));
+    auto again = src.store.open(kKeychainService, account_of(profile_id));
+    if (!again) return unexpected(CoreError::storage(kRecoveredNotPersistedEnv));
+    auto back = (*again)->read();
+    if (!back || *back != *key) return unexpected(CoreError::storage(kRecoveredNotPersistedEnv));
+    return LoadedDbKey{std::move(*key), std::nullopt};
+  }
+
+  entry->reset();
+  auto key = create_db_key(src, profile_id);
+  if (!key) return unexpected(std::move(key).error());
+  auto phrase = write_recovery_sidecar(*key, sidecar);
+  if (!phrase) return unexpected(std::move(phrase).error());
+  return LoadedDbKey{std::move(*key), std::move(*phrase)};
+}
+
+CoreResult<void> recover_db_key_with_phrase(KeySources& src, std::string_view profile_id,
+                                            const std::filesystem::path& sidecar, std::string_view phrase) {
+  auto bytes = read_sidecar_bytes(sidecar);
+  if (!bytes) return unexpected(std::move(bytes).error());
+  auto key = unwrap_sidecar_key(phrase, as_text(*bytes));
+  if (!key) return unexpected(std::move(key).error());
+  auto done = write_and_verify(src, profile_id, *key, kRecoveredNotPersisted);
+  crypto::wipe_string(*key);
+  return done;
+}
+
+bool probe_db_key(KeySources& src, std::string_view profile_id, const std::filesystem::path& sidecar) {
+  if (src.env.db_key || src.env.recovery_code) return false;
+  if (!path_exists(sidecar)) return false;
+  auto entry = src.store.open(kKeychainService, account_of(profile_id));
+  if (!entry) return false;
+  auto stored = (*entry)->read();
+  if (stored) {
+    crypto::wipe_string(*stored);
+    return false;
+  }
+  return stored.error().kind == SecretError::Kind::NoEntry;
+}
+
+CoreResult<std::string> rotate_recovery_sidecar(KeySources& src, std::string_view profile_id,
+                                                const std::filesystem::path& sidecar) {
+  auto entry = open_entry(src, profile_id);
+  if (!entry) return unexpected(std::move(entry).error());
+  auto key = (*entry)->read();
+  if (!key) return unexpected(CoreError::storage("cannot read db key: " + key.error().description));
+  auto phrase = write_recovery_sidecar(*key, sidecar);
+  crypto::wipe_string(*key);
+  return phrase;
+}
+
+CoreResult<void> revoke_recovery_sidecar(const std::filesystem::path& sidecar) {
+  std::error_code ec;
+  std::filesystem::remove(sidecar, ec);
+  if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory) {
+    return unexpected(CoreError::storage("cannot revoke recovery sidecar: " + ec.message()));
+  }
+  return {};
+}
+
+CoreResult<void> delete_db_key(KeySources& src, std::string_view account_id) {
+  auto entry = open_entry(src, account_id);
+  if (!entry) return unexpected(std::move(entry).error());
+  auto removed = (*entry)->remove();
+  if (!removed && removed.error().kind != SecretError::Kind::NoEntry) {
+    return unexpected(CoreError::storage("keychain delete failed: " + removed.error().description));
+  }
+  return {};
+}
+
+}  // namespace velnor::native

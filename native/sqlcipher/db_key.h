@@ -1,0 +1,90 @@
+#pragma once
+// The database key of a profile: where it comes from, how it is made and kept, and how it is regained
+// through the recovery sidecar (velnor.db.rk) beside the database.
+//
+// Sources, in order: the development override VELNOR_DB_KEY; the credential store entry (service "velnor",
+// account "db-key-<profile id>"); the sidecar, which holds the key sealed under the recovery phrase (or,
+// in its older code form, under a 32-byte recovery code); a new random key for a new profile.
+//
+// Every write into the credential store is followed by a read through a freshly opened entry and a
+// comparison, so that a store that forgets what it was given is treated as no store at all. No error text
+// holds a key, a phrase or a code. Nothing here takes a lock; the store and the file system are the only
+// shared state.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/core_error.h"
+#include "platform/secret_store/secret_store.h"
+
+namespace velnor::native {
+
+inline constexpr std::string_view kKeychainService = "velnor";
+inline constexpr std::string_view kKeychainAccountPrefix = "db-key-";
+
+/// The two variables that steer key handling. Each counts only when present, valid UTF-8 and not empty.
+struct KeyEnvironment {
+  std::optional<std::string> db_key;         // VELNOR_DB_KEY
+  std::optional<std::string> recovery_code;  // VELNOR_RECOVERY_CODE (a phrase or a code)
+
+  /// Reads both from the process environment.
+  static KeyEnvironment from_process();
+};
+
+/// What the key operations work with: the credential store and the environment they see.
+struct KeySources {
+  platform::SecretStore& store;
+  KeyEnvironment env;
+};
+
+struct LoadedDbKey {
+  std::string key;
+  /// The new recovery phrase when this load wrote a new sidecar: its only copy.
+  std::optional<std::string> recovery_phrase;
+};
+
+/// True when the profile is locked: no override, no recovery variable, a sidecar present, a store that
+/// opens, and no entry in it. Never writes, never fails.
+bool probe_db_key(KeySources& src, std::string_view profile_id, const std::filesystem::path& sidecar);
+
+CoreResult<LoadedDbKey> load_db_key(KeySources& src, std::string_view profile_id,
+                                    const std::filesystem::path& sidecar);
+
+/// Unwraps the key from the sidecar with the phrase (or a recovery code) and stores it in the entry.
+CoreResult<void> recover_db_key_with_phrase(KeySources& src, std::string_view profile_id,
+                                            const std::filesystem::path& sidecar, std::string_view phrase);
+
+/// A new sidecar under a new phrase for the stored key; the old phrase opens nothing any more.
+CoreResult<std::string> rotate_recovery_sidecar(KeySources& src, std::string_view profile_id,
+                                                const std::filesystem::path& sidecar);
+
+/// Deletes the sidecar; a missing one counts as success.
+CoreResult<void> revoke_recovery_sidecar(const std::filesystem::path& sidecar);
+
+/// Deletes the entry "db-key-<account id>"; a missing entry counts as success.
+CoreResult<void> delete_db_key(KeySources& src, std::string_view account_id);
+
+/// Stores `key` under "db-key-<account id>" and reads it back.
+CoreResult<void> store_db_key(KeySources& src, std::string_view account_id, std::string_view key);
+
+/// The override, the stored key, or a new random key stored and read back. Never replaces a stored key.
+CoreResult<std::string> create_db_key(KeySources& src, std::string_view profile_id);
+
+/// Seals `key` under a new phrase into the sidecar (replacing it); returns the phrase.
+CoreResult<std::string> write_recovery_sidecar(std::string_view key, const std::filesystem::path& sidecar);
+
+/// The key of a sidecar of either form.
+CoreResult<std::string> unwrap_sidecar_key(std::string_view secret, std::string_view sidecar_bytes);
+
+/// The key of a code-form JSON object {"nonce": ..., "ct": ...} (a sidecar or a backup header).
+CoreResult<std::string> unwrap_key_with_code(std::string_view code, std::string_view json_bytes);
+
+/// The 32 bytes of a recovery code, as standard Base64; only its hexadecimal digits count and there must
+/// be exactly 64.
+CoreResult<std::string> decode_recovery_code(std::string_view code);
+
+}  // namespace velnor::native
