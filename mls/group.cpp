@@ -238,6 +238,29 @@ Result<Group> Group::join(const Welcome& welcome, const KeyPackageBundle& key_pa
   return g;
 }
 
+ResumptionPskLookup Group::resumption_lookup() const {
+  return [this](const PreSharedKeyId& id) -> std::optional<SecretBytes> {
+    if (id.psk_group_id != context_.group_id || id.usage != ResumptionPskUsage::kApplication) return std::nullopt;
+    auto it = resumption_psks_.find(id.psk_epoch);
+    if (it == resumption_psks_.end()) return std::nullopt;
+    return it->second;
+  };
+}
+
+Result<Bytes> Group::frame_handshake(const AuthenticatedContent& ac) {
+  MlsMessage m;
+  if (ac.wire_format == WireFormat::kPrivateMessage) {
+    auto pm = protect_private(ac, secret_tree_, secrets_.sender_data_secret, config_.padding);
+    if (!pm) return unexpected(pm.error());
+    m.message = std::move(*pm);
+  } else {
+    auto pub = protect_public(ac, context_, secrets_.membership_key);
+    if (!pub) return unexpected(pub.error());
+    m.message = std::move(*pub);
+  }
+  return encode(m);
+}
+
 Result<Bytes> Group::protect(BytesView data, BytesView authenticated_data) {
   if (!active_) return unexpected(Error::kGroupInactive);
   FramedContent fc{context_.group_id, context_.epoch, Sender::member(own_leaf_), to_bytes(authenticated_data),
@@ -314,19 +337,11 @@ Result<Bytes> Group::propose(Proposal proposal) {
   FramedContent fc{context_.group_id, context_.epoch, Sender::member(own_leaf_), {}, std::move(proposal)};
   auto ac = sign_content(wf, std::move(fc), context_, signer_);
   if (!ac) return unexpected(ac.error());
-  MlsMessage m;
-  if (wf == WireFormat::kPrivateMessage) {
-    auto pm = protect_private(*ac, secret_tree_, secrets_.sender_data_secret, config_.padding);
-    if (!pm) return unexpected(pm.error());
-    m.message = std::move(*pm);
-  } else {
-    auto pub = protect_public(*ac, context_, secrets_.membership_key);
-    if (!pub) return unexpected(pub.error());
-    m.message = std::move(*pub);
-  }
+  auto m = frame_handshake(*ac);
+  if (!m) return unexpected(m.error());
   proposals_.push_back({ProposalRef{make_proposal_ref(encode(*ac))}, std::get<Proposal>(ac->content.content),
                         ac->content.sender});
-  return encode(m);
+  return std::move(*m);
 }
 
 Result<Bytes> Group::propose_self_remove() { return propose(Proposal{Remove{own_leaf_}}); }
@@ -386,13 +401,7 @@ Result<Group> Group::handle_commit(const MlsMessage& message, const PskStore& ps
   next.context_.tree_hash = next.tree_.tree_hash();
   next.context_.confirmed_transcript_hash = confirmed_transcript_hash(interim_transcript_hash_, content);
 
-  auto resumption = [this](const PreSharedKeyId& id) -> std::optional<SecretBytes> {
-    if (id.psk_group_id != context_.group_id) return std::nullopt;
-    auto it = resumption_psks_.find(id.psk_epoch);
-    if (it == resumption_psks_.end()) return std::nullopt;
-    return it->second;
-  };
-  auto psk_secret = resolve_psk_secret(applied->psks, psks, resumption);
+  auto psk_secret = resolve_psk_secret(applied->psks, psks, resumption_lookup());
   if (!psk_secret) return unexpected(psk_secret.error());
   auto secrets = derive_epoch_secrets(secrets_.init_secret, commit_secret, *psk_secret, next.context_);
   if (!secrets) return unexpected(secrets.error());
@@ -449,30 +458,16 @@ Result<CreatedCommit> Group::commit(const CommitOptions& options, const PskStore
   auto ac = sign_content(wf, std::move(fc), context_, signer_);
   if (!ac) return unexpected(ac.error());
   next->context_.confirmed_transcript_hash = confirmed_transcript_hash(interim_transcript_hash_, *ac);
-  auto resumption = [this](const PreSharedKeyId& id) -> std::optional<SecretBytes> {
-    if (id.psk_group_id != context_.group_id) return std::nullopt;
-    auto it = resumption_psks_.find(id.psk_epoch);
-    if (it == resumption_psks_.end()) return std::nullopt;
-    return it->second;
-  };
-  auto psk_secret = resolve_psk_secret(applied->psks, psks, resumption);
+  auto psk_secret = resolve_psk_secret(applied->psks, psks, resumption_lookup());
   if (!psk_secret) return unexpected(psk_secret.error());
   auto secrets = derive_epoch_secrets(secrets_.init_secret, commit_secret, *psk_secret, next->context_);
   if (!secrets) return unexpected(secrets.error());
   ac->auth.confirmation_tag = confirmation_tag(secrets->confirmation_key, next->context_.confirmed_transcript_hash);
 
   CreatedCommit out;
-  MlsMessage m;
-  if (wf == WireFormat::kPrivateMessage) {
-    auto pm = protect_private(*ac, secret_tree_, secrets_.sender_data_secret, config_.padding);
-    if (!pm) return unexpected(pm.error());
-    m.message = std::move(*pm);
-  } else {
-    auto pub = protect_public(*ac, context_, secrets_.membership_key);
-    if (!pub) return unexpected(pub.error());
-    m.message = std::move(*pub);
-  }
-  out.commit_message = encode(m);
+  auto framed = frame_handshake(*ac);
+  if (!framed) return unexpected(framed.error());
+  out.commit_message = std::move(*framed);
 
   if (!applied->added.empty()) {
     std::vector<Extension> extensions;

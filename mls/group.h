@@ -133,6 +133,10 @@ class Group {
 
  private:
   friend struct StateCodec;
+  /// Frames signed handshake content as its wire format says, with the current epoch's keys.
+  Result<Bytes> frame_handshake(const AuthenticatedContent& content);
+  /// Resumption PSKs of this group's recent epochs, for PreSharedKey proposals.
+  ResumptionPskLookup resumption_lookup() const;
   Result<AuthenticatedContent> open_current(const MlsMessage& message, SecretTree& tree) const;
   Result<void> start_epoch(EpochSecrets secrets);
   std::vector<Bytes> signature_keys() const;
