@@ -22,62 +22,62 @@ namespace velnor::proto {
 struct HelloRequest {
   std::uint32_t protocol_version = 0;
   std::uint32_t min_supported = 0;
-  std::string device_id;
-  std::vector<StreamCursor> resume;
-  std::string client_name;
-  std::string platform;
+  std::string device_id{};
+  std::vector<StreamCursor> resume{};
+  std::string client_name{};
+  std::string platform{};
   bool operator==(const HelloRequest&) const = default;
 };
 
 // Body of `register_device` (request tag 2).
 struct RegisterDeviceRequest {
-  std::string auth;
-  std::string device_name;
+  std::string auth{};
+  std::string device_name{};
   bool operator==(const RegisterDeviceRequest&) const = default;
 };
 
 // Body of `publish_key_packages` (request tag 3).
 struct PublishKeyPackagesRequest {
-  std::vector<KeyPackage> key_packages;
-  std::optional<DeviceAttestation> attestation;
+  std::vector<KeyPackage> key_packages{};
+  std::optional<DeviceAttestation> attestation{};
   bool operator==(const PublishKeyPackagesRequest&) const = default;
 };
 
 // Body of `fetch_key_packages` (request tag 4).
 struct FetchKeyPackagesRequest {
-  std::string user_id;
+  std::string user_id{};
   bool operator==(const FetchKeyPackagesRequest&) const = default;
 };
 
 // Body of `resolve_approval` (request tag 5).
 struct ResolveApprovalRequest {
-  std::string request_id;
+  std::string request_id{};
   bool approved = false;
   bool operator==(const ResolveApprovalRequest&) const = default;
 };
 
 // Body of `request_approval` (request tag 8).
 struct RequestApprovalRequest {
-  std::string device_name;
-  std::string fingerprint;
+  std::string device_name{};
+  std::string fingerprint{};
   bool operator==(const RequestApprovalRequest&) const = default;
 };
 
 // Body of `fetch_device_key_package` (request tag 9).
 struct FetchDeviceKeyPackageRequest {
-  std::string device_id;
+  std::string device_id{};
   bool operator==(const FetchDeviceKeyPackageRequest&) const = default;
 };
 
 // Body of `create_conversation` (request tag 10).
 struct CreateConversationRequest {
-  std::string id;
-  std::string kind;
-  std::string name;
-  std::string topic;
-  std::string peer;
-  std::string workspace_id;
-  std::vector<std::string> members;
+  std::string id{};
+  std::string kind{};
+  std::string name{};
+  std::string topic{};
+  std::string peer{};
+  std::string workspace_id{};
+  std::vector<std::string> members{};
   bool operator==(const CreateConversationRequest&) const = default;
 };
 
@@ -88,20 +88,20 @@ struct ListConversationsRequest {
 
 // Body of `find_dm` (request tag 12).
 struct FindDmRequest {
-  std::string peer;
-  std::string workspace_id;
+  std::string peer{};
+  std::string workspace_id{};
   bool operator==(const FindDmRequest&) const = default;
 };
 
 // Body of `post_open` (request tag 13).
 struct PostOpenRequest {
-  std::optional<OpenPost> post;
+  std::optional<OpenPost> post{};
   bool operator==(const PostOpenRequest&) const = default;
 };
 
 // Body of `join_open_channel` (request tag 14).
 struct JoinOpenChannelRequest {
-  std::string conv;
+  std::string conv{};
   bool operator==(const JoinOpenChannelRequest&) const = default;
 };
 
@@ -112,7 +112,7 @@ struct ListOpenChannelsRequest {
 
 // Body of `open_history` (request tag 16).
 struct OpenHistoryRequest {
-  std::string conversation;
+  std::string conversation{};
   std::uint64_t before_seq = 0;
   std::uint32_t limit = 0;
   std::uint64_t after_seq = 0;
@@ -121,33 +121,33 @@ struct OpenHistoryRequest {
 
 // Body of `open_search` (request tag 17).
 struct OpenSearchRequest {
-  std::string query;
+  std::string query{};
   std::uint32_t limit = 0;
-  std::string conv;
+  std::string conv{};
   bool operator==(const OpenSearchRequest&) const = default;
 };
 
 // Body of `remove_device` (request tag 18).
 struct RemoveDeviceRequest {
-  std::string device_id;
+  std::string device_id{};
   bool operator==(const RemoveDeviceRequest&) const = default;
 };
 
 // Body of `report_message` (request tag 19).
 struct ReportMessageRequest {
-  std::string conv;
-  std::string msg_id;
-  std::string sender;
-  std::string body;
-  std::string reason;
+  std::string conv{};
+  std::string msg_id{};
+  std::string sender{};
+  std::string body{};
+  std::string reason{};
   std::uint64_t sent_at = 0;
   bool operator==(const ReportMessageRequest&) const = default;
 };
 
 // Body of `update_topic` (request tag 20).
 struct UpdateTopicRequest {
-  std::string conv;
-  std::string topic;
+  std::string conv{};
+  std::string topic{};
   bool operator==(const UpdateTopicRequest&) const = default;
 };
 
@@ -158,49 +158,49 @@ struct ListWorkspacesRequest {
 
 // Body of `create_workspace` (request tag 22).
 struct CreateWorkspaceRequest {
-  std::string slug;
-  std::string name;
-  std::string icon;
+  std::string slug{};
+  std::string name{};
+  std::string icon{};
   bool operator==(const CreateWorkspaceRequest&) const = default;
 };
 
 // Body of `mint_invite` (request tag 23).
 struct MintInviteRequest {
-  std::string workspace_id;
+  std::string workspace_id{};
   std::int64_t ttl_seconds = 0;
   std::int32_t max_uses = 0;
-  std::string admit_mode;
+  std::string admit_mode{};
   bool operator==(const MintInviteRequest&) const = default;
 };
 
 // Body of `redeem_invite` (request tag 24).
 struct RedeemInviteRequest {
-  std::string token;
+  std::string token{};
   bool operator==(const RedeemInviteRequest&) const = default;
 };
 
 // Body of `list_invites` (request tag 25).
 struct ListInvitesRequest {
-  std::string workspace_id;
+  std::string workspace_id{};
   bool operator==(const ListInvitesRequest&) const = default;
 };
 
 // Body of `revoke_invite` (request tag 26).
 struct RevokeInviteRequest {
-  std::string token;
+  std::string token{};
   bool operator==(const RevokeInviteRequest&) const = default;
 };
 
 // Body of `request_join` (request tag 27).
 struct RequestJoinRequest {
-  std::string slug;
-  std::string message;
+  std::string slug{};
+  std::string message{};
   bool operator==(const RequestJoinRequest&) const = default;
 };
 
 // Body of `list_join_requests` (request tag 28).
 struct ListJoinRequestsRequest {
-  std::string workspace_id;
+  std::string workspace_id{};
   bool operator==(const ListJoinRequestsRequest&) const = default;
 };
 
@@ -213,39 +213,39 @@ struct DecideJoinRequestRequest {
 
 // Body of `list_workspace_members` (request tag 30).
 struct ListWorkspaceMembersRequest {
-  std::string workspace_id;
+  std::string workspace_id{};
   bool operator==(const ListWorkspaceMembersRequest&) const = default;
 };
 
 // Body of `remove_from_workspace` (request tag 31).
 struct RemoveFromWorkspaceRequest {
-  std::string workspace_id;
-  std::string user_id;
+  std::string workspace_id{};
+  std::string user_id{};
   bool operator==(const RemoveFromWorkspaceRequest&) const = default;
 };
 
 // Body of `set_workspace_role` (request tag 32).
 struct SetWorkspaceRoleRequest {
-  std::string workspace_id;
-  std::string user_id;
-  std::string role;
+  std::string workspace_id{};
+  std::string user_id{};
+  std::string role{};
   bool operator==(const SetWorkspaceRoleRequest&) const = default;
 };
 
 // Body of `list_workspace_channels` (request tag 33).
 struct ListWorkspaceChannelsRequest {
-  std::string workspace_id;
+  std::string workspace_id{};
   bool operator==(const ListWorkspaceChannelsRequest&) const = default;
 };
 
 // Body of `set_workspace_settings` (request tag 34).
 struct SetWorkspaceSettingsRequest {
-  std::string workspace_id;
+  std::string workspace_id{};
   bool restrict_create_public = false;
   bool restrict_create_private = false;
   bool restrict_invite_member = false;
   bool restrict_invite_guest = false;
-  std::string icon;
+  std::string icon{};
   bool directory_enabled = false;
   bool restrict_directory_opt_out = false;
   bool operator==(const SetWorkspaceSettingsRequest&) const = default;
@@ -258,7 +258,7 @@ struct ListAllWorkspacesRequest {
 
 // Body of `set_workspace_archived` (request tag 36).
 struct SetWorkspaceArchivedRequest {
-  std::string workspace_id;
+  std::string workspace_id{};
   bool archived = false;
   bool operator==(const SetWorkspaceArchivedRequest&) const = default;
 };
@@ -270,7 +270,7 @@ struct ListMyDevicesRequest {
 
 // Body of `set_read_cursor` (request tag 38).
 struct SetReadCursorRequest {
-  std::string conversation;
+  std::string conversation{};
   std::int64_t last_read_ms = 0;
   bool operator==(const SetReadCursorRequest&) const = default;
 };
@@ -282,9 +282,9 @@ struct ListReadCursorsRequest {
 
 // Body of `save_draft` (request tag 40).
 struct SaveDraftRequest {
-  std::string conversation;
-  std::string text;
-  std::string reply_to;
+  std::string conversation{};
+  std::string text{};
+  std::string reply_to{};
   std::int64_t saved_at_ms = 0;
   bool operator==(const SaveDraftRequest&) const = default;
 };
@@ -296,13 +296,13 @@ struct ListDraftsRequest {
 
 // Body of `list_presence` (request tag 42).
 struct ListPresenceRequest {
-  std::string conversation;
+  std::string conversation{};
   bool operator==(const ListPresenceRequest&) const = default;
 };
 
 // Body of `set_org_admin` (request tag 44).
 struct SetOrgAdminRequest {
-  std::string user_id;
+  std::string user_id{};
   bool grant = false;
   bool operator==(const SetOrgAdminRequest&) const = default;
 };
@@ -314,67 +314,67 @@ struct ListOrgAdminsRequest {
 
 // Body of `remove_open_member` (request tag 46).
 struct RemoveOpenMemberRequest {
-  std::string conv;
-  std::string user_id;
+  std::string conv{};
+  std::string user_id{};
   bool operator==(const RemoveOpenMemberRequest&) const = default;
 };
 
 // Body of `set_open_channel_archived` (request tag 47).
 struct SetOpenChannelArchivedRequest {
-  std::string conv;
+  std::string conv{};
   bool archived = false;
   bool operator==(const SetOpenChannelArchivedRequest&) const = default;
 };
 
 // Body of `set_display_name` (request tag 48).
 struct SetDisplayNameRequest {
-  std::string display_name;
+  std::string display_name{};
   bool operator==(const SetDisplayNameRequest&) const = default;
 };
 
 // Body of `add_open_member` (request tag 49).
 struct AddOpenMemberRequest {
-  std::string conv;
-  std::string user_id;
+  std::string conv{};
+  std::string user_id{};
   bool operator==(const AddOpenMemberRequest&) const = default;
 };
 
 // Body of `set_open_channel_admission` (request tag 50).
 struct SetOpenChannelAdmissionRequest {
-  std::string conv;
-  std::string admission;
+  std::string conv{};
+  std::string admission{};
   bool operator==(const SetOpenChannelAdmissionRequest&) const = default;
 };
 
 // Body of `leave_open_channel` (request tag 51).
 struct LeaveOpenChannelRequest {
-  std::string conv;
+  std::string conv{};
   bool operator==(const LeaveOpenChannelRequest&) const = default;
 };
 
 // Body of `block_open_member` (request tag 52).
 struct BlockOpenMemberRequest {
-  std::string conv;
-  std::string user_id;
+  std::string conv{};
+  std::string user_id{};
   bool operator==(const BlockOpenMemberRequest&) const = default;
 };
 
 // Body of `unblock_open_member` (request tag 53).
 struct UnblockOpenMemberRequest {
-  std::string conv;
-  std::string user_id;
+  std::string conv{};
+  std::string user_id{};
   bool operator==(const UnblockOpenMemberRequest&) const = default;
 };
 
 // Body of `list_blocked_open_members` (request tag 54).
 struct ListBlockedOpenMembersRequest {
-  std::string conv;
+  std::string conv{};
   bool operator==(const ListBlockedOpenMembersRequest&) const = default;
 };
 
 // Body of `set_profile` (request tag 55).
 struct SetProfileRequest {
-  std::optional<UserProfile> profile;
+  std::optional<UserProfile> profile{};
   bool operator==(const SetProfileRequest&) const = default;
 };
 
@@ -385,7 +385,7 @@ struct GetOrgSettingsRequest {
 
 // Body of `set_org_settings` (request tag 57).
 struct SetOrgSettingsRequest {
-  std::optional<OrgSettings> settings;
+  std::optional<OrgSettings> settings{};
   bool operator==(const SetOrgSettingsRequest&) const = default;
 };
 
@@ -398,13 +398,13 @@ struct SelfPresenceRequest {
 
 // Body of `approve_device` (request tag 59).
 struct ApproveDeviceRequest {
-  std::string device_id;
+  std::string device_id{};
   bool operator==(const ApproveDeviceRequest&) const = default;
 };
 
 // Body of `backup_identity` (request tag 60).
 struct BackupIdentityRequest {
-  std::string sealed_identity;
+  std::string sealed_identity{};
   bool operator==(const BackupIdentityRequest&) const = default;
 };
 
@@ -415,40 +415,40 @@ struct FetchIdentityBackupRequest {
 
 // Body of `self_approve` (request tag 62).
 struct SelfApproveRequest {
-  Bytes signature;
+  Bytes signature{};
   bool operator==(const SelfApproveRequest&) const = default;
 };
 
 // Body of `set_giphy_key` (request tag 63).
 struct SetGiphyKeyRequest {
-  std::string api_key;
+  std::string api_key{};
   bool operator==(const SetGiphyKeyRequest&) const = default;
 };
 
 // Body of `send_typing` (request tag 64).
 struct SendTypingRequest {
-  std::string conv;
+  std::string conv{};
   bool operator==(const SendTypingRequest&) const = default;
 };
 
 // Body of `set_open_channel_auto_join` (request tag 65).
 struct SetOpenChannelAutoJoinRequest {
-  std::string conv;
+  std::string conv{};
   bool auto_join = false;
   bool operator==(const SetOpenChannelAutoJoinRequest&) const = default;
 };
 
 // Body of `search_users` (request tag 66).
 struct SearchUsersRequest {
-  std::string workspace_id;
-  std::string query;
+  std::string workspace_id{};
+  std::string query{};
   bool operator==(const SearchUsersRequest&) const = default;
 };
 
 // Body of `register_push_token` (request tag 67).
 struct RegisterPushTokenRequest {
-  std::string platform;
-  std::string token;
+  std::string platform{};
+  std::string token{};
   bool operator==(const RegisterPushTokenRequest&) const = default;
 };
 
@@ -459,31 +459,31 @@ struct TestPushRequest {
 
 // Body of `set_channel_role` (request tag 69).
 struct SetChannelRoleRequest {
-  std::string conv;
-  std::string user_id;
-  std::string role;
+  std::string conv{};
+  std::string user_id{};
+  std::string role{};
   bool operator==(const SetChannelRoleRequest&) const = default;
 };
 
 // Body of `mute_member` (request tag 70).
 struct MuteMemberRequest {
-  std::string conv;
-  std::string user_id;
+  std::string conv{};
+  std::string user_id{};
   std::uint32_t duration_secs = 0;
-  std::string reason;
+  std::string reason{};
   bool operator==(const MuteMemberRequest&) const = default;
 };
 
 // Body of `unmute_member` (request tag 71).
 struct UnmuteMemberRequest {
-  std::string conv;
-  std::string user_id;
+  std::string conv{};
+  std::string user_id{};
   bool operator==(const UnmuteMemberRequest&) const = default;
 };
 
 // Body of `set_channel_mode` (request tag 72).
 struct SetChannelModeRequest {
-  std::string conv;
+  std::string conv{};
   bool mods_only = false;
   bool thread_only = false;
   bool meeting_gated = false;
@@ -492,41 +492,41 @@ struct SetChannelModeRequest {
 
 // Body of `set_channel_slow_mode` (request tag 73).
 struct SetChannelSlowModeRequest {
-  std::string conv;
+  std::string conv{};
   std::uint32_t slow_mode_secs = 0;
   bool operator==(const SetChannelSlowModeRequest&) const = default;
 };
 
 // Body of `pin_message` (request tag 74).
 struct PinMessageRequest {
-  std::string conv;
-  std::string message_id;
+  std::string conv{};
+  std::string message_id{};
   bool operator==(const PinMessageRequest&) const = default;
 };
 
 // Body of `unpin_message` (request tag 75).
 struct UnpinMessageRequest {
-  std::string conv;
-  std::string message_id;
+  std::string conv{};
+  std::string message_id{};
   bool operator==(const UnpinMessageRequest&) const = default;
 };
 
 // Body of `list_pinned` (request tag 76).
 struct ListPinnedRequest {
-  std::string conv;
+  std::string conv{};
   bool operator==(const ListPinnedRequest&) const = default;
 };
 
 // Body of `delete_conversation` (request tag 77).
 struct DeleteConversationRequest {
-  std::string conv;
+  std::string conv{};
   bool delete_ = false;
   bool operator==(const DeleteConversationRequest&) const = default;
 };
 
 // Body of `conversation_attestations` (request tag 78).
 struct ConversationAttestationsRequest {
-  std::string conv;
+  std::string conv{};
   bool operator==(const ConversationAttestationsRequest&) const = default;
 };
 
@@ -537,15 +537,15 @@ struct ListOrgDevicesRequest {
 
 // Body of `open_context` (request tag 80).
 struct OpenContextRequest {
-  std::string conversation;
-  std::string anchor_id;
+  std::string conversation{};
+  std::string anchor_id{};
   std::uint32_t radius = 0;
   bool operator==(const OpenContextRequest&) const = default;
 };
 
 // Body of `list_user_presence` (request tag 81).
 struct ListUserPresenceRequest {
-  std::vector<std::string> user_ids;
+  std::vector<std::string> user_ids{};
   bool operator==(const ListUserPresenceRequest&) const = default;
 };
 
@@ -556,34 +556,34 @@ struct GetPresenceSettingsRequest {
 
 // Body of `list_custom_emojis` (request tag 83).
 struct ListCustomEmojisRequest {
-  std::string workspace_id;
+  std::string workspace_id{};
   bool operator==(const ListCustomEmojisRequest&) const = default;
 };
 
 // Body of `set_custom_emoji` (request tag 84).
 struct SetCustomEmojiRequest {
-  std::string workspace_id;
-  std::string name;
-  std::string image;
+  std::string workspace_id{};
+  std::string name{};
+  std::string image{};
   bool operator==(const SetCustomEmojiRequest&) const = default;
 };
 
 // Body of `delete_custom_emoji` (request tag 85).
 struct DeleteCustomEmojiRequest {
-  std::string workspace_id;
-  std::string name;
+  std::string workspace_id{};
+  std::string name{};
   bool operator==(const DeleteCustomEmojiRequest&) const = default;
 };
 
 // Body of `list_read_receipts` (request tag 86).
 struct ListReadReceiptsRequest {
-  std::string conversation;
+  std::string conversation{};
   bool operator==(const ListReadReceiptsRequest&) const = default;
 };
 
 // Body of `set_presence_mode` (request tag 87).
 struct SetPresenceModeRequest {
-  std::string mode;
+  std::string mode{};
   bool operator==(const SetPresenceModeRequest&) const = default;
 };
 
@@ -595,25 +595,25 @@ struct SetAwayTimeoutRequest {
 
 // Body of `purge_revoked_devices` (request tag 89).
 struct PurgeRevokedDevicesRequest {
-  std::string user_id;
+  std::string user_id{};
   bool operator==(const PurgeRevokedDevicesRequest&) const = default;
 };
 
 // Body of `transfer_open_channel` (request tag 90).
 struct TransferOpenChannelRequest {
-  std::string conv;
-  std::string workspace_id;
-  std::string member_policy;
+  std::string conv{};
+  std::string workspace_id{};
+  std::string member_policy{};
   bool operator==(const TransferOpenChannelRequest&) const = default;
 };
 
 // Body of `set_bookmark` (request tag 91).
 struct SetBookmarkRequest {
-  std::string conversation;
-  std::string message_id;
+  std::string conversation{};
+  std::string message_id{};
   bool on = false;
   std::int64_t saved_at_ms = 0;
-  std::string note;
+  std::string note{};
   bool operator==(const SetBookmarkRequest&) const = default;
 };
 
@@ -624,21 +624,21 @@ struct ListBookmarksRequest {
 
 // Body of `set_channel_decorations` (request tag 93).
 struct SetChannelDecorationsRequest {
-  std::string conv;
-  std::vector<std::string> enabled_kinds;
+  std::string conv{};
+  std::vector<std::string> enabled_kinds{};
   bool operator==(const SetChannelDecorationsRequest&) const = default;
 };
 
 // Body of `set_channel_decoration_script` (request tag 94).
 struct SetChannelDecorationScriptRequest {
-  std::string conv;
-  std::string script_json;
+  std::string conv{};
+  std::string script_json{};
   bool operator==(const SetChannelDecorationScriptRequest&) const = default;
 };
 
 // Body of `schedule_post` (request tag 95).
 struct SchedulePostRequest {
-  std::optional<OpenPost> post;
+  std::optional<OpenPost> post{};
   std::int64_t send_at_ms = 0;
   bool operator==(const SchedulePostRequest&) const = default;
 };
@@ -650,13 +650,13 @@ struct ListScheduledRequest {
 
 // Body of `cancel_scheduled` (request tag 97).
 struct CancelScheduledRequest {
-  std::string id;
+  std::string id{};
   bool operator==(const CancelScheduledRequest&) const = default;
 };
 
 // Body of `open_attachments` (request tag 98).
 struct OpenAttachmentsRequest {
-  std::string conversation;
+  std::string conversation{};
   std::uint64_t before_seq = 0;
   std::uint32_t limit = 0;
   bool operator==(const OpenAttachmentsRequest&) const = default;
@@ -664,80 +664,80 @@ struct OpenAttachmentsRequest {
 
 // Body of `set_public_view` (request tag 99).
 struct SetPublicViewRequest {
-  std::string conv;
+  std::string conv{};
   bool enabled = false;
   bool operator==(const SetPublicViewRequest&) const = default;
 };
 
 // Body of `get_public_view` (request tag 100).
 struct GetPublicViewRequest {
-  std::string conv;
+  std::string conv{};
   bool operator==(const GetPublicViewRequest&) const = default;
 };
 
 // Body of `set_message_decorations` (request tag 101).
 struct SetMessageDecorationsRequest {
-  std::string conv;
-  std::string message_id;
-  std::string decorations_json;
+  std::string conv{};
+  std::string message_id{};
+  std::string decorations_json{};
   bool operator==(const SetMessageDecorationsRequest&) const = default;
 };
 
 // Body of `send_plugin_signal` (request tag 102).
 struct SendPluginSignalRequest {
-  std::string conv;
-  std::string plugin_id;
-  std::string to_user;
-  std::string payload;
+  std::string conv{};
+  std::string plugin_id{};
+  std::string to_user{};
+  std::string payload{};
   bool operator==(const SendPluginSignalRequest&) const = default;
 };
 
 // Body of `list_workspace_directory` (request tag 103).
 struct ListWorkspaceDirectoryRequest {
-  std::string workspace_id;
+  std::string workspace_id{};
   bool operator==(const ListWorkspaceDirectoryRequest&) const = default;
 };
 
 // Body of `set_directory_hidden` (request tag 104).
 struct SetDirectoryHiddenRequest {
-  std::string workspace_id;
-  std::string user_id;
+  std::string workspace_id{};
+  std::string user_id{};
   bool hidden = false;
   bool operator==(const SetDirectoryHiddenRequest&) const = default;
 };
 
 // Body of `set_workspace_plugin` (request tag 105).
 struct SetWorkspacePluginRequest {
-  std::string workspace_id;
-  std::string plugin_id;
+  std::string workspace_id{};
+  std::string plugin_id{};
   bool enabled = false;
   bool operator==(const SetWorkspacePluginRequest&) const = default;
 };
 
 // Body of `set_channel_plugin_policy` (request tag 106).
 struct SetChannelPluginPolicyRequest {
-  std::string conv;
-  std::string plugin_id;
+  std::string conv{};
+  std::string plugin_id{};
   bool enabled = false;
-  std::string create_scope;
-  std::string edit_scope;
+  std::string create_scope{};
+  std::string edit_scope{};
   bool operator==(const SetChannelPluginPolicyRequest&) const = default;
 };
 
 // Body of `reroute_messages` (request tag 107).
 struct RerouteMessagesRequest {
-  std::string conv;
-  std::string to_conv;
-  std::vector<std::string> message_ids;
-  std::string note;
-  std::string to_reply_to;
+  std::string conv{};
+  std::string to_conv{};
+  std::vector<std::string> message_ids{};
+  std::string note{};
+  std::string to_reply_to{};
   bool as_thread = false;
   bool operator==(const RerouteMessagesRequest&) const = default;
 };
 
 // Body of `set_conversation_archived` (request tag 108).
 struct SetConversationArchivedRequest {
-  std::string conversation;
+  std::string conversation{};
   bool archived = false;
   std::int64_t archived_at_ms = 0;
   bool operator==(const SetConversationArchivedRequest&) const = default;
@@ -750,46 +750,46 @@ struct ListArchivedConversationsRequest {
 
 // Body of `find_personal_channel` (request tag 110).
 struct FindPersonalChannelRequest {
-  std::string workspace_id;
+  std::string workspace_id{};
   bool operator==(const FindPersonalChannelRequest&) const = default;
 };
 
 // Body of `consolidate_thread` (request tag 111).
 struct ConsolidateThreadRequest {
-  std::string conv;
-  std::vector<std::string> message_ids;
-  std::string root_id;
-  std::string note;
+  std::string conv{};
+  std::vector<std::string> message_ids{};
+  std::string root_id{};
+  std::string note{};
   bool operator==(const ConsolidateThreadRequest&) const = default;
 };
 
 // Body of `set_focus_mode` (request tag 112).
 struct SetFocusModeRequest {
-  std::string conv;
+  std::string conv{};
   bool focus_mode = false;
   bool operator==(const SetFocusModeRequest&) const = default;
 };
 
 // Body of `release_focus_thread` (request tag 113).
 struct ReleaseFocusThreadRequest {
-  std::string conv;
-  std::string root_id;
+  std::string conv{};
+  std::string root_id{};
   bool operator==(const ReleaseFocusThreadRequest&) const = default;
 };
 
 // Body of `preview_invite` (request tag 114).
 struct PreviewInviteRequest {
-  std::string token;
+  std::string token{};
   bool operator==(const PreviewInviteRequest&) const = default;
 };
 
 // Body of `set_workspace_join_rules` (request tag 115).
 struct SetWorkspaceJoinRulesRequest {
-  std::string workspace_id;
+  std::string workspace_id{};
   bool auto_join_all_users = false;
-  std::vector<std::string> auto_join_domains;
-  std::string auto_join_mode;
-  std::string join_policy;
+  std::vector<std::string> auto_join_domains{};
+  std::string auto_join_mode{};
+  std::string join_policy{};
   bool operator==(const SetWorkspaceJoinRulesRequest&) const = default;
 };
 
@@ -800,10 +800,10 @@ struct ListJoinableWorkspacesRequest {
 
 // Body of `invite_user_to_workspace` (request tag 117).
 struct InviteUserToWorkspaceRequest {
-  std::string workspace_id;
-  std::string user_id;
-  std::string role;
-  std::string message;
+  std::string workspace_id{};
+  std::string user_id{};
+  std::string role{};
+  std::string message{};
   bool operator==(const InviteUserToWorkspaceRequest&) const = default;
 };
 
@@ -821,7 +821,7 @@ struct RespondToInvitationRequest {
 
 // Body of `list_workspace_invitations` (request tag 120).
 struct ListWorkspaceInvitationsRequest {
-  std::string workspace_id;
+  std::string workspace_id{};
   bool operator==(const ListWorkspaceInvitationsRequest&) const = default;
 };
 
@@ -833,74 +833,74 @@ struct RevokeWorkspaceInvitationRequest {
 
 // Body of `transfer_channel_ownership` (request tag 122).
 struct TransferChannelOwnershipRequest {
-  std::string conv;
-  std::string user_id;
-  std::string retain_role;
+  std::string conv{};
+  std::string user_id{};
+  std::string retain_role{};
   bool operator==(const TransferChannelOwnershipRequest&) const = default;
 };
 
 // Body of `merge_channels` (request tag 123).
 struct MergeChannelsRequest {
-  std::string conv;
-  std::string to_conv;
-  std::string name;
-  std::string note;
+  std::string conv{};
+  std::string to_conv{};
+  std::string name{};
+  std::string note{};
   bool operator==(const MergeChannelsRequest&) const = default;
 };
 
 // Body of `find_group_dm` (request tag 124).
 struct FindGroupDmRequest {
-  std::vector<std::string> peers;
-  std::string workspace_id;
+  std::vector<std::string> peers{};
+  std::string workspace_id{};
   bool operator==(const FindGroupDmRequest&) const = default;
 };
 
 // Body of `rename_channel` (request tag 125).
 struct RenameChannelRequest {
-  std::string conv;
-  std::string name;
+  std::string conv{};
+  std::string name{};
   bool operator==(const RenameChannelRequest&) const = default;
 };
 
 // Body of `user_reachability` (request tag 126).
 struct UserReachabilityRequest {
-  std::string user_id;
-  std::string workspace_id;
+  std::string user_id{};
+  std::string workspace_id{};
   bool operator==(const UserReachabilityRequest&) const = default;
 };
 
 // Body of `accept_unsecured_dm` (request tag 127).
 struct AcceptUnsecuredDmRequest {
-  std::string conv;
+  std::string conv{};
   bool accept = false;
   bool operator==(const AcceptUnsecuredDmRequest&) const = default;
 };
 
 // Body of `get_org_user` (request tag 128).
 struct GetOrgUserRequest {
-  std::string user_id;
+  std::string user_id{};
   bool operator==(const GetOrgUserRequest&) const = default;
 };
 
 // Body of `org_device_action` (request tag 129).
 struct OrgDeviceActionRequest {
-  std::string device_id;
-  std::string action;
+  std::string device_id{};
+  std::string action{};
   bool operator==(const OrgDeviceActionRequest&) const = default;
 };
 
 // Body of `add_to_workspace` (request tag 130).
 struct AddToWorkspaceRequest {
-  std::string workspace_id;
-  std::string user_id;
-  std::string role;
+  std::string workspace_id{};
+  std::string user_id{};
+  std::string role{};
   bool operator==(const AddToWorkspaceRequest&) const = default;
 };
 
 // Body of `message_backup_put` (request tag 131).
 struct MessageBackupPutRequest {
-  std::string conv;
-  Bytes blob;
+  std::string conv{};
+  Bytes blob{};
   bool operator==(const MessageBackupPutRequest&) const = default;
 };
 
@@ -911,26 +911,26 @@ struct MessageBackupListRequest {
 
 // Body of `message_backup_get` (request tag 133).
 struct MessageBackupGetRequest {
-  std::string conv;
+  std::string conv{};
   bool operator==(const MessageBackupGetRequest&) const = default;
 };
 
 // Body of `message_backup_delete` (request tag 134).
 struct MessageBackupDeleteRequest {
-  std::string conv;
+  std::string conv{};
   bool operator==(const MessageBackupDeleteRequest&) const = default;
 };
 
 // Body of `set_workspace_profile` (request tag 135).
 struct SetWorkspaceProfileRequest {
-  std::string workspace_id;
-  std::optional<WorkspaceProfile> profile;
+  std::string workspace_id{};
+  std::optional<WorkspaceProfile> profile{};
   bool operator==(const SetWorkspaceProfileRequest&) const = default;
 };
 
 // Body of `huddle_ring` (request tag 136).
 struct HuddleRingRequest {
-  std::string conv;
+  std::string conv{};
   bool operator==(const HuddleRingRequest&) const = default;
 };
 
