@@ -1,0 +1,288 @@
+#include "native/sqlcipher/db_key.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <regex>
+
+#include "core/keys/blob_sealing.h"
+#include "crypto/base64.h"
+#include "crypto/secret.h"
+#include "native/tests/store_test_support.h"
+#include "platform/secret_store/memory_secret_store.h"
+
+namespace velnor::native {
+namespace {
+
+using platform::MemorySecretStore;
+using platform::SecretError;
+using testing::TempDir;
+
+constexpr const char* kProfile = "alice";
+constexpr const char* kAccount = "db-key-alice";
+// 64 hex digits and the same code as a user might type it.
+constexpr const char* kCode = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
+
+std::string slurp(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void spit(const std::filesystem::path& p, std::string_view text) {
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+/// A code-form sidecar: `key` sealed under the 32 bytes of kCode.
+std::string code_form_sidecar(std::string_view key) {
+  auto wrap = decode_recovery_code(kCode);
+  EXPECT_TRUE(wrap.has_value());
+  auto sealed = wrap_secret(*wrap, crypto::as_bytes(key));
+  EXPECT_TRUE(sealed.has_value());
+  return R"({"nonce":")" + sealed->nonce + R"(","ct":")" + crypto::base64_encode(sealed->sealed) + R"("})";
+}
+
+bool is_phrase_form_file(const std::filesystem::path& p) { return slurp(p).find("\"salt\"") != std::string::npos; }
+
+class DbKeyTest : public ::testing::Test {
+ protected:
+  std::string error_of(const CoreError& e) { return core_error_text(e); }
+
+  TempDir dir;
+  std::filesystem::path sidecar = dir.path() / "velnor.db.rk";
+  MemorySecretStore store;
+  KeySources src{store, {}};
+};
+
+TEST_F(DbKeyTest, EnvironmentCountsOnlyNonEmptyValues) {
+  ::setenv("VELNOR_DB_KEY", "", 1);
+  ::setenv("VELNOR_RECOVERY_CODE", "some phrase", 1);
+  auto env = KeyEnvironment::from_process();
+  EXPECT_FALSE(env.db_key.has_value());
+  EXPECT_EQ(env.recovery_code, "some phrase");
+  ::unsetenv("VELNOR_DB_KEY");
+  ::unsetenv("VELNOR_RECOVERY_CODE");
+  EXPECT_FALSE(KeyEnvironment::from_process().recovery_code.has_value());
+}
+
+TEST_F(DbKeyTest, OverrideWinsOverTheStoreAndStoresNothing) {
+  store.put("velnor", kAccount, "stored-key");
+  src.env.db_key = "dev key";
+  auto loaded = load_db_key(src, kProfile, sidecar);
+  ASSERT_TRUE(loaded.has_value());
+  EXPECT_EQ(loaded->key, "dev key");
+  EXPECT_FALSE(loaded->recovery_phrase.has_value());
+  EXPECT_EQ(create_db_key(src, kProfile).value(), "dev key");
+  EXPECT_FALSE(probe_db_key(src, kProfile, sidecar));
+  EXPECT_EQ(store.writes(), 0u);
+  EXPECT_FALSE(std::filesystem::exists(sidecar));
+}
+
+// New profile, later start, lost sidecar, lost entry, recovery through the environment and through the
+// phrase: the rows of the key state table in the order a profile lives through them.
+TEST_F(DbKeyTest, KeyLifecycleThroughEntryAndPhraseSidecar) {
+  auto first = load_db_key(src, kProfile, sidecar);
+  ASSERT_TRUE(first.has_value()) << error_of(first.error());
+  EXPECT_TRUE(std::regex_match(first->key, std::regex("[0-9a-f]{64}")));
+  EXPECT_EQ(store.get("velnor", kAccount), first->key);
+  ASSERT_TRUE(first->recovery_phrase.has_value());
+  EXPECT_TRUE(is_phrase_form_file(sidecar));
+  EXPECT_EQ(std::filesystem::status(sidecar).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  const std::string phrase = *first->recovery_phrase;
+
+  auto later = load_db_key(src, kProfile, sidecar);
+  ASSERT_TRUE(later.has_value());
+  EXPECT_EQ(later->key, first->key);
+  EXPECT_FALSE(later->recovery_phrase.has_value());
+  EXPECT_FALSE(probe_db_key(src, kProfile, sidecar));
+
+  // Entry lost, sidecar kept: locked.
+  store.erase("velnor", kAccount);
+  EXPECT_TRUE(probe_db_key(src, kProfile, sidecar));
+  auto locked = load_db_key(src, kProfile, sidecar);
+  ASSERT_FALSE(locked.has_value());
+  EXPECT_EQ(error_of(locked.error()),
+            "storage error: the DB key is missing from the OS keychain, but a recovery sidecar exists (" +
+                sidecar.string() +
+                "). Enter your recovery phrase in the app to restore access (or relaunch with "
+                "VELNOR_RECOVERY_CODE=<your recovery phrase>).");
+
+  // A wrong phrase writes nothing; the phrase itself never shows in the error.
+  auto wrong = recover_db_key_with_phrase(src, kProfile, sidecar, "abandon abandon abandon");
+  ASSERT_FALSE(wrong.has_value());
+  EXPECT_EQ(error_of(wrong.error()), "crypto error: blob decryption failed (wrong key or tampered ciphertext)");
+  EXPECT_EQ(store.size(), 0u);
+
+  // The phrase with blanks around it, through the environment.
+  src.env.recovery_code = "  " + phrase + "\n";
+  EXPECT_FALSE(probe_db_key(src, kProfile, sidecar));
+  auto recovered = load_db_key(src, kProfile, sidecar);
+  ASSERT_TRUE(recovered.has_value()) << error_of(recovered.error());
+  EXPECT_EQ(recovered->key, first->key);
+  EXPECT_FALSE(recovered->recovery_phrase.has_value());
+  EXPECT_EQ(store.get("velnor", kAccount), first->key);
+  src.env.recovery_code.reset();
+
+  // Sidecar lost: same key, new sidecar, new phrase.
+  std::filesystem::remove(sidecar);
+  auto resealed = load_db_key(src, kProfile, sidecar);
+  ASSERT_TRUE(resealed.has_value());
+  EXPECT_EQ(resealed->key, first->key);
+  ASSERT_TRUE(resealed->recovery_phrase.has_value());
+  EXPECT_NE(*resealed->recovery_phrase, phrase);
+  EXPECT_TRUE(is_phrase_form_file(sidecar));
+
+  // The in-app recovery with the new phrase.
+  store.erase("velnor", kAccount);
+  ASSERT_TRUE(recover_db_key_with_phrase(src, kProfile, sidecar, *resealed->recovery_phrase).has_value());
+  EXPECT_EQ(store.get("velnor", kAccount), first->key);
+}
+
+TEST_F(DbKeyTest, CodeFormSidecarOpensWithAnySpellingOfItsCode) {
+  const std::string sidecar_text = code_form_sidecar("the-key");
+  struct Case {
+    std::string code;
+    std::string error;  // empty: opens
+  };
+  const std::string upper = "00112233445566778899AABBCCDDEEFF00112233445566778899AABBCCDDEEFF";
+  const Case cases[] = {
+      {kCode, ""},
+      {upper, ""},
+      {"00112233-44556677-8899aabb-ccddeeff-00112233-44556677-8899aabb-ccddeeff", ""},
+      {" 0011 2233 4455 6677 8899 aabb ccdd eeff 0011 2233 4455 6677 8899 aabb ccdd eeff\n", ""},
+      {std::string(kCode).substr(1), "storage error: recovery code must contain 64 hex characters"},
+      {std::string(kCode) + "0", "storage error: recovery code must contain 64 hex characters"},
+      {"f" + std::string(kCode).substr(1), "crypto error: blob decryption failed (wrong key or tampered ciphertext)"},
+  };
+  for (const Case& c : cases) {
+    auto key = unwrap_sidecar_key(c.code, sidecar_text);
+    if (c.error.empty()) {
+      ASSERT_TRUE(key.has_value()) << c.code << ": " << error_of(key.error());
+      EXPECT_EQ(*key, "the-key");
+    } else {
+      ASSERT_FALSE(key.has_value()) << c.code;
+      const std::string text = error_of(key.error());
+      EXPECT_EQ(text, c.error);
+      EXPECT_EQ(text.find(c.code), std::string::npos);
+    }
+  }
+}
+
+TEST_F(DbKeyTest, CodeFormSidecarErrorsInOrder) {
+  const std::string good = code_form_sidecar("k");
+  struct Case {
+    std::string json;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"{\"nonce\":", "storage error: recovery sidecar is not JSON"},
+      {R"({"ct":"AAAA"})", "storage error: sidecar: no nonce"},
+      {R"({"nonce":1,"ct":"AAAA"})", "storage error: sidecar: no nonce"},
+      {R"({"nonce":"AAAAAAAAAAAAAAAA"})", "storage error: sidecar: no ct"},
+      {R"({"nonce":"AAAAAAAAAAAAAAAA","ct":"***"})", "storage error: sidecar: bad ct encoding"},
+      {R"({"nonce":"AAAAAAAAAAAAAAAA","ct":"AAAA"})",
+       "crypto error: blob decryption failed (wrong key or tampered ciphertext)"},
+  };
+  for (const Case& c : cases) {
+    auto key = unwrap_key_with_code(kCode, c.json);
+    ASSERT_FALSE(key.has_value()) << c.json;
+    EXPECT_EQ(error_of(key.error()), c.error) << c.json;
+  }
+  // A bad code is reported before the JSON is looked at.
+  EXPECT_EQ(error_of(unwrap_key_with_code("12", "not json").error()),
+            "storage error: recovery code must contain 64 hex characters");
+  EXPECT_EQ(unwrap_key_with_code(kCode, good).value(), "k");
+}
+
+TEST_F(DbKeyTest, StoredKeyWithCodeFormSidecarGetsAPhraseSidecar) {
+  store.put("velnor", kAccount, "stored-key");
+  spit(sidecar, code_form_sidecar("stored-key"));
+  auto loaded = load_db_key(src, kProfile, sidecar);
+  ASSERT_TRUE(loaded.has_value());
+  EXPECT_EQ(loaded->key, "stored-key");
+  EXPECT_TRUE(loaded->recovery_phrase.has_value());
+  EXPECT_TRUE(is_phrase_form_file(sidecar));
+}
+
+TEST_F(DbKeyTest, RecoveryCodeFromTheEnvironmentOpensACodeFormSidecar) {
+  spit(sidecar, code_form_sidecar("old-key"));
+  src.env.recovery_code = kCode;
+  auto loaded = load_db_key(src, kProfile, sidecar);
+  ASSERT_TRUE(loaded.has_value()) << error_of(loaded.error());
+  EXPECT_EQ(loaded->key, "old-key");
+  EXPECT_FALSE(loaded->recovery_phrase.has_value());
+  EXPECT_EQ(store.get("velnor", kAccount), "old-key");
+}
+
+// Failures of the store, each with the text the shell shows; none creates a sidecar for a key that the
+// store would not give back.
+TEST_F(DbKeyTest, StoreFailuresAndStoresThatForget) {
+  const auto other = SecretError::other("bus said no");
+  using Faults = MemorySecretStore::Faults;
+  const std::string lost_create =
+      "storage error: keychain did not persist the DB key (no usable platform secret store?) — refusing to "
+      "create a database that could never be reopened. Set VELNOR_DB_KEY for development.";
+  struct Case {
+    const char* name;
+    Faults faults;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"unavailable", Faults{.open = SecretError::unavailable("no session bus")},
+       "storage error: keychain unavailable: no session bus"},
+      {"read fails", Faults{.read = other},
+       "storage error: keychain error: bus said no — set VELNOR_DB_KEY only for development"},
+      {"write fails", Faults{.write = other}, "storage error: keychain write failed: bus said no"},
+      {"write forgotten", Faults{.drop_writes = true}, lost_create},
+  };
+  for (const Case& c : cases) {
+    store.set_faults(c.faults);
+    auto loaded = load_db_key(src, kProfile, sidecar);
+    ASSERT_FALSE(loaded.has_value()) << c.name;
+    EXPECT_EQ(error_of(loaded.error()), c.error) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(sidecar)) << c.name;
+    EXPECT_FALSE(probe_db_key(src, kProfile, sidecar)) << c.name;
+  }
+
+  store.set_faults({.drop_writes = true});
+  EXPECT_EQ(error_of(store_db_key(src, "alice.restore", "k").error()),
+            "storage error: the keychain did not persist the DB key — set VELNOR_DB_KEY for development, or fix "
+            "the platform secret store");
+
+  spit(sidecar, code_form_sidecar("old-key"));
+  EXPECT_EQ(error_of(recover_db_key_with_phrase(src, kProfile, sidecar, kCode).error()),
+            "storage error: recovered the DB key but the keychain did not persist it — fix the platform secret "
+            "store");
+  src.env.recovery_code = kCode;
+  EXPECT_EQ(error_of(load_db_key(src, kProfile, sidecar).error()),
+            "storage error: recovered the DB key but the keychain did not persist it — set                      "
+            "VELNOR_DB_KEY for development, or fix the platform secret store");
+}
+
+TEST_F(DbKeyTest, CreateNeverReplacesAStoredKey) {
+  store.put("velnor", kAccount, "kept");
+  EXPECT_EQ(create_db_key(src, kProfile).value(), "kept");
+  EXPECT_EQ(store.writes(), 0u);
+}
+
+TEST_F(DbKeyTest, RevokeRotateAndDelete) {
+  EXPECT_TRUE(revoke_recovery_sidecar(sidecar).has_value());
+  EXPECT_TRUE(delete_db_key(src, kProfile).has_value());
+  EXPECT_EQ(error_of(rotate_recovery_sidecar(src, kProfile, sidecar).error()),
+            "storage error: cannot read db key: no entry");
+
+  store.put("velnor", kAccount, "k");
+  store.set_faults({.remove = SecretError::other("locked")});
+  EXPECT_EQ(error_of(delete_db_key(src, kProfile).error()), "storage error: keychain delete failed: locked");
+  store.set_faults({});
+  ASSERT_TRUE(delete_db_key(src, kProfile).has_value());
+  EXPECT_FALSE(store.get("velnor", kAccount).has_value());
+
+  spit(sidecar, "x");
+  ASSERT_TRUE(revoke_recovery_sidecar(sidecar).has_value());
+  EXPECT_FALSE(std::filesystem::exists(sidecar));
+}
+
+}  // namespace
+}  // namespace velnor::native
