@@ -9,7 +9,7 @@
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
-#include <boost/asio/io_context.hpp>
+#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
@@ -139,16 +139,16 @@ asio::awaitable<error_code> write_whole(std::shared_ptr<WsStream> stream, std::v
 
 class WsTransport final : public ServerTransport {
  public:
-  WsTransport(asio::io_context& io, std::string url, std::optional<WsConnection> connection,
+  WsTransport(asio::any_io_executor ex, std::string url, std::optional<WsConnection> connection,
               ConnectionClosedFlag closed, InboundNotify notify, WsLinkOptions options)
-      : io_(io),
+      : ex_(std::move(ex)),
         url_(std::move(url)),
         writer_(std::make_shared<WriterCell>()),
         closed_(std::move(closed)),
         notify_(std::move(notify)),
         options_(std::move(options)) {
     if (connection) install(std::move(*connection).release());
-    asio::co_spawn(io_, ws_keepalive_task(writer_, closed_, notify_, options_.ping_interval), asio::detached);
+    asio::co_spawn(ex_, ws_keepalive_task(writer_, closed_, notify_, options_.ping_interval), asio::detached);
   }
 
   asio::awaitable<CoreResult<void>> send(proto::ClientFrame frame) override {
@@ -164,7 +164,7 @@ class WsTransport final : public ServerTransport {
       co_return unexpected(CoreError::transport(std::string(transport_text::kAlreadyClosed)));
     }
     const error_code ec = co_await asio::co_spawn(
-        io_, write_whole(stream, std::move(bytes)),
+        ex_, write_whole(stream, std::move(bytes)),
         asio::bind_cancellation_slot(asio::cancellation_slot(), asio::use_awaitable));
     if (ec) {
       closed_.set();
@@ -190,7 +190,7 @@ class WsTransport final : public ServerTransport {
   bool is_closed() const override { return closed_.is_set(); }
 
   asio::awaitable<CoreResult<void>> reconnect() override {
-    auto opened = co_await open_ws_connection(io_, url_, closed_, notify_, options_);
+    auto opened = co_await open_ws_connection(ex_, url_, closed_, notify_, options_);
     if (!opened) co_return unexpected(CoreError::transport(std::move(opened.error())));
     auto parts = std::move(*opened).release();
     {
@@ -215,7 +215,7 @@ class WsTransport final : public ServerTransport {
     closed_.install_connection(parts->id, parts->ended->load());
   }
 
-  asio::io_context& io_;
+  asio::any_io_executor ex_;
   std::string url_;
   std::shared_ptr<WriterCell> writer_;  // the keepalive task holds it weakly
   ConnectionClosedFlag closed_;
@@ -227,7 +227,7 @@ class WsTransport final : public ServerTransport {
 
 }  // namespace
 
-asio::awaitable<Result<WsConnection, std::string>> open_ws_connection(asio::io_context& io, std::string ws_url,
+asio::awaitable<Result<WsConnection, std::string>> open_ws_connection(asio::any_io_executor io, std::string ws_url,
                                                                        ConnectionClosedFlag closed,
                                                                        InboundNotify notify, WsLinkOptions options) {
   auto target = parse_ws_url(ws_url);
@@ -241,7 +241,7 @@ asio::awaitable<Result<WsConnection, std::string>> open_ws_connection(asio::io_c
   // The connect runs as its own operation so that the limit can abandon it at once; it is cancelled and
   // finishes on its own.
   struct Attempt {
-    explicit Attempt(asio::io_context& io) : wake(io) {}
+    explicit Attempt(const asio::any_io_executor& io) : wake(io) {}
     std::optional<Result<std::shared_ptr<WsStream>, std::string>> result;
     asio::steady_timer wake;
     asio::cancellation_signal cancel;
@@ -284,7 +284,7 @@ asio::awaitable<Result<WsConnection, std::string>> open_ws_connection(asio::io_c
   co_return WsConnection(std::move(parts));
 }
 
-std::unique_ptr<ServerTransport> new_ws_transport(asio::io_context& io, std::string ws_url,
+std::unique_ptr<ServerTransport> new_ws_transport(asio::any_io_executor io, std::string ws_url,
                                                   std::optional<WsConnection> connection,
                                                   ConnectionClosedFlag closed, InboundNotify notify,
                                                   WsLinkOptions options) {

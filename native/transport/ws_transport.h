@@ -1,21 +1,18 @@
 #pragma once
 // WsTransport: the ServerTransport over one WebSocket, with its inbound reader task (one per connection),
 // its keepalive task (one per transport) and its reconnect. Everything runs on the core actor's
-// single-threaded runtime, which must be the io_context handed in.
+// single-threaded runtime, which must be the executor handed in.
 
 #include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
 #include "base/result.h"
 #include "core/transport.h"
-
-namespace boost::asio {
-class io_context;
-}
 
 namespace velnor::transport {
 
@@ -49,16 +46,16 @@ class WsConnection {
 
 /// Connects to `ws_url` exactly as given under options.connect_timeout ("websocket connect timed out"
 /// when it passes, the WebSocket layer's text on any other failure) and spawns the connection's reader
-/// task on `io`.
-boost::asio::awaitable<Result<WsConnection, std::string>> open_ws_connection(boost::asio::io_context& io,
+/// task on `ex`.
+boost::asio::awaitable<Result<WsConnection, std::string>> open_ws_connection(boost::asio::any_io_executor ex,
                                                                               std::string ws_url,
                                                                               ConnectionClosedFlag closed,
                                                                               InboundNotify notify,
                                                                               WsLinkOptions options = {});
 
 /// The transport over `connection` (connected), or over nothing (never connected: `closed` should then be
-/// set). Spawns the keepalive task on `io`. Cannot fail.
-std::unique_ptr<ServerTransport> new_ws_transport(boost::asio::io_context& io, std::string ws_url,
+/// set). Spawns the keepalive task on `ex`. Cannot fail.
+std::unique_ptr<ServerTransport> new_ws_transport(boost::asio::any_io_executor ex, std::string ws_url,
                                                   std::optional<WsConnection> connection,
                                                   ConnectionClosedFlag closed, InboundNotify notify,
                                                   WsLinkOptions options = {});
