@@ -21,15 +21,19 @@ bool is_lower_alnum_text(std::string_view s, std::size_t max_chars) noexcept {
   return true;
 }
 
+// Events in message content also take the integers 0 (insert) and 1 (delete) as tags; the interface's
+// operation lists name their tags only as texts.
+enum class TagForms : bool { TextOnly, TextOrIndex };
+
 template <class Src>
-Result<void, json::Error> decode_op(Src& s, NoteOp& op) {
+Result<void, json::Error> decode_op(Src& s, NoteOp& op, TagForms forms) {
   json::Value v;
   if (auto r = json::decode(s, v); !r) return r;
   const json::Value* tag = content_json::find_tag(v, "k");
   bool insert = false;
   if (tag != nullptr && tag->is_string() && (tag->as_string() == "i" || tag->as_string() == "d")) {
     insert = tag->as_string() == "i";
-  } else if (tag != nullptr && tag->is_number() && tag->as_number().to_u64() &&
+  } else if (forms == TagForms::TextOrIndex && tag != nullptr && tag->is_number() && tag->as_number().to_u64() &&
              *tag->as_number().to_u64() <= 1) {
     insert = *tag->as_number().to_u64() == 0;
   } else {
@@ -49,11 +53,36 @@ Result<void, json::Error> decode_op(Src& s, NoteOp& op) {
 
 }  // namespace
 
-Result<void, json::Error> decode(json::Reader& s, NoteOp& op) { return decode_op(s, op); }
-Result<void, json::Error> decode(json::ValueReader& s, NoteOp& op) { return decode_op(s, op); }
+Result<void, json::Error> decode(json::Reader& s, NoteOp& op) { return decode_op(s, op, TagForms::TextOrIndex); }
+Result<void, json::Error> decode(json::ValueReader& s, NoteOp& op) {
+  return decode_op(s, op, TagForms::TextOrIndex);
+}
 
 void encode(json::Writer& w, const NoteOp& op) {
   std::visit([&](const auto& v) { json::encode(w, v); }, op.kind);
+}
+
+Result<std::vector<NoteOp>, json::Error> read_note_ops(std::string_view text) {
+  json::Reader r(text, json::kRecordMaxDepth);
+  auto t = r.peek();
+  if (!t) return unexpected(std::move(t).error());
+  if (*t != json::Type::Array) return unexpected(json::type_error(r, "a sequence"));
+  if (auto b = r.begin_array(); !b) return unexpected(std::move(b).error());
+  std::vector<NoteOp> ops;
+  for (;;) {
+    auto more = r.next_element();
+    if (!more) return unexpected(std::move(more).error());
+    if (!*more) break;
+    NoteOp op;
+    if (auto d = decode_op(r, op, TagForms::TextOnly); !d) return unexpected(std::move(d).error());
+    ops.push_back(std::move(op));
+  }
+  if (auto e = r.finish(); !e) return unexpected(std::move(e).error());
+  return ops;
+}
+
+Result<NoteState, json::Error> read_note_state(std::string_view text) {
+  return json::from_text<NoteState>(text, json::kRecordMaxDepth);
 }
 
 bool is_site_text(std::string_view s) noexcept { return is_lower_alnum_text(s, kMaxSiteChars); }

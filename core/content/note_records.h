@@ -4,6 +4,7 @@
 // that made it) and a counter; the native side never applies operations or runs, it only checks their form.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -57,11 +58,27 @@ struct NoteFile {
   friend bool operator==(const NoteFile&, const NoteFile&) = default;
 };
 
+/// The state of a note as the interface hands it over for a snapshot: its runs in document order and the
+/// counter each site has reached (ordered by site, byte order).
+struct NoteState {
+  std::vector<NoteRun> runs;
+  std::map<std::string, std::uint64_t> vec;
+  friend bool operator==(const NoteState&, const NoteState&) = default;
+};
+
 /// JSON form of an operation: an object tagged by "k" ("i" insert, "d" delete; the integers 0 and 1 are
 /// read as the same tags) anywhere among its keys, or an array of the tag and the fields by position.
 Result<void, json::Error> decode(json::Reader& s, NoteOp& op);
 Result<void, json::Error> decode(json::ValueReader& s, NoteOp& op);
 void encode(json::Writer& w, const NoteOp& op);
+
+/// The interface's operation list: one JSON array of operations and nothing but white space around it. Tags
+/// are only the texts "i" and "d" here. Checks form and types only; the event's validation checks the rest.
+Result<std::vector<NoteOp>, json::Error> read_note_ops(std::string_view text);
+
+/// The interface's note state: one object or positional array (runs, vec), each member optional; a site
+/// named twice in `vec` keeps its later counter. Runs are taken as given.
+Result<NoteState, json::Error> read_note_state(std::string_view text);
 
 /// 1 to 16 characters, each a-z or 0-9.
 bool is_site_text(std::string_view s) noexcept;
@@ -99,6 +116,17 @@ struct Record<NoteRun> {
   static constexpr std::string_view expecting = "struct NoteRun";
   static constexpr Field<NoteRun> fields[] = {required<&NoteRun::s>("s"), required<&NoteRun::c>("c"),
                                               required<&NoteRun::n>("n")};
+};
+
+template <>
+struct Record<NoteState> {
+  static constexpr std::string_view expecting = "struct State";
+  static constexpr Field<NoteState> fields[] = {
+      field<&NoteState::runs>("runs"),
+      Field<NoteState>{"vec", false,
+                       +[](Reader& s, NoteState& st) { return read_map(s, st.vec, Duplicates::LaterWins); },
+                       +[](ValueReader& s, NoteState& st) { return read_map(s, st.vec, Duplicates::LaterWins); },
+                       +[](Writer& w, const NoteState& st) { encode(w, st.vec); }}};
 };
 
 template <>

@@ -81,13 +81,19 @@ Result<PluginEnvelope, json::Error> read_plugin_envelope(std::string_view text) 
   return read_record<PluginEnvelope>(text);
 }
 
-std::string write_history_bundle(const HistoryBundle& bundle) { return json::to_text(bundle); }
+void message_bundle_serialize(const HistoryBundle& bundle, std::string& out) { json::write(out, bundle); }
+
+std::string backup_bundle_to_json(const HistoryBundle& bundle) {
+  std::string out;
+  message_bundle_serialize(bundle, out);
+  return out;
+}
 
 Result<HistoryBundle, json::Error> read_history_bundle(std::string_view text) {
   return read_record<HistoryBundle>(text);
 }
 
-std::string write_history_request(const HistoryRequest& req) { return json::to_text(req); }
+std::string conv_payload_serialize(const HistoryRequest& req) { return json::to_text(req); }
 
 Result<HistoryRequest, json::Error> read_history_request(std::string_view text) {
   return read_record<HistoryRequest>(text);

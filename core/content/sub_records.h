@@ -45,13 +45,15 @@ std::string write_plugin_envelope(const PluginEnvelope& env);
 /// Object or positional array (id, to, payload); a missing member is the empty text, null is an error.
 Result<PluginEnvelope, json::Error> read_plugin_envelope(std::string_view text);
 
-/// {"conv":..,"messages":[..]} with each message in its WireMessage JSON form.
-std::string write_history_bundle(const HistoryBundle& bundle);
+/// Appends {"conv":..,"messages":[..]}, each message in its WireMessage JSON form, straight into `out`.
+void message_bundle_serialize(const HistoryBundle& bundle, std::string& out);
+/// The bundle's JSON text (a history transfer's `history_sync`, or a message backup's plaintext).
+std::string backup_bundle_to_json(const HistoryBundle& bundle);
 /// Object or positional array (conv, messages); both required.
 Result<HistoryBundle, json::Error> read_history_bundle(std::string_view text);
 
 /// {"conv":..} or {"conv":null}: the member is always written.
-std::string write_history_request(const HistoryRequest& req);
+std::string conv_payload_serialize(const HistoryRequest& req);
 /// Object or positional array; a missing or null `conv` is absent.
 Result<HistoryRequest, json::Error> read_history_request(std::string_view text);
 

@@ -54,7 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(again.has_value() && *again == *kp);
   }
   if (auto env = read_plugin_envelope(text)) require(*read_plugin_envelope(write_plugin_envelope(*env)) == *env);
-  if (auto req = read_history_request(text)) require(*read_history_request(write_history_request(*req)) == *req);
-  if (auto b = read_history_bundle(text)) require(*read_history_bundle(write_history_bundle(*b)) == *b);
+  if (auto req = read_history_request(text)) require(*read_history_request(conv_payload_serialize(*req)) == *req);
+  if (auto b = read_history_bundle(text)) require(*read_history_bundle(backup_bundle_to_json(*b)) == *b);
+  if (auto ops = read_note_ops(text)) require(*read_note_ops(json::to_text(*ops)) == *ops);
+  if (auto st = read_note_state(text)) require(*read_note_state(json::to_text(*st)) == *st);
   return 0;
 }

@@ -29,8 +29,8 @@ TEST(ContentSubRecords, PluginEnvelope) {
 }
 
 TEST(ContentSubRecords, HistoryRequest) {
-  EXPECT_EQ(write_history_request({}), R"({"conv":null})");
-  EXPECT_EQ(write_history_request({"dm:1"}), R"({"conv":"dm:1"})");
+  EXPECT_EQ(conv_payload_serialize({}), R"({"conv":null})");
+  EXPECT_EQ(conv_payload_serialize({"dm:1"}), R"({"conv":"dm:1"})");
   for (const char* absent : {R"({"conv":null})", "{}", "[]", R"({"other":1})"}) {
     auto r = read_history_request(absent);
     ASSERT_TRUE(r) << absent;
@@ -48,13 +48,13 @@ TEST(ContentSubRecords, HistoryBundleRoundTrip) {
   m.poll = "";
   m.sent_at = -1;
   const HistoryBundle bundle{"gdm:1", {m, m}};
-  const std::string text = write_history_bundle(bundle);
+  const std::string text = backup_bundle_to_json(bundle);
   EXPECT_EQ(text.substr(0, 31), R"({"conv":"gdm:1","messages":[{"i)");
   auto back = read_history_bundle(text);
   ASSERT_TRUE(back) << back.error().text();
   EXPECT_EQ(*back, bundle);
 
-  EXPECT_EQ(write_history_bundle({"c", {}}), R"({"conv":"c","messages":[]})");
+  EXPECT_EQ(backup_bundle_to_json({"c", {}}), R"({"conv":"c","messages":[]})");
   auto positional = read_history_bundle(R"(["c",[{"id":"a","sender":"b"}]])");
   ASSERT_TRUE(positional);
   EXPECT_EQ(positional->messages.at(0).id, "a");
@@ -66,6 +66,9 @@ TEST(ContentSubRecords, HistoryBundleRefused) {
     const char* error;
   } cases[] = {
       {R"({"conv":"c"})", "missing field `messages` at line 1 column 12"},
+      {R"({"other":1})", "missing field `conv` at line 1 column 11"},
+      {"[]", "invalid length 0, expected struct HistoryBundle with 2 elements at line 1 column 2"},
+      {"5", "invalid type: integer, expected struct HistoryBundle at line 1 column 1"},
       {R"(["c"])", "invalid length 1, expected struct HistoryBundle with 2 elements at line 1 column 5"},
       {R"({"conv":"c","messages":"x"})", "invalid type: string, expected a sequence at line 1 column 26"},
       {R"({"conv":"c","messages":[],"conv":"d"})", "duplicate field `conv` at line 1 column 33"},
