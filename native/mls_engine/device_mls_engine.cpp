@@ -1,0 +1,515 @@
+#include "native/mls_engine/device_mls_engine.h"
+
+#include <chrono>
+#include <map>
+#include <utility>
+
+#include "base/text.h"
+#include "core/content/signature_key_pair.h"
+#include "core/content/signing_inputs.h"
+#include "core/keys/recovery.h"
+#include "core/trust/trust_doc.h"
+#include "mls/codec.h"
+#include "mls/key_package.h"
+#include "mls/storage.h"
+#include "native/mls_engine/mls_config.h"
+
+namespace velnor::native {
+
+namespace {
+
+using mls::Bytes;
+using mls::BytesView;
+using mls::SecretBytes;
+
+// The engine's own error texts.
+constexpr std::string_view kExpectedWelcome = "expected a Welcome";
+constexpr std::string_view kExpectedProposal = "expected a Proposal";
+constexpr std::string_view kGroupExists = "a group with this id already exists";
+constexpr std::string_view kCommitPending = "the group has a pending commit";
+constexpr std::string_view kProposalsQueued = "the group has proposals waiting to be committed";
+constexpr std::string_view kNoWelcome = "the commit made no Welcome";
+constexpr std::string_view kNoReference = "the key package reference could not be computed";
+
+BytesView view(const MlsBytes& b) { return {b.data(), b.size()}; }
+MlsBytes copy(BytesView b) { return MlsBytes(b.begin(), b.end()); }
+std::string_view as_text(const MlsBytes& b) { return {reinterpret_cast<const char*>(b.data()), b.size()}; }
+
+CoreError crypto(std::string_view text) { return CoreError::crypto(std::string(text)); }
+
+std::uint64_t now_seconds() {
+  const auto s = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+  return s.count() > 0 ? static_cast<std::uint64_t>(s.count()) : 0;
+}
+
+// A storage in memory that holds the next state of a staged commit until it is merged. The signing key it
+// would hold stays in the provider, so the staged bytes carry no private signing key.
+class StagedStorage final : public mls::Storage {
+ public:
+  explicit StagedStorage(const MlsProvider& provider) : provider_(provider) {}
+
+  mls::Result<std::optional<SecretBytes>> read(std::string_view label, BytesView key) const override {
+    if (label == mls_label::kSignatureKeyPair) return provider_.read(label, key);
+    auto it = records_.find({std::string(label), mls::to_bytes(key)});
+    if (it == records_.end()) return std::optional<SecretBytes>();
+    return std::optional<SecretBytes>(it->second);
+  }
+  mls::Result<void> write(std::string_view label, BytesView key, BytesView value) override {
+    if (label == mls_label::kSignatureKeyPair) return {};
+    records_[{std::string(label), mls::to_bytes(key)}] = mls::to_secret(value);
+    return {};
+  }
+  mls::Result<void> erase(std::string_view label, BytesView key) override {
+    records_.erase({std::string(label), mls::to_bytes(key)});
+    return {};
+  }
+
+  struct Record {
+    Bytes label;
+    Bytes key;
+    SecretBytes value;
+    MLS_TLS_FIELDS(label, key, value)
+  };
+
+  Bytes serialize() const {
+    std::vector<Record> out;
+    out.reserve(records_.size());
+    for (const auto& [k, v] : records_) out.push_back({mls::to_bytes(mls::as_bytes(k.first)), k.second, v});
+    return mls::encode(out);
+  }
+  bool deserialize(BytesView bytes) {
+    auto recs = mls::decode<std::vector<Record>>(bytes);
+    if (!recs) return false;
+    for (auto& r : *recs)
+      records_[{std::string(r.label.begin(), r.label.end()), std::move(r.key)}] = std::move(r.value);
+    return true;
+  }
+
+ private:
+  const MlsProvider& provider_;
+  std::map<std::pair<std::string, Bytes>, SecretBytes> records_;
+};
+
+/// The identity of a basic credential; none for any other credential type.
+const Bytes* basic_identity(const mls::LeafNode& leaf) {
+  if (leaf.credential.credential_type != mls::credential_type::kBasic) return nullptr;
+  return &leaf.credential.identity;
+}
+
+/// Content type of a framed message; none for a Welcome, GroupInfo or KeyPackage.
+std::optional<mls::ContentType> framed_content_type(const mls::MlsMessage& m) {
+  if (const auto* pm = std::get_if<mls::PrivateMessage>(&m.message)) return pm->content_type;
+  if (const auto* pub = std::get_if<mls::PublicMessage>(&m.message)) return pub->content.content_type();
+  return std::nullopt;
+}
+
+bool verify_triple(const proto::DeviceAttestation& a) {
+  const auto payload = build_signed_triple(a.user_id, a.device_id, a.leaf_key);
+  return mls::ed25519_verify(a.identity_key, payload, a.signature);
+}
+
+}  // namespace
+
+struct DeviceMlsEngine::Loaded {
+  mls::Group group;
+  bool pending = false;
+};
+
+DeviceMlsEngine::DeviceMlsEngine(MlsProviderHandle provider, mls::SigningKey device_key, std::string client_name,
+                                 mls::SigningKey cross_signing_key)
+    : provider_(std::move(provider)),
+      device_key_(std::move(device_key)),
+      credential_identity_(client_name.begin(), client_name.end()),
+      credential_key_(device_key_.public_key()),
+      cross_signing_key_(std::move(cross_signing_key)) {}
+
+CoreError DeviceMlsEngine::library_error(mls::Error e) const {
+  auto stored = provider_->take_last_error();
+  if (e == mls::Error::kStorageFailure && stored) return CoreError::crypto(mls_kv_error_text(*stored));
+  return crypto(mls::error_text(e));
+}
+
+CoreResult<DeviceMlsEngine::Loaded> DeviceMlsEngine::load(const MlsBytes& group_id) {
+  provider_->take_last_error();
+  auto group = mls::Group::load(*provider_, view(group_id));
+  if (!group) {
+    if (group.error() == mls::Error::kNotFound) return unexpected(CoreError::not_found());
+    return unexpected(library_error(group.error()));
+  }
+  auto pending = provider_->pending_commit(view(group_id));
+  if (!pending) return unexpected(CoreError::crypto(mls_kv_error_text(pending.error())));
+  return Loaded{std::move(*group), pending->has_value()};
+}
+
+CoreResult<void> DeviceMlsEngine::save(const mls::Group& group) {
+  provider_->take_last_error();
+  if (auto s = group.save(*provider_); !s) return unexpected(library_error(s.error()));
+  return {};
+}
+
+CoreResult<void> DeviceMlsEngine::apply_next(const mls::Group& previous, const mls::Group& next) {
+  if (auto s = save(next); !s) return s;
+  if (next.epoch() != previous.epoch()) {
+    if (auto e = provider_->erase_epoch_key_pairs(next.group_id(), previous.epoch(), previous.own_leaf()); !e)
+      return unexpected(CoreError::crypto(mls_kv_error_text(e.error())));
+  }
+  if (auto p = provider_->set_pending_commit(next.group_id(), std::nullopt); !p)
+    return unexpected(CoreError::crypto(mls_kv_error_text(p.error())));
+  return {};
+}
+
+CoreResult<mls::CreatedCommit> DeviceMlsEngine::stage_commit(Loaded& loaded, const mls::CommitOptions& options) {
+  if (!loaded.group.active()) return unexpected(crypto(mls::error_text(mls::Error::kGroupInactive)));
+  if (loaded.pending) return unexpected(crypto(kCommitPending));
+  provider_->take_last_error();
+  auto created = loaded.group.commit(options, *provider_);
+  if (!created) return unexpected(library_error(created.error()));
+  // The commit used a handshake generation of the current epoch: keep that, then stage the next state.
+  if (auto s = save(loaded.group); !s) return unexpected(std::move(s.error()));
+  StagedStorage staged(*provider_);
+  if (auto s = created->next->save(staged); !s) return unexpected(library_error(s.error()));
+  if (auto p = provider_->set_pending_commit(loaded.group.group_id(), staged.serialize()); !p)
+    return unexpected(CoreError::crypto(mls_kv_error_text(p.error())));
+  return std::move(*created);
+}
+
+std::string DeviceMlsEngine::identity_fingerprint() { return fmt_identity_fingerprint(cross_signing_key_.public_key()); }
+
+void DeviceMlsEngine::set_credential_identity(const MlsBytes& identity) {
+  credential_identity_ = identity;
+  credential_key_ = device_key_.public_key();
+}
+
+CoreResult<std::optional<std::uint32_t>> DeviceMlsEngine::find_member(const MlsBytes& group_id,
+                                                                      const MlsBytes& identity) {
+  auto loaded = load(group_id);
+  if (!loaded) return unexpected(std::move(loaded.error()));
+  const auto& tree = loaded->group.tree();
+  for (mls::LeafIndex l : tree.members()) {
+    const mls::LeafNode* leaf = tree.leaf(l);
+    if (!leaf) continue;
+    const Bytes* id = basic_identity(*leaf);
+    if (id && *id == identity) return std::optional<std::uint32_t>(l);
+  }
+  return std::optional<std::uint32_t>();
+}
+
+CoreResult<std::vector<MemberFingerprint>> DeviceMlsEngine::member_fingerprints(const MlsBytes& group_id) {
+  auto loaded = load(group_id);
+  if (!loaded) return unexpected(std::move(loaded.error()));
+  std::vector<MemberFingerprint> out;
+  const auto& tree = loaded->group.tree();
+  for (mls::LeafIndex l : tree.members()) {
+    const mls::LeafNode* leaf = tree.leaf(l);
+    if (!leaf) continue;
+    const Bytes* id = basic_identity(*leaf);
+    out.push_back({id ? utf8_lossy(std::span<const std::uint8_t>(*id)) : std::string(),
+                   fmt_identity_fingerprint(leaf->signature_key)});
+  }
+  return out;
+}
+
+CoreResult<std::vector<std::string>> DeviceMlsEngine::member_identities(const MlsBytes& group_id) {
+  auto members = member_fingerprints(group_id);
+  if (!members) return unexpected(std::move(members.error()));
+  std::vector<std::string> out;
+  out.reserve(members->size());
+  for (auto& m : *members) out.push_back(std::move(m.identity));
+  return out;
+}
+
+bool DeviceMlsEngine::verify_attestation(const proto::DeviceAttestation& attestation, const MlsBytes& leaf_key) {
+  if (attestation.leaf_key != leaf_key) return false;
+  return verify_triple(attestation);
+}
+
+CoreResult<NewKeyPackage> DeviceMlsEngine::new_key_package() {
+  mls::KeyPackageOptions options;
+  options.credential = mls::Credential::basic(credential_identity_);
+  options.capabilities = engine_capabilities();
+  options.lifetime = engine_lifetime(now_seconds());
+  auto bundle = mls::create_key_package(device_key_, options);
+  if (!bundle) return unexpected(library_error(bundle.error()));
+  provider_->take_last_error();
+  if (auto s = mls::store_key_package(*provider_, *bundle); !s) return unexpected(library_error(s.error()));
+  NewKeyPackage out{mls::encode(bundle->key_package), bundle->reference()};
+  // The reference is how the server and a Welcome name the key package: without it, it cannot be used.
+  if (out.reference.empty()) return unexpected(crypto(kNoReference));
+  return out;
+}
+
+CoreResult<void> DeviceMlsEngine::create_group(const MlsBytes& group_id) {
+  provider_->take_last_error();
+  auto probe = provider_->read(mls_label::kGroupContext, view(group_id));
+  if (!probe) return unexpected(library_error(probe.error()));
+  if (*probe) return unexpected(crypto(kGroupExists));
+  mls::KeyPackageOptions options;
+  options.credential = mls::Credential::basic(credential_identity_);
+  options.capabilities = engine_capabilities();
+  options.lifetime = engine_lifetime(now_seconds());
+  auto own = mls::create_key_package(device_key_, options);
+  if (!own) return unexpected(library_error(own.error()));
+  auto group = mls::Group::create(group_id, device_key_, *own, engine_group_config());
+  if (!group) return unexpected(library_error(group.error()));
+  return save(*group);
+}
+
+void DeviceMlsEngine::forget_group(const MlsBytes&) {}
+
+CoreResult<std::uint64_t> DeviceMlsEngine::epoch(const MlsBytes& group_id) {
+  auto loaded = load(group_id);
+  if (!loaded) return unexpected(std::move(loaded.error()));
+  return loaded->group.epoch();
+}
+
+CoreResult<AddMemberCommit> DeviceMlsEngine::add_member(const MlsBytes& group_id, const MlsBytes& key_package) {
+  auto loaded = load(group_id);
+  if (!loaded) return unexpected(std::move(loaded.error()));
+  auto kp = mls::decode<mls::KeyPackage>(view(key_package));
+  if (!kp) return unexpected(crypto(mls::error_text(kp.error())));
+  if (auto v = mls::validate_key_package(*kp, now_seconds()); !v) return unexpected(crypto(mls::error_text(v.error())));
+  mls::CommitOptions options;
+  options.proposals.push_back(mls::Proposal{mls::Add{std::move(*kp)}});
+  auto created = stage_commit(*loaded, options);
+  if (!created) return unexpected(std::move(created.error()));
+  if (!created->welcome) return unexpected(crypto(kNoWelcome));
+  return AddMemberCommit{std::move(created->commit_message), std::move(*created->welcome)};
+}
+
+CoreResult<MlsBytes> DeviceMlsEngine::remove_member(const MlsBytes& group_id, std::uint32_t leaf) {
+  auto loaded = load(group_id);
+  if (!loaded) return unexpected(std::move(loaded.error()));
+  mls::CommitOptions options;
+  options.proposals.push_back(mls::Proposal{mls::Remove{leaf}});
+  auto created = stage_commit(*loaded, options);
+  if (!created) return unexpected(std::move(created.error()));
+  return std::move(created->commit_message);
+}
+
+CoreResult<MlsBytes> DeviceMlsEngine::self_update(const MlsBytes& group_id) {
+  auto loaded = load(group_id);
+  if (!loaded) return unexpected(std::move(loaded.error()));
+  mls::CommitOptions options;
+  options.force_path = true;
+  auto created = stage_commit(*loaded, options);
+  if (!created) return unexpected(std::move(created.error()));
+  return std::move(created->commit_message);
+}
+
+CoreResult<MlsBytes> DeviceMlsEngine::leave_group(const MlsBytes& group_id) {
+  auto loaded = load(group_id);
+  if (!loaded) return unexpected(std::move(loaded.error()));
+  if (!loaded->group.active()) return unexpected(crypto(mls::error_text(mls::Error::kGroupInactive)));
+  if (loaded->pending) return unexpected(crypto(kCommitPending));
+  provider_->take_last_error();
+  auto proposal = loaded->group.propose_self_remove();
+  if (!proposal) return unexpected(library_error(proposal.error()));
+  if (auto s = save(loaded->group); !s) return unexpected(std::move(s.error()));
+  return std::move(*proposal);
+}
+
+CoreResult<void> DeviceMlsEngine::merge_pending_commit(const MlsBytes& group_id) {
+  auto loaded = load(group_id);
+  if (!loaded) return unexpected(std::move(loaded.error()));
+  if (!loaded->pending) {
+    if (!loaded->group.active()) return unexpected(crypto(mls::error_text(mls::Error::kGroupInactive)));
+    return {};
+  }
+  auto bytes = provider_->pending_commit(view(group_id));
+  if (!bytes) return unexpected(CoreError::crypto(mls_kv_error_text(bytes.error())));
+  StagedStorage staged(*provider_);
+  if (!*bytes || !staged.deserialize(**bytes)) return unexpected(CoreError::crypto(mls_kv_error_text(MlsKvError::serialization())));
+  provider_->take_last_error();
+  auto next = mls::Group::load(staged, view(group_id));
+  if (!next) return unexpected(library_error(next.error()));
+  return apply_next(loaded->group, *next);
+}
+
+CoreResult<void> DeviceMlsEngine::clear_pending_commit(const MlsBytes& group_id) {
+  auto loaded = load(group_id);
+  if (!loaded) return unexpected(std::move(loaded.error()));
+  if (!loaded->pending) return {};
+  if (auto p = provider_->set_pending_commit(view(group_id), std::nullopt); !p)
+    return unexpected(CoreError::crypto(mls_kv_error_text(p.error())));
+  return {};
+}
+
+CoreResult<std::string> DeviceMlsEngine::join_from_welcome(const MlsBytes& welcome_bytes) {
+  auto message = mls::decode<mls::MlsMessage>(view(welcome_bytes));
+  if (!message) return unexpected(crypto(mls::error_text(message.error())));
+  const auto* welcome = std::get_if<mls::Welcome>(&message->message);
+  if (!welcome) return unexpected(crypto(kExpectedWelcome));
+
+  // The first of this device's key packages the Welcome is addressed to; taken out of the storage, and put
+  // back should the join fail.
+  std::optional<mls::KeyPackageBundle> bundle;
+  provider_->take_last_error();
+  for (const auto& secrets : welcome->secrets) {
+    auto taken = mls::take_key_package(*provider_, secrets.new_member);
+    if (taken) {
+      bundle = std::move(*taken);
+      break;
+    }
+    if (taken.error() != mls::Error::kNotFound) return unexpected(library_error(taken.error()));
+  }
+  if (!bundle) return unexpected(crypto(mls::error_text(mls::Error::kNoMatchingKeyPackage)));
+  auto restore = [&](CoreError e) -> CoreResult<std::string> {
+    (void)mls::store_key_package(*provider_, *bundle);
+    provider_->take_last_error();
+    return unexpected(std::move(e));
+  };
+
+  auto group = mls::Group::join(*welcome, *bundle, device_key_, *provider_, std::nullopt, engine_group_config());
+  if (!group) return restore(library_error(group.error()));
+  auto probe = provider_->read(mls_label::kGroupContext, group->group_id());
+  if (!probe) return restore(library_error(probe.error()));
+  if (*probe) return restore(crypto(kGroupExists));
+  if (auto s = save(*group); !s) return restore(std::move(s.error()));
+  return utf8_lossy(std::span<const std::uint8_t>(group->group_id()));
+}
+
+CoreResult<void> DeviceMlsEngine::process_commit(const MlsBytes& group_id, const MlsBytes& message_bytes) {
+  auto loaded = load(group_id);
+  if (!loaded) return unexpected(std::move(loaded.error()));
+  auto message = mls::decode<mls::MlsMessage>(view(message_bytes));
+  if (!message) return unexpected(crypto(mls::error_text(message.error())));
+  const auto type = framed_content_type(*message);
+  if (!type) return unexpected(crypto(mls::error_text(mls::Error::kWrongWireFormat)));
+  provider_->take_last_error();
+  switch (*type) {
+    case mls::ContentType::kCommit: {
+      auto next = loaded->group.handle_commit(*message, *provider_);
+      if (!next) return unexpected(library_error(next.error()));
+      // A commit of our own staged for the epoch just left can never apply: apply_next drops it.
+      return apply_next(loaded->group, *next);
+    }
+    case mls::ContentType::kApplication: {
+      auto read = loaded->group.unprotect(*message);
+      if (!read) return unexpected(library_error(read.error()));
+      return save(loaded->group);
+    }
+    case mls::ContentType::kProposal:
+      return {};
+  }
+  return {};
+}
+
+CoreResult<void> DeviceMlsEngine::store_proposal(const MlsBytes& group_id, const MlsBytes& message_bytes) {
+  auto loaded = load(group_id);
+  if (!loaded) return unexpected(std::move(loaded.error()));
+  auto message = mls::decode<mls::MlsMessage>(view(message_bytes));
+  if (!message) return unexpected(crypto(mls::error_text(message.error())));
+  const auto type = framed_content_type(*message);
+  if (!type) return unexpected(crypto(mls::error_text(mls::Error::kWrongWireFormat)));
+  if (*type != mls::ContentType::kProposal) return unexpected(crypto(kExpectedProposal));
+  provider_->take_last_error();
+  auto queued = loaded->group.handle_proposal(*message);
+  if (!queued) return unexpected(library_error(queued.error()));
+  return save(loaded->group);
+}
+
+CoreResult<MlsBytes> DeviceMlsEngine::commit_proposals(const MlsBytes& group_id) {
+  auto loaded = load(group_id);
+  if (!loaded) return unexpected(std::move(loaded.error()));
+  mls::CommitOptions options;
+  // A commit covering nothing (the queue empty, or holding only our own removal, which waits for another
+  // member) refreshes our leaf instead.
+  options.force_path = true;
+  for (const auto& q : loaded->group.queued_proposals()) {
+    const auto* r = std::get_if<mls::Remove>(&q.proposal.value);
+    if (!r || r->removed != loaded->group.own_leaf()) options.force_path = false;
+  }
+  auto created = stage_commit(*loaded, options);
+  if (!created) return unexpected(std::move(created.error()));
+  return std::move(created->commit_message);
+}
+
+CoreResult<MlsBytes> DeviceMlsEngine::encrypt(const MlsBytes& group_id, const MlsBytes& plaintext) {
+  auto loaded = load(group_id);
+  if (!loaded) return unexpected(std::move(loaded.error()));
+  if (!loaded->group.active()) return unexpected(crypto(mls::error_text(mls::Error::kGroupInactive)));
+  if (!loaded->group.queued_proposals().empty()) return unexpected(crypto(kProposalsQueued));
+  provider_->take_last_error();
+  auto sealed = loaded->group.protect(view(plaintext));
+  if (!sealed) return unexpected(library_error(sealed.error()));
+  // The generation just used must never be used again: the ratchet's state is written before the message
+  // leaves.
+  if (auto s = save(loaded->group); !s) return unexpected(std::move(s.error()));
+  return std::move(*sealed);
+}
+
+CoreResult<MlsBytes> DeviceMlsEngine::decrypt(const MlsBytes& group_id, const MlsBytes& message_bytes) {
+  auto loaded = load(group_id);
+  if (!loaded) return unexpected(std::move(loaded.error()));
+  auto message = mls::decode<mls::MlsMessage>(view(message_bytes));
+  if (!message) return unexpected(CoreError::cannot_decrypt());
+  if (framed_content_type(*message) != mls::ContentType::kApplication) return unexpected(CoreError::cannot_decrypt());
+  auto read = loaded->group.unprotect(*message);
+  if (!read) return unexpected(CoreError::cannot_decrypt());
+  if (auto s = save(loaded->group); !s) return unexpected(CoreError::cannot_decrypt());
+  return copy(read->data);
+}
+
+CoreResult<proto::DeviceAttestation> DeviceMlsEngine::sign_attestation(const MlsBytes& user_id,
+                                                                       const MlsBytes& device_id) {
+  proto::DeviceAttestation a;
+  a.identity_key = cross_signing_key_.public_key();
+  a.user_id = std::string(as_text(user_id));
+  a.device_id = std::string(as_text(device_id));
+  a.leaf_key = device_key_.public_key();
+  auto signature = cross_signing_key_.sign(build_signed_triple(a.user_id, a.device_id, a.leaf_key));
+  if (!signature) return unexpected(crypto(mls::error_text(signature.error())));
+  a.signature = std::move(*signature);
+  return a;
+}
+
+bool DeviceMlsEngine::verify_key_package_attestation(const MlsBytes& device_id, const MlsBytes& key_package,
+                                                     const proto::DeviceAttestation& attestation) {
+  auto kp = mls::decode<mls::KeyPackage>(view(key_package));
+  if (!kp || !mls::validate_key_package(*kp, now_seconds())) return false;
+  if (attestation.device_id != as_text(device_id)) return false;
+  if (attestation.leaf_key != kp->leaf_node.signature_key) return false;
+  return verify_triple(attestation);
+}
+
+MlsBytes DeviceMlsEngine::cross_signing_public_key() { return cross_signing_key_.public_key(); }
+
+CoreResult<MlsBytes> DeviceMlsEngine::identity_secret() {
+  const SecretBytes priv = cross_signing_key_.private_key();
+  SignatureKeyPair pair{std::vector<std::uint8_t>(priv.begin(), priv.end()), cross_signing_key_.public_key(),
+                        SignatureScheme::Ed25519};
+  std::string json = write_signature_key_pair(pair);
+  mls::secure_wipe(pair.private_key.data(), pair.private_key.size());
+  MlsBytes out(json.begin(), json.end());
+  mls::secure_wipe(json.data(), json.size());
+  return out;
+}
+
+CoreResult<void> DeviceMlsEngine::load_identity_backup(const MlsBytes& secret) {
+  auto pair = parse_identity_backup(as_text(secret));
+  if (!pair) return unexpected(std::move(pair.error()));
+  auto wipe = [&] { mls::secure_wipe(pair->private_key.data(), pair->private_key.size()); };
+  // A pair handed over by another device is checked before it replaces the account key: only Ed25519, and
+  // the public key must be the one the private key gives.
+  if (pair->signature_scheme != SignatureScheme::Ed25519) {
+    wipe();
+    return unexpected(crypto("identity backup: signature scheme is not Ed25519"));
+  }
+  auto key = mls::SigningKey::from_private(pair->private_key);
+  wipe();
+  if (!key) return unexpected(crypto("identity backup: invalid private key"));
+  if (key->public_key() != pair->public_key)
+    return unexpected(crypto("identity backup: public key does not match the private key"));
+  provider_->take_last_error();
+  if (auto s = mls::store_signing_key(*provider_, *key); !s) return unexpected(library_error(s.error()));
+  cross_signing_key_ = std::move(*key);
+  return {};
+}
+
+CoreResult<MlsBytes> DeviceMlsEngine::sign_with_identity(const MlsBytes& message) {
+  auto signature = cross_signing_key_.sign(view(message));
+  if (!signature) return unexpected(crypto(mls::error_text(signature.error())));
+  return std::move(*signature);
+}
+
+}  // namespace velnor::native

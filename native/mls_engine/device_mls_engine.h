@@ -1,0 +1,76 @@
+#pragma once
+// DeviceMlsEngine: the core's MlsEngine over the MLS library, with every group's state in the profile
+// database's MLS storage (MlsProvider). It keeps no group between calls: each group operation loads the
+// group, lets the library act on it and writes every change back before it returns.
+//
+// A commit this device makes is staged, not applied: the group's stored state keeps the next epoch's
+// state beside the current one until merge_pending_commit applies it or clear_pending_commit drops it.
+//
+// Threading: one call at a time, on the core actor thread, under the core's engine lock.
+
+#include <memory>
+#include <string>
+
+#include "core/mls_engine.h"
+#include "mls/crypto.h"
+#include "mls/group.h"
+#include "native/mls_engine/mls_provider.h"
+
+namespace velnor::native {
+
+class DeviceMlsEngine final : public MlsEngine {
+ public:
+  /// The engine over `provider` with the two key pairs start-up loaded or made; the credential identity
+  /// is `client_name` until set_credential_identity.
+  DeviceMlsEngine(MlsProviderHandle provider, mls::SigningKey device_key, std::string client_name,
+                  mls::SigningKey cross_signing_key);
+
+  std::string identity_fingerprint() override;
+  void set_credential_identity(const MlsBytes& identity) override;
+  CoreResult<std::optional<std::uint32_t>> find_member(const MlsBytes& group_id, const MlsBytes& identity) override;
+  CoreResult<std::vector<MemberFingerprint>> member_fingerprints(const MlsBytes& group_id) override;
+  CoreResult<std::vector<std::string>> member_identities(const MlsBytes& group_id) override;
+  bool verify_attestation(const proto::DeviceAttestation& attestation, const MlsBytes& leaf_key) override;
+  CoreResult<NewKeyPackage> new_key_package() override;
+  CoreResult<void> create_group(const MlsBytes& group_id) override;
+  void forget_group(const MlsBytes& group_id) override;
+  CoreResult<std::uint64_t> epoch(const MlsBytes& group_id) override;
+  CoreResult<AddMemberCommit> add_member(const MlsBytes& group_id, const MlsBytes& key_package) override;
+  CoreResult<MlsBytes> remove_member(const MlsBytes& group_id, std::uint32_t leaf) override;
+  CoreResult<MlsBytes> self_update(const MlsBytes& group_id) override;
+  CoreResult<MlsBytes> leave_group(const MlsBytes& group_id) override;
+  CoreResult<void> merge_pending_commit(const MlsBytes& group_id) override;
+  CoreResult<void> clear_pending_commit(const MlsBytes& group_id) override;
+  CoreResult<std::string> join_from_welcome(const MlsBytes& welcome) override;
+  CoreResult<void> process_commit(const MlsBytes& group_id, const MlsBytes& message) override;
+  CoreResult<void> store_proposal(const MlsBytes& group_id, const MlsBytes& message) override;
+  CoreResult<MlsBytes> commit_proposals(const MlsBytes& group_id) override;
+  CoreResult<MlsBytes> encrypt(const MlsBytes& group_id, const MlsBytes& plaintext) override;
+  CoreResult<MlsBytes> decrypt(const MlsBytes& group_id, const MlsBytes& message) override;
+  CoreResult<proto::DeviceAttestation> sign_attestation(const MlsBytes& user_id, const MlsBytes& device_id) override;
+  bool verify_key_package_attestation(const MlsBytes& device_id, const MlsBytes& key_package,
+                                      const proto::DeviceAttestation& attestation) override;
+  MlsBytes cross_signing_public_key() override;
+  CoreResult<MlsBytes> identity_secret() override;
+  CoreResult<void> load_identity_backup(const MlsBytes& secret) override;
+  CoreResult<MlsBytes> sign_with_identity(const MlsBytes& message) override;
+
+ private:
+  struct Loaded;
+  CoreResult<Loaded> load(const MlsBytes& group_id);
+  /// Makes a commit of the queued proposals and `options`, saves the group and stages the next state.
+  CoreResult<mls::CreatedCommit> stage_commit(Loaded& group, const mls::CommitOptions& options);
+  /// Writes `next` as the group's current state, after the state `previous` it replaces.
+  CoreResult<void> apply_next(const mls::Group& previous, const mls::Group& next);
+  CoreResult<void> save(const mls::Group& group);
+  /// The Crypto error of a library failure, with the storage's own text behind a storage failure.
+  CoreError library_error(mls::Error e) const;
+
+  MlsProviderHandle provider_;
+  mls::SigningKey device_key_;
+  MlsBytes credential_identity_;
+  MlsBytes credential_key_;
+  mls::SigningKey cross_signing_key_;
+};
+
+}  // namespace velnor::native

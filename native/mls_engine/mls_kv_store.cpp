@@ -1,0 +1,288 @@
+#include "native/mls_engine/mls_kv_store.h"
+
+#include <cstdio>
+
+#include "json/reader.h"
+#include "native/sqlcipher/statement.h"
+
+namespace velnor::native {
+
+namespace {
+
+constexpr std::string_view kSelect = "SELECT v FROM mls_kv WHERE k = ?1";
+constexpr std::string_view kUpsert = "INSERT OR REPLACE INTO mls_kv (k, v) VALUES (?1, ?2)";
+constexpr std::string_view kDelete = "DELETE FROM mls_kv WHERE k = ?1";
+
+// The tail every row key ends with.
+constexpr std::uint8_t kKeySuffix[] = {0x00, 0x01};
+
+constexpr std::string_view kVecOpen = "{\"value\":{\"vec\":";
+constexpr std::string_view kVecClose = "}}";
+
+KvView text_bytes(std::string_view s) { return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()}; }
+std::string_view bytes_text(KvView b) { return {reinterpret_cast<const char*>(b.data()), b.size()}; }
+
+MlsKvError sql_error(const CoreError& e) { return MlsKvError::sql(e.text); }
+
+/// The bytes of a hash reference form written by key_form_hash_ref.
+std::optional<KvBytes> read_hash_ref_form(std::string_view text) {
+  if (text.size() < kVecOpen.size() + kVecClose.size() || !text.starts_with(kVecOpen) || !text.ends_with(kVecClose))
+    return std::nullopt;
+  text.remove_prefix(kVecOpen.size());
+  text.remove_suffix(kVecClose.size());
+  return read_json_byte_array(text_bytes(text));
+}
+
+/// A kept list's row: a JSON array of byte arrays, each element's bytes as text.
+std::optional<std::vector<std::string>> read_kept_list(KvView row) {
+  json::Reader r(bytes_text(row), 2);
+  std::vector<std::string> out;
+  if (!r.begin_array()) return std::nullopt;
+  for (;;) {
+    auto more = r.next_element();
+    if (!more) return std::nullopt;
+    if (!*more) break;
+    if (!r.begin_array()) return std::nullopt;
+    std::string element;
+    for (;;) {
+      auto m = r.next_element();
+      if (!m) return std::nullopt;
+      if (!*m) break;
+      auto n = r.read_number();
+      if (!n) return std::nullopt;
+      auto v = n->to_u64();
+      if (!v || *v > 255) return std::nullopt;
+      element.push_back(static_cast<char>(*v));
+    }
+    out.push_back(std::move(element));
+  }
+  if (!r.finish()) return std::nullopt;
+  return out;
+}
+
+std::string write_kept_list(const std::vector<std::string>& elements) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    if (i) out += ',';
+    out += json_byte_array(text_bytes(elements[i]));
+  }
+  out += ']';
+  return out;
+}
+
+}  // namespace
+
+std::string mls_kv_error_text(const MlsKvError& e) {
+  std::string out;
+  switch (e.kind) {
+    case MlsKvError::Kind::Serialization:
+      return "Serialization";
+    case MlsKvError::Kind::Sql:
+      out = "Sql";
+      break;
+    case MlsKvError::Kind::Inconsistent:
+      out = "Inconsistent";
+      break;
+  }
+  out += "(\"";
+  for (unsigned char c : e.text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u{%x}", c);
+          out += buf;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  out += "\")";
+  return out;
+}
+
+std::string json_byte_array(KvView bytes) {
+  std::string out;
+  out.reserve(2 + bytes.size() * 4);
+  out += '[';
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i) out += ',';
+    out += std::to_string(bytes[i]);
+  }
+  out += ']';
+  return out;
+}
+
+std::optional<KvBytes> read_json_byte_array(KvView json) {
+  json::Reader r(bytes_text(json), 1);
+  KvBytes out;
+  if (!r.begin_array()) return std::nullopt;
+  for (;;) {
+    auto more = r.next_element();
+    if (!more) return std::nullopt;
+    if (!*more) break;
+    auto n = r.read_number();
+    if (!n) return std::nullopt;
+    auto v = n->to_u64();
+    if (!v || *v > 255) return std::nullopt;
+    out.push_back(static_cast<std::uint8_t>(*v));
+  }
+  if (!r.finish()) return std::nullopt;
+  return out;
+}
+
+std::string key_form_group_id(KvView group_id) {
+  std::string out(kVecOpen);
+  out += json_byte_array(group_id);
+  out += kVecClose;
+  return out;
+}
+
+std::string key_form_hash_ref(KvView reference) { return key_form_group_id(reference); }
+
+std::string key_form_signature_key(KvView public_key) { return "{\"value\":" + json_byte_array(public_key) + "}"; }
+
+std::string key_form_encryption_key(KvView public_key) {
+  return "{\"key\":{\"vec\":" + json_byte_array(public_key) + "}}";
+}
+
+std::string key_form_group_proposal(KvView group_id, KvView reference) {
+  return "[" + key_form_group_id(group_id) + "," + key_form_hash_ref(reference) + "]";
+}
+
+std::string key_form_group_epoch_leaf(KvView group_id, std::uint64_t epoch, std::uint32_t leaf) {
+  return key_form_group_id(group_id) + std::to_string(epoch) + std::to_string(leaf);
+}
+
+std::string key_form_psk_id(KvView psk_id) { return json_byte_array(psk_id); }
+
+KvBytes storage_key(std::string_view label, std::string_view key_form) {
+  KvBytes out;
+  out.reserve(label.size() + key_form.size() + sizeof kKeySuffix);
+  out.insert(out.end(), label.begin(), label.end());
+  out.insert(out.end(), key_form.begin(), key_form.end());
+  out.insert(out.end(), std::begin(kKeySuffix), std::end(kKeySuffix));
+  return out;
+}
+
+KvResult<std::optional<KvBytes>> MlsKvStorage::kv_get(KvView key) const {
+  return db_->with_connection([&](sqlite3* conn) -> KvResult<std::optional<KvBytes>> {
+    auto st = Statement::prepare(conn, kSelect);
+    if (!st) return unexpected(sql_error(st.error()));
+    st->bind_blob(1, key);
+    auto row = st->step();
+    if (!row) return unexpected(sql_error(row.error()));
+    if (!*row) return std::optional<KvBytes>();
+    const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(st->handle(), 0));
+    const int n = sqlite3_column_bytes(st->handle(), 0);
+    return std::optional<KvBytes>(KvBytes(p, p + n));
+  });
+}
+
+KvResult<void> MlsKvStorage::kv_put(KvView key, KvView value) {
+  return db_->with_connection([&](sqlite3* conn) -> KvResult<void> {
+    auto st = Statement::prepare(conn, kUpsert);
+    if (!st) return unexpected(sql_error(st.error()));
+    st->bind_blob(1, key).bind_blob(2, value);
+    if (auto r = st->run(); !r) return unexpected(sql_error(r.error()));
+    return {};
+  });
+}
+
+KvResult<void> MlsKvStorage::kv_delete(KvView key) {
+  return db_->with_connection([&](sqlite3* conn) -> KvResult<void> {
+    auto st = Statement::prepare(conn, kDelete);
+    if (!st) return unexpected(sql_error(st.error()));
+    st->bind_blob(1, key);
+    if (auto r = st->run(); !r) return unexpected(sql_error(r.error()));
+    return {};
+  });
+}
+
+KvResult<std::optional<KvBytes>> MlsKvStorage::read(std::string_view label, std::string_view key_form) const {
+  auto row = kv_get(storage_key(label, key_form));
+  if (!row) return unexpected(std::move(row.error()));
+  if (!*row) return std::optional<KvBytes>();
+  auto value = read_json_byte_array(**row);
+  if (!value) return unexpected(MlsKvError::serialization());
+  return std::optional<KvBytes>(std::move(*value));
+}
+
+KvResult<void> MlsKvStorage::write(std::string_view label, std::string_view key_form, KvView value) {
+  const std::string json = json_byte_array(value);
+  return kv_put(storage_key(label, key_form), text_bytes(json));
+}
+
+KvResult<void> MlsKvStorage::erase(std::string_view label, std::string_view key_form) {
+  return kv_delete(storage_key(label, key_form));
+}
+
+KvResult<std::vector<std::string>> MlsKvStorage::read_list(std::string_view label, KvView group_id) const {
+  auto row = kv_get(storage_key(label, key_form_group_id(group_id)));
+  if (!row) return unexpected(std::move(row.error()));
+  if (!*row) return std::vector<std::string>();
+  auto list = read_kept_list(**row);
+  if (!list) return unexpected(MlsKvError::serialization());
+  return std::move(*list);
+}
+
+KvResult<void> MlsKvStorage::append_to_list(std::string_view label, KvView group_id, std::string_view element_json) {
+  auto list = read_list(label, group_id);
+  if (!list) return unexpected(std::move(list.error()));
+  list->emplace_back(element_json);
+  const std::string json = write_kept_list(*list);
+  return kv_put(storage_key(label, key_form_group_id(group_id)), text_bytes(json));
+}
+
+KvResult<void> MlsKvStorage::delete_list(std::string_view label, KvView group_id) {
+  return kv_delete(storage_key(label, key_form_group_id(group_id)));
+}
+
+KvResult<void> MlsKvStorage::queue_proposal(KvView group_id, KvView reference, KvView proposal) {
+  if (auto w = write(mls_label::kQueuedProposal, key_form_group_proposal(group_id, reference), proposal); !w)
+    return w;
+  return append_to_list(mls_label::kProposalQueueRefs, group_id, key_form_hash_ref(reference));
+}
+
+KvResult<std::vector<KvBytes>> MlsKvStorage::queued_refs(KvView group_id) const {
+  auto list = read_list(mls_label::kProposalQueueRefs, group_id);
+  if (!list) return unexpected(std::move(list.error()));
+  std::vector<KvBytes> refs;
+  refs.reserve(list->size());
+  for (const auto& element : *list) {
+    auto ref = read_hash_ref_form(element);
+    if (!ref) return unexpected(MlsKvError::serialization());
+    refs.push_back(std::move(*ref));
+  }
+  return refs;
+}
+
+KvResult<std::vector<std::pair<KvBytes, KvBytes>>> MlsKvStorage::list_proposals(KvView group_id) const {
+  auto refs = queued_refs(group_id);
+  if (!refs) return unexpected(std::move(refs.error()));
+  std::vector<std::pair<KvBytes, KvBytes>> out;
+  out.reserve(refs->size());
+  for (auto& ref : *refs) {
+    auto body = read(mls_label::kQueuedProposal, key_form_group_proposal(group_id, ref));
+    if (!body) return unexpected(std::move(body.error()));
+    if (!*body) return unexpected(MlsKvError::inconsistent(std::string(kQueuedProposalMissing)));
+    out.emplace_back(std::move(ref), std::move(**body));
+  }
+  return out;
+}
+
+KvResult<void> MlsKvStorage::clear_proposals(KvView group_id) {
+  auto refs = queued_refs(group_id);
+  if (!refs) return unexpected(std::move(refs.error()));
+  for (const auto& ref : *refs) {
+    if (auto d = erase(mls_label::kQueuedProposal, key_form_group_proposal(group_id, ref)); !d) return d;
+  }
+  return delete_list(mls_label::kProposalQueueRefs, group_id);
+}
+
+}  // namespace velnor::native

@@ -1,0 +1,140 @@
+#pragma once
+// MlsKvStorage: the MLS key-value records of a profile, one row of the table mls_kv per record.
+//
+// The row key is label || key form || 0x00 0x01: the label's ASCII bytes, the record's key written as
+// compact JSON in the form its label prescribes (see the key form functions below), and two fixed bytes.
+// Values are compact JSON too: a plain record is the JSON byte array of the MLS library's encoding of it;
+// the kept lists ("OwnLeafNodes", "ProposalQueueRefs") are JSON arrays of byte arrays, each holding the
+// compact JSON text of one element, in the order they were added.
+//
+// Row keys and value forms are stored on disk: never change them.
+//
+// No cache and no state of its own: every call reads or writes the database at once, one statement at a
+// time under the ProfileDb's connection lock; no transaction spans the steps of a multi-step operation,
+// and a failed step leaves the earlier ones done.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/result.h"
+#include "native/sqlcipher/profile_db.h"
+
+namespace velnor::native {
+
+using KvBytes = std::vector<std::uint8_t>;
+using KvView = std::span<const std::uint8_t>;
+
+/// The failure of a storage operation.
+struct MlsKvError {
+  enum class Kind : std::uint8_t { Sql, Serialization, Inconsistent };
+  Kind kind = Kind::Serialization;
+  std::string text;  // SQLite's message for Sql, the fixed sentence for Inconsistent; empty for Serialization
+
+  static MlsKvError sql(std::string t) { return {Kind::Sql, std::move(t)}; }
+  static MlsKvError serialization() { return {Kind::Serialization, {}}; }
+  static MlsKvError inconsistent(std::string t) { return {Kind::Inconsistent, std::move(t)}; }
+  friend bool operator==(const MlsKvError&, const MlsKvError&) = default;
+};
+
+/// The only Inconsistent sentence.
+inline constexpr std::string_view kQueuedProposalMissing = "queued proposal listed but its body is missing";
+
+/// Sql("…"), Serialization or Inconsistent("…"); inside the quotes a double quote, a backslash and
+/// control characters are escaped with a backslash.
+std::string mls_kv_error_text(const MlsKvError& e);
+
+template <class T>
+using KvResult = Result<T, MlsKvError>;
+
+// The 18 record labels.
+namespace mls_label {
+inline constexpr std::string_view kTree = "Tree";
+inline constexpr std::string_view kGroupState = "GroupState";
+inline constexpr std::string_view kKeyPackage = "KeyPackage";
+inline constexpr std::string_view kGroupContext = "GroupContext";
+inline constexpr std::string_view kOwnLeafNodeIndex = "OwnLeafNodeIndex";
+inline constexpr std::string_view kOwnLeafNodes = "OwnLeafNodes";
+inline constexpr std::string_view kQueuedProposal = "QueuedProposal";
+inline constexpr std::string_view kProposalQueueRefs = "ProposalQueueRefs";
+inline constexpr std::string_view kMessageSecrets = "MessageSecrets";
+inline constexpr std::string_view kConfirmationTag = "ConfirmationTag";
+inline constexpr std::string_view kSignatureKeyPair = "SignatureKeyPair";
+inline constexpr std::string_view kEncryptionKeyPair = "EncryptionKeyPair";
+inline constexpr std::string_view kEpochSecrets = "EpochSecrets";
+inline constexpr std::string_view kResumptionPsk = "ResumptionPsk";
+inline constexpr std::string_view kMlsGroupJoinConfig = "MlsGroupJoinConfig";
+inline constexpr std::string_view kInterimTranscriptHash = "InterimTranscriptHash";
+inline constexpr std::string_view kEpochKeyPairs = "EpochKeyPairs";
+inline constexpr std::string_view kPsk = "Psk";
+}  // namespace mls_label
+
+// JSON byte arrays: [1,255]; [] for no bytes.
+std::string json_byte_array(KvView bytes);
+/// Reads one JSON array of integers 0..255, with only white space after it; none for anything else.
+std::optional<KvBytes> read_json_byte_array(KvView json);
+
+// Key forms: the JSON text of a record's key as its label prescribes.
+
+/// Group id, and hash references (key package and proposal references): {"value":{"vec":[…]}}.
+std::string key_form_group_id(KvView group_id);
+std::string key_form_hash_ref(KvView reference);
+/// Signature public key: {"value":[…]}.
+std::string key_form_signature_key(KvView public_key);
+/// Encryption public key: {"key":{"vec":[…]}}.
+std::string key_form_encryption_key(KvView public_key);
+/// Group and proposal: [group id form,proposal reference form].
+std::string key_form_group_proposal(KvView group_id, KvView reference);
+/// Group, epoch and leaf: the group id form directly followed by the epoch's and the leaf index's
+/// decimal digits, with no separator. (1,23) and (12,3) give the same key; stored files rely on the form.
+std::string key_form_group_epoch_leaf(KvView group_id, std::uint64_t epoch, std::uint32_t leaf);
+/// PSK id: the id's bytes as a JSON byte array.
+std::string key_form_psk_id(KvView psk_id);
+
+/// label || key form || 0x00 0x01.
+KvBytes storage_key(std::string_view label, std::string_view key_form);
+
+class MlsKvStorage {
+ public:
+  explicit MlsKvStorage(ProfileDbHandle db) : db_(std::move(db)) {}
+
+  // One statement each, under the connection lock.
+  KvResult<std::optional<KvBytes>> kv_get(KvView key) const;
+  KvResult<void> kv_put(KvView key, KvView value);
+  /// A key without a row is no error.
+  KvResult<void> kv_delete(KvView key);
+
+  /// A plain record: its value is the JSON byte array of `value`. Absent when there is no row; a row that
+  /// is no JSON byte array is Serialization and stays as it is.
+  KvResult<std::optional<KvBytes>> read(std::string_view label, std::string_view key_form) const;
+  KvResult<void> write(std::string_view label, std::string_view key_form, KvView value);
+  KvResult<void> erase(std::string_view label, std::string_view key_form);
+
+  /// A kept list of group `group_id` under `label`: the JSON texts of its elements, empty without a row.
+  KvResult<std::vector<std::string>> read_list(std::string_view label, KvView group_id) const;
+  /// Read-modify-write of the whole list; no check for an element already listed.
+  KvResult<void> append_to_list(std::string_view label, KvView group_id, std::string_view element_json);
+  KvResult<void> delete_list(std::string_view label, KvView group_id);
+
+  /// The proposal queue: "QueuedProposal" records keyed by [group, reference] and the group's
+  /// "ProposalQueueRefs" list of their references.
+  KvResult<void> queue_proposal(KvView group_id, KvView reference, KvView proposal);
+  /// The (reference, proposal) pairs in queue order; a listed reference without its record is
+  /// Inconsistent.
+  KvResult<std::vector<std::pair<KvBytes, KvBytes>>> list_proposals(KvView group_id) const;
+  KvResult<void> clear_proposals(KvView group_id);
+
+  const ProfileDbHandle& db() const { return db_; }
+
+ private:
+  /// The references listed under "ProposalQueueRefs", decoded from their hash reference forms.
+  KvResult<std::vector<KvBytes>> queued_refs(KvView group_id) const;
+
+  ProfileDbHandle db_;
+};
+
+}  // namespace velnor::native

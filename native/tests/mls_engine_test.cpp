@@ -1,0 +1,407 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/core_error.h"
+#include "mls/codec.h"
+#include "mls/messages.h"
+#include "mls/storage.h"
+#include "native/mls_engine/device_mls_engine.h"
+#include "core/trust/trust_doc.h"
+#include "native/mls_engine/mls_config.h"
+#include "native/tests/store_test_support.h"
+
+namespace velnor::native {
+namespace {
+
+using testing::TempDir;
+
+MlsBytes b(std::string_view s) { return MlsBytes(s.begin(), s.end()); }
+std::string err(const CoreError& e) { return core_error_text(e); }
+
+// One device: a profile database in its own folder, the provider over it, and the engine with the two key
+// pairs kept there. Reopening closes the database and builds everything again from the file.
+class Device {
+ public:
+  explicit Device(bool encrypted = false) : encrypted_(encrypted) { open(); }
+
+  void open() {
+    engine_.reset();
+    provider_.reset();
+    db_.reset();
+    auto db = encrypted_ ? open_profile_db(dir_.path() / "velnor.db", "test key")
+                         : open_database(dir_.path() / "velnor.db", std::nullopt);
+    ASSERT_TRUE(db) << err(db.error());
+    db_ = *db;
+    provider_ = new_mls_provider(db_);
+    auto device = key("identity_key");
+    auto cross = key("cross_signing_key");
+    engine_ = std::make_unique<DeviceMlsEngine>(provider_, std::move(device), "velnor-desktop", std::move(cross));
+    if (!identity_.empty()) engine_->set_credential_identity(identity_);
+  }
+  void set_identity(std::string_view id) {
+    identity_ = b(id);
+    engine_->set_credential_identity(identity_);
+  }
+
+  DeviceMlsEngine& operator*() { return *engine_; }
+  DeviceMlsEngine* operator->() { return engine_.get(); }
+  MlsProvider& provider() { return *provider_; }
+  MlsBytes leaf_key() {
+    auto pub = meta_get(*db_, "identity_key");
+    return **pub;
+  }
+
+ private:
+  // The stored pair for the public key kept under `meta`, or a new pair stored with its public key.
+  mls::SigningKey key(std::string_view meta) {
+    auto stored = meta_get(*db_, meta);
+    if (stored && *stored) {
+      auto pair = mls::load_signing_key(*provider_, **stored);
+      EXPECT_TRUE(pair);
+      return *pair;
+    }
+    auto fresh = mls::SigningKey::generate();
+    EXPECT_TRUE(mls::store_signing_key(*provider_, fresh));
+    EXPECT_TRUE(meta_put(*db_, meta, fresh.public_key()));
+    return fresh;
+  }
+
+  bool encrypted_;
+  TempDir dir_;
+  ProfileDbHandle db_;
+  MlsProviderHandle provider_;
+  std::unique_ptr<DeviceMlsEngine> engine_;
+  MlsBytes identity_;
+};
+
+const MlsBytes kDm = b("dm:alice-bob");
+
+// alice creates a group and admits bob through a key package, a commit and a Welcome.
+void admit(Device& owner, Device& joiner, const MlsBytes& group) {
+  auto kp = joiner->new_key_package();
+  ASSERT_TRUE(kp) << err(kp.error());
+  auto added = owner->add_member(group, kp->key_package);
+  ASSERT_TRUE(added) << err(added.error());
+  ASSERT_TRUE(owner->merge_pending_commit(group));
+  auto joined = joiner->join_from_welcome(added->welcome);
+  ASSERT_TRUE(joined) << err(joined.error());
+  EXPECT_EQ(*joined, std::string(group.begin(), group.end()));
+}
+
+TEST(MlsEngine, TwoDevicesOnRealDatabasesTalkLeaveAndSurviveReopening) {
+  Device alice(true), bob(true);
+  alice.set_identity("dev-alice");
+  bob.set_identity("dev-bob");
+  ASSERT_TRUE(alice->create_group(kDm));
+  EXPECT_EQ(*alice->epoch(kDm), 0u);
+
+  auto kp = bob->new_key_package();
+  ASSERT_TRUE(kp) << err(kp.error());
+  auto added = alice->add_member(kDm, kp->key_package);
+  ASSERT_TRUE(added) << err(added.error());
+  EXPECT_EQ(*alice->epoch(kDm), 0u);  // staged, not applied
+  auto second = alice->add_member(kDm, kp->key_package);
+  ASSERT_FALSE(second);
+  EXPECT_EQ(second.error().kind, CoreError::Kind::Crypto);
+  ASSERT_TRUE(alice->merge_pending_commit(kDm));
+  EXPECT_EQ(*alice->epoch(kDm), 1u);
+  EXPECT_EQ(*alice->member_identities(kDm), (std::vector<std::string>{"dev-alice", "dev-bob"}));
+
+  auto joined = bob->join_from_welcome(added->welcome);
+  ASSERT_TRUE(joined) << err(joined.error());
+  EXPECT_EQ(*joined, "dm:alice-bob");
+  EXPECT_EQ(*bob->epoch(kDm), 1u);
+  EXPECT_EQ(*bob->member_fingerprints(kDm), *alice->member_fingerprints(kDm));
+
+  // The Welcome used bob's key package up.
+  auto again = bob->join_from_welcome(added->welcome);
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error().kind, CoreError::Kind::Crypto);
+
+  auto to_bob = alice->encrypt(kDm, b("hello bob"));
+  ASSERT_TRUE(to_bob) << err(to_bob.error());
+  EXPECT_EQ(*bob->decrypt(kDm, *to_bob), b("hello bob"));
+  auto to_alice = bob->encrypt(kDm, b("hi alice"));
+  ASSERT_TRUE(to_alice);
+  EXPECT_EQ(*alice->decrypt(kDm, *to_alice), b("hi alice"));
+  // Replays, and one's own messages, do not open.
+  EXPECT_EQ(err(bob->decrypt(kDm, *to_bob).error()), "message cannot be decrypted on this device");
+  EXPECT_EQ(alice->decrypt(kDm, *to_bob).error().kind, CoreError::Kind::CannotDecrypt);
+
+  // Everything is in the files: both devices carry on after reopening.
+  alice.open();
+  bob.open();
+  EXPECT_EQ(*alice->epoch(kDm), 1u);
+  auto later = bob->encrypt(kDm, b("after reopening"));
+  ASSERT_TRUE(later) << err(later.error());
+  EXPECT_EQ(*alice->decrypt(kDm, *later), b("after reopening"));
+
+  // bob leaves: his proposal is queued by alice and committed.
+  auto leave = bob->leave_group(kDm);
+  ASSERT_TRUE(leave) << err(leave.error());
+  EXPECT_EQ(*bob->epoch(kDm), 1u);
+  ASSERT_TRUE(alice->store_proposal(kDm, *leave));
+  EXPECT_EQ(alice->encrypt(kDm, b("x")).error().kind, CoreError::Kind::Crypto);  // commit the proposal first
+  auto commit = alice->commit_proposals(kDm);
+  ASSERT_TRUE(commit) << err(commit.error());
+  ASSERT_TRUE(alice->merge_pending_commit(kDm));
+  EXPECT_EQ(*alice->member_identities(kDm), (std::vector<std::string>{"dev-alice"}));
+  ASSERT_TRUE(bob->process_commit(kDm, *commit));
+  EXPECT_EQ(bob->encrypt(kDm, b("x")).error().kind, CoreError::Kind::Crypto);  // removed
+  EXPECT_EQ(bob->merge_pending_commit(kDm).error().kind, CoreError::Kind::Crypto);
+  EXPECT_TRUE(alice->encrypt(kDm, b("alone")));
+}
+
+TEST(MlsEngine, RemovedMemberProcessesTheCommitAndTheOthersMoveOn) {
+  Device alice, bob, carol;
+  alice.set_identity("a");
+  bob.set_identity("b");
+  carol.set_identity("c");
+  ASSERT_TRUE(alice->create_group(kDm));
+  admit(alice, bob, kDm);
+  auto kp = carol->new_key_package();
+  auto added = alice->add_member(kDm, kp->key_package);
+  ASSERT_TRUE(added);
+  ASSERT_TRUE(alice->merge_pending_commit(kDm));
+  ASSERT_TRUE(bob->process_commit(kDm, added->commit));
+  ASSERT_TRUE(carol->join_from_welcome(added->welcome));
+
+  auto leaf = alice->find_member(kDm, b("b"));
+  ASSERT_TRUE(leaf);
+  ASSERT_EQ(*leaf, std::optional<std::uint32_t>(1));
+  auto removal = alice->remove_member(kDm, **leaf);
+  ASSERT_TRUE(removal) << err(removal.error());
+  ASSERT_TRUE(alice->merge_pending_commit(kDm));
+  ASSERT_TRUE(carol->process_commit(kDm, *removal));
+  ASSERT_TRUE(bob->process_commit(kDm, *removal));
+  EXPECT_EQ(*carol->epoch(kDm), 3u);
+  EXPECT_EQ(*carol->member_identities(kDm), (std::vector<std::string>{"a", "c"}));
+  // The blank leaf is skipped but counted.
+  EXPECT_EQ(*carol->find_member(kDm, b("c")), std::optional<std::uint32_t>(2));
+  EXPECT_EQ(*carol->find_member(kDm, b("b")), std::nullopt);
+  auto blank = alice->remove_member(kDm, 1);
+  ASSERT_FALSE(blank);
+  EXPECT_EQ(blank.error().kind, CoreError::Kind::Crypto);
+  auto msg = carol->encrypt(kDm, b("still here"));
+  EXPECT_EQ(*alice->decrypt(kDm, *msg), b("still here"));
+  EXPECT_EQ(bob->decrypt(kDm, *msg).error().kind, CoreError::Kind::CannotDecrypt);
+}
+
+TEST(MlsEngine, DuplicateIdentityFindsTheLowerLeaf) {
+  Device alice, bob, carol;
+  alice.set_identity("a");
+  bob.set_identity("same");
+  carol.set_identity("same");
+  ASSERT_TRUE(alice->create_group(kDm));
+  for (Device* d : {&bob, &carol}) {
+    auto kp = (*d)->new_key_package();
+    ASSERT_TRUE(alice->add_member(kDm, kp->key_package));
+    ASSERT_TRUE(alice->merge_pending_commit(kDm));
+  }
+  EXPECT_EQ(*alice->find_member(kDm, b("same")), std::optional<std::uint32_t>(1));
+  EXPECT_EQ(*alice->find_member(kDm, b("sam")), std::nullopt);
+}
+
+TEST(MlsEngine, UnknownGroupIsNotFoundEverywhere) {
+  Device alice;
+  const MlsBytes none = b("dm:never");
+  const auto nf = CoreError::Kind::NotFound;
+  EXPECT_EQ(alice->epoch(none).error().kind, nf);
+  EXPECT_EQ(err(alice->member_identities(none).error()), "not found");
+  EXPECT_EQ(alice->member_fingerprints(none).error().kind, nf);
+  EXPECT_EQ(alice->find_member(none, b("x")).error().kind, nf);
+  EXPECT_EQ(alice->encrypt(none, b("x")).error().kind, nf);
+  EXPECT_EQ(alice->decrypt(none, b("x")).error().kind, nf);
+  EXPECT_EQ(alice->leave_group(none).error().kind, nf);
+  EXPECT_EQ(alice->merge_pending_commit(none).error().kind, nf);
+  EXPECT_EQ(alice->clear_pending_commit(none).error().kind, nf);
+  EXPECT_EQ(alice->process_commit(none, b("x")).error().kind, nf);
+  EXPECT_EQ(alice->store_proposal(none, b("x")).error().kind, nf);
+  EXPECT_EQ(alice->commit_proposals(none).error().kind, nf);
+  EXPECT_EQ(alice->self_update(none).error().kind, nf);
+  EXPECT_EQ(alice->remove_member(none, 0).error().kind, nf);
+  EXPECT_EQ(alice->add_member(none, b("x")).error().kind, nf);
+}
+
+TEST(MlsEngine, NewGroupAndItsPendingCommits) {
+  Device alice, bob;
+  ASSERT_TRUE(alice->create_group(kDm));
+  // The credential carries the client name until the device id is known.
+  EXPECT_EQ(*alice->member_identities(kDm), (std::vector<std::string>{"velnor-desktop"}));
+  auto fps = alice->member_fingerprints(kDm);
+  ASSERT_EQ(fps->size(), 1u);
+  EXPECT_EQ((*fps)[0].fingerprint, fmt_identity_fingerprint(alice.leaf_key()));
+  EXPECT_EQ(*alice->find_member(kDm, b("velnor-desktop")), std::optional<std::uint32_t>(0));
+
+  auto dup = alice->create_group(kDm);
+  ASSERT_FALSE(dup);
+  EXPECT_EQ(dup.error().kind, CoreError::Kind::Crypto);
+  EXPECT_EQ(*alice->epoch(kDm), 0u);
+
+  // Nothing pending: merge and clear succeed and change nothing.
+  ASSERT_TRUE(alice->merge_pending_commit(kDm));
+  ASSERT_TRUE(alice->clear_pending_commit(kDm));
+  EXPECT_EQ(*alice->epoch(kDm), 0u);
+
+  // add then clear leaves epoch and members as they were; a new commit may follow.
+  auto kp = bob->new_key_package();
+  ASSERT_TRUE(alice->add_member(kDm, kp->key_package));
+  ASSERT_TRUE(alice->clear_pending_commit(kDm));
+  EXPECT_EQ(*alice->epoch(kDm), 0u);
+  EXPECT_EQ(alice->member_identities(kDm)->size(), 1u);
+  auto upd = alice->self_update(kDm);
+  ASSERT_TRUE(upd) << err(upd.error());
+  EXPECT_EQ(alice->commit_proposals(kDm).error().kind, CoreError::Kind::Crypto);  // one pending at a time
+  EXPECT_TRUE(alice->encrypt(kDm, b("sending while a commit waits")));
+  ASSERT_TRUE(alice->merge_pending_commit(kDm));
+  EXPECT_EQ(*alice->epoch(kDm), 1u);
+
+  // An empty commit of the queue refreshes the leaf.
+  ASSERT_TRUE(alice->commit_proposals(kDm));
+  ASSERT_TRUE(alice->merge_pending_commit(kDm));
+  EXPECT_EQ(*alice->epoch(kDm), 2u);
+
+  // The stored state is still there after forgetting.
+  alice->forget_group(kDm);
+  EXPECT_EQ(*alice->epoch(kDm), 2u);
+
+  for (const MlsBytes& bad : {MlsBytes{}, b("not a key package"), kp->key_package}) {
+    auto r = alice->add_member(kDm, bad == kp->key_package ? MlsBytes(bad.begin(), bad.end() - 1) : bad);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind, CoreError::Kind::Crypto);
+  }
+  EXPECT_TRUE(alice->self_update(kDm));  // the failed adds staged nothing
+}
+
+TEST(MlsEngine, MessagesOfTheWrongKind) {
+  Device alice, bob;
+  ASSERT_TRUE(alice->create_group(kDm));
+  admit(alice, bob, kDm);
+  auto commit = alice->self_update(kDm);
+  ASSERT_TRUE(commit);
+  auto app = alice->encrypt(kDm, b("content"));
+  ASSERT_TRUE(app);
+  auto kp = bob->new_key_package();
+
+  EXPECT_EQ(err(bob->decrypt(kDm, *commit).error()), "message cannot be decrypted on this device");
+  EXPECT_EQ(bob->decrypt(kDm, b("junk")).error().kind, CoreError::Kind::CannotDecrypt);
+  EXPECT_EQ(err(bob->store_proposal(kDm, *commit).error()), "crypto error: expected a Proposal");
+  EXPECT_EQ(err(bob->store_proposal(kDm, *app).error()), "crypto error: expected a Proposal");
+  EXPECT_EQ(err(bob->join_from_welcome(*commit).error()), "crypto error: expected a Welcome");
+  EXPECT_EQ(bob->join_from_welcome(b("junk")).error().kind, CoreError::Kind::Crypto);
+  EXPECT_EQ(bob->process_commit(kDm, b("junk")).error().kind, CoreError::Kind::Crypto);
+
+  // An application message given to process_commit is consumed without a trace.
+  ASSERT_TRUE(bob->process_commit(kDm, *app));
+  EXPECT_EQ(*bob->epoch(kDm), 1u);
+  EXPECT_EQ(bob->decrypt(kDm, *app).error().kind, CoreError::Kind::CannotDecrypt);
+
+  ASSERT_TRUE(bob->process_commit(kDm, *commit));
+  EXPECT_EQ(*bob->epoch(kDm), 2u);
+  ASSERT_TRUE(alice->merge_pending_commit(kDm));
+  auto late = bob->encrypt(kDm, b("new epoch"));
+  EXPECT_EQ(*alice->decrypt(kDm, *late), b("new epoch"));
+}
+
+TEST(MlsEngine, KeyPackages) {
+  Device alice;
+  auto one = alice->new_key_package();
+  auto two = alice->new_key_package();
+  ASSERT_TRUE(one && two);
+  EXPECT_NE(one->key_package, two->key_package);
+  EXPECT_NE(one->reference, two->reference);
+  EXPECT_EQ(one->reference.size(), 32u);
+  auto stored = alice.provider().read(mls_label::kKeyPackage, one->reference);
+  ASSERT_TRUE(stored);
+  EXPECT_TRUE(*stored);
+
+  auto kp = mls::decode<mls::KeyPackage>(one->key_package);
+  ASSERT_TRUE(kp);
+  EXPECT_EQ(kp->leaf_node.credential.identity, b("velnor-desktop"));
+  EXPECT_EQ(kp->leaf_node.lifetime.not_after - kp->leaf_node.lifetime.not_before,
+            kLeafLifetimeSeconds + kLeafNotBeforeSlackSeconds);
+  EXPECT_EQ(kp->leaf_node.signature_key, alice.leaf_key());
+  alice.set_identity("dev-1");
+  EXPECT_EQ(mls::decode<mls::KeyPackage>(alice->new_key_package()->key_package)->leaf_node.credential.identity,
+            b("dev-1"));
+}
+
+TEST(MlsEngine, Attestations) {
+  Device alice, bob;
+  auto att = alice->sign_attestation(b("user-1"), b("dev-1"));
+  ASSERT_TRUE(att);
+  EXPECT_EQ(att->identity_key, alice->cross_signing_public_key());
+  EXPECT_EQ(att->leaf_key, alice.leaf_key());
+  EXPECT_TRUE(alice->verify_attestation(*att, alice.leaf_key()));
+  EXPECT_TRUE(bob->verify_attestation(*att, alice.leaf_key()));  // the engine's own keys play no part
+  EXPECT_FALSE(alice->verify_attestation(*att, bob.leaf_key()));
+
+  auto tampered = [&](auto change) {
+    auto copy = *att;
+    change(copy);
+    return alice->verify_attestation(copy, copy.leaf_key);
+  };
+  EXPECT_FALSE(tampered([](auto& a) { a.user_id[0] ^= 1; }));
+  EXPECT_FALSE(tampered([](auto& a) { a.device_id[0] ^= 1; }));
+  EXPECT_FALSE(tampered([](auto& a) { a.leaf_key[0] ^= 1; }));
+  EXPECT_FALSE(tampered([](auto& a) { a.signature[0] ^= 1; }));
+  EXPECT_FALSE(tampered([](auto& a) { a.signature.pop_back(); }));
+  EXPECT_FALSE(tampered([](auto& a) { a.identity_key.clear(); }));
+
+  auto kp = alice->new_key_package();
+  EXPECT_TRUE(bob->verify_key_package_attestation(b("dev-1"), kp->key_package, *att));
+  EXPECT_FALSE(bob->verify_key_package_attestation(b("dev-2"), kp->key_package, *att));
+  EXPECT_FALSE(bob->verify_key_package_attestation(b("dev-1"), b("junk"), *att));
+  auto bobs = bob->new_key_package();
+  EXPECT_FALSE(bob->verify_key_package_attestation(b("dev-1"), bobs->key_package, *att));
+  MlsBytes broken = kp->key_package;
+  broken[broken.size() - 1] ^= 1;  // the key package's signature
+  EXPECT_FALSE(bob->verify_key_package_attestation(b("dev-1"), broken, *att));
+
+  auto sig1 = alice->sign_with_identity(b("approve"));
+  auto sig2 = alice->sign_with_identity(b("approve"));
+  ASSERT_TRUE(sig1);
+  EXPECT_EQ(sig1->size(), 64u);
+  EXPECT_EQ(*sig1, *sig2);
+  EXPECT_TRUE(mls::ed25519_verify(alice->cross_signing_public_key(), b("approve"), *sig1));
+}
+
+TEST(MlsEngine, IdentityExportAndImport) {
+  Device alice, other;
+  auto secret = alice->identity_secret();
+  ASSERT_TRUE(secret);
+  EXPECT_EQ(std::string(secret->begin(), secret->begin() + 12), R"({"private":[)");
+  EXPECT_NE(other->identity_fingerprint(), alice->identity_fingerprint());
+  ASSERT_TRUE(other->load_identity_backup(*secret));
+  EXPECT_EQ(other->identity_fingerprint(), alice->identity_fingerprint());
+  EXPECT_EQ(other->cross_signing_public_key(), alice->cross_signing_public_key());
+  EXPECT_EQ(*other->identity_secret(), *secret);
+  // The pair is in the key store under its public key: a restart finds it.
+  EXPECT_TRUE(mls::load_signing_key(other.provider(), alice->cross_signing_public_key()));
+  auto att = other->sign_attestation(b("u"), b("d"));
+  EXPECT_EQ(att->identity_key, alice->cross_signing_public_key());
+
+  const std::string before = other->identity_fingerprint();
+  auto junk = other->load_identity_backup(b("not json"));
+  ASSERT_FALSE(junk);
+  EXPECT_TRUE(err(junk.error()).starts_with("crypto error: identity backup: ")) << err(junk.error());
+
+  // A pair whose halves do not belong together, or of another scheme, is refused.
+  auto s = std::string(secret->begin(), secret->end());
+  const auto pub_at = s.find("\"public\":[") + 10;
+  std::string mismatched = s;
+  mismatched[pub_at] = mismatched[pub_at] == '1' ? '2' : '1';
+  std::string ed448 = s.substr(0, s.find("ED25519")) + "ED448\"}";
+  for (const std::string& bad : {mismatched, ed448}) {
+    auto r = other->load_identity_backup(b(bad));
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(err(r.error()).starts_with("crypto error: identity backup: ")) << err(r.error());
+  }
+  EXPECT_EQ(other->identity_fingerprint(), before);
+}
+
+}  // namespace
+}  // namespace velnor::native
