@@ -15,10 +15,10 @@ namespace velnor::platform {
 class MemorySecretStore final : public SecretStore {
  public:
   struct Faults {
-    std::optional<SecretError> open;    // every open fails with this
-    std::optional<SecretError> read;    // every read fails with this (instead of its outcome)
-    std::optional<SecretError> write;   // every write fails with this
-    std::optional<SecretError> remove;  // every delete fails with this
+    std::optional<SecretError> open{};    // every open fails with this
+    std::optional<SecretError> read{};    // every read fails with this (instead of its outcome)
+    std::optional<SecretError> write{};   // every write fails with this
+    std::optional<SecretError> remove{};  // every delete fails with this
     bool drop_writes = false;           // writes report success but store nothing
   };
 
