@@ -158,9 +158,14 @@ CoreResult<void> DeviceMlsEngine::apply_next(const mls::Group& previous, const m
   return {};
 }
 
-CoreResult<mls::CreatedCommit> DeviceMlsEngine::stage_commit(Loaded& loaded, const mls::CommitOptions& options) {
+CoreResult<void> DeviceMlsEngine::operational(const Loaded& loaded) const {
   if (!loaded.group.active()) return unexpected(crypto(mls::error_text(mls::Error::kGroupInactive)));
   if (loaded.pending) return unexpected(crypto(kCommitPending));
+  return {};
+}
+
+CoreResult<mls::CreatedCommit> DeviceMlsEngine::stage_commit(Loaded& loaded, const mls::CommitOptions& options) {
+  if (auto ok = operational(loaded); !ok) return unexpected(std::move(ok.error()));
   provider_->take_last_error();
   auto created = loaded.group.commit(options, *provider_);
   if (!created) return unexpected(library_error(created.error()));
@@ -276,31 +281,30 @@ CoreResult<AddMemberCommit> DeviceMlsEngine::add_member(const MlsBytes& group_id
   return AddMemberCommit{std::move(created->commit_message), std::move(*created->welcome)};
 }
 
-CoreResult<MlsBytes> DeviceMlsEngine::remove_member(const MlsBytes& group_id, std::uint32_t leaf) {
+CoreResult<MlsBytes> DeviceMlsEngine::commit_message(const MlsBytes& group_id, const mls::CommitOptions& options) {
   auto loaded = load(group_id);
   if (!loaded) return unexpected(std::move(loaded.error()));
-  mls::CommitOptions options;
-  options.proposals.push_back(mls::Proposal{mls::Remove{leaf}});
   auto created = stage_commit(*loaded, options);
   if (!created) return unexpected(std::move(created.error()));
   return std::move(created->commit_message);
 }
 
+CoreResult<MlsBytes> DeviceMlsEngine::remove_member(const MlsBytes& group_id, std::uint32_t leaf) {
+  mls::CommitOptions options;
+  options.proposals.push_back(mls::Proposal{mls::Remove{leaf}});
+  return commit_message(group_id, options);
+}
+
 CoreResult<MlsBytes> DeviceMlsEngine::self_update(const MlsBytes& group_id) {
-  auto loaded = load(group_id);
-  if (!loaded) return unexpected(std::move(loaded.error()));
   mls::CommitOptions options;
   options.force_path = true;
-  auto created = stage_commit(*loaded, options);
-  if (!created) return unexpected(std::move(created.error()));
-  return std::move(created->commit_message);
+  return commit_message(group_id, options);
 }
 
 CoreResult<MlsBytes> DeviceMlsEngine::leave_group(const MlsBytes& group_id) {
   auto loaded = load(group_id);
   if (!loaded) return unexpected(std::move(loaded.error()));
-  if (!loaded->group.active()) return unexpected(crypto(mls::error_text(mls::Error::kGroupInactive)));
-  if (loaded->pending) return unexpected(crypto(kCommitPending));
+  if (auto ok = operational(*loaded); !ok) return unexpected(std::move(ok.error()));
   provider_->take_last_error();
   auto proposal = loaded->group.propose_self_remove();
   if (!proposal) return unexpected(library_error(proposal.error()));

@@ -58,8 +58,12 @@ class DeviceMlsEngine final : public MlsEngine {
  private:
   struct Loaded;
   CoreResult<Loaded> load(const MlsBytes& group_id);
+  /// Only a group with no pending commit that this device still belongs to takes a new commit or proposal.
+  CoreResult<void> operational(const Loaded& group) const;
   /// Makes a commit of the queued proposals and `options`, saves the group and stages the next state.
   CoreResult<mls::CreatedCommit> stage_commit(Loaded& group, const mls::CommitOptions& options);
+  /// Loads the group and stages a commit of `options`; gives the commit message.
+  CoreResult<MlsBytes> commit_message(const MlsBytes& group_id, const mls::CommitOptions& options);
   /// Writes `next` as the group's current state, after the state `previous` it replaces.
   CoreResult<void> apply_next(const mls::Group& previous, const mls::Group& next);
   CoreResult<void> save(const mls::Group& group);

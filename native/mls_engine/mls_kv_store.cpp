@@ -33,6 +33,22 @@ std::optional<KvBytes> read_hash_ref_form(std::string_view text) {
   return read_json_byte_array(text_bytes(text));
 }
 
+/// Reads one array of integers 0..255 at the reader's position, each integer one byte of `out`.
+template <class Out>
+bool read_byte_array(json::Reader& r, Out& out) {
+  if (!r.begin_array()) return false;
+  for (;;) {
+    auto more = r.next_element();
+    if (!more) return false;
+    if (!*more) return true;
+    auto n = r.read_number();
+    if (!n) return false;
+    auto v = n->to_u64();
+    if (!v || *v > 255) return false;
+    out.push_back(static_cast<typename Out::value_type>(*v));
+  }
+}
+
 /// A kept list's row: a JSON array of byte arrays, each element's bytes as text.
 std::optional<std::vector<std::string>> read_kept_list(KvView row) {
   json::Reader r(bytes_text(row), 2);
@@ -42,18 +58,8 @@ std::optional<std::vector<std::string>> read_kept_list(KvView row) {
     auto more = r.next_element();
     if (!more) return std::nullopt;
     if (!*more) break;
-    if (!r.begin_array()) return std::nullopt;
     std::string element;
-    for (;;) {
-      auto m = r.next_element();
-      if (!m) return std::nullopt;
-      if (!*m) break;
-      auto n = r.read_number();
-      if (!n) return std::nullopt;
-      auto v = n->to_u64();
-      if (!v || *v > 255) return std::nullopt;
-      element.push_back(static_cast<char>(*v));
-    }
+    if (!read_byte_array(r, element)) return std::nullopt;
     out.push_back(std::move(element));
   }
   if (!r.finish()) return std::nullopt;
@@ -121,18 +127,7 @@ std::string json_byte_array(KvView bytes) {
 std::optional<KvBytes> read_json_byte_array(KvView json) {
   json::Reader r(bytes_text(json), 1);
   KvBytes out;
-  if (!r.begin_array()) return std::nullopt;
-  for (;;) {
-    auto more = r.next_element();
-    if (!more) return std::nullopt;
-    if (!*more) break;
-    auto n = r.read_number();
-    if (!n) return std::nullopt;
-    auto v = n->to_u64();
-    if (!v || *v > 255) return std::nullopt;
-    out.push_back(static_cast<std::uint8_t>(*v));
-  }
-  if (!r.finish()) return std::nullopt;
+  if (!read_byte_array(r, out) || !r.finish()) return std::nullopt;
   return out;
 }
 

@@ -205,6 +205,54 @@ TEST(MlsEngine, DuplicateIdentityFindsTheLowerLeaf) {
   EXPECT_EQ(*alice->find_member(kDm, b("sam")), std::nullopt);
 }
 
+TEST(MlsEngine, RecordsLandUnderTheirKeys) {
+  Device alice, bob;
+  ASSERT_TRUE(alice->create_group(kDm));
+  auto& kv = alice.provider().kv();
+  auto row = [&](std::string_view label, const std::string& form) { return kv.kv_get(storage_key(label, form)).value(); };
+  const std::string g = key_form_group_id(kDm);
+  for (auto label : {mls_label::kTree, mls_label::kGroupState, mls_label::kGroupContext, mls_label::kOwnLeafNodeIndex,
+                     mls_label::kMessageSecrets, mls_label::kEpochSecrets, mls_label::kResumptionPsk,
+                     mls_label::kMlsGroupJoinConfig, mls_label::kInterimTranscriptHash})
+    EXPECT_TRUE(row(label, g)) << label;
+  EXPECT_TRUE(row(mls_label::kEpochKeyPairs, key_form_group_epoch_leaf(kDm, 0, 0)));
+  auto pair = row(mls_label::kSignatureKeyPair, key_form_signature_key(alice.leaf_key()));
+  ASSERT_TRUE(pair);
+  const std::string text(pair->begin(), pair->end());
+  EXPECT_TRUE(text.starts_with(R"({"private":[)") && text.ends_with(R"(],"signature_scheme":"ED25519"})")) << "";
+
+  // A merged commit moves the key pairs to the new epoch's key; the old epoch's row goes.
+  ASSERT_TRUE(alice->self_update(kDm));
+  ASSERT_TRUE(alice->merge_pending_commit(kDm));
+  EXPECT_FALSE(row(mls_label::kEpochKeyPairs, key_form_group_epoch_leaf(kDm, 0, 0)));
+  EXPECT_TRUE(row(mls_label::kEpochKeyPairs, key_form_group_epoch_leaf(kDm, 1, 0)));
+
+  // A queued proposal is one record under [group, reference] and one entry of the group's list.
+  admit(alice, bob, kDm);
+  auto leave = bob->leave_group(kDm);
+  ASSERT_TRUE(leave);
+  ASSERT_TRUE(alice->store_proposal(kDm, *leave));
+  auto queue = kv.list_proposals(kDm);
+  ASSERT_TRUE(queue);
+  ASSERT_EQ(queue->size(), 1u);
+  EXPECT_EQ((*queue)[0].first.size(), 32u);
+  ASSERT_TRUE(alice->commit_proposals(kDm));
+  EXPECT_EQ(kv.list_proposals(kDm)->size(), 1u);  // queued until the commit is merged
+  ASSERT_TRUE(alice->merge_pending_commit(kDm));
+  EXPECT_TRUE(kv.list_proposals(kDm)->empty());
+  EXPECT_FALSE(row(mls_label::kProposalQueueRefs, g));
+}
+
+TEST(MlsEngine, StorageFailuresCarryTheirText) {
+  Device alice;
+  ASSERT_TRUE(alice->create_group(kDm));
+  auto& kv = alice.provider().kv();
+  ASSERT_TRUE(kv.kv_put(storage_key(mls_label::kProposalQueueRefs, key_form_group_id(kDm)), b("not a list")));
+  auto r = alice->epoch(kDm);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(err(r.error()), "crypto error: Serialization");
+}
+
 TEST(MlsEngine, UnknownGroupIsNotFoundEverywhere) {
   Device alice;
   const MlsBytes none = b("dm:never");
