@@ -12,6 +12,7 @@
 #include "desktop/views/message_view.h"
 #include "desktop/views/workspace_views.h"
 #include "json/record.h"
+#include "proto/messages.h"
 
 namespace velnor::desktop {
 
@@ -45,19 +46,8 @@ struct SendGate {
   std::vector<UserTrustView> attention;
 };
 
-struct UserProfileView {
-  std::string status_emoji;
-  std::string status_text;
-  std::string timezone;
-  std::string phone;
-  bool contact_visible = false;
-  std::string avatar;
-  bool not_findable = false;
-  bool hide_read_receipts = false;
-  bool not_in_directory = false;
-  std::string title;
-  bool no_unsecured_dms = false;
-};
+/// A user's profile: the server's own record.
+using UserProfileView = proto::UserProfile;
 
 struct WorkspaceProfileView {
   std::string display_name;

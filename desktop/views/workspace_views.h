@@ -4,57 +4,47 @@
 #include <string>
 #include <vector>
 
+#include "core/content/content_json.h"
+#include "core/records/workspace_info.h"
 #include "json/record.h"
 
 namespace velnor::desktop {
 
-struct Workspace {
-  std::string id;
-  std::string slug;
-  std::string name;
-  std::string icon;
-  bool restrict_create_public = false;
-  bool restrict_create_private = false;
-  bool restrict_invite_member = false;
-  bool restrict_invite_guest = false;
-  std::string your_role;
-  bool directory_enabled = false;
-  bool restrict_directory_opt_out = false;
-  std::vector<std::string> enabled_plugins;
-  bool auto_join_all_users = false;
-  std::vector<std::string> auto_join_domains;
-  std::string auto_join_mode;
-  std::string join_policy;
-};
+/// A workspace as the interface sees it: the stored record's fields under camelCase keys.
+struct Workspace : WorkspaceInfo {};
 
 struct WorkspaceList {
   std::vector<Workspace> workspaces;
   std::string active_id;
 };
 
+/// The view of the stored workspace list; moves every record.
+WorkspaceList workspace_list_view(velnor::WorkspaceList&& stored);
+
 }  // namespace velnor::desktop
 
 template <>
 struct velnor::json::Record<velnor::desktop::Workspace> {
   using T = velnor::desktop::Workspace;
+  using WorkspaceInfo = velnor::WorkspaceInfo;
   static constexpr std::string_view expecting = "struct Workspace";
   static constexpr Field<T> fields[] = {
-      field<&T::id>("id"),
-      field<&T::slug>("slug"),
-      field<&T::name>("name"),
-      field<&T::icon>("icon"),
-      field<&T::restrict_create_public>("restrictCreatePublic"),
-      field<&T::restrict_create_private>("restrictCreatePrivate"),
-      field<&T::restrict_invite_member>("restrictInviteMember"),
-      field<&T::restrict_invite_guest>("restrictInviteGuest"),
-      field<&T::your_role>("yourRole"),
-      field<&T::directory_enabled>("directoryEnabled"),
-      field<&T::restrict_directory_opt_out>("restrictDirectoryOptOut"),
-      field<&T::enabled_plugins>("enabledPlugins"),
-      field<&T::auto_join_all_users>("autoJoinAllUsers"),
-      field<&T::auto_join_domains>("autoJoinDomains"),
-      field<&T::auto_join_mode>("autoJoinMode"),
-      field<&T::join_policy>("joinPolicy"),
+      content_json::base_field<&WorkspaceInfo::id, T>("id"),
+      content_json::base_field<&WorkspaceInfo::slug, T>("slug"),
+      content_json::base_field<&WorkspaceInfo::name, T>("name"),
+      content_json::base_field<&WorkspaceInfo::icon, T>("icon"),
+      content_json::base_field<&WorkspaceInfo::restrict_create_public, T>("restrictCreatePublic"),
+      content_json::base_field<&WorkspaceInfo::restrict_create_private, T>("restrictCreatePrivate"),
+      content_json::base_field<&WorkspaceInfo::restrict_invite_member, T>("restrictInviteMember"),
+      content_json::base_field<&WorkspaceInfo::restrict_invite_guest, T>("restrictInviteGuest"),
+      content_json::base_field<&WorkspaceInfo::your_role, T>("yourRole"),
+      content_json::base_field<&WorkspaceInfo::directory_enabled, T>("directoryEnabled"),
+      content_json::base_field<&WorkspaceInfo::restrict_directory_opt_out, T>("restrictDirectoryOptOut"),
+      content_json::base_field<&WorkspaceInfo::enabled_plugins, T>("enabledPlugins"),
+      content_json::base_field<&WorkspaceInfo::auto_join_all_users, T>("autoJoinAllUsers"),
+      content_json::base_field<&WorkspaceInfo::auto_join_domains, T>("autoJoinDomains"),
+      content_json::base_field<&WorkspaceInfo::auto_join_mode, T>("autoJoinMode"),
+      content_json::base_field<&WorkspaceInfo::join_policy, T>("joinPolicy"),
   };
 };
 
