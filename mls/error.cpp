@@ -48,6 +48,8 @@ std::string_view error_text(Error e) noexcept {
     case Error::kUnsupportedProposal: return "unsupported proposal type";
     case Error::kNotFound: return "record not found";
     case Error::kStorageFailure: return "storage failure";
+    case Error::kDuplicateLeafKey: return "a key is used by more than one member";
+    case Error::kUnsupportedCapability: return "a member lacks a capability the group requires";
   }
   return "unknown error";
 }

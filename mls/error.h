@@ -60,6 +60,8 @@ enum class Error : std::uint16_t {
   kUnsupportedProposal,      // a proposal type this library does not process
   kNotFound,                 // a record missing from storage
   kStorageFailure,           // the storage reported a failure
+  kDuplicateLeafKey,         // two members share a signature key or two nodes an encryption key
+  kUnsupportedCapability,    // a member lacks an extension, proposal or credential type the group requires
 };
 
 /// A fixed sentence describing the error, for logs and error values.

@@ -45,10 +45,25 @@ struct AppliedProposals {
   bool removed_self = false;
 };
 
+// Checks the given members' leaves against the required_capabilities extension among `extensions`, if any.
+Result<void> check_capabilities(const RatchetTree& tree, const std::vector<Extension>& extensions,
+                                const std::vector<LeafIndex>& leaves) {
+  auto required = required_capabilities(extensions);
+  if (!required) return unexpected(required.error());
+  if (!*required) return {};
+  for (LeafIndex l : leaves)
+    if (const LeafNode* leaf = tree.leaf(l))
+      if (auto r = check_required_capabilities(*leaf, **required); !r) return r;
+  return {};
+}
+
 // Validates the proposal list of a commit (RFC 9420 §12.2) and applies it to tree in the prescribed order:
-// GroupContextExtensions, Update, Remove, Add, PreSharedKey.
+// GroupContextExtensions, Update, Remove, Add, PreSharedKey. The leaves it adds or replaces must hold keys no
+// other member holds and support what the group requires (under the new extensions, when the list changes
+// them; then every member must).
 Result<AppliedProposals> apply_proposals(RatchetTree& tree, const std::vector<ResolvedProposal>& list,
-                                         LeafIndex committer, LeafIndex self, BytesView group_id) {
+                                         LeafIndex committer, LeafIndex self, const GroupContext& context) {
+  const BytesView group_id = context.group_id;
   AppliedProposals out;
   out.path_required = list.empty();
   std::set<LeafIndex> touched;  // leaves with an Update or a Remove
@@ -78,9 +93,12 @@ Result<AppliedProposals> apply_proposals(RatchetTree& tree, const std::vector<Re
       out.extensions = gce->extensions;
     }
   }
+  std::vector<LeafIndex> changed;  // leaves replaced or added
   for (const auto& p : list)
-    if (const auto* u = std::get_if<Update>(&p.proposal.value))
+    if (const auto* u = std::get_if<Update>(&p.proposal.value)) {
       if (auto r = tree.update_leaf(p.sender.index, u->leaf_node); !r) return unexpected(r.error());
+      changed.push_back(p.sender.index);
+    }
   for (const auto& p : list)
     if (const auto* r = std::get_if<Remove>(&p.proposal.value)) {
       if (r->removed == self) out.removed_self = true;
@@ -91,7 +109,14 @@ Result<AppliedProposals> apply_proposals(RatchetTree& tree, const std::vector<Re
       const LeafIndex l = tree.add_leaf(a->key_package.leaf_node);
       out.new_members.insert(l);
       out.added.emplace_back(l, a->key_package);
+      changed.push_back(l);
     }
+  for (LeafIndex l : changed)
+    if (!tree.leaf_keys_unique(l)) return unexpected(Error::kDuplicateLeafKey);
+  if (auto r = check_capabilities(tree, out.extensions ? *out.extensions : context.extensions,
+                                  out.extensions ? tree.members() : changed);
+      !r)
+    return unexpected(r.error());
   return out;
 }
 
@@ -133,6 +158,7 @@ Result<Group> Group::create(Bytes group_id, const SigningKey& signer, const KeyP
   const LeafNode& leaf = own.key_package.leaf_node;
   if (leaf.signature_key != signer.public_key()) return unexpected(Error::kInvalidKey);
   g.tree_ = RatchetTree(leaf);
+  if (auto r = check_capabilities(g.tree_, extensions, {0}); !r) return unexpected(r.error());
   g.own_leaf_template_ = leaf;
   g.keys_.nodes[0] = KemKeyPair{own.encryption_private_key, leaf.encryption_key};
   g.context_.group_id = std::move(group_id);
@@ -203,11 +229,15 @@ Result<Group> Group::join(const Welcome& welcome, const KeyPackageBundle& key_pa
   auto rt = RatchetTree::from_nodes(*nodes);
   if (!rt) return unexpected(Error::kInvalidTree);
 
-  // Tree validation on join: hash, parent-hash chains, and every leaf.
+  // Tree validation on join: hash, parent-hash chains, keys held once, every leaf valid and capable of what
+  // the group requires.
   if (rt->tree_hash() != ctx.tree_hash) return unexpected(Error::kInvalidTree);
   if (!rt->verify_parent_hashes()) return unexpected(Error::kBadParentHash);
-  for (LeafIndex l : rt->members())
+  if (!rt->keys_unique()) return unexpected(Error::kDuplicateLeafKey);
+  const std::vector<LeafIndex> members = rt->members();
+  for (LeafIndex l : members)
     if (!validate_leaf_node(*rt->leaf(l), ctx.group_id, l)) return unexpected(Error::kInvalidTree);
+  if (auto r = check_capabilities(*rt, ctx.extensions, members); !r) return unexpected(r.error());
   const LeafNode* signer_leaf = rt->leaf(gi->signer);
   if (!signer_leaf || !verify_group_info(*gi, signer_leaf->signature_key)) return unexpected(Error::kBadSignature);
 
@@ -373,7 +403,7 @@ Result<Group> Group::handle_commit(const MlsMessage& message, const PskStore& ps
     if (it == proposals_.end()) return unexpected(Error::kUnknownProposal);
     list.push_back({it->proposal, it->sender});
   }
-  auto applied = apply_proposals(next.tree_, list, committer, own_leaf_, context_.group_id);
+  auto applied = apply_proposals(next.tree_, list, committer, own_leaf_, context_);
   if (!applied) return unexpected(applied.error());
   if (applied->path_required && !commit.path) return unexpected(Error::kPathRequired);
   if (applied->removed_self) {
@@ -390,6 +420,9 @@ Result<Group> Group::handle_commit(const MlsMessage& message, const PskStore& ps
     if (auto r = validate_leaf_node(commit.path->leaf_node, context_.group_id, committer); !r)
       return unexpected(r.error());
     if (auto r = merge_path(next.tree_, committer, *commit.path, context_.group_id); !r) return unexpected(r.error());
+    if (!next.tree_.leaf_keys_unique(committer)) return unexpected(Error::kDuplicateLeafKey);
+    if (auto r = check_capabilities(next.tree_, next.context_.extensions, {committer}); !r)
+      return unexpected(r.error());
     next.context_.tree_hash = next.tree_.tree_hash();
     next.context_.confirmed_transcript_hash = context_.confirmed_transcript_hash;
     auto secret = decrypt_path(next.tree_, committer, own_leaf_, *commit.path, applied->new_members,
@@ -432,7 +465,7 @@ Result<CreatedCommit> Group::commit(const CommitOptions& options, const PskStore
     list.push_back({p, Sender::member(own_leaf_)});
     commit.proposals.push_back(ProposalOrRef{p});
   }
-  auto applied = apply_proposals(next->tree_, list, own_leaf_, own_leaf_, context_.group_id);
+  auto applied = apply_proposals(next->tree_, list, own_leaf_, own_leaf_, context_);
   if (!applied) return unexpected(applied.error());
 
   next->context_.epoch = context_.epoch + 1;

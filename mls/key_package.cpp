@@ -35,6 +35,10 @@ bool is_default_extension(ExtensionType t) {
   return t >= extension_type::kApplicationId && t <= extension_type::kExternalSenders;
 }
 
+bool is_default_proposal(ProposalType t) {
+  return t >= proposal_type::kAdd && t <= proposal_type::kGroupContextExtensions;
+}
+
 template <class T>
 bool contains(const std::vector<T>& v, T x) {
   return std::find(v.begin(), v.end(), x) != v.end();
@@ -79,6 +83,27 @@ Result<void> validate_leaf_node(const LeafNode& leaf, BytesView group_id, LeafIn
   if (leaf.signature_key.size() != kSignatureKeyLength || leaf.encryption_key.size() != kKemKeyLength)
     return unexpected(Error::kInvalidLeafNode);
   if (!verify_leaf_node_signature(leaf, group_id, index)) return unexpected(Error::kBadSignature);
+  return {};
+}
+
+Result<std::optional<RequiredCapabilities>> required_capabilities(const std::vector<Extension>& context_extensions) {
+  for (const auto& ext : context_extensions) {
+    if (ext.extension_type != extension_type::kRequiredCapabilities) continue;
+    auto required = decode<RequiredCapabilities>(ext.extension_data);
+    if (!required) return unexpected(required.error());
+    return std::optional<RequiredCapabilities>(std::move(*required));
+  }
+  return std::optional<RequiredCapabilities>();
+}
+
+Result<void> check_required_capabilities(const LeafNode& leaf, const RequiredCapabilities& required) {
+  const Capabilities& caps = leaf.capabilities;
+  for (ExtensionType t : required.extension_types)
+    if (!is_default_extension(t) && !contains(caps.extensions, t)) return unexpected(Error::kUnsupportedCapability);
+  for (ProposalType t : required.proposal_types)
+    if (!is_default_proposal(t) && !contains(caps.proposals, t)) return unexpected(Error::kUnsupportedCapability);
+  for (CredentialType t : required.credential_types)
+    if (!contains(caps.credentials, t)) return unexpected(Error::kUnsupportedCapability);
   return {};
 }
 

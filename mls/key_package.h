@@ -2,6 +2,7 @@
 // Key packages (RFC 9420 §10): creation with their private keys, and validation of received ones.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "mls/bytes.h"
@@ -40,5 +41,14 @@ Result<void> validate_key_package(const KeyPackage& kp, std::uint64_t now_second
 /// Checks a leaf node against the group's rules (§7.3): its credential type and the suite are in its own
 /// capabilities, every extension it carries is listed there, and its signature verifies.
 Result<void> validate_leaf_node(const LeafNode& leaf, BytesView group_id, LeafIndex index);
+
+/// The data of the required_capabilities extension among a group context's extensions; nullopt when there is
+/// none, an error when it does not parse.
+Result<std::optional<RequiredCapabilities>> required_capabilities(const std::vector<Extension>& context_extensions);
+
+/// Checks that a leaf's capabilities list every extension, proposal and credential type the group requires
+/// (§7.3, §11.1); the extension and proposal types of RFC 9420 itself need no listing. kUnsupportedCapability
+/// otherwise.
+Result<void> check_required_capabilities(const LeafNode& leaf, const RequiredCapabilities& required);
 
 }  // namespace mls

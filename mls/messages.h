@@ -123,6 +123,16 @@ struct Capabilities {
   bool operator==(const Capabilities&) const = default;
 };
 
+// struct { ExtensionType extension_types<V>; ProposalType proposal_types<V>; CredentialType credential_types<V>; }
+//   RequiredCapabilities;  (the data of a group context's required_capabilities extension)
+struct RequiredCapabilities {
+  std::vector<ExtensionType> extension_types;
+  std::vector<ProposalType> proposal_types;
+  std::vector<CredentialType> credential_types;
+  MLS_TLS_FIELDS(extension_types, proposal_types, credential_types)
+  bool operator==(const RequiredCapabilities&) const = default;
+};
+
 // struct { uint64 not_before; uint64 not_after; } Lifetime;
 struct Lifetime {
   std::uint64_t not_before = 0;

@@ -1,6 +1,8 @@
 #include "mls/ratchet_tree.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_set>
 
 #include "mls/codec.h"
 #include "mls/crypto.h"
@@ -258,6 +260,44 @@ const Bytes* node_parent_hash(const RatchetTree& t, NodeIndex n) {
   return p ? &p->parent_hash : nullptr;
 }
 }  // namespace
+
+namespace {
+// Whether a list of keys holds one twice.
+bool has_repeat(const std::vector<const Bytes*>& keys) {
+  std::unordered_set<std::string_view> seen;
+  seen.reserve(keys.size());
+  for (const Bytes* k : keys)
+    if (!seen.insert(std::string_view(reinterpret_cast<const char*>(k->data()), k->size())).second) return true;
+  return false;
+}
+}  // namespace
+
+bool RatchetTree::keys_unique() const {
+  std::vector<const Bytes*> signature_keys;
+  std::vector<const Bytes*> encryption_keys;
+  for (const auto& node : nodes_) {
+    if (!node) continue;
+    if (const auto* leaf = std::get_if<LeafNode>(&node->value)) {
+      signature_keys.push_back(&leaf->signature_key);
+      encryption_keys.push_back(&leaf->encryption_key);
+    } else {
+      encryption_keys.push_back(&std::get<ParentNode>(node->value).encryption_key);
+    }
+  }
+  return !has_repeat(signature_keys) && !has_repeat(encryption_keys);
+}
+
+bool RatchetTree::leaf_keys_unique(LeafIndex l) const {
+  const LeafNode* subject = leaf(l);
+  if (!subject) return true;
+  for (LeafIndex other = 0; other < n_leaves_; ++other) {
+    if (other == l) continue;
+    const LeafNode* o = leaf(other);
+    if (o && (o->signature_key == subject->signature_key || o->encryption_key == subject->encryption_key))
+      return false;
+  }
+  return true;
+}
 
 bool RatchetTree::verify_parent_hashes() const {
   for (NodeIndex p = 1; p < nodes_.size(); p += 2) {

@@ -64,6 +64,12 @@ class RatchetTree {
   /// Every non-blank parent is covered by a valid parent-hash link from one child's resolution.
   bool verify_parent_hashes() const;
 
+  /// No two members share a signature key and no two non-blank nodes an encryption key (§7.3, §12.4.3.1).
+  bool keys_unique() const;
+  /// Member l's signature key and encryption key appear at no other member (for a leaf a commit adds or
+  /// replaces; the rest of the tree is already known to be unique).
+  bool leaf_keys_unique(LeafIndex l) const;
+
   /// Computes and sets the parent hashes along a leaf's filtered direct path, from the root down, as a
   /// commit's sender does; returns the parent hash its leaf node must carry.
   Bytes set_path_parent_hashes(LeafIndex l);

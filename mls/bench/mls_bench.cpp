@@ -11,6 +11,7 @@
 #include "mls/codec.h"
 #include "mls/crypto.h"
 #include "mls/framing.h"
+#include "mls/group.h"
 #include "mls/treekem.h"
 
 namespace mls {
@@ -60,6 +61,89 @@ void BM_PrimitiveFloor1KiB(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PrimitiveFloor1KiB);
+
+class NoPsks : public PskStore {
+ public:
+  std::optional<SecretBytes> external_psk(BytesView) const override { return std::nullopt; }
+};
+const NoPsks kNoPsks;
+
+// A group of n members, built through the group API, in which member 0 commits and member n - 1 receives.
+// The tree is made as full as a commit from member 0 can see it: after everyone is added, one member in each
+// subtree on member 0's copath (leaves 1, 2, 4, ..., n/2) commits a path, so each copath node has a key of its
+// own and the commit encrypts once per level. Only those members and the receiver keep a group state.
+struct CommittingGroup {
+  struct Member {
+    SigningKey signer = SigningKey::generate();
+    KeyPackageBundle bundle;
+    std::optional<Group> group;
+  };
+  std::map<LeafIndex, Member> members;
+
+  static KeyPackageBundle key_package(const SigningKey& signer, LeafIndex i) {
+    KeyPackageOptions options;
+    options.credential = Credential::basic(Bytes{'m', static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8)});
+    options.capabilities = default_capabilities();
+    options.lifetime = {0, UINT64_MAX};
+    return create_key_package(signer, options).value();
+  }
+
+  explicit CommittingGroup(std::uint32_t n) {
+    std::vector<LeafIndex> kept = {0, n - 1};
+    for (LeafIndex l = 1; l < n; l *= 2) kept.push_back(l);
+    for (LeafIndex l : kept) members[l].bundle = key_package(members[l].signer, l);
+    Member& first = members[0];
+    first.group = Group::create(Bytes(16, 0x67), first.signer, first.bundle).value();
+    CommitOptions add;
+    for (LeafIndex l = 1; l < n; ++l) {
+      auto it = members.find(l);
+      add.proposals.push_back(Proposal{Add{it != members.end() ? it->second.bundle.key_package
+                                                                : key_package(SigningKey::generate(), l).key_package}});
+    }
+    auto created = first.group->commit(add, kNoPsks).value();
+    first.group = *created.next;
+    const auto welcome = std::get<Welcome>(decode<MlsMessage>(*created.welcome).value().message);
+    for (auto& [l, m] : members)
+      if (l != 0) m.group = Group::join(welcome, m.bundle, m.signer, kNoPsks).value();
+    for (LeafIndex committer = 1; committer < n; committer *= 2) {
+      CommitOptions path;
+      path.force_path = true;
+      auto c = members[committer].group->commit(path, kNoPsks).value();
+      const auto message = decode<MlsMessage>(c.commit_message).value();
+      for (auto& [l, m] : members)
+        if (l != committer) m.group = m.group->handle_commit(message, kNoPsks).value();
+      members[committer].group = *c.next;
+    }
+  }
+};
+
+// A whole commit with an update path at member 0 (the Welcome aside: no one is added) and its processing at
+// the last member, framing, signatures, key schedule and state copies included.
+void BM_GroupCommitAndProcess(benchmark::State& state) {
+  const auto n = static_cast<std::uint32_t>(state.range(0));
+  CommittingGroup g(n);
+  const Group& committer = *g.members[0].group;
+  const Group& receiver = *g.members[n - 1].group;
+  CommitOptions options;
+  options.force_path = true;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Group sender = committer;  // a fresh copy each round, so the handshake ratchet stays in the receiver's window
+    state.ResumeTiming();
+    auto created = sender.commit(options, kNoPsks);
+    if (!created) {
+      state.SkipWithError("commit failed");
+      break;
+    }
+    auto message = decode<MlsMessage>(created->commit_message);
+    auto next = receiver.handle_commit(*message, kNoPsks);
+    if (!next || next->secrets().epoch_authenticator != created->next->secrets().epoch_authenticator) {
+      state.SkipWithError("commit did not process");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_GroupCommitAndProcess)->Arg(16)->Arg(128)->Arg(1024)->Unit(benchmark::kMillisecond);
 
 // A full tree of n members (every parent node holds a key) in which leaf 0 commits an update path and the
 // last leaf processes it. The Group copies aside, this is the whole of a path commit's work that depends on
@@ -153,6 +237,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print_ratio("BM_ProtectUnprotect1KiB", "BM_PrimitiveFloor1KiB", 1.5);
   reporter.print_ratio("BM_PathCommitAndProcess/1024", "BM_PathCommitAndProcess/16", 4.0);
+  reporter.print_ratio("BM_GroupCommitAndProcess/1024", "BM_GroupCommitAndProcess/16", 4.0);
   benchmark::Shutdown();
   return 0;
 }

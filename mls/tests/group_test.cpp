@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "mls/codec.h"
+#include "mls/labeled.h"
+#include "mls/transcript.h"
 
 namespace mls {
 namespace {
@@ -19,10 +21,14 @@ struct Member {
   KeyPackageBundle bundle;
   std::optional<Group> group;
 
-  explicit Member(std::string n) : name(std::move(n)) {
+  explicit Member(std::string n, Capabilities capabilities = default_capabilities()) : name(std::move(n)) {
+    remake(std::move(capabilities));
+  }
+  // A fresh key package under this member's signature key.
+  void remake(Capabilities capabilities = default_capabilities()) {
     KeyPackageOptions options;
     options.credential = Credential::basic(Bytes(name.begin(), name.end()));
-    options.capabilities = default_capabilities();
+    options.capabilities = std::move(capabilities);
     options.lifetime = {0, UINT64_MAX};
     bundle = create_key_package(signer, options).value();
   }
@@ -237,6 +243,140 @@ TEST(Storage, KeyPackageIsTakenOnce) {
   EXPECT_EQ(load_signing_key(storage, m.signer.public_key())->public_key(), m.signer.public_key());
   ASSERT_TRUE(storage.write("KeyPackage", m.bundle.reference(), Bytes{1, 2, 3}));
   EXPECT_EQ(take_key_package(storage, m.bundle.reference()).error(), Error::kStorageFailure);
+}
+
+// ---- keys held once and required capabilities ----
+
+constexpr ExtensionType kPrivateExtension = 0xFF00;
+constexpr ProposalType kPrivateProposal = 0xFF01;
+constexpr CredentialType kPrivateCredential = 0xFF02;
+
+Capabilities capable_of_everything() {
+  Capabilities c = default_capabilities();
+  c.extensions = {kPrivateExtension};
+  c.proposals = {kPrivateProposal};
+  c.credentials.push_back(kPrivateCredential);
+  return c;
+}
+
+Extension requiring(const RequiredCapabilities& required) {
+  return {extension_type::kRequiredCapabilities, encode(required)};
+}
+
+// A Welcome into the group `context` with ratchet tree `tree`, signed by the member at signer_leaf: made by
+// hand, so that it can carry trees and contexts that a member's commit would refuse to make.
+Welcome forge_welcome(GroupContext context, const RatchetTree& tree, LeafIndex signer_leaf, const SigningKey& signer,
+                      const KeyPackage& joiner) {
+  context.tree_hash = tree.tree_hash();
+  const SecretBytes joiner_secret(kHashLength, 0x4a);
+  const SecretBytes psk_secret = resolve_psk_secret({}, kNoPsks).value();
+  const auto secrets = derive_epoch_secrets_from_joiner(joiner_secret, psk_secret, context).value();
+  const Bytes tag = confirmation_tag(secrets.confirmation_key, context.confirmed_transcript_hash);
+  const auto info = sign_group_info(context, {{extension_type::kRatchetTree, encode(tree.to_nodes())}}, tag,
+                                    signer_leaf, signer)
+                        .value();
+  const auto key = derive_welcome_key(derive_welcome_secret(joiner_secret, psk_secret).value()).value();
+  Welcome w;
+  w.encrypted_group_info = aead_seal(key.key, key.nonce, {}, encode(info)).value();
+  const GroupSecrets gs{joiner_secret, std::nullopt, {}};
+  w.secrets.push_back({make_key_package_ref(encode(joiner)),
+                       encrypt_with_label(joiner.init_key, "Welcome", w.encrypted_group_info, encode(gs)).value()});
+  return w;
+}
+
+// A leaf of `owner` that carries `encryption_key`, properly signed.
+LeafNode leaf_with_encryption_key(const Member& owner, const Bytes& encryption_key) {
+  LeafNode leaf = owner.bundle.key_package.leaf_node;
+  leaf.encryption_key = encryption_key;
+  leaf.signature = sign_with_label(owner.signer, "LeafNodeTBS", leaf_node_tbs(leaf, {}, 0)).value();
+  return leaf;
+}
+
+TEST(JoinValidation, RefusesTreesWithRepeatedKeysOrMissingCapabilities) {
+  const Capabilities all = capable_of_everything();
+  Member alice{"alice", all}, bob{"bob", all}, carol{"carol", default_capabilities()};
+  Member alice_again{"alice"};  // a second key package of alice's signature key
+  alice_again.signer = alice.signer;
+  alice_again.remake();
+  const LeafNode& alice_leaf = alice.bundle.key_package.leaf_node;
+
+  const RequiredCapabilities none;
+  struct Case {
+    const char* what;
+    LeafNode third;  // the leaf beside alice and bob
+    RequiredCapabilities required;
+    std::optional<Error> refusal;
+  } cases[] = {
+      {"distinct keys, nothing required", carol.bundle.key_package.leaf_node, none, std::nullopt},
+      {"signature key twice", alice_again.bundle.key_package.leaf_node, none, Error::kDuplicateLeafKey},
+      {"encryption key twice", leaf_with_encryption_key(carol, alice_leaf.encryption_key), none,
+       Error::kDuplicateLeafKey},
+      {"extension missing", carol.bundle.key_package.leaf_node, {{kPrivateExtension}, {}, {}},
+       Error::kUnsupportedCapability},
+      {"proposal missing", carol.bundle.key_package.leaf_node, {{}, {kPrivateProposal}, {}},
+       Error::kUnsupportedCapability},
+      {"credential missing", carol.bundle.key_package.leaf_node, {{}, {}, {kPrivateCredential}},
+       Error::kUnsupportedCapability},
+      {"default types need no listing", carol.bundle.key_package.leaf_node,
+       {{extension_type::kRatchetTree}, {proposal_type::kRemove}, {credential_type::kBasic}}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    RatchetTree tree(alice_leaf);
+    tree.add_leaf(bob.bundle.key_package.leaf_node);
+    tree.add_leaf(c.third);
+    GroupContext context;
+    context.group_id = {'j'};
+    context.epoch = 4;
+    context.confirmed_transcript_hash = Bytes(kHashLength, 0x11);
+    if (c.required != none) context.extensions = {requiring(c.required)};
+    const Welcome w = forge_welcome(context, tree, 0, alice.signer, bob.bundle.key_package);
+    auto joined = Group::join(w, bob.bundle, bob.signer, kNoPsks);
+    if (c.refusal) {
+      EXPECT_EQ(joined ? std::optional<Error>() : joined.error(), c.refusal) << c.what;
+    } else {
+      EXPECT_TRUE(joined) << c.what << ": " << error_text(joined.error());
+    }
+  }
+}
+
+TEST(CommitValidation, RefusesAddsThatRepeatAKeyOrLackARequiredCapability) {
+  const Capabilities all = capable_of_everything();
+  Member alice{"alice", all}, bob{"bob", all}, carol{"carol"};
+  const RequiredCapabilities required{{kPrivateExtension}, {}, {}};
+  alice.group = Group::create({'c'}, alice.signer, alice.bundle, {}, {requiring(required)}).value();
+  CommitOptions add_bob;
+  add_bob.proposals = {Proposal{Add{bob.bundle.key_package}}};
+  auto created = alice.group->commit(add_bob, kNoPsks);
+  ASSERT_TRUE(created) << error_text(created.error());
+  alice.group = *created->next;
+
+  // A second key package of bob, a member already.
+  Member bob_again{"bob", all};
+  bob_again.signer = bob.signer;
+  bob_again.remake(all);
+  CommitOptions add;
+  add.proposals = {Proposal{Add{bob_again.bundle.key_package}}};
+  EXPECT_EQ(alice.group->commit(add, kNoPsks).error(), Error::kDuplicateLeafKey);
+  // carol does not list the extension the group requires.
+  add.proposals = {Proposal{Add{carol.bundle.key_package}}};
+  EXPECT_EQ(alice.group->commit(add, kNoPsks).error(), Error::kUnsupportedCapability);
+  // Once she does, she may join.
+  carol.remake(all);
+  add.proposals = {Proposal{Add{carol.bundle.key_package}}};
+  EXPECT_TRUE(alice.group->commit(add, kNoPsks));
+
+  // Requiring what bob does not list cannot start a group, nor can a later change of the group's extensions.
+  Member dave{"dave"};
+  EXPECT_EQ(Group::create({'d'}, dave.signer, dave.bundle, {}, {requiring(required)}).error(),
+            Error::kUnsupportedCapability);
+  Member erin{"erin", all}, frank{"frank"};
+  erin.group = Group::create({'e'}, erin.signer, erin.bundle).value();
+  CommitOptions add_frank;
+  add_frank.proposals = {Proposal{Add{frank.bundle.key_package}}};
+  erin.group = *erin.group->commit(add_frank, kNoPsks).value().next;
+  CommitOptions require;
+  require.proposals = {Proposal{GroupContextExtensions{{requiring(required)}}}};
+  EXPECT_EQ(erin.group->commit(require, kNoPsks).error(), Error::kUnsupportedCapability);
 }
 
 }  // namespace
