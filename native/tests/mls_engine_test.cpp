@@ -9,6 +9,7 @@
 #include "mls/messages.h"
 #include "mls/storage.h"
 #include "native/mls_engine/device_mls_engine.h"
+#include "native/mls_engine/engine_seam.h"
 #include "core/trust/trust_doc.h"
 #include "native/mls_engine/mls_config.h"
 #include "native/tests/store_test_support.h"
@@ -352,6 +353,47 @@ TEST(MlsEngine, MessagesOfTheWrongKind) {
   ASSERT_TRUE(alice->merge_pending_commit(kDm));
   auto late = bob->encrypt(kDm, b("new epoch"));
   EXPECT_EQ(*alice->decrypt(kDm, *late), b("new epoch"));
+}
+
+TEST(MlsEngine, LateMessagesOpenOneEpochBackOnly) {
+  Device alice, bob;
+  ASSERT_TRUE(alice->create_group(kDm));
+  admit(alice, bob, kDm);
+  auto advance = [&] {
+    auto commit = alice->self_update(kDm);
+    ASSERT_TRUE(commit);
+    ASSERT_TRUE(alice->merge_pending_commit(kDm));
+    ASSERT_TRUE(bob->process_commit(kDm, *commit));
+  };
+  auto two_back = bob->encrypt(kDm, b("two epochs ago"));
+  advance();
+  auto one_back = bob->encrypt(kDm, b("one epoch ago"));
+  advance();
+  EXPECT_EQ(*alice->decrypt(kDm, *one_back), b("one epoch ago"));
+  EXPECT_EQ(alice->decrypt(kDm, *two_back).error().kind, CoreError::Kind::CannotDecrypt);
+}
+
+TEST(MlsEngine, StartUpSeamFindsItsKeysAgain) {
+  TempDir dir;
+  auto db = open_database(dir.path() / "velnor.db", std::nullopt);
+  ASSERT_TRUE(db);
+  const MlsEngineSeam seam = device_mls_engine_seam();
+  auto provider = seam.new_mls_provider(*db);
+  auto device = load_signing_key(*provider, std::nullopt, "device key");
+  auto cross = load_signing_key(*provider, std::nullopt, "cross-signing identity key");
+  ASSERT_TRUE(device && cross);
+  auto again = load_signing_key(*seam.new_mls_provider(*db), device->public_key(), "device key");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->public_key(), device->public_key());
+  auto missing = load_signing_key(*provider, MlsBytes(32, 7), "cross-signing identity key");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(err(missing.error()), "crypto error: cross-signing identity key not found in provider storage");
+
+  auto engine = seam.make_engine(provider, *device, "velnor-desktop", *cross);
+  ASSERT_TRUE(engine);
+  EXPECT_EQ(engine->cross_signing_public_key(), cross->public_key());
+  ASSERT_TRUE(engine->create_group(kDm));
+  EXPECT_EQ(*engine->member_identities(kDm), (std::vector<std::string>{"velnor-desktop"}));
 }
 
 TEST(MlsEngine, KeyPackages) {
