@@ -42,6 +42,7 @@
 namespace velnor {
 
 struct Script;  // a parsed decoration script (decorations/script.h)
+class CoreServices;  // the operations of other areas that pushes and the event poll call (core/events/)
 
 /// A first-in first-out queue under its own lock.
 template <class T>
@@ -141,6 +142,7 @@ struct CoreState {
   std::shared_ptr<CoreStore> store;
   std::unique_ptr<ServerTransport> transport;
   Locked<std::unique_ptr<MlsEngine>> engine;
+  std::shared_ptr<CoreServices> services;  // none: the defaults of CoreServices
   Locked<std::optional<std::string>> device_id;
   Locked<std::string> device_name;
   Locked<std::optional<std::string>> self_group_id;

@@ -1,0 +1,101 @@
+#include "core/events/device_pushes.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "core/api/local_state.h"
+#include "core/events/core_services.h"
+#include "core/trust_change.h"
+
+namespace velnor {
+
+void apply_approval_request(CoreState& state, proto::ApprovalRequest push) {
+  ApprovalRequestRecord record{std::move(push.request_id), std::move(push.device_id), std::move(push.device_name),
+                               std::move(push.fingerprint), std::move(push.near)};
+  state.pending_approvals.with([&](std::vector<ApprovalRequestRecord>& list) { list.push_back(std::move(record)); });
+}
+
+void apply_approval_resolved(CoreState& state, proto::ApprovalResolved push) {
+  state.pending_approvals.with([&](std::vector<ApprovalRequestRecord>& list) {
+    std::erase_if(list, [&](const ApprovalRequestRecord& r) {
+      return r.device_id == push.device_id || r.request_id == push.request_id;
+    });
+  });
+  if (push.approved && !push.device_id.empty() && core_device_id(state) != push.device_id) {
+    state.self_group_check_pending.store(true);
+  }
+  push_back_locked(state.approval_resolved_queue,
+                   ApprovalResolvedEntry{std::move(push.device_id), std::move(push.request_id),
+                                         std::move(push.device_name), push.approved, push.self_approved});
+}
+
+void apply_device_approved(CoreState& state, const proto::DeviceApproved& push) {
+  // An approval of another device of the account must not mark this one approved.
+  if (!push.device_id.empty() && core_device_id(state) != push.device_id) return;
+  state.device_approved.store(true);
+  state.approved_event_pending.store(true);
+}
+
+void apply_rekey_progress(CoreState& state, proto::RekeyProgress push) {
+  state.rekey_progress_map.with([&](TextMap<RekeyProgressRecord>& map) {
+    if (push.total == 0) {
+      map.erase(push.group_id);
+      return;
+    }
+    map.insert_or_assign(std::move(push.group_id),
+                         RekeyProgressRecord{push.rekeyed, push.total, std::move(push.pending_self_devices),
+                                             std::move(push.pending_devices)});
+  });
+}
+
+namespace {
+
+// Whether the entry's attestation proves that its device belongs to the entry's user. The attestation
+// must be about the entry's own device: one about another device proves nothing about this one.
+bool attestation_accepted(CoreState& state, const proto::MemberAttestation& entry, const DeviceOwners& owners) {
+  if (!entry.attestation) return false;
+  const proto::DeviceAttestation& att = *entry.attestation;
+  if (att.device_id != entry.device_id) return false;
+  auto owner = owners.find(entry.device_id);
+  if (owner == owners.end()) return false;
+  const MlsBytes known(owner->second.identity_fp.begin(), owner->second.identity_fp.end());
+  const bool valid = state.engine.with([&](std::unique_ptr<MlsEngine>& engine) {
+    return engine && engine->verify_attestation(att, known);
+  });
+  return valid && (entry.user_id.empty() || entry.user_id == att.user_id);
+}
+
+boost::asio::awaitable<CoreResult<void>> record_owners(CoreState& state, CoreServices& services,
+                                                       proto::ConversationAttestations& push,
+                                                       const DeviceOwners& before) {
+  for (auto& entry : push.entries) {
+    if (attestation_accepted(state, entry, before)) {
+      auto checked = co_await services.check_identity_change(state, entry.device_id, *entry.attestation);
+      if (!checked) co_return unexpected(std::move(checked.error()));
+    } else {
+      const DeviceOwnerRow row{entry.device_id, entry.user_id, {}, false, false};
+      auto put = co_await state.store->put_device_owner(row);
+      if (!put) co_return unexpected(std::move(put.error()));
+    }
+    if (entry.revoked) {
+      auto revoked = co_await state.store->revoke_device_owner(entry.device_id);
+      if (!revoked) co_return unexpected(std::move(revoked.error()));
+    }
+  }
+  co_return CoreResult<void>{};
+}
+
+}  // namespace
+
+boost::asio::awaitable<void> apply_conversation_attestations(CoreState& state, proto::ConversationAttestations push) {
+  CoreServices& services = core_services(state);
+  auto before = co_await services.load_device_owners(state);
+  if (!before) co_return;
+  if (!(co_await record_owners(state, services, push, *before))) co_return;
+  auto after = co_await services.load_device_owners(state);
+  if (!after || *after == *before) co_return;
+  state.trustdoc_event_pending.store(true);
+  record_trust_change(state, {}, {}, {}, "trust_changed");
+}
+
+}  // namespace velnor

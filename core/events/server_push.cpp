@@ -1,0 +1,321 @@
+#include "core/events/server_push.h"
+
+#include <string>
+#include <utility>
+
+#include "core/events/core_services.h"
+#include "core/events/device_pushes.h"
+#include "core/message_decorations.h"
+#include "core/message_filters.h"
+#include "core/open_post_message.h"
+#include "core/plugin_scope.h"
+#include "core/trust_change.h"
+#include "proto/client_frame.h"
+
+namespace velnor {
+
+namespace {
+
+using Outcome = std::optional<CoreEvent::Message>;
+
+/// What one payload row did.
+struct Applied {
+  bool record_position = true;  // false: the row asks that the frame's position stay unrecorded
+  Outcome event;
+};
+
+std::string_view bool_text(bool b) { return b ? "true" : "false"; }
+
+// Moderation and conversation pushes reach the interface as membership entries with a system text.
+void membership(CoreState& state, std::string conv, std::string user, std::string actor, std::string action) {
+  push_back_locked(state.membership_queue,
+                   MembershipEntry{std::move(conv), std::move(user), std::move(actor), std::move(action), 0});
+}
+
+template <class F>
+void with_cached_meta(CoreState& state, const std::string& conv, F&& f) {
+  state.conv_meta_cache.with([&](TextMap<ConvMeta>& cache) {
+    auto it = cache.find(conv);
+    if (it != cache.end()) f(it->second);
+  });
+}
+
+std::optional<AwaitedDelivery> awaited(CoreState& state, const std::string& client_tag) {
+  return state.awaiting_delivery.with([&](const TextMap<AwaitedDelivery>& map) -> std::optional<AwaitedDelivery> {
+    auto it = map.find(client_tag);
+    if (it == map.end()) return std::nullopt;
+    return it->second;
+  });
+}
+
+boost::asio::awaitable<CoreResult<Outcome>> apply_open_post(CoreState& state, proto::OpenPost post) {
+  std::string conv = post.conv;
+  WireMessage record = open_post_to_wire_message(std::move(post));
+  if (auto added = co_await state.store->add_conversation(conv); !added) co_return unexpected(std::move(added.error()));
+  if (auto stored = co_await state.store->insert_message(conv, record); !stored) {
+    co_return unexpected(std::move(stored.error()));
+  }
+  state.message_counters.messages_processed.fetch_add(1);
+  if (!is_listed_message(record)) {
+    state.message_counters.unsupported.fetch_add(1);
+    co_return Outcome{};
+  }
+  const bool mentions_self = notify_decision(state, conv, record.body);
+  record.decorations = apply_message_decorations(state, conv, record);
+  co_return Outcome{CoreEvent::Message{std::move(conv), std::move(record), false, mentions_self}};
+}
+
+boost::asio::awaitable<void> apply_conversation_deleted(CoreState& state, proto::ConversationDeleted push) {
+  // A delete the server refused must not wipe the local history.
+  if (!push.error.empty()) co_return;
+  (void)co_await state.store->forget_conversation(push.conversation_id);
+  const MlsBytes group(push.conversation_id.begin(), push.conversation_id.end());
+  state.engine.with([&](std::unique_ptr<MlsEngine>& engine) {
+    if (engine) engine->forget_group(group);
+  });
+  state.conv_meta_cache.with([&](TextMap<ConvMeta>& cache) { cache.erase(push.conversation_id); });
+  push_back_locked(state.deleted_queue, std::move(push.conversation_id));
+}
+
+boost::asio::awaitable<void> apply_decorations_set(CoreState& state, proto::MessageDecorationsSet push) {
+  if (!push.error.empty()) co_return;
+  std::optional<std::string> given;
+  if (!push.decorations_json.empty()) given = std::move(push.decorations_json);
+  std::optional<std::string> shown;
+  auto updated = co_await state.store->set_message_decorations(push.conv, push.message_id, given);
+  if (updated && *updated) shown = apply_message_decorations(state, push.conv, **updated);
+  push_back_locked(state.decorations_queue, DecorationsEntry{std::move(push.conv), std::move(push.message_id),
+                                                             std::move(shown), std::move(push.actor)});
+}
+
+OrgSettingsEntry org_settings_entry(std::optional<proto::OrgSettings> pushed) {
+  if (!pushed) return {};
+  proto::OrgSettings& s = *pushed;
+  return OrgSettingsEntry{std::move(s.read_only_reason),
+                          s.blob_retention_days,
+                          s.giphy_enabled,
+                          s.reporting_enabled,
+                          s.giphy_keyed,
+                          s.link_previews_enabled,
+                          s.private_presence_enabled,
+                          s.read_receipts_enabled,
+                          s.typing_indicators_enabled,
+                          s.read_only_enabled,
+                          s.message_backup_enabled};
+}
+
+// The effect of one payload kind; none for the kinds that are only replies to requests.
+boost::asio::awaitable<std::optional<CoreResult<Applied>>> apply_payload(CoreState& state, proto::Payload& p) {
+  using R = std::optional<CoreResult<Applied>>;
+  const auto done = [] { return R(Applied{}); };
+  const auto u64 = [](std::int64_t v) { return static_cast<std::uint64_t>(v); };
+
+  if (auto* m = p.get_if<proto::ApprovalRequest>()) {
+    apply_approval_request(state, std::move(*m));
+    co_return done();
+  }
+  if (auto* m = p.get_if<proto::MlsMessage>()) {
+    auto processed = co_await core_services(state).process_inbound_message(state, std::move(*m));
+    if (!processed) co_return R(unexpected(std::move(processed.error())));
+    co_return R(Applied{true, std::move(*processed)});
+  }
+  if (auto* m = p.get_if<proto::RekeyProgress>()) {
+    apply_rekey_progress(state, std::move(*m));
+    co_return done();
+  }
+  if (auto* m = p.get_if<proto::OpenPost>()) {
+    auto outcome = co_await apply_open_post(state, std::move(*m));
+    if (!outcome) co_return R(unexpected(std::move(outcome.error())));
+    co_return R(Applied{true, std::move(*outcome)});
+  }
+  if (p.get_if<proto::OpenMembershipChange>()) co_return done();
+  if (auto* m = p.get_if<proto::DeviceApproved>()) {
+    apply_device_approved(state, *m);
+    co_return done();
+  }
+  if (auto* m = p.get_if<proto::TypingNotice>()) {
+    push_back_locked(state.typing_queue, TypingEntry{std::move(m->conv), std::move(m->user), u64(m->at_ms)});
+    co_return done();
+  }
+  if (auto* m = p.get_if<proto::ChannelRoleSet>()) {
+    membership(state, std::move(m->conv), std::move(m->user_id), {}, "role_set:" + m->role);
+    co_return done();
+  }
+  if (auto* m = p.get_if<proto::OpenPostRejected>()) {
+    membership(state, std::move(m->conv), {}, {}, "post_rejected:" + m->reason);
+    co_return done();
+  }
+  if (auto* m = p.get_if<proto::MemberMuted>()) {
+    std::string text = m->until_ms != 0 ? "muted:" + std::to_string(m->until_ms) : std::string("muted:removed");
+    membership(state, std::move(m->conv), std::move(m->user_id), {}, std::move(text));
+    co_return done();
+  }
+  if (auto* m = p.get_if<proto::ChannelModeSet>()) {
+    std::string text = "mode_set:mods_only=";
+    text.append(bool_text(m->mods_only)).append(",thread_only=").append(bool_text(m->thread_only));
+    text.append(",meeting_gated=").append(bool_text(m->meeting_gated));
+    membership(state, std::move(m->conv), {}, {}, std::move(text));
+    co_return done();
+  }
+  if (auto* m = p.get_if<proto::ChannelSlowModeSet>()) {
+    membership(state, std::move(m->conv), {}, {}, "slow_mode:" + std::to_string(m->slow_mode_secs));
+    co_return done();
+  }
+  if (auto* m = p.get_if<proto::MessagePinned>()) {
+    membership(state, std::move(m->conv), std::move(m->message_id), {}, m->pinned ? "pinned" : "unpinned");
+    co_return done();
+  }
+  if (auto* m = p.get_if<proto::ConversationDeleted>()) {
+    co_await apply_conversation_deleted(state, std::move(*m));
+    co_return done();
+  }
+  if (auto* m = p.get_if<proto::ConversationAttestations>()) {
+    co_await apply_conversation_attestations(state, std::move(*m));
+    co_return done();
+  }
+  if (auto* m = p.get_if<proto::ApprovalResolved>()) {
+    apply_approval_resolved(state, std::move(*m));
+    co_return done();
+  }
+  if (auto* m = p.get_if<proto::ReadCursor>()) {
+    push_back_locked(state.read_cursor_queue, ReadCursorEntry{std::move(m->conversation), u64(m->last_read_ms)});
+    co_return done();
+  }
+  if (auto* m = p.get_if<proto::MessageSent>()) {
+    if (auto sent = awaited(state, m->client_tag)) {
+      push_back_locked(state.sent_queue,
+                       SentEntry{std::move(sent->conversation), std::move(sent->message_id), u64(m->at_ms)});
+    }
+    co_return done();
+  }
+  if (auto* m = p.get_if<proto::DeliveryReceipt>()) {
+    if (auto sent = awaited(state, m->client_tag)) {
+      push_back_locked(state.delivered_queue, DeliveredEntry{std::move(sent->conversation), std::move(sent->message_id),
+                                                             std::move(m->user), u64(m->at_ms)});
+    }
+    co_return done();
+  }
+  if (auto* m = p.get_if<proto::ReadReceipt>()) {
+    push_back_locked(state.read_receipt_queue,
+                     ReadReceiptEntry{std::move(m->conversation), std::move(m->user), u64(m->last_read_ms)});
+    co_return done();
+  }
+  if (auto* m = p.get_if<proto::ScheduledFired>()) {
+    state.scheduled_event_pending.store(true);
+    if (!m->error.empty()) membership(state, std::move(m->conv), std::move(m->id), {}, "scheduled_dropped:" + m->error);
+    co_return done();
+  }
+  if (p.get_if<proto::ScheduledChanged>()) {
+    state.scheduled_event_pending.store(true);
+    co_return done();
+  }
+  if (auto* m = p.get_if<proto::MessageDecorationsSet>()) {
+    co_await apply_decorations_set(state, std::move(*m));
+    co_return done();
+  }
+  if (auto* m = p.get_if<proto::PluginSignalNotice>()) {
+    push_back_locked(state.plugin_signal_queue,
+                     PluginSignalEntry{std::move(m->conv), std::move(m->plugin_id), std::move(m->from_user),
+                                       std::move(m->payload), u64(m->at_ms)});
+    co_return done();
+  }
+  if (auto* m = p.get_if<proto::ChannelPluginPolicySet>()) {
+    if (m->error.empty() && m->policy) {
+      proto::PluginPolicy& pol = *m->policy;
+      set_plugin_policy_cached(state, m->conv,
+                               PluginPolicy{std::move(pol.plugin_id), pol.enabled, std::move(pol.create_scope),
+                                            std::move(pol.edit_scope)});
+    }
+    co_return done();
+  }
+  if (auto* m = p.get_if<proto::ArchivedConversation>()) {
+    push_back_locked(state.archived_queue, ArchivedEntry{std::move(m->conversation), m->archived});
+    co_return done();
+  }
+  if (auto* m = p.get_if<proto::FocusModeChanged>()) {
+    with_cached_meta(state, m->conv, [&](ConvMeta& meta) { meta.focus_mode = m->focus_mode; });
+    membership(state, std::move(m->conv), {}, std::move(m->actor),
+               "focus_mode:" + std::string(bool_text(m->focus_mode)));
+    co_return done();
+  }
+  if (auto* m = p.get_if<proto::ChannelOwnershipTransferred>()) {
+    membership(state, std::move(m->conv), std::move(m->user_id), std::move(m->previous_owner), "owner_transferred");
+    co_return done();
+  }
+  if (auto* m = p.get_if<proto::OrgSettingsUpdate>()) {
+    push_back_locked(state.org_settings_queue, org_settings_entry(std::move(m->settings)));
+    co_return done();
+  }
+  if (auto* m = p.get_if<proto::ChannelRenamed>()) {
+    if (m->error.empty()) {
+      with_cached_meta(state, m->conv, [&](ConvMeta& meta) { meta.name = m->name; });
+      membership(state, std::move(m->conv), {}, {}, "renamed");
+    }
+    co_return done();
+  }
+  if (auto* m = p.get_if<proto::UnsecuredDmConsent>()) {
+    // Without an error this is the reply to the consent request, which that request consumes.
+    if (m->error.empty()) co_return R(Applied{false, {}});
+    membership(state, std::move(m->conversation_id), std::move(m->invitee), {}, "unsecured_refused:" + m->error);
+    co_return done();
+  }
+  if (auto* m = p.get_if<proto::UnsecuredDmConsentChanged>()) {
+    update_conv_cache_entry(state, m->conversation_id, m->consent, m->invitee);
+    membership(state, std::move(m->conversation_id), std::move(m->invitee), {}, "unsecured_consent:" + m->consent);
+    co_return done();
+  }
+  if (auto* m = p.get_if<proto::WorkspaceMembershipChanged>()) {
+    push_back_locked(state.workspace_membership_queue,
+                     WorkspaceMembershipEntry{std::move(m->workspace_id), std::move(m->role), m->is_member});
+    co_return done();
+  }
+  if (auto* m = p.get_if<proto::HuddleInviteNotice>()) {
+    push_back_locked(state.plugin_signal_queue,
+                     PluginSignalEntry{std::move(m->conv), std::string(kHuddlePluginId), std::move(m->from_user),
+                                       std::string(kHuddleRingPayload), u64(m->at_ms)});
+    co_return done();
+  }
+  co_return R{};
+}
+
+boost::asio::awaitable<CoreResult<void>> record_position(CoreState& state, const std::string& stream,
+                                                         std::uint64_t seq) {
+  if (stream.empty() || stream == kControlStream) co_return CoreResult<void>{};
+  if (auto stored = co_await state.store->set_stream_cursor(stream, static_cast<std::int64_t>(seq)); !stored) {
+    co_return unexpected(std::move(stored.error()));
+  }
+  proto::ClientFrame ack;
+  ack.request.emplace(proto::StreamCursor{stream, seq});
+  co_return co_await state.transport->send(std::move(ack));
+}
+
+}  // namespace
+
+namespace api {
+
+boost::asio::awaitable<CoreResult<std::optional<CoreEvent::Message>>> apply_server_event(CoreState& state,
+                                                                                         InboundFrame frame) {
+  if (!frame.payload) co_return Outcome{};
+  auto applied = co_await apply_payload(state, *frame.payload);
+  if (!applied) co_return Outcome{};
+  if (!*applied) co_return unexpected(std::move(applied->error()));
+  Applied& row = **applied;
+  if (row.record_position) {
+    if (auto recorded = co_await record_position(state, frame.stream_id, frame.seq); !recorded) {
+      co_return unexpected(std::move(recorded.error()));
+    }
+  }
+  co_return std::move(row.event);
+}
+
+}  // namespace api
+
+void update_conv_cache_entry(CoreState& state, std::string_view conv, std::string_view consent,
+                             std::string_view invitee) {
+  with_cached_meta(state, std::string(conv), [&](ConvMeta& meta) {
+    meta.unsecured_consent = std::string(consent);
+    meta.unsecured_invitee = std::string(invitee);
+  });
+}
+
+}  // namespace velnor

@@ -1,0 +1,45 @@
+#pragma once
+// The application of one frame that the server pushed on its stream: caches and the store are updated,
+// events are queued for the interface and pending flags raised, group messages are handed to inbound
+// processing, and the frame's position is recorded and acknowledged.
+//
+// Threading: core actor thread, one frame at a time. Each CoreState field is locked only for the step
+// that touches it; no lock is held across an await.
+
+#include <optional>
+#include <string_view>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "core/core_error.h"
+#include "core/events/core_event.h"
+#include "core/state/core_state.h"
+
+namespace velnor {
+
+/// Frames of this stream are neither recorded nor acknowledged.
+inline constexpr std::string_view kControlStream = "control";
+
+/// The huddle ring of a HuddleInviteNotice reaches the interface as a signal of this plugin.
+inline constexpr std::string_view kHuddlePluginId = "huddle";
+inline constexpr std::string_view kHuddleRingPayload = R"({"t":"ring"})";
+
+namespace api {
+
+/// Applies `frame`. The outcome is the message event of an open post or group message, or none.
+/// Payload kinds that are only replies to requests change nothing and leave the position unrecorded.
+/// For every applied kind (but a consent reply), a frame of a named stream other than "control" then
+/// has its sequence number stored as that stream's cursor and acknowledged (client request 7); a failure
+/// of either is the outcome, the local effects stay. Failures of inbound processing are returned as they
+/// are, with the position unrecorded.
+boost::asio::awaitable<CoreResult<std::optional<CoreEvent::Message>>> apply_server_event(CoreState& state,
+                                                                                         InboundFrame frame);
+
+}  // namespace api
+
+/// Replaces the unsecured-DM consent and invitee texts of the conversation's cached metadata; nothing
+/// when the conversation is not cached. Writes nothing to the store.
+void update_conv_cache_entry(CoreState& state, std::string_view conv, std::string_view consent,
+                             std::string_view invitee);
+
+}  // namespace velnor

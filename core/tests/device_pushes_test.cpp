@@ -1,0 +1,181 @@
+#include "core/events/device_pushes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/events/server_push.h"
+#include "core/tests/event_test_support.h"
+#include "testing/core/run_op.h"
+
+namespace velnor {
+namespace {
+
+using testing::drain_events;
+using testing::ev;
+using testing::EventFixture;
+using testing::frame_of;
+using testing::run_op;
+
+template <class T>
+void apply(EventFixture& fx, T push, std::uint64_t seq = 1) {
+  auto out = run_op(api::apply_server_event(*fx.state, frame_of(std::move(push), "dev-1", seq)));
+  ASSERT_TRUE(out.has_value());
+  ASSERT_FALSE(out->has_value());
+}
+
+TEST(DevicePushes, ResolutionRemovesEveryRequestOfThatIdOrDevice) {
+  EventFixture fx;
+  apply(fx, proto::ApprovalRequest{"r1", "phone", "Berlin", "fp1", 100, "d2"});
+  apply(fx, proto::ApprovalRequest{"r1", "phone again", "Berlin", "fp1", 101, "d3"});
+  apply(fx, proto::ApprovalRequest{"r2", "tablet", "Rome", "fp2", 102, "d4"});
+  EXPECT_EQ(fx.state->pending_approvals.get(),
+            (std::vector<ApprovalRequestRecord>{{"r1", "d2", "phone", "fp1", "Berlin"},
+                                                {"r1", "d3", "phone again", "fp1", "Berlin"},
+                                                {"r2", "d4", "tablet", "fp2", "Rome"}}));
+  EXPECT_TRUE(drain_events(*fx.state).empty());  // the poll reports requests, not the push
+
+  apply(fx, proto::ApprovalResolved{"d9", "r1", false, false, "phone"});
+  EXPECT_EQ(fx.state->pending_approvals.get().size(), 1u);
+  apply(fx, proto::ApprovalResolved{"d4", "r-none", false, false, "tablet"});
+  EXPECT_TRUE(fx.state->pending_approvals.get().empty());
+  apply(fx, proto::ApprovalResolved{"d7", "r7", false, false, "unknown"});  // matches nothing: still queued
+  EXPECT_EQ(drain_events(*fx.state).size(), 3u);
+}
+
+TEST(DevicePushes, ApprovingAnotherOwnDeviceAsksForTheSelfGroupCheck) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> own_id;
+    std::string device_id;
+    bool approved;
+    bool check;
+  };
+  const std::vector<Case> cases = {
+      {"another device", "d1", "d2", true, true},
+      {"this device has no id yet", std::nullopt, "d2", true, true},
+      {"this device", "d1", "d1", true, false},
+      {"refused", "d1", "d2", false, false},
+      {"no device named", "d1", "", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EventFixture fx;
+    fx.state->device_id.set(c.own_id);
+    apply(fx, proto::ApprovalResolved{c.device_id, "r1", c.approved, false, "n"});
+    EXPECT_EQ(fx.state->self_group_check_pending.load(), c.check);
+    EXPECT_EQ(fx.state->approval_resolved_queue.get().size(), 1u);
+  }
+}
+
+TEST(DevicePushes, DeviceApprovedCountsOnlyForThisDevice) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> own_id;
+    std::string device_id;
+    bool applies;
+  };
+  const std::vector<Case> cases = {
+      {"this device", "d1", "d1", true},
+      {"no device named", "d1", "", true},
+      {"another device", "d1", "d2", false},
+      {"another device while this has no id", std::nullopt, "d2", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EventFixture fx;
+    fx.state->device_id.set(c.own_id);
+    fx.state->device_approved.store(false);
+    apply(fx, proto::DeviceApproved{c.device_id}, 11);
+    EXPECT_EQ(fx.state->device_approved.load(), c.applies);
+    EXPECT_EQ(fx.state->approved_event_pending.load(), c.applies);
+    EXPECT_EQ(fx.store->cursors.at("dev-1"), 11);  // recorded and acknowledged either way
+    EXPECT_EQ(fx.transport->sent_frames().size(), 1u);
+  }
+}
+
+TEST(DevicePushes, RekeyProgressIsReplacedAndRemovedAtZeroTotal) {
+  EventFixture fx;
+  apply(fx, proto::RekeyProgress{"g", 0, 0, {}, {}});  // nothing to remove: no change
+  EXPECT_TRUE(fx.state->rekey_progress_map.get().empty());
+  apply(fx, proto::RekeyProgress{"g", 1, 4, {"d1"}, {}});
+  apply(fx, proto::RekeyProgress{"g", 2, 4, {}, {proto::RekeyPendingDevice{"d3", 5, true}}});
+  EXPECT_EQ(fx.state->rekey_progress_map.get().at("g"),
+            (RekeyProgressRecord{2, 4, {}, {proto::RekeyPendingDevice{"d3", 5, true}}}));
+  apply(fx, proto::RekeyProgress{"g", 4, 0, {}, {}});
+  EXPECT_TRUE(fx.state->rekey_progress_map.get().empty());
+}
+
+proto::DeviceAttestation attestation(std::string user, std::string device) {
+  return proto::DeviceAttestation{{1}, std::move(user), std::move(device), {2}, {3}};
+}
+
+proto::MemberAttestation member(std::string device, std::string user,
+                                std::optional<proto::DeviceAttestation> att, bool revoked = false) {
+  return proto::MemberAttestation{std::move(device), std::move(user), std::move(att), revoked};
+}
+
+DeviceOwnerRow unattested(std::string device, std::string user) {
+  return {std::move(device), std::move(user), "", false, false};
+}
+
+TEST(DevicePushes, AttestationsRecordOwnersAndReportTrustChanges) {
+  struct Case {
+    const char* name;
+    proto::MemberAttestation entry;
+    bool engine_accepts;
+    bool identity_checked;
+    DeviceOwnerRow stored;
+  };
+  const std::vector<Case> cases = {
+      {"accepted", member("d2", "bob", attestation("bob", "d2")), true, true, {"d2", "bob", "fp", true, false}},
+      {"accepted without user", member("d2", "", attestation("bob", "d2")), true, true, {"d2", "bob", "fp", true, false}},
+      {"no attestation", member("d2", "bob", std::nullopt), true, false, unattested("d2", "bob")},
+      {"refused by the engine", member("d2", "bob", attestation("bob", "d2")), false, false, unattested("d2", "bob")},
+      {"another user", member("d2", "mallory", attestation("bob", "d2")), true, false, unattested("d2", "mallory")},
+      {"about another device", member("d2", "bob", attestation("bob", "d9")), true, false, unattested("d2", "bob")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EventFixture fx;
+    fx.store->owners.emplace("d2", DeviceOwnerRow{"d2", "", "", false, false});  // known, not attested
+    fx.engine->attestations_valid = c.engine_accepts;
+    apply(fx, proto::ConversationAttestations{"ch:a", {c.entry}});
+    EXPECT_EQ(fx.services->identity_checks.size(), c.identity_checked ? 1u : 0u);
+    EXPECT_EQ(fx.store->owners.at("d2"), c.stored);
+    EXPECT_TRUE(fx.state->trustdoc_event_pending.load());
+    auto changes = fx.state->trust_change_queue.get();
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].action, "trust_changed");
+    EXPECT_EQ(changes[0].user, "");
+  }
+}
+
+TEST(DevicePushes, UnknownDeviceIsStoredUnattestedAndRevocationMarks) {
+  EventFixture fx;
+  apply(fx, proto::ConversationAttestations{"ch:a", {member("d5", "carol", attestation("carol", "d5"), true)}});
+  EXPECT_TRUE(fx.services->identity_checks.empty());  // not in the snapshot: not checked
+  EXPECT_EQ(fx.store->owners.at("d5"), (DeviceOwnerRow{"d5", "carol", "", false, true}));
+}
+
+TEST(DevicePushes, UnchangedOwnersRecordNoTrustChange) {
+  EventFixture fx;
+  fx.store->owners.emplace("d2", unattested("d2", "bob"));
+  apply(fx, proto::ConversationAttestations{"ch:a", {member("d2", "bob", std::nullopt)}});
+  EXPECT_FALSE(fx.state->trustdoc_event_pending.load());
+  EXPECT_TRUE(fx.state->trust_change_queue.get().empty());
+}
+
+TEST(DevicePushes, AttestationFailureStopsTheEntriesAndIsDropped) {
+  EventFixture fx;
+  fx.store->failures.emplace("revoke_device_owner", CoreError::storage("busy"));
+  apply(fx, proto::ConversationAttestations{"ch:a", {member("d1", "a", std::nullopt, true), member("d2", "b", std::nullopt)}}, 8);
+  EXPECT_TRUE(fx.store->owners.contains("d1"));   // written before the failure
+  EXPECT_FALSE(fx.store->owners.contains("d2"));  // never reached
+  EXPECT_FALSE(fx.state->trustdoc_event_pending.load());
+  EXPECT_EQ(fx.store->cursors.at("dev-1"), 8);
+}
+
+}  // namespace
+}  // namespace velnor

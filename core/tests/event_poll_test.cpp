@@ -1,0 +1,301 @@
+#include "core/events/event_poll.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/text.h"
+#include "core/tests/event_test_support.h"
+#include "testing/core/run_op.h"
+
+namespace velnor {
+namespace {
+
+using testing::drain_events;
+using testing::ev;
+using testing::EventFixture;
+using testing::frame_of;
+using testing::run_op;
+
+std::optional<CoreEvent> poll(EventFixture& fx) {
+  auto out = run_op(api::poll_events(*fx.state));
+  EXPECT_TRUE(out.has_value());
+  return out ? std::move(*out) : std::nullopt;
+}
+
+proto::OpenPost post(std::string conv, std::string text) {
+  proto::OpenPost p;
+  p.conv = std::move(conv);
+  p.id = "p1";
+  p.text = std::move(text);
+  return p;
+}
+
+TEST(EventPoll, NothingWaitingAnswersNone) {
+  EventFixture fx;
+  EXPECT_EQ(poll(fx), std::nullopt);
+  const auto& calls = fx.transport->calls();
+  ASSERT_EQ(calls.size(), 1u);  // one look at the link, no wait
+  EXPECT_STREQ(calls[0], "try_recv");
+}
+
+TEST(EventPoll, AnswersInTheFixedOrderOneEventAtATime) {
+  EventFixture fx;
+  CoreState& s = *fx.state;
+  // Filled in reverse of the answer order.
+  s.scheduled_event_pending = true;
+  s.history_event_pending = true;
+  for (int i = 0; i < 3; ++i) s.settings_event_pending = true;  // set thrice, reported once
+  s.trustdoc_event_pending = true;
+  push_back_locked(s.trust_change_queue, TrustChange{"", "", "", "trust_changed", 1});
+  push_back_locked(s.deleted_queue, std::string("ch:d"));
+  push_back_locked(s.sent_queue, SentEntry{"c", "m", 1});
+  push_back_locked(s.delivered_queue, DeliveredEntry{"c", "m", "u", 1});
+  push_back_locked(s.read_receipt_queue, ReadReceiptEntry{"c", "u", 1});
+  push_back_locked(s.workspace_membership_queue, WorkspaceMembershipEntry{"ws", "member", true});
+  push_back_locked(s.org_settings_queue, OrgSettingsEntry{});
+  push_back_locked(s.archived_queue, ArchivedEntry{"c", true});
+  push_back_locked(s.read_cursor_queue, ReadCursorEntry{"c", 1});
+  push_back_locked(s.plugin_signal_queue, PluginSignalEntry{"c", "p", "u", "{}", 1});
+  push_back_locked(s.typing_queue, TypingEntry{"c", "u", 1});
+  push_back_locked(s.decorations_queue, DecorationsEntry{"c", "m", std::nullopt, "a"});
+  push_back_locked(s.membership_queue, MembershipEntry{"c", "u", "", "joined", 0});
+  push_back_locked(s.membership_queue, MembershipEntry{"c", "u2", "", "left", 0});
+  push_back_locked(s.approval_resolved_queue, ApprovalResolvedEntry{"d", "r", "n", true, false});
+  s.approved_event_pending = true;
+
+  std::vector<CoreEventKind> kinds;
+  while (auto e = poll(fx)) kinds.push_back(e->kind());
+  using K = CoreEventKind;
+  EXPECT_EQ(kinds, (std::vector<K>{K::Approved, K::ApprovalResolved, K::Membership, K::Membership, K::Decorations,
+                                   K::Typing, K::PluginSignal, K::ReadCursor, K::ConversationArchived, K::OrgSettings,
+                                   K::WorkspaceMembership, K::ReadReceipt, K::Delivered, K::Sent, K::Deleted,
+                                   K::Trust, K::TrustDoc, K::Settings, K::History, K::Scheduled}));
+}
+
+TEST(EventPoll, AppliedMessageComesFirstAndQueuedEventsFollow) {
+  EventFixture fx;
+  push_back_locked(fx.state->approval_resolved_queue, ApprovalResolvedEntry{"d", "r", "n", true, false});
+  fx.state->approved_event_pending = true;
+  fx.transport->deliver(frame_of(post("open:a", "hello")));
+  auto first = poll(fx);
+  ASSERT_TRUE(first && first->is<CoreEvent::Message>());
+  EXPECT_EQ(first->get_if<CoreEvent::Message>()->message.body, "hello");
+  EXPECT_EQ(poll(fx)->kind(), CoreEventKind::Approved);
+  EXPECT_EQ(poll(fx)->kind(), CoreEventKind::ApprovalResolved);
+  EXPECT_EQ(poll(fx), std::nullopt);
+}
+
+TEST(EventPoll, StashedFrameIsTakenBeforeTheLink) {
+  EventFixture fx;
+  push_back_locked(fx.state->inbound_stash, frame_of(post("open:a", "stashed")));
+  fx.transport->deliver(frame_of(post("open:a", "linked")));
+  EXPECT_EQ(poll(fx)->get_if<CoreEvent::Message>()->message.body, "stashed");
+  EXPECT_EQ(poll(fx)->get_if<CoreEvent::Message>()->message.body, "linked");
+}
+
+TEST(EventPoll, FailedFrameEndsThePollBeforeHousekeepingAndKeepsTheQueues) {
+  EventFixture fx;
+  fx.store->failures.emplace("insert_message", CoreError::storage("disk full"));
+  push_back_locked(fx.state->history_requests, PendingHistoryRequest{"d2", HistoryRequest{}});
+  push_back_locked(fx.state->typing_queue, TypingEntry{"c", "u", 1});
+  fx.state->settings_event_pending = true;
+  fx.transport->deliver(frame_of(post("open:a", "x")));
+
+  auto out = run_op(api::poll_events(*fx.state));
+  ASSERT_FALSE(out.has_value());
+  EXPECT_EQ(core_error_text(out.error()), "storage error: disk full");
+  EXPECT_TRUE(fx.services->calls.empty());
+  EXPECT_EQ(fx.state->history_requests.get().size(), 1u);
+  EXPECT_EQ(drain_events(*fx.state),
+            (std::vector<CoreEvent>{ev(TypingEntry{"c", "u", 1}), ev(CoreEvent::Settings{})}));
+}
+
+TEST(EventPoll, NewApprovalRequestIsAnsweredOnlyWhenNothingElseWaits) {
+  EventFixture fx;
+  fx.transport->deliver(frame_of(proto::ApprovalRequest{"r1", "phone", "Oslo", "fp", 0, "d2"}));
+  EXPECT_EQ(poll(fx), ev(CoreEvent::Approval{"r1", "d2", "phone", "Oslo", "fp"}));
+  EXPECT_EQ(poll(fx), std::nullopt);  // counted anew: not reported twice
+
+  push_back_locked(fx.state->typing_queue, TypingEntry{"c", "u", 1});
+  fx.transport->deliver(frame_of(proto::ApprovalRequest{"r2", "tablet", "Oslo", "fp2", 0, "d3"}));
+  EXPECT_EQ(poll(fx)->kind(), CoreEventKind::Typing);
+  EXPECT_EQ(poll(fx), std::nullopt);  // the second request is never reported
+  EXPECT_EQ(fx.state->pending_approvals.get().size(), 2u);
+}
+
+TEST(EventPoll, ApprovalCountFailureIsThePollsError) {
+  EventFixture fx;
+  fx.services->failures.emplace("pending_approvals", CoreError::other("no list"));
+  auto out = run_op(api::poll_events(*fx.state));
+  ASSERT_FALSE(out.has_value());
+  EXPECT_EQ(core_error_text(out.error()), "no list");
+}
+
+TEST(EventPoll, HousekeepingAnswersHistoryRequestsThenPublishesAndDropsFailures) {
+  EventFixture fx;
+  push_back_locked(fx.state->history_requests, PendingHistoryRequest{"d2", HistoryRequest{"ch:a"}});
+  push_back_locked(fx.state->history_requests, PendingHistoryRequest{"d3", HistoryRequest{}});
+  fx.state->backup_restore_pending = true;
+  fx.state->own_sync_pending = true;
+  fx.services->failures.emplace("send_history_bundles", CoreError::other("x"));
+  fx.services->failures.emplace("sync_settings", CoreError::other("x"));
+  fx.services->failures.emplace("restore_message_backup", CoreError::other("x"));
+
+  EXPECT_EQ(poll(fx), std::nullopt);
+  EXPECT_EQ(fx.services->calls,
+            (std::vector<std::string>{"send_history_bundles:ch:a:d2:0:0", "send_history_bundles:*:d3:0:0",
+                                      "sync_settings", "sync_trust", "restore_message_backup", "sync_settings",
+                                      "sync_trust"}));
+  EXPECT_TRUE(fx.state->history_requests.get().empty());
+  fx.services->calls.clear();
+  EXPECT_EQ(poll(fx), std::nullopt);  // flags were taken
+  EXPECT_TRUE(fx.services->calls.empty());
+}
+
+// One run of the backup step at the given wall-clock time.
+void run_backup(EventFixture& fx, std::int64_t now) {
+  run_op([&]() -> boost::asio::awaitable<int> {
+    co_await run_message_backup(*fx.state, now);
+    co_return 0;
+  }());
+}
+
+struct BackupFixture : EventFixture {
+  BackupFixture() {
+    state->user_settings.with([](UserSettings& u) { u.message_backup.value = true; });
+    state->device_approved = true;
+    state->backup_state.with([](BackupState& b) {
+      b.pending_backup = {"d", "b", "c", "a"};
+      b.last_change_ms = 0;  // long quiet: due
+    });
+  }
+  BackupState backup() { return state->backup_state.get(); }
+};
+
+TEST(EventPoll, BackupUploadsAtMostThreeInByteOrder) {
+  BackupFixture fx;
+  const auto now = static_cast<std::int64_t>(now_ms());
+  run_backup(fx, now);
+  EXPECT_EQ(fx.services->backed_up, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(fx.backup().pending_backup, std::set<std::string>{"d"});
+  EXPECT_EQ(fx.backup().last_run_ms, static_cast<std::uint64_t>(now));
+  EXPECT_EQ(fx.backup().last_error, "");
+}
+
+TEST(EventPoll, FailedBackupUploadIsKeptAndRetriedAfterTheQuietTime) {
+  BackupFixture fx;
+  fx.services->put_failures.emplace("a", CoreError::transport("closed"));
+  const std::int64_t now = 10'000'000;
+  run_backup(fx, now);
+  EXPECT_EQ(fx.services->calls, (std::vector<std::string>{"message_backup_key", "message_backup_put:a"}));
+  BackupState b = fx.backup();
+  EXPECT_EQ(b.pending_backup, (std::set<std::string>{"a", "b", "c", "d"}));
+  EXPECT_EQ(b.last_error, "transport error: closed");
+  EXPECT_EQ(b.last_change_ms, static_cast<std::uint64_t>(now));
+  EXPECT_EQ(b.last_run_ms, static_cast<std::uint64_t>(now));
+
+  fx.services->calls.clear();
+  run_backup(fx, now + 19'999);
+  EXPECT_TRUE(fx.services->calls.empty());
+  fx.services->put_failures.clear();
+  run_backup(fx, now + 20'000);
+  EXPECT_EQ(fx.services->backed_up, (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST(EventPoll, BackupIsDueAfterTheLongestIntervalEvenWhileChangesGoOn) {
+  BackupFixture fx;
+  const std::int64_t now = 10'000'000;
+  fx.state->backup_state.with([&](BackupState& b) {
+    b.last_change_ms = static_cast<std::uint64_t>(now);
+    b.last_run_ms = static_cast<std::uint64_t>(now - 119'999);
+  });
+  run_backup(fx, now);
+  EXPECT_TRUE(fx.services->backed_up.empty());
+  fx.state->backup_state.with([&](BackupState& b) { b.last_run_ms = static_cast<std::uint64_t>(now - 120'000); });
+  run_backup(fx, now);
+  EXPECT_EQ(fx.services->backed_up.size(), 3u);
+}
+
+TEST(EventPoll, BackupKeyFailureKeepsEveryPendingConversation) {
+  BackupFixture fx;
+  fx.state->backup_state.with([](BackupState& b) { b.last_run_ms = 5; });
+  fx.services->failures.emplace("message_backup_key", CoreError::other("no account identity"));
+  run_backup(fx, 10'000'000);
+  BackupState b = fx.backup();
+  EXPECT_EQ(b.pending_backup, (std::set<std::string>{"a", "b", "c", "d"}));
+  EXPECT_EQ(b.last_error, "no account identity");
+  EXPECT_EQ(b.last_run_ms, 5u);
+  EXPECT_EQ(b.last_change_ms, 0u);
+}
+
+TEST(EventPoll, BackupNeedsAnApprovedDeviceAndTheSetting) {
+  for (bool approved : {false, true}) {
+    BackupFixture fx;
+    fx.state->device_approved = approved;
+    if (approved) fx.state->user_settings.with([](UserSettings& u) { u.message_backup.value = false; });
+    EXPECT_EQ(poll(fx), std::nullopt);
+    EXPECT_TRUE(fx.services->calls.empty());
+    EXPECT_EQ(fx.backup().pending_backup.size(), 4u);
+  }
+}
+
+proto::DeviceInfo device(std::string id, bool approved, bool online) {
+  proto::DeviceInfo d;
+  d.device_id = std::move(id);
+  d.approved = approved;
+  d.online = online;
+  return d;
+}
+
+TEST(EventPoll, SelfGroupReconcileRunsOnTheLeaderOfTheSelfGroup) {
+  struct Case {
+    const char* name;
+    std::string own_id;
+    std::vector<std::string> members;
+    std::vector<proto::DeviceInfo> devices;
+    bool runs;
+  };
+  const std::vector<Case> cases = {
+      {"smallest online approved member", "d1", {"d1", "d2"}, {device("d1", true, true), device("d2", true, true)}, true},
+      {"a smaller member leads", "d2", {"d1", "d2"}, {device("d1", true, true), device("d2", true, true)}, false},
+      {"the smaller one is offline", "d2", {"d1", "d2"}, {device("d1", true, false), device("d2", true, true)}, true},
+      {"the smaller one is not approved", "d2", {"d1", "d2"}, {device("d1", false, true), device("d2", true, true)},
+       true},
+      {"a shorter id sorts first", "d10", {"d1", "d10"}, {device("d1", true, true), device("d10", true, true)}, false},
+      {"one member", "d2", {"d1"}, {device("d1", true, true), device("d2", true, true)}, true},
+      {"no device list", "d2", {"d1", "d2"}, {}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EventFixture fx;
+    fx.state->device_id.set(c.own_id);
+    fx.state->self_user_id.set("alice");
+    fx.state->self_group_id.set("self:00ff");
+    fx.engine->identities["self:00ff"] = c.members;
+    fx.engine->identities["alice"] = {"d0", "d0b"};  // a group named by the user id is never the self group
+    fx.services->my_devices = MyDevices{c.devices, true};
+    fx.state->self_group_check_pending = true;
+    EXPECT_EQ(poll(fx), std::nullopt);
+    const std::string reconcile = "reconcile_self_group:" + std::to_string(c.devices.size()) + ":known";
+    EXPECT_EQ(std::count(fx.services->calls.begin(), fx.services->calls.end(), reconcile), c.runs ? 1 : 0);
+  }
+}
+
+TEST(EventPoll, SelfGroupCheckNeedsADeviceIdAndSurvivesAFailedList) {
+  EventFixture fx;
+  fx.state->self_group_check_pending = true;
+  EXPECT_EQ(poll(fx), std::nullopt);
+  EXPECT_TRUE(fx.services->calls.empty());
+  EXPECT_FALSE(fx.state->self_group_check_pending.load());
+
+  fx.state->device_id.set("d1");
+  fx.services->failures.emplace("list_my_devices", CoreError::other("offline"));
+  fx.state->self_group_check_pending = true;
+  EXPECT_EQ(poll(fx), std::nullopt);
+  EXPECT_EQ(fx.services->calls, (std::vector<std::string>{"list_my_devices", "reconcile_self_group:0:unknown"}));
+}
+
+}  // namespace
+}  // namespace velnor

@@ -1,0 +1,343 @@
+#include "core/events/server_push.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/tests/event_test_support.h"
+#include "proto/client_frame.h"
+#include "testing/core/run_op.h"
+
+namespace velnor {
+namespace {
+
+using testing::drain_events;
+using testing::ev;
+using testing::EventFixture;
+using testing::frame_of;
+using testing::run_op;
+
+MembershipEntry entry(std::string conv, std::string user, std::string actor, std::string action) {
+  return {std::move(conv), std::move(user), std::move(actor), std::move(action), 0};
+}
+
+struct PushCase {
+  const char* name;
+  InboundFrame frame;
+  std::vector<CoreEvent> events;
+  bool positioned = true;  // the frame's cursor is stored and acknowledged
+};
+
+// Each push on stream "dev-1" at seq 7: the events it leaves queued and flagged, and whether its
+// position is recorded.
+TEST(ServerPush, EachKindQueuesItsEventsAndRecordsItsPosition) {
+  proto::OrgSettings org;
+  org.read_only_reason = "audit";
+  org.blob_retention_days = 30;
+  org.giphy_keyed = true;
+  org.message_backup_enabled = true;
+
+  const std::vector<PushCase> cases = {
+      {"typing", frame_of(proto::TypingNotice{"open:a", "u1", 5}, "dev-1", 7),
+       {ev(TypingEntry{"open:a", "u1", 5})}},
+      {"role set ignores its error", frame_of(proto::ChannelRoleSet{"ch:a", "u1", "moderator", "denied"}, "dev-1", 7),
+       {ev(entry("ch:a", "u1", "", "role_set:moderator"))}},
+      {"post rejected", frame_of(proto::OpenPostRejected{"open:a", "spam"}, "dev-1", 7),
+       {ev(entry("open:a", "", "", "post_rejected:spam"))}},
+      {"muted without end is removed", frame_of(proto::MemberMuted{"ch:a", "u1", true, 0, "r", ""}, "dev-1", 7),
+       {ev(entry("ch:a", "u1", "", "muted:removed"))}},
+      {"muted until", frame_of(proto::MemberMuted{"ch:a", "u1", false, 1700000000000, "", ""}, "dev-1", 7),
+       {ev(entry("ch:a", "u1", "", "muted:1700000000000"))}},
+      {"mode set", frame_of(proto::ChannelModeSet{"ch:a", false, true, false, ""}, "dev-1", 7),
+       {ev(entry("ch:a", "", "", "mode_set:mods_only=false,thread_only=true,meeting_gated=false"))}},
+      {"slow mode", frame_of(proto::ChannelSlowModeSet{"ch:a", 30, ""}, "dev-1", 7),
+       {ev(entry("ch:a", "", "", "slow_mode:30"))}},
+      {"unpinned carries the message id as user", frame_of(proto::MessagePinned{"ch:a", "m1", false, ""}, "dev-1", 7),
+       {ev(entry("ch:a", "m1", "", "unpinned"))}},
+      {"pinned", frame_of(proto::MessagePinned{"ch:a", "m1", true, ""}, "dev-1", 7),
+       {ev(entry("ch:a", "m1", "", "pinned"))}},
+      {"ownership", frame_of(proto::ChannelOwnershipTransferred{"ch:a", "u2", "u1", "admin", ""}, "dev-1", 7),
+       {ev(entry("ch:a", "u2", "u1", "owner_transferred"))}},
+      {"scheduled fired with error", frame_of(proto::ScheduledFired{"sched:1", "ch:a", "gone"}, "dev-1", 7),
+       {ev(entry("ch:a", "sched:1", "", "scheduled_dropped:gone")), ev(CoreEvent::Scheduled{})}},
+      {"scheduled fired", frame_of(proto::ScheduledFired{"sched:1", "ch:a", ""}, "dev-1", 7),
+       {ev(CoreEvent::Scheduled{})}},
+      {"scheduled notice", frame_of(proto::ScheduledChanged{}, "dev-1", 7), {ev(CoreEvent::Scheduled{})}},
+      {"read cursor", frame_of(proto::ReadCursor{"dm:a", 99}, "dev-1", 7), {ev(ReadCursorEntry{"dm:a", 99})}},
+      {"read receipt", frame_of(proto::ReadReceipt{"dm:a", "u2", 98}, "dev-1", 7),
+       {ev(ReadReceiptEntry{"dm:a", "u2", 98})}},
+      {"archived", frame_of(proto::ArchivedConversation{"ch:a", true, 1234}, "dev-1", 7),
+       {ev(ArchivedEntry{"ch:a", true})}},
+      {"workspace membership", frame_of(proto::WorkspaceMembershipChanged{"ws:1", true, "admin"}, "dev-1", 7),
+       {ev(WorkspaceMembershipEntry{"ws:1", "admin", true})}},
+      {"org settings", frame_of(proto::OrgSettingsUpdate{org}, "dev-1", 7),
+       {ev(OrgSettingsEntry{"audit", 30, false, false, true, false, false, false, false, false, true})}},
+      {"org settings absent", frame_of(proto::OrgSettingsUpdate{}, "dev-1", 7), {ev(OrgSettingsEntry{})}},
+      {"plugin signal", frame_of(proto::PluginSignalNotice{"ch:a", "polls", "u1", "{}", 3}, "dev-1", 7),
+       {ev(PluginSignalEntry{"ch:a", "polls", "u1", "{}", 3})}},
+      {"huddle ring", frame_of(proto::HuddleInviteNotice{"ch:a", "u1", 4}, "dev-1", 7),
+       {ev(PluginSignalEntry{"ch:a", "huddle", "u1", R"({"t":"ring"})", 4})}},
+      {"renamed uncached", frame_of(proto::ChannelRenamed{"ch:a", "new", ""}, "dev-1", 7),
+       {ev(entry("ch:a", "", "", "renamed"))}},
+      {"rename refused", frame_of(proto::ChannelRenamed{"ch:a", "new", "denied"}, "dev-1", 7), {}},
+      {"consent refused", frame_of(proto::UnsecuredDmConsent{"udm:a", "yes", "u2", "blocked"}, "dev-1", 7),
+       {ev(entry("udm:a", "u2", "", "unsecured_refused:blocked"))}},
+      {"consent reply", frame_of(proto::UnsecuredDmConsent{"udm:a", "yes", "u2", ""}, "dev-1", 7), {}, false},
+      {"consent changed", frame_of(proto::UnsecuredDmConsentChanged{"udm:a", "granted", "u2"}, "dev-1", 7),
+       {ev(entry("udm:a", "u2", "", "unsecured_consent:granted"))}},
+      {"open membership change", frame_of(proto::OpenMembershipChange{}, "dev-1", 7), {}},
+      {"approval resolved", frame_of(proto::ApprovalResolved{"d2", "r1", true, false, "laptop"}, "dev-1", 7),
+       {ev(ApprovalResolvedEntry{"d2", "r1", "laptop", true, false})}},
+      {"device approved", frame_of(proto::DeviceApproved{}, "dev-1", 7), {ev(CoreEvent::Approved{})}},
+      {"conversation deleted", frame_of(proto::ConversationDeleted{"ch:a", ""}, "dev-1", 7),
+       {ev(CoreEvent::Deleted{"ch:a"})}},
+      {"a reply kind", frame_of(proto::ConversationList{}, "dev-1", 7), {}, false},
+      {"no payload", testing::empty_frame("dev-1", 7), {}, false},
+  };
+
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EventFixture fx;
+    auto out = run_op(api::apply_server_event(*fx.state, c.frame));
+    ASSERT_TRUE(out.has_value());
+    EXPECT_FALSE(out->has_value());
+    EXPECT_EQ(drain_events(*fx.state), c.events);
+    if (c.positioned) {
+      EXPECT_EQ(fx.store->cursors, (std::map<std::string, std::int64_t>{{"dev-1", 7}}));
+      EXPECT_EQ(fx.transport->sent_frames().size(), 1u);
+    } else {
+      EXPECT_TRUE(fx.store->cursors.empty());
+      EXPECT_TRUE(fx.transport->sent_frames().empty());
+    }
+  }
+}
+
+TEST(ServerPush, AcknowledgesNamedStreamsOtherThanControl) {
+  struct Case {
+    std::string stream;
+    bool positioned;
+  };
+  for (const auto& c : std::vector<Case>{{"control", false}, {"", false}, {"dev-1", true}}) {
+    SCOPED_TRACE(c.stream);
+    EventFixture fx;
+    ASSERT_TRUE(run_op(api::apply_server_event(
+        *fx.state, frame_of(proto::ChannelRoleSet{"ch:a", "u1", "member", ""}, c.stream, 42))));
+    EXPECT_EQ(drain_events(*fx.state).size(), 1u);  // the row applies on every stream
+    if (!c.positioned) {
+      EXPECT_TRUE(fx.store->cursors.empty());
+      EXPECT_TRUE(fx.transport->sent_bytes().empty());
+      continue;
+    }
+    EXPECT_EQ(fx.store->cursors.at("dev-1"), 42);
+    // Client request 7 {stream id, sequence number}: key 7*8+2, body length, field 1, field 2.
+    const std::vector<std::uint8_t> ack = {0x3A, 0x09, 0x0A, 0x05, 'd', 'e', 'v', '-', '1', 0x10, 0x2A};
+    ASSERT_EQ(fx.transport->sent_bytes().size(), 1u);
+    EXPECT_EQ(fx.transport->sent_bytes()[0], ack);
+  }
+}
+
+TEST(ServerPush, FailingCursorOrAcknowledgementIsTheOutcomeAndTheRowStays) {
+  {
+    EventFixture fx;
+    fx.store->failures.emplace("set_stream_cursor", CoreError::storage("disk full"));
+    auto out = run_op(api::apply_server_event(*fx.state, frame_of(proto::TypingNotice{"dm:a", "u", 1}, "dev-1", 3)));
+    ASSERT_FALSE(out.has_value());
+    EXPECT_EQ(out.error(), CoreError::storage("disk full"));
+    EXPECT_TRUE(fx.transport->sent_frames().empty());
+    EXPECT_EQ(drain_events(*fx.state).size(), 1u);
+  }
+  {
+    EventFixture fx;
+    fx.transport->fail_sends(CoreError::transport("closed"));
+    auto out = run_op(api::apply_server_event(*fx.state, frame_of(proto::TypingNotice{"dm:a", "u", 1}, "dev-1", 3)));
+    ASSERT_FALSE(out.has_value());
+    EXPECT_EQ(out.error(), CoreError::transport("closed"));
+    EXPECT_EQ(fx.store->cursors.at("dev-1"), 3);
+  }
+}
+
+TEST(ServerPush, SentAndDeliveredNeedAnAwaitedTagWhichStays) {
+  EventFixture fx;
+  fx.state->awaiting_delivery.with([](auto& map) { map.emplace("tag-1", AwaitedDelivery{"dm:a", "msg:1"}); });
+  auto apply = [&](auto push) { ASSERT_TRUE(run_op(api::apply_server_event(*fx.state, frame_of(push)))); };
+  apply(proto::MessageSent{"dm:a", "tag-unknown", 10});
+  apply(proto::MessageSent{"dm:a", "tag-1", 11});
+  apply(proto::DeliveryReceipt{"dm:a", "tag-1", "u2", 12});
+  apply(proto::DeliveryReceipt{"dm:a", "tag-unknown", "u2", 13});
+  EXPECT_EQ(drain_events(*fx.state),
+            (std::vector<CoreEvent>{ev(DeliveredEntry{"dm:a", "msg:1", "u2", 12}), ev(SentEntry{"dm:a", "msg:1", 11})}));
+  EXPECT_EQ(fx.state->awaiting_delivery.get().size(), 1u);
+}
+
+ConvMeta open_channel(std::string id, std::vector<std::string> kinds) {
+  ConvMeta m;
+  m.id = std::move(id);
+  m.decorations_enabled = std::move(kinds);
+  return m;
+}
+
+TEST(ServerPush, OpenPostIsStoredCountedAndAnsweredWithDecorationsForDisplay) {
+  EventFixture fx;
+  fx.state->self_user_id.set("alice");
+  fx.state->conv_meta_cache.with([](auto& c) { c.emplace("open:a", open_channel("open:a", {"border"})); });
+  proto::OpenPost post;
+  post.conv = "open:a";
+  post.id = "p1";
+  post.sender_user = "bob";
+  post.sender_device = "d-bob";
+  post.text = "hi @alice";
+  post.decorations_json = R"([{"kind":"border","color":"teal","style":"glow"},{"kind":"spoiler"}])";
+
+  auto out = run_op(api::apply_server_event(*fx.state, frame_of(post, "dev-1", 9)));
+  ASSERT_TRUE(out.has_value());
+  ASSERT_TRUE(out->has_value());
+  const CoreEvent::Message& m = **out;
+  EXPECT_EQ(m.conversation, "open:a");
+  EXPECT_EQ(m.message.id, "p1");
+  EXPECT_FALSE(m.undecryptable);
+  EXPECT_TRUE(m.mentions_self);
+  // The store keeps what the sender attached; the event shows what the channel allows.
+  ASSERT_EQ(fx.store->messages.at("open:a").size(), 1u);
+  EXPECT_EQ(fx.store->messages.at("open:a")[0].decorations, post.decorations_json);
+  ASSERT_TRUE(m.message.decorations.has_value());
+  EXPECT_NE(m.message.decorations->find("border"), std::string::npos);
+  EXPECT_EQ(m.message.decorations->find("spoiler"), std::string::npos);
+  EXPECT_EQ(fx.store->conversations, std::vector<std::string>{"open:a"});
+  EXPECT_EQ(fx.state->message_counters.messages_processed.load(), 1u);
+  EXPECT_EQ(fx.store->cursors.at("dev-1"), 9);
+}
+
+TEST(ServerPush, UnlistedOpenPostIsStoredAndCountedWithoutEvent) {
+  EventFixture fx;
+  proto::OpenPost post;
+  post.conv = "open:a";
+  post.id = "p1";
+  post.system_action = "pinned";
+  auto out = run_op(api::apply_server_event(*fx.state, frame_of(post)));
+  ASSERT_TRUE(out.has_value());
+  EXPECT_FALSE(out->has_value());
+  EXPECT_EQ(fx.store->messages.at("open:a").size(), 1u);
+  EXPECT_EQ(fx.state->message_counters.messages_processed.load(), 1u);
+  EXPECT_EQ(fx.state->message_counters.unsupported.load(), 1u);
+}
+
+TEST(ServerPush, OpenPostStoreFailureEndsWithoutPosition) {
+  EventFixture fx;
+  fx.store->failures.emplace("insert_message", CoreError::storage("locked"));
+  proto::OpenPost post;
+  post.conv = "open:a";
+  post.text = "x";
+  auto out = run_op(api::apply_server_event(*fx.state, frame_of(post)));
+  ASSERT_FALSE(out.has_value());
+  EXPECT_EQ(out.error(), CoreError::storage("locked"));
+  EXPECT_TRUE(fx.store->cursors.empty());
+}
+
+TEST(ServerPush, GroupMessageOutcomeIsInboundProcessingsOwn) {
+  EventFixture fx;
+  CoreEvent::Message m{"ch:a", WireMessage{}, true, false};
+  fx.services->inbound_outcomes.push_back(m);
+  auto out = run_op(api::apply_server_event(*fx.state, frame_of(proto::MlsMessage{}, "dev-1", 5)));
+  ASSERT_TRUE(out.has_value());
+  EXPECT_EQ(*out, m);
+  EXPECT_EQ(fx.store->cursors.at("dev-1"), 5);
+
+  fx.services->failures.emplace("process_inbound_message", CoreError::crypto("bad"));
+  out = run_op(api::apply_server_event(*fx.state, frame_of(proto::MlsMessage{}, "dev-1", 6)));
+  ASSERT_FALSE(out.has_value());
+  EXPECT_EQ(out.error(), CoreError::crypto("bad"));
+  EXPECT_EQ(fx.store->cursors.at("dev-1"), 5);
+}
+
+TEST(ServerPush, ConversationDeletedForgetsEverythingLocal) {
+  EventFixture fx;
+  fx.store->messages["ch:a"].push_back(WireMessage{});
+  fx.store->conversations = {"ch:a"};
+  fx.state->conv_meta_cache.with([](auto& c) { c.emplace("ch:a", ConvMeta{}); });
+  ASSERT_TRUE(run_op(api::apply_server_event(*fx.state, frame_of(proto::ConversationDeleted{"ch:a", ""}))));
+  EXPECT_FALSE(fx.store->messages.contains("ch:a"));
+  EXPECT_TRUE(fx.store->conversations.empty());
+  EXPECT_EQ(fx.engine->calls, std::vector<std::string>{"forget_group"});
+  EXPECT_TRUE(fx.state->conv_meta_cache.get().empty());
+  EXPECT_EQ(drain_events(*fx.state), std::vector<CoreEvent>{ev(CoreEvent::Deleted{"ch:a"})});
+}
+
+TEST(ServerPush, RefusedConversationDeleteKeepsHistory) {
+  EventFixture fx;
+  fx.store->messages["ch:a"].push_back(WireMessage{});
+  fx.store->conversations = {"ch:a"};
+  fx.state->conv_meta_cache.with([](auto& c) { c.emplace("ch:a", ConvMeta{}); });
+  ASSERT_TRUE(run_op(api::apply_server_event(*fx.state, frame_of(proto::ConversationDeleted{"ch:a", "not owner"}, "dev-1", 4))));
+  EXPECT_EQ(fx.store->messages.at("ch:a").size(), 1u);
+  EXPECT_EQ(fx.store->conversations, std::vector<std::string>{"ch:a"});
+  EXPECT_TRUE(fx.engine->calls.empty());
+  EXPECT_EQ(fx.state->conv_meta_cache.get().size(), 1u);
+  EXPECT_TRUE(drain_events(*fx.state).empty());
+  EXPECT_EQ(fx.store->cursors.at("dev-1"), 4);
+  EXPECT_EQ(fx.transport->sent_frames().size(), 1u);
+}
+
+TEST(ServerPush, DecorationsPushUpdatesTheStoreAndReportsWhatShows) {
+  EventFixture fx;
+  fx.state->conv_meta_cache.with([](auto& c) { c.emplace("open:a", open_channel("open:a", {"border"})); });
+  WireMessage stored;
+  stored.id = "m1";
+  stored.body = "hello";
+  fx.store->messages["open:a"].push_back(stored);
+  const std::string border = R"([{"kind":"border","color":"teal","style":"glow"}])";
+  auto apply = [&](proto::MessageDecorationsSet push) {
+    ASSERT_TRUE(run_op(api::apply_server_event(*fx.state, frame_of(std::move(push)))));
+  };
+
+  apply({"open:a", "m1", border, "mod", "denied"});  // refused: nothing at all
+  EXPECT_TRUE(drain_events(*fx.state).empty());
+  EXPECT_FALSE(fx.store->messages.at("open:a")[0].decorations.has_value());
+
+  apply({"open:a", "m1", border, "mod", ""});
+  EXPECT_EQ(fx.store->messages.at("open:a")[0].decorations, border);
+  auto events = drain_events(*fx.state);
+  ASSERT_EQ(events.size(), 1u);
+  const auto* set = events[0].get_if<CoreEvent::Decorations>();
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(set->message_id, "m1");
+  EXPECT_EQ(set->actor, "mod");
+  EXPECT_TRUE(set->decorations.has_value());
+
+  apply({"open:a", "m1", "", "mod", ""});  // empty clears
+  EXPECT_FALSE(fx.store->messages.at("open:a")[0].decorations.has_value());
+  EXPECT_EQ(drain_events(*fx.state), std::vector<CoreEvent>{ev(DecorationsEntry{"open:a", "m1", std::nullopt, "mod"})});
+
+  apply({"open:a", "gone", border, "mod", ""});  // not stored here
+  EXPECT_EQ(drain_events(*fx.state), std::vector<CoreEvent>{ev(DecorationsEntry{"open:a", "gone", std::nullopt, "mod"})});
+}
+
+TEST(ServerPush, CachedMetadataFollowsFocusRenameConsentAndPolicyPushes) {
+  EventFixture fx;
+  ConvMeta meta;
+  meta.id = "ch:a";
+  meta.plugin_policies = {{"notes", true, "everyone", "creator"}, {"polls", true, "everyone", "creator"}};
+  fx.state->conv_meta_cache.with([&](auto& c) { c.emplace("ch:a", meta); });
+  auto apply = [&](auto push) { ASSERT_TRUE(run_op(api::apply_server_event(*fx.state, frame_of(std::move(push))))); };
+
+  apply(proto::FocusModeChanged{"ch:a", true, "u1"});
+  apply(proto::ChannelRenamed{"ch:a", "general", ""});
+  apply(proto::ChannelRenamed{"ch:a", "refused", "denied"});
+  apply(proto::UnsecuredDmConsentChanged{"ch:a", "granted", "u2"});
+  apply(proto::ChannelPluginPolicySet{"ch:a", proto::PluginPolicy{"polls", false, "mods", "mods"}, ""});
+  apply(proto::ChannelPluginPolicySet{"ch:a", proto::PluginPolicy{"artifacts", true, "", ""}, "denied"});
+
+  const ConvMeta now = fx.state->conv_meta_cache.get().at("ch:a");
+  EXPECT_TRUE(now.focus_mode);
+  EXPECT_EQ(now.name, "general");
+  EXPECT_EQ(now.unsecured_consent, "granted");
+  EXPECT_EQ(now.unsecured_invitee, "u2");
+  EXPECT_EQ(now.plugin_policies, (std::vector<PluginPolicy>{{"notes", true, "everyone", "creator"},
+                                                            {"polls", false, "mods", "mods"}}));
+  EXPECT_EQ(drain_events(*fx.state),
+            (std::vector<CoreEvent>{ev(entry("ch:a", "", "u1", "focus_mode:true")), ev(entry("ch:a", "", "", "renamed")),
+                                    ev(entry("ch:a", "u2", "", "unsecured_consent:granted"))}));
+}
+
+}  // namespace
+}  // namespace velnor
