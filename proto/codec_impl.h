@@ -45,7 +45,7 @@ bool merge_map_entry(std::map<std::string, V>& map, Reader& r, std::uint32_t dep
 
 inline bool read_string_into(std::string& out, WireType wt, Reader& r) {
   if (wt != WireType::LengthDelimited) return fail_wire_type(r, wt, WireType::LengthDelimited);
-  std::size_t len;
+  std::size_t len = 0;
   if (!read_length(r, len)) return false;
   out.assign(reinterpret_cast<const char*>(r.p), len);
   r.p += len;
@@ -177,7 +177,7 @@ bool merge_field(T& msg, std::uint32_t number, WireType wt, Reader& r, std::uint
 
 template <class T>
 bool merge_loop(T& msg, Reader& r, std::uint32_t depth) {
-  std::size_t len;
+  std::size_t len = 0;
   if (!read_length(r, len)) return false;
   const std::uint8_t* stop = r.p + len;
   while (r.p < stop) {
