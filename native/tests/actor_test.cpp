@@ -47,6 +47,8 @@ struct Probe {
   std::mutex mutex;
   std::vector<std::string> lines;
   std::vector<std::string> served;
+  // "serve <label>" and "line" with the instant each happened on the actor thread, in order.
+  std::vector<std::pair<std::string, std::chrono::steady_clock::time_point>> events;
   std::atomic<int> running{0};
   std::atomic<int> max_running{0};
 
@@ -54,6 +56,7 @@ struct Probe {
     return [this](std::string_view line) {
       std::lock_guard lock(mutex);
       lines.emplace_back(line);
+      events.emplace_back("line", std::chrono::steady_clock::now());
     };
   }
   std::vector<std::string> lines_copy() {
@@ -74,6 +77,7 @@ asio::awaitable<void> dispatch_test(TestCmd cmd, Probe& probe) {
   {
     std::lock_guard lock(probe.mutex);
     probe.served.push_back(cmd.label);
+    probe.events.emplace_back("serve " + cmd.label, std::chrono::steady_clock::now());
   }
   asio::steady_timer t(co_await asio::this_coro::executor);
   t.expires_after(cmd.forever ? std::chrono::hours(24) : std::chrono::steady_clock::duration(cmd.work));
@@ -252,8 +256,11 @@ TEST(Request, RoadTexts) {
   actor.join();
 }
 
+// Limits no command of a test comes near, however loaded the machine: for tests of order, not of time.
+constexpr ActorLimits kNoLimits{std::chrono::hours(1), std::chrono::hours(1)};
+
 TEST(CommandLoop, ServesCommandsFromManyThreadsOneAtATimeInOrder) {
-  TestActor actor(kFast);
+  TestActor actor(kNoLimits);
   std::vector<std::thread> callers;
   std::vector<std::vector<std::string>> order(4);
   for (int c = 0; c < 4; ++c) {
@@ -286,21 +293,35 @@ TEST(CommandLoop, ServesCommandsFromManyThreadsOneAtATimeInOrder) {
   EXPECT_TRUE(actor.probe.lines_copy().empty());
 }
 
-// Disabled until it is made robust: under a fully parallel suite the timings it checks slip.
-TEST(CommandLoop, DISABLED_StuckCommandIsDroppedAndNextServedAtOnce) {
-  TestActor actor(kFast);
+// Only lower bounds on time and the order of what the actor did: nothing here depends on how loaded the
+// machine is.
+TEST(CommandLoop, StuckCommandIsDroppedAndNextServedAtOnce) {
+  constexpr ActorLimits limits{std::chrono::milliseconds(300), std::chrono::hours(1)};
+  TestActor actor(limits);
+  const auto asked_at = std::chrono::steady_clock::now();  // before the actor's start instant
   auto stuck = std::async(std::launch::async, [&] { return actor.ask(TestCmd{.label = "stuck", .forever = true}); });
-  std::this_thread::sleep_for(20ms);
-  const auto queued_at = std::chrono::steady_clock::now();
+  for (;;) {  // "next" is queued while "stuck" runs
+    {
+      std::lock_guard lock(actor.probe.mutex);
+      if (!actor.probe.served.empty()) break;
+    }
+    std::this_thread::yield();
+  }
   auto next = actor.ask(TestCmd{.label = "next", .answer = 5});
-  const auto waited = std::chrono::steady_clock::now() - queued_at;
   EXPECT_EQ(stuck.get().error(), "core command timed out or the core actor stopped");
   ASSERT_TRUE(next.has_value());
   EXPECT_EQ(*next, 5);
-  EXPECT_LT(waited, kFast.command_timeout + 2000ms);  // generous: the suite runs many tests at once
+
   const auto lines = actor.probe.lines_copy();
   ASSERT_EQ(lines.size(), 1u) << "only the expiry line, no slow line";
-  EXPECT_EQ(lines[0], expired_command_line(kFast.command_timeout, "stuck"));
+  EXPECT_EQ(lines[0], expired_command_line(limits.command_timeout, "stuck"));
+  std::lock_guard lock(actor.probe.mutex);
+  const auto& ev = actor.probe.events;
+  ASSERT_EQ(ev.size(), 3u);
+  EXPECT_EQ(ev[0].first, "serve stuck");
+  EXPECT_EQ(ev[1].first, "line");
+  EXPECT_EQ(ev[2].first, "serve next") << "the queued command is the next thing the actor does";
+  EXPECT_GE(ev[1].second - asked_at, limits.command_timeout) << "never dropped before its limit";
 }
 
 TEST(CommandLoop, SlowLineAndUnlimitedCommand) {

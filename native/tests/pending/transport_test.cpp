@@ -24,7 +24,7 @@
 #include "native/transport/ws_transport.h"
 #include "proto/client_frame.h"
 #include "proto/stream_frame.h"
-#include "testing/ws_test_server.h"
+#include "testing/ws/ws_test_server.h"
 
 namespace velnor::transport {
 namespace {
@@ -86,7 +86,7 @@ struct Link {
 
   Link(const std::string& url, WsLinkOptions options) {
     drive(io, [&]() -> asio::awaitable<void> {
-      auto conn = co_await open_ws_connection(io, url, closed, notify, options);
+      auto conn = co_await open_ws_connection(io.get_executor(), url, closed, notify, options);
       std::optional<WsConnection> c;
       if (conn) {
         c.emplace(std::move(*conn));
@@ -94,7 +94,7 @@ struct Link {
         connect_error = conn.error();
         closed.set();
       }
-      transport = new_ws_transport(io, url, std::move(c), closed, notify, options);
+      transport = new_ws_transport(io.get_executor(), url, std::move(c), closed, notify, options);
     });
   }
   ~Link() {
@@ -121,6 +121,18 @@ struct Link {
     CoreResult<void> r;
     drive(io, [&]() -> asio::awaitable<void> { r = co_await transport->reconnect(); });
     return r;
+  }
+  // Whether `op` completes with only the work that is ready now, without waiting for a timer or the network.
+  template <class T>
+  bool completes_at_once(asio::awaitable<T> op) {
+    bool done = false;
+    asio::co_spawn(io, std::move(op), [&](std::exception_ptr, auto&&...) { done = true; });
+    io.restart();
+    io.poll();
+    const bool at_once = done;
+    while (!done && io.run_one_for(5s) != 0) {
+    }  // let it finish before `done` goes out of scope
+    return at_once;
   }
   // Lets the runtime work (reader, keepalive) for `d`.
   void pass(std::chrono::milliseconds d) {
@@ -150,7 +162,8 @@ TEST(Transport, ConnectsWithTheUrlAsGivenAndDeliversFramesInOrder) {
     EXPECT_FALSE(f->payload);
   }
   EXPECT_TRUE(link.notify.wait_for(0ms)) << "the reader signals each queued frame";
-  EXPECT_FALSE(link.try_recv()) << "an empty, open queue answers none at once";
+  EXPECT_TRUE(link.completes_at_once(link.transport->try_recv())) << "an empty, open queue answers at once";
+  EXPECT_FALSE(link.try_recv());
 
   const std::string head = server.last_request_head();
   EXPECT_EQ(head.rfind("GET /ws?a=1 HTTP/1.1\r\n", 0), 0u) << head;
@@ -191,10 +204,11 @@ TEST(Transport, OfflineStart) {
   ASSERT_FALSE(sent);
   EXPECT_EQ(core_error_text(sent.error()), "transport error: not connected");
   EXPECT_TRUE(link.transport->is_closed());
-  const auto before = std::chrono::steady_clock::now();
+  EXPECT_TRUE(link.completes_at_once(link.transport->recv())) << "none at once, without waiting";
+  EXPECT_TRUE(link.completes_at_once(link.transport->try_recv()));
   EXPECT_FALSE(link.recv());
-  EXPECT_FALSE(link.try_recv());
-  EXPECT_LT(std::chrono::steady_clock::now() - before, 200ms) << "none at once, without waiting";
+  link.pass(100ms);
+  EXPECT_TRUE(link.transport->is_closed());
 }
 
 TEST(Transport, UpgradeThatStallsTimesOutAndFailedReconnectChangesNothing) {
@@ -208,8 +222,9 @@ TEST(Transport, UpgradeThatStallsTimesOutAndFailedReconnectChangesNothing) {
   const auto took = std::chrono::steady_clock::now() - before;
   ASSERT_FALSE(r);
   EXPECT_EQ(core_error_text(r.error()), "transport error: websocket connect timed out");
-  EXPECT_GE(took, 400ms);
-  EXPECT_LT(took, 1500ms);
+  EXPECT_GE(took, 400ms) << "never before the limit";
+  EXPECT_TRUE(server.wait_until([&] { return server.stalls_closed() == 1; }, 3s))
+      << "the connection given up on is closed, not left open";
   EXPECT_FALSE(link.transport->is_closed());
   server.push_to(0, ServerMessage::binary(frame_bytes("still", 1)));
   auto f = link.recv();
@@ -221,7 +236,7 @@ TEST(Transport, UpgradeThatStallsTimesOutAndFailedReconnectChangesNothing) {
   asio::io_context io;
   std::optional<std::string> error;
   drive(io, [&]() -> asio::awaitable<void> {
-    auto c = co_await open_ws_connection(io, server.url(), closed, notify, fast_options());
+    auto c = co_await open_ws_connection(io.get_executor(), server.url(), closed, notify, fast_options());
     if (!c) error = c.error();
   });
   EXPECT_EQ(error, std::optional<std::string>("websocket connect timed out")) << "the same limit at start-up";
@@ -240,6 +255,10 @@ TEST(Transport, ServerCloseKeepsQueuedFramesReadable) {
   auto sent = link.send(hello_frame());
   ASSERT_FALSE(sent);
   EXPECT_EQ(core_error_text(sent.error()), "transport error: Trying to work with closed connection");
+  auto again = link.send(hello_frame());
+  ASSERT_FALSE(again);
+  EXPECT_EQ(core_error_text(again.error()), "transport error: Trying to work with closed connection")
+      << "the write half stays in place and is tried again";
 }
 
 TEST(Transport, ReconnectSwapsTheQueueAndTheOldReaderCannotCloseTheNewLink) {
@@ -267,27 +286,39 @@ TEST(Transport, ReconnectSwapsTheQueueAndTheOldReaderCannotCloseTheNewLink) {
   EXPECT_FALSE(link.transport->is_closed());
 }
 
+// Pings never leave early, so their count has an upper bound that no load can break; the lower bounds are
+// waits with a generous limit.
 TEST(Transport, PingsAtOnceThenEveryIntervalAndNotWhileClosed) {
+  {
+    WsTestServer server;
+    auto options = fast_options();
+    options.ping_interval = 60s;
+    Link link(server.url(), options);
+    link.pass(50ms);
+    EXPECT_TRUE(server.wait_until([&] { return server.ping_times().size() == 1; }, 3s))
+        << "the first ping leaves at once, long before the interval";
+  }
   WsTestServer server;
   auto options = fast_options();
   options.ping_interval = 100ms;
-  Link link(server.url(), options);
   const auto start = std::chrono::steady_clock::now();
+  Link link(server.url(), options);
   link.pass(350ms);
-  auto pings = server.ping_times();
-  ASSERT_GE(pings.size(), 3u);
-  EXPECT_LE(pings.size(), 8u);
-  EXPECT_LT(pings[0] - start, 80ms) << "the first ping leaves at once";
+  ASSERT_TRUE(server.wait_until([&] { return server.ping_times().size() >= 3; }, 3s));
+  const auto pings = server.ping_times();
+  EXPECT_LE(pings.size(), 1 + static_cast<std::size_t>((pings.back() - start) / options.ping_interval))
+      << "one per interval at most";
 
   link.closed.set();
-  link.pass(50ms);
+  link.pass(150ms);  // a ping already on its way arrives
   const auto while_closed = server.ping_times().size();
-  link.pass(300ms);
+  link.pass(350ms);
   EXPECT_EQ(server.ping_times().size(), while_closed) << "no ping while the link is marked closed";
 
   ASSERT_TRUE(link.reconnect().has_value());
   link.pass(250ms);
-  EXPECT_GT(server.ping_times().size(), while_closed) << "pings resume on the new connection";
+  EXPECT_TRUE(server.wait_until([&] { return server.ping_times().size() > while_closed; }, 3s))
+      << "pings resume on the new connection";
 }
 
 TEST(Transport, SilenceEndsTheLinkButPongsKeepItAlive) {
@@ -295,37 +326,39 @@ TEST(Transport, SilenceEndsTheLinkButPongsKeepItAlive) {
     WsTestServer server;
     server.set_reading(false);  // never answers pings
     auto options = fast_options();
-    options.idle_timeout = 400ms;
+    options.idle_timeout = 1500ms;
     Link link(server.url(), options);
-    link.pass(150ms);
+    link.pass(100ms);
     EXPECT_FALSE(link.transport->is_closed());
-    link.pass(450ms);
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_FALSE(link.recv()) << "a waiting recv ends with the link";
+    EXPECT_GE(std::chrono::steady_clock::now() - before, 1300ms);
     EXPECT_TRUE(link.transport->is_closed());
     EXPECT_TRUE(link.notify.wait_for(0ms));
-    EXPECT_FALSE(link.recv());
   }
   {
     WsTestServer server;
     auto options = fast_options();
-    options.idle_timeout = 400ms;
+    options.idle_timeout = 1000ms;
     options.ping_interval = 100ms;
     Link link(server.url(), options);
-    link.pass(1000ms);
+    link.pass(2500ms);
     EXPECT_FALSE(link.transport->is_closed()) << "the pongs to our pings re-arm the limit";
   }
   {
     WsTestServer server;
     server.set_reading(false);
     auto options = fast_options();
-    options.idle_timeout = 400ms;
+    options.idle_timeout = 1000ms;
     Link link(server.url(), options);
-    for (int i = 0; i < 5; ++i) {  // a server that only pings, each within the limit
+    for (int i = 0; i < 6; ++i) {  // a server that only pings, each within the limit
       server.push(ServerMessage::ping());
-      link.pass(150ms);
+      link.pass(200ms);
     }
     EXPECT_FALSE(link.transport->is_closed());
+    link.pass(500ms);
     server.push(ServerMessage::binary(kUndecodable));  // a dropped message re-arms the limit too
-    link.pass(250ms);
+    link.pass(700ms);
     EXPECT_FALSE(link.transport->is_closed());
   }
 }

@@ -75,6 +75,8 @@ class WsTestServer {
   // What the client did.
   std::size_t tcp_accepts() const;
   std::size_t upgrades() const;
+  /// Stalled connections that the client closed.
+  std::size_t stalls_closed() const;
   std::vector<Bytes> received() const;
   std::vector<std::chrono::steady_clock::time_point> ping_times() const;
   /// The request line and headers of the last upgrade request.

@@ -1,4 +1,4 @@
-#include "testing/test_ca.h"
+#include "testing/ws/test_ca.h"
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
