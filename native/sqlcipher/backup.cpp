@@ -159,6 +159,13 @@ CoreResult<void> restore_backup_into_profile(KeySources& src, const fs::path& ba
     crypto::wipe_string(contents->key);
     return unexpected(std::move(w).error());
   }
+  // As in staging, the key must open the snapshot before it becomes the profile's: a damaged snapshot is
+  // refused now rather than found at the next open.
+  if (auto opened = open_profile_db(db_path, contents->key); !opened) {
+    crypto::wipe_string(contents->key);
+    remove_db_files(db_path);
+    return unexpected(std::move(opened).error());
+  }
   auto stored = store_db_key(src, profile_id, contents->key);
   crypto::wipe_string(contents->key);
   if (!stored) {
