@@ -25,34 +25,27 @@ constexpr std::string_view kInsertMessage =
     "                 ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17,\n"
     "                 ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26, ?27)";
 
+std::string select_from(std::string_view columns, std::string_view from_where) {
+  std::string sql = "SELECT ";
+  sql += columns;
+  sql += " FROM ";
+  sql += from_where;
+  return sql;
+}
+
 // Newest first; the listing reverses it. The (conv, idx) primary key serves it without a sort.
-constexpr std::string_view kListMessages =
-    "SELECT sender, body, id, sent_at, sender_user, reply_to, react_target,\n"
-    "                        react_remove, edit_target, delete_target, attachment, meeting,\n"
-    "                        link_preview, system_action, system_actor, is_action, expire_at,\n"
-    "                        expire_timer_ms, forwarded_from, decorations, poll, note, artifact,\n"
-    "                        reroute, focus, imported\n"
-    "                 FROM message WHERE conv = ?1 ORDER BY idx DESC LIMIT ?2";
+const std::string kListMessages =
+    select_from(kMessageColumns, "message WHERE conv = ?1 ORDER BY idx DESC LIMIT ?2");
 
 constexpr std::string_view kDeleteConversationMessages = "DELETE FROM message WHERE conv = ?1";
 constexpr std::string_view kSetDecorations = "UPDATE message SET decorations = ?3 WHERE conv = ?1 AND id = ?2";
-constexpr std::string_view kMessageById =
-    "SELECT sender, body, id, sent_at, sender_user, reply_to, react_target,\n"
-    "                        react_remove, edit_target, delete_target, attachment, meeting,\n"
-    "                        link_preview, system_action, system_actor, is_action, expire_at,\n"
-    "                        expire_timer_ms, forwarded_from, decorations, poll, note, artifact,\n"
-    "                        reroute, focus, imported\n"
-    "                 FROM message WHERE conv = ?1 AND id = ?2 LIMIT 1";
+const std::string kMessageById = select_from(kMessageColumns, "message WHERE conv = ?1 AND id = ?2 LIMIT 1");
 constexpr std::string_view kPutScheduled =
     "INSERT OR REPLACE INTO scheduled_send\n"
     "                     (id, conv, text, reply_to, send_at_ms, created_at_ms, recurrence_ms)\n"
     "                 VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
-constexpr std::string_view kListScheduled =
-    "SELECT id, conv, text, reply_to, send_at_ms, created_at_ms, recurrence_ms\n"
-    "                 FROM scheduled_send ORDER BY send_at_ms, id";
-constexpr std::string_view kScheduledById =
-    "SELECT id, conv, text, reply_to, send_at_ms, created_at_ms, recurrence_ms\n"
-    "                 FROM scheduled_send WHERE id = ?1";
+const std::string kListScheduled = select_from(kScheduledColumns, "scheduled_send ORDER BY send_at_ms, id");
+const std::string kScheduledById = select_from(kScheduledColumns, "scheduled_send WHERE id = ?1");
 constexpr std::string_view kDeleteScheduled = "DELETE FROM scheduled_send WHERE id = ?1";
 constexpr std::string_view kSetExpiry = "INSERT OR REPLACE INTO conv_expire (conv, expire_after_ms) VALUES (?1, ?2)";
 constexpr std::string_view kGetExpiry = "SELECT expire_after_ms FROM conv_expire WHERE conv = ?1";

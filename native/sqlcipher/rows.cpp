@@ -2,64 +2,66 @@
 
 namespace velnor::native {
 
+namespace {
+
+/// One column of a row kind: its position in the query and the record member it fills. The reading
+/// follows from the member's type.
+template <class Record, class T>
+struct Column {
+  int pos;
+  T Record::*member;
+};
+
+template <class Record, class T>
+constexpr Column<Record, T> col(int pos, T Record::*member) {
+  return {pos, member};
+}
+
+void read_into(RowReader& r, int pos, std::string& out) { out = r.text(pos); }
+void read_into(RowReader& r, int pos, std::optional<std::string>& out) { out = r.opt_text(pos); }
+void read_into(RowReader& r, int pos, std::int64_t& out) { out = r.int64(pos); }
+void read_into(RowReader& r, int pos, std::optional<std::int64_t>& out) { out = r.opt_int64(pos); }
+void read_into(RowReader& r, int pos, bool& out) { out = r.boolean(pos); }
+
+/// Fills a record column by column, in the order given; after the first failing reading the reader
+/// gives only defaults and keeps that first error.
+template <class Record, class... T>
+Record map_row(RowReader& r, Column<Record, T>... columns) {
+  Record rec{};
+  (read_into(r, columns.pos, rec.*columns.member), ...);
+  return rec;
+}
+
+}  // namespace
+
 WireMessage message_from_row(RowReader& r) {
   // Fields are read in the record's declared order, which is not the query's column order.
-  WireMessage m;
-  m.id = r.text(2);
-  m.sender = r.text(0);
-  m.sender_user = r.text(4);
-  m.body = r.text(1);
-  m.reply_to = r.opt_text(5);
-  m.react_target = r.opt_text(6);
-  m.react_remove = r.boolean(7);
-  m.edit_target = r.opt_text(8);
-  m.delete_target = r.opt_text(9);
-  m.attachment = r.opt_text(10);
-  m.meeting = r.opt_text(11);
-  m.link_preview = r.opt_text(12);
-  m.is_action = r.boolean(15);
-  m.forwarded_from = r.opt_text(18);
-  m.system_action = r.opt_text(13);
-  m.system_actor = r.opt_text(14);
-  m.expire_at = r.opt_int64(16);
-  m.expire_timer_ms = r.opt_int64(17);
-  m.decorations = r.opt_text(19);
-  m.poll = r.opt_text(20);
-  m.note = r.opt_text(21);
-  m.artifact = r.opt_text(22);
-  m.reroute = r.opt_text(23);
-  m.focus = r.opt_text(24);
-  m.imported = r.opt_text(25);
-  m.sent_at = r.int64(3);
-  return m;
+  using M = WireMessage;
+  return map_row(r, col(2, &M::id), col(0, &M::sender), col(4, &M::sender_user), col(1, &M::body),
+                 col(5, &M::reply_to), col(6, &M::react_target), col(7, &M::react_remove),
+                 col(8, &M::edit_target), col(9, &M::delete_target), col(10, &M::attachment),
+                 col(11, &M::meeting), col(12, &M::link_preview), col(15, &M::is_action),
+                 col(18, &M::forwarded_from), col(13, &M::system_action), col(14, &M::system_actor),
+                 col(16, &M::expire_at), col(17, &M::expire_timer_ms), col(19, &M::decorations),
+                 col(20, &M::poll), col(21, &M::note), col(22, &M::artifact), col(23, &M::reroute),
+                 col(24, &M::focus), col(25, &M::imported), col(3, &M::sent_at));
 }
 
 ScheduledRow scheduled_from_row(RowReader& r) {
-  ScheduledRow s;
-  s.id = r.text(0);
-  s.conv = r.text(1);
-  s.text = r.text(2);
-  s.reply_to = r.text(3);
-  s.send_at_ms = r.int64(4);
-  s.created_at_ms = r.int64(5);
-  s.recurrence_ms = r.opt_int64(6);
-  return s;
+  using S = ScheduledRow;
+  return map_row(r, col(0, &S::id), col(1, &S::conv), col(2, &S::text), col(3, &S::reply_to),
+                 col(4, &S::send_at_ms), col(5, &S::created_at_ms), col(6, &S::recurrence_ms));
 }
 
 DeviceOwnerRow device_owner_from_row(RowReader& r) {
-  DeviceOwnerRow d;
-  d.device_id = r.text(0);
-  d.user_id = r.text(1);
-  d.identity_fp = r.text(2);
-  d.attested = r.boolean(3);
-  d.revoked = r.boolean(4);
-  return d;
+  using D = DeviceOwnerRow;
+  return map_row(r, col(0, &D::device_id), col(1, &D::user_id), col(2, &D::identity_fp), col(3, &D::attested),
+                 col(4, &D::revoked));
 }
 
 std::pair<std::string, std::string> text_pair_from_row(RowReader& r) {
-  std::string first = r.text(0);
-  std::string second = r.text(1);
-  return {std::move(first), std::move(second)};
+  using P = std::pair<std::string, std::string>;
+  return map_row(r, col(0, &P::first), col(1, &P::second));
 }
 
 std::string text_from_row(RowReader& r) { return r.text(0); }

@@ -3,6 +3,7 @@
 // query selects, by position, in the order stated, so the first failing column is the one reported.
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "core/store.h"
@@ -10,6 +11,14 @@
 #include "native/sqlcipher/statement.h"
 
 namespace velnor::native {
+
+/// The select lists that the mappings below read by position.
+inline constexpr std::string_view kMessageColumns =
+    "sender, body, id, sent_at, sender_user, reply_to, react_target, react_remove, edit_target, delete_target, "
+    "attachment, meeting, link_preview, system_action, system_actor, is_action, expire_at, expire_timer_ms, "
+    "forwarded_from, decorations, poll, note, artifact, reroute, focus, imported";
+inline constexpr std::string_view kScheduledColumns =
+    "id, conv, text, reply_to, send_at_ms, created_at_ms, recurrence_ms";
 
 /// The 26 message columns, by position: 0 sender, 1 body, 2 id, 3 sent_at, 4 sender_user, 5 reply_to,
 /// 6 react_target, 7 react_remove, 8 edit_target, 9 delete_target, 10 attachment, 11 meeting,
