@@ -1,0 +1,265 @@
+#pragma once
+// The records the core commands answer with. Records the core already keeps (conversation metadata, the
+// workspace list, counters, rekey progress, the notification decision) and the server's own records
+// (bookmarks, members, invitations…) are answered as they are; the records here reshape what an
+// operation returns into the form its callers read. Fields stand in the order callers read them.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/api/local_state.h"
+#include "core/conv_meta.h"
+#include "core/events/core_event.h"
+#include "core/ids.h"
+#include "core/records/display_names.h"
+#include "core/records/workspace_info.h"
+#include "core/settings/notification_rules.h"
+#include "core/wire_message.h"
+#include "proto/messages.h"
+
+namespace velnor::commands {
+
+using ::velnor::ConvMeta;
+using ::velnor::CoreEvent;
+using ::velnor::CoreMetrics;
+using ::velnor::NotificationDecision;
+using ::velnor::WireMessage;
+using ::velnor::WorkspaceList;
+template <class V>
+using TextMap = ::velnor::TextMap<V>;
+
+// ---- commands 0 to 73
+
+struct Reachability {
+  std::string user_id;
+  bool has_secure_device = false;
+  bool accepts_unsecured = false;
+  bool is_known = false;
+  friend bool operator==(const Reachability&, const Reachability&) = default;
+};
+
+/// A message removed because it expired.
+struct RemovedMessage {
+  std::string conversation;
+  std::string message_id;
+  friend bool operator==(const RemovedMessage&, const RemovedMessage&) = default;
+};
+
+/// A sealed blob as text: Base64 of the random 32-byte key, the random 12-byte nonce and the sealed bytes.
+struct SealedBlob {
+  std::string key;
+  std::string nonce;
+  std::string sealed;
+  friend bool operator==(const SealedBlob&, const SealedBlob&) = default;
+};
+
+struct BackupUsage {
+  std::uint32_t conversations = 0;  // backed up
+  std::uint64_t bytes = 0;          // uploaded
+  friend bool operator==(const BackupUsage&, const BackupUsage&) = default;
+};
+
+struct BackupStatus {
+  bool is_enabled = false;
+  bool is_org_allowed = false;
+  std::uint32_t conversations = 0;
+  std::uint64_t bytes = 0;
+  std::int64_t last_uploaded_ms = 0;
+  std::uint64_t quota_bytes = 0;
+  std::string last_error;
+  std::uint32_t pending = 0;
+  friend bool operator==(const BackupStatus&, const BackupStatus&) = default;
+};
+
+using RekeyStatus = ::velnor::RekeyProgressView;
+using PendingDevice = ::velnor::RekeyDeviceProgress;
+
+/// The signed-in user, the cached conversations and the display names, each copied at its own moment.
+using MetaSnapshot = ::velnor::ConversationMetaSnapshot;
+
+struct SyncSnapshot {
+  std::string self_user;
+  std::vector<ConvMeta> conversations;
+  DisplayNames display_names;
+  TextMap<proto::UserProfile> profiles;
+};
+
+struct HistoryPage {
+  std::vector<WireMessage> messages;
+  std::uint64_t oldest_seq = 0;
+  std::uint64_t newest_seq = 0;
+  bool has_more = false;
+};
+
+struct ContextPage {
+  std::vector<WireMessage> messages;
+  std::string anchor_id;
+  std::uint64_t oldest_seq = 0;
+  std::uint64_t newest_seq = 0;
+  bool has_more_before = false;
+  bool has_more_after = false;
+};
+
+// ---- commands 74 to 147
+
+struct ScopeCheck {
+  bool enabled = false;  // the plugin may be used in the conversation
+  bool allowed = false;  // the plugin's scope admits the user
+  friend bool operator==(const ScopeCheck&, const ScopeCheck&) = default;
+};
+
+struct PublicView {
+  bool enabled = false;
+  std::string token;
+  friend bool operator==(const PublicView&, const PublicView&) = default;
+};
+
+struct RerouteResult {
+  std::vector<std::string> moved_ids;
+  std::uint32_t moved = 0;
+  std::string root_id;
+};
+
+struct MergeResult {
+  std::string name;
+  std::uint32_t moved = 0;
+  std::uint32_t members_added = 0;
+};
+
+struct ConsolidateResult {
+  std::string root_id;
+  std::vector<std::string> folded_ids;
+  std::uint32_t folded = 0;
+};
+
+/// A search result: the open channel and the message found in it.
+struct SearchHit {
+  std::string conversation;
+  WireMessage message;
+};
+
+struct MemberDevice {
+  std::string device_id;
+  std::string fingerprint;
+  bool verified = false;
+  bool changed = false;
+};
+
+struct DeviceTrust {
+  std::string device_id;
+  std::string leaf_fp;
+  bool is_distrusted = false;
+};
+
+struct MemberTrust {
+  std::string user_id;
+  std::string identity_fp;
+  bool attribution_verified = false;
+  std::string status;
+  bool acknowledged = false;
+  bool is_self = false;
+  bool gates_send = false;
+  std::vector<DeviceTrust> devices;
+};
+
+struct SendGateState {
+  bool clear = false;
+  std::vector<MemberTrust> attention;  // the members that keep the gate closed
+};
+
+struct ReadReceiptView {
+  std::string user;
+  std::int64_t last_read_ms = 0;
+};
+
+struct ScheduledEntry {
+  std::string id;
+  std::string conversation;
+  std::string text;
+  std::string reply_to;
+  std::int64_t send_at_ms = 0;
+  std::int64_t created_at_ms = 0;
+  bool server_held = false;
+  std::optional<std::int64_t> recurrence_ms;
+};
+
+// ---- commands 148 to 220
+
+/// An entry of the archived-conversation list.
+struct ArchivedConversationView {
+  std::string conversation;
+  std::int64_t archived_at_ms = 0;
+};
+
+struct InviteToken {
+  std::string token;
+  std::int64_t expires_at = 0;
+};
+
+struct JoinRequestStatus {
+  std::string workspace_id;
+  std::string status;
+  std::uint64_t request_id = 0;
+};
+
+struct InvitePreviewView {
+  std::string workspace_id;
+  std::string name;
+  std::string icon;
+  std::int64_t expires_at = 0;
+  std::string status;
+  std::string admit_mode;
+  std::int32_t max_uses = 0;
+  std::int32_t uses = 0;
+};
+
+/// The pair answered by a channel transfer, in this order.
+struct TransferResult {
+  std::vector<std::string> dropped;  // members dropped from the channel
+  std::vector<std::string> invited;  // users invited into the workspace
+};
+
+struct WorkspaceDirectoryView {
+  std::string workspace_id;
+  std::vector<proto::DirectoryEntry> entries;
+  bool can_manage = false;
+  bool restricts_opt_out = false;
+};
+
+struct OffboardSummary {
+  std::uint32_t channels_left = 0;
+  std::uint32_t secure_pending = 0;
+  std::uint32_t channels_owned = 0;
+};
+
+struct OrgAdminsView {
+  std::vector<std::string> user_ids;
+  std::vector<std::string> env_seeded_user_ids;
+};
+
+struct OrgUserDetailView {
+  std::string user_id;
+  std::string display_name;
+  proto::OrgUserStats stats;
+  std::vector<proto::OrgDevice> devices;
+  std::vector<proto::OrgUserWorkspace> workspaces;
+};
+
+struct OrgSettingsView {
+  bool giphy_enabled = false;
+  bool reporting_enabled = false;
+  bool link_previews_enabled = false;
+  bool giphy_keyed = false;
+  std::uint32_t blob_retention_days = 0;
+  bool private_presence_enabled = false;
+  bool read_receipts_enabled = false;
+  bool typing_indicators_enabled = false;
+  bool is_read_only = false;
+  std::string read_only_reason;
+  bool message_backup_enabled = false;
+};
+
+}  // namespace velnor::commands

@@ -1,0 +1,77 @@
+#include "native/dispatch/dispatch_core_command.h"
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "core/api/handshake.h"
+#include "native/actor/command_loop.h"
+#include "native/dispatch/arms.h"
+
+namespace velnor {
+
+std::string command_not_available_text(CommandKind kind) {
+  std::string text(kCommandNotAvailablePrefix);
+  text += command_name(kind);
+  return text;
+}
+
+namespace dispatch {
+
+namespace {
+template <commands::Payload P>
+void refuse(CoreCommand& cmd) {
+  answer_error(cmd.as<P>(), command_not_available_text(P::kind));
+}
+
+using Refuse = void (*)(CoreCommand&);
+constexpr std::array<Refuse, kCoreCommandCount> kRefusals = {
+#define VELNOR_COMMAND_REFUSAL(Name) &refuse<commands::Name>,
+    VELNOR_CORE_COMMANDS(VELNOR_COMMAND_REFUSAL)
+#undef VELNOR_COMMAND_REFUSAL
+};
+}  // namespace
+
+void answer_not_available(CoreCommand& cmd) { kRefusals[static_cast<std::size_t>(cmd.kind())](cmd); }
+
+}  // namespace dispatch
+
+namespace {
+/// The core's reconnect step: a new link, the greeting, and the device's steps after it. The device steps
+/// are empty until the device operations are part of the core.
+boost::asio::awaitable<CoreResult<void>> reconnect_session(CoreState& state) {
+  static const ReconnectDeviceSteps kDeviceSteps{};
+  co_return co_await reconnect_and_resume(state, kDeviceSteps);
+}
+}  // namespace
+
+boost::asio::awaitable<Result<void, std::string>> reconnect_with_timeout(CoreState& state,
+                                                                         std::chrono::nanoseconds limit) {
+  auto outcome = std::make_shared<std::optional<CoreResult<void>>>();
+  auto step = [](CoreState& s, std::shared_ptr<std::optional<CoreResult<void>>> out) -> boost::asio::awaitable<void> {
+    out->emplace(co_await reconnect_session(s));
+  };
+  std::exception_ptr failure;
+  const auto ran = co_await actor::run_with_deadline(step(state, outcome), std::chrono::steady_clock::now() + limit,
+                                                     &failure);
+  if (failure) std::rethrow_exception(failure);  // the actor reports it and drops the reply
+  if (ran == actor::RunOutcome::expired || !outcome->has_value()) {
+    co_return unexpected(std::string(kReconnectTimedOutText));
+  }
+  if (!**outcome) co_return unexpected(core_error_text(std::move(**outcome).error()));
+  co_return Result<void, std::string>{};
+}
+
+boost::asio::awaitable<void> dispatch_core_command(CoreCommand cmd, CoreState& state, DispatchLimits limits) {
+  const auto n = static_cast<std::size_t>(cmd.kind());
+  if (n <= static_cast<std::size_t>(CommandKind::ClosePoll)) {
+    co_await dispatch::dispatch_0_73(cmd, state, limits);
+  } else if (n <= static_cast<std::size_t>(CommandKind::ScheduleRecurringMessage)) {
+    co_await dispatch::dispatch_74_147(cmd, state);
+  } else {
+    co_await dispatch::dispatch_148_220(cmd, state);
+  }
+}
+
+}  // namespace velnor

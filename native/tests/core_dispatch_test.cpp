@@ -1,0 +1,186 @@
+// The core command set and the dispatcher's arms, run against the core test doubles.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/api/local_state.h"
+#include "core/api/settings_ops.h"
+#include "core/trust_change.h"
+#include "crypto/base64.h"
+#include "native/commands/core_commands.h"
+#include "native/dispatch/dispatch_core_command.h"
+#include "testing/core/core_fixture.h"
+#include "testing/core/run_op.h"
+
+namespace velnor {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::CoreFixture;
+using testing::run_op;
+
+/// Serves command `P` built from `args` on `state` and gives its answer (or the dropped-reply text).
+template <commands::Payload P, class... Args>
+CommandResult<P> serve(CoreState& state, DispatchLimits limits, Args... args) {
+  auto [reply_to, reply] = actor::make_reply_slot<CommandResult<P>>();
+  run_op([&]() -> boost::asio::awaitable<bool> {
+    co_await dispatch_core_command(CoreCommand(make_payload<P>(std::move(reply_to), std::move(args)...)), state,
+                                   limits);
+    co_return true;
+  }());
+  auto got = reply.take();
+  if (!got) return unexpected(std::string(actor::kReplyDroppedText));
+  return std::move(*got);
+}
+template <commands::Payload P, class... Args>
+CommandResult<P> serve(CoreState& state, Args... args) {
+  return serve<P>(state, DispatchLimits{}, std::move(args)...);
+}
+
+TEST(CoreCommandSet, NumberingNamesAndTheUnlimitedCommand) {
+  const std::vector<std::pair<int, std::string_view>> fixed = {
+      {0, "SubmitRegistration"}, {28, "Reconnect"},          {73, "ClosePoll"},
+      {74, "CreateNote"},        {147, "ScheduleRecurringMessage"}, {148, "SetScheduledVar"},
+      {205, "UserProfiles"},     {219, "ApplyInboundEvent"}, {220, "PollEvents"}};
+  for (const auto& [n, name] : fixed) EXPECT_EQ(command_name(static_cast<CommandKind>(n)), name) << n;
+
+  auto [r1, rx1] = actor::make_reply_slot<CommandResult<commands::ApplyInboundEvent>>();
+  auto [r2, rx2] = actor::make_reply_slot<CommandResult<commands::PollEvents>>();
+  EXPECT_TRUE(CoreCommand(make_payload<commands::ApplyInboundEvent>(std::move(r1))).runs_unlimited());
+  EXPECT_FALSE(CoreCommand(make_payload<commands::PollEvents>(std::move(r2))).runs_unlimited());
+}
+
+TEST(CoreCommandSet, DiscardedCommandReleasesPayloadAndDropsItsReply) {
+  auto [reply_to, reply] = actor::make_reply_slot<CommandResult<commands::SetScheduledVar>>();
+  {
+    CoreCommand cmd(make_payload<commands::SetScheduledVar>(std::move(reply_to), std::string("k"), std::string("v")));
+    CoreCommand moved = std::move(cmd);
+    EXPECT_EQ(moved.name(), "SetScheduledVar");
+  }
+  ASSERT_TRUE(reply.ready());
+  EXPECT_FALSE(reply.take().has_value());
+}
+
+TEST(Dispatch, ImmediateStateArmsAnswerWhileTheLinkIsDown) {
+  CoreFixture f;
+  f.transport->set_closed(true);
+  EXPECT_EQ(serve<commands::ConnectionClosed>(*f.state).value(), true);
+  EXPECT_EQ(serve<commands::IsApproved>(*f.state).value(), core_is_approved(*f.state));
+  EXPECT_EQ(serve<commands::IsFirstDevice>(*f.state).value(), false);
+  EXPECT_EQ(serve<commands::Metrics>(*f.state).value(), CoreMetrics{});
+  EXPECT_EQ(serve<commands::DeviceId>(*f.state).value(), std::nullopt) << "no device id before registration";
+  EXPECT_EQ(serve<commands::ResumedDevice>(*f.state).value(), std::nullopt);
+  EXPECT_EQ(serve<commands::CachedWorkspaces>(*f.state).value(), std::nullopt);
+  EXPECT_EQ(serve<commands::Posture>(*f.state).value(), "default");
+  EXPECT_EQ(serve<commands::SelfRole>(*f.state).value(), "member");
+  EXPECT_TRUE(serve<commands::UserProfiles>(*f.state).value().empty());
+
+  auto snapshot = serve<commands::ConversationMetaSnapshot>(*f.state).value();
+  EXPECT_EQ(snapshot.self_user_id, "");
+  EXPECT_TRUE(snapshot.conversations.empty());
+
+  EXPECT_TRUE(f.transport->sent_frames().empty()) << "none of them talks to the server";
+  EXPECT_EQ(f.transport->reconnects(), 0u);
+}
+
+TEST(Dispatch, ScheduledVariables) {
+  CoreFixture f;
+  ASSERT_TRUE(serve<commands::SetScheduledVar>(*f.state, std::string("team"), std::string("red")));
+  ASSERT_TRUE(serve<commands::SetScheduledVar>(*f.state, std::string("day"), std::string("Monday")));
+  ASSERT_TRUE(serve<commands::SetScheduledVar>(*f.state, std::string("team"), std::string("blue")));
+  ASSERT_TRUE(serve<commands::RemoveScheduledVar>(*f.state, std::string("never-set")))
+      << "removing an absent key is no error";
+  EXPECT_EQ(serve<commands::ScheduledVars>(*f.state).value(),
+            (ScheduledVars{{"day", "Monday"}, {"team", "blue"}}));
+  ASSERT_TRUE(serve<commands::RemoveScheduledVar>(*f.state, std::string("day")));
+  EXPECT_EQ(serve<commands::ScheduledVars>(*f.state).value(), (ScheduledVars{{"team", "blue"}}));
+}
+
+TEST(Dispatch, SettingsWritesAnswerTheWholeDocument) {
+  CoreFixture f;
+  CoreFixture fresh;
+  ASSERT_TRUE(serve<commands::SetDefaultLevel>(*f.state, std::string("mentions")));
+  ASSERT_TRUE(serve<commands::ImportUserSettings>(*f.state, std::string()))
+      << "an empty blob installs the default document and still answers success";
+  EXPECT_EQ(serve<commands::ExportUserSettings>(*f.state).value(), core_export_user_settings(*fresh.state));
+
+  auto muted = serve<commands::MuteConversation>(*f.state, std::string("dm:a"), std::optional<std::int64_t>());
+  ASSERT_TRUE(muted);
+  EXPECT_EQ(*muted, core_export_user_settings(*f.state)) << "the reply is the document after the change";
+  EXPECT_NE(*muted, core_export_user_settings(*fresh.state)) << "the mute register was stamped";
+
+  auto sound = serve<commands::SetSoundPrefs>(*f.state, false, std::string("chime"));
+  ASSERT_TRUE(sound);
+  EXPECT_NE(sound->find("chime"), std::string::npos);
+
+  auto decision = serve<commands::EvaluateNotification>(*f.state, std::string("dm:a"), std::string(), true,
+                                                        std::uint16_t{600});
+  ASSERT_TRUE(decision);
+  EXPECT_EQ(*decision, core_evaluate_notification(*f.state, "dm:a", "", true, 600));
+  EXPECT_EQ(serve<commands::ExportTrust>(*f.state).value(), core_export_trust(*f.state));
+}
+
+TEST(Dispatch, BlobSealingRoundTripAndCryptoErrors) {
+  CoreFixture f;
+  const std::vector<std::uint8_t> plain = {'h', 'e', 'l', 'l', 'o'};
+  auto sealed = serve<commands::EncryptBlob>(*f.state, plain);
+  ASSERT_TRUE(sealed);
+  EXPECT_EQ(crypto::base64_decode(sealed->key)->size(), 32u);
+  EXPECT_EQ(crypto::base64_decode(sealed->nonce)->size(), 12u);
+  EXPECT_EQ(crypto::base64_decode(sealed->sealed)->size(), plain.size() + 16);
+  EXPECT_EQ(serve<commands::DecryptBlob>(*f.state, sealed->key, sealed->nonce, sealed->sealed).value(), plain);
+
+  const std::string short_key = crypto::base64_encode(std::string(16, 'k'));
+  const std::string short_nonce = crypto::base64_encode(std::string(8, 'n'));
+  struct Case {
+    std::string key, nonce, sealed, error;
+  };
+  const std::vector<Case> cases = {
+      {short_key, sealed->nonce, sealed->sealed, "crypto error: blob key must be 32 bytes"},
+      {sealed->key, short_nonce, sealed->sealed, "crypto error: blob nonce must be 12 bytes"},
+      {short_key, sealed->nonce, "%%", "crypto error: blob key must be 32 bytes"},
+      {sealed->key, sealed->nonce, "%%", "crypto error: blob decryption failed (wrong key or tampered ciphertext)"},
+      {sealed->key, sealed->nonce, crypto::base64_encode(std::string(21, 'x')),
+       "crypto error: blob decryption failed (wrong key or tampered ciphertext)"},
+  };
+  for (const auto& c : cases) {
+    auto got = serve<commands::DecryptBlob>(*f.state, c.key, c.nonce, c.sealed);
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.error(), c.error);
+  }
+}
+
+TEST(Dispatch, ReconnectAnswersTheStepsErrorOrItsOwnTimeout) {
+  CoreFixture f;
+  f.transport->on_reconnect(unexpected(CoreError::transport("IO error: refused")));
+  auto refused = serve<commands::Reconnect>(*f.state);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "transport error: IO error: refused") << "the error text, with no prefix of ours";
+
+  // The new link opens but the server never greets it.
+  auto stalled = serve<commands::Reconnect>(*f.state, DispatchLimits{.reconnect_timeout = 50ms});
+  ASSERT_FALSE(stalled);
+  EXPECT_EQ(stalled.error(), "reconnect timed out — the server is still unreachable");
+  EXPECT_EQ(f.transport->reconnects(), 2u);
+}
+
+TEST(Dispatch, CommandsWithoutTheirOperationSayWhichOneIsMissing) {
+  CoreFixture f;
+  auto dm = serve<commands::OpenDm>(*f.state, std::string("bob"), std::string("ws"));
+  ASSERT_FALSE(dm);
+  EXPECT_EQ(dm.error(), "core command not available yet: OpenDm");
+  auto join = serve<commands::JoinOpenChannel>(*f.state, std::string("open:x"));
+  ASSERT_FALSE(join) << "a command that answers nothing never pretends success";
+  EXPECT_EQ(join.error(), "core command not available yet: JoinOpenChannel");
+  auto poll = serve<commands::PollEvents>(*f.state);
+  ASSERT_FALSE(poll);
+  EXPECT_EQ(poll.error(), "core command not available yet: PollEvents");
+  EXPECT_TRUE(f.transport->sent_frames().empty());
+}
+
+}  // namespace
+}  // namespace velnor
