@@ -176,9 +176,9 @@ TEST(Dispatch, CommandsWithoutTheirOperationSayWhichOneIsMissing) {
   auto join = serve<commands::JoinOpenChannel>(*f.state, std::string("open:x"));
   ASSERT_FALSE(join) << "a command that answers nothing never pretends success";
   EXPECT_EQ(join.error(), "core command not available yet: JoinOpenChannel");
-  auto poll = serve<commands::PollEvents>(*f.state);
-  ASSERT_FALSE(poll);
-  EXPECT_EQ(poll.error(), "core command not available yet: PollEvents");
+  auto messages = serve<commands::ListMessages>(*f.state, std::string("dm:a"));
+  ASSERT_FALSE(messages);
+  EXPECT_EQ(messages.error(), "core command not available yet: ListMessages");
   EXPECT_TRUE(f.transport->sent_frames().empty());
 }
 
