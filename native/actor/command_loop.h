@@ -78,6 +78,11 @@ inline boost::asio::awaitable<RunOutcome> run_with_deadline(boost::asio::awaitab
                                                             std::exception_ptr* failure = nullptr) {
   namespace asio = boost::asio;
   auto ex = co_await asio::this_coro::executor;
+  // The run must never outlive this call, even when the caller is cancelled meanwhile (a deadline inside
+  // a command under the actor's own limit): waits here do not throw on cancellation, and the caller's
+  // setting is restored before returning.
+  const bool caller_throws = co_await asio::this_coro::throw_if_cancelled();
+  co_await asio::this_coro::throw_if_cancelled(false);
   struct Run {
     explicit Run(asio::any_io_executor ex) : wake(ex) {}
     bool done = false;
@@ -113,6 +118,11 @@ inline boost::asio::awaitable<RunOutcome> run_with_deadline(boost::asio::awaitab
     }
   }
   if (failure) *failure = run->error;
+  co_await asio::this_coro::throw_if_cancelled(caller_throws);
+  // A caller cancelled meanwhile ends here, as any of its awaits would have.
+  if (caller_throws && (co_await asio::this_coro::cancellation_state).cancelled() != asio::cancellation_type::none) {
+    throw boost::system::system_error(asio::error::operation_aborted);
+  }
   co_return outcome;
 }
 

@@ -55,10 +55,10 @@ boost::asio::awaitable<Result<void, std::string>> reconnect_with_timeout(CoreSta
   std::exception_ptr failure;
   const auto ran = co_await actor::run_with_deadline(step(state, outcome), std::chrono::steady_clock::now() + limit,
                                                      &failure);
+  // An expired step ends through its cancellation, which it may report as a failure: the limit is the answer.
+  if (ran == actor::RunOutcome::expired) co_return unexpected(std::string(kReconnectTimedOutText));
   if (failure) std::rethrow_exception(failure);  // the actor reports it and drops the reply
-  if (ran == actor::RunOutcome::expired || !outcome->has_value()) {
-    co_return unexpected(std::string(kReconnectTimedOutText));
-  }
+  if (!outcome->has_value()) co_return unexpected(std::string(kReconnectTimedOutText));
   if (!**outcome) co_return unexpected(core_error_text(std::move(**outcome).error()));
   co_return Result<void, std::string>{};
 }
