@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/trust/trust_records.h"
 #include "desktop/views/message_view.h"
 #include "desktop/views/workspace_views.h"
 #include "json/record.h"
@@ -24,27 +25,9 @@ struct MessageList {
   std::vector<MessageView> items;
 };
 
-struct DeviceTrustView {
-  std::string device_id;
-  std::string leaf_fp;
-  bool is_distrusted = false;
-};
-
-struct UserTrustView {
-  std::string user_id;
-  std::string identity_fp;
-  bool attribution_verified = false;
-  std::string status;
-  bool acknowledged = false;
-  bool is_self = false;
-  bool gates_send = false;
-  std::vector<DeviceTrustView> devices;
-};
-
-struct SendGate {
-  bool clear = false;
-  std::vector<UserTrustView> attention;
-};
+using DeviceTrustView = ::velnor::DeviceTrust;
+using UserTrustView = ::velnor::MemberTrust;
+using SendGate = ::velnor::SendGateState;
 
 /// A user's profile: the server's own record.
 using UserProfileView = proto::UserProfile;

@@ -17,6 +17,7 @@
 #include "core/records/display_names.h"
 #include "core/records/workspace_info.h"
 #include "core/settings/notification_rules.h"
+#include "core/trust/trust_records.h"
 #include "core/wire_message.h"
 #include "proto/messages.h"
 
@@ -25,7 +26,10 @@ namespace velnor::commands {
 using ::velnor::ConvMeta;
 using ::velnor::CoreEvent;
 using ::velnor::CoreMetrics;
+using ::velnor::DeviceTrust;
+using ::velnor::MemberTrust;
 using ::velnor::NotificationDecision;
+using ::velnor::SendGateState;
 using ::velnor::WireMessage;
 using ::velnor::WorkspaceList;
 template <class V>
@@ -148,27 +152,6 @@ struct MemberDevice {
   bool changed = false;
 };
 
-struct DeviceTrust {
-  std::string device_id;
-  std::string leaf_fp;
-  bool is_distrusted = false;
-};
-
-struct MemberTrust {
-  std::string user_id;
-  std::string identity_fp;
-  bool attribution_verified = false;
-  std::string status;
-  bool acknowledged = false;
-  bool is_self = false;
-  bool gates_send = false;
-  std::vector<DeviceTrust> devices;
-};
-
-struct SendGateState {
-  bool clear = false;
-  std::vector<MemberTrust> attention;  // the members that keep the gate closed
-};
 
 struct ReadReceiptView {
   std::string user;
