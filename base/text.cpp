@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "base/clock.h"
+
 namespace velnor {
 namespace {
 
@@ -180,10 +182,7 @@ std::string ascii_lower(std::string_view text) {
 }
 
 std::uint64_t now_ms() noexcept {
-  using namespace std::chrono;
-  const auto since = system_clock::now().time_since_epoch();
-  if (since.count() < 0) return 0;
-  return static_cast<std::uint64_t>(duration_cast<milliseconds>(since).count());
+  return static_cast<std::uint64_t>(ms_since_epoch(std::chrono::system_clock::now()));
 }
 
 }  // namespace velnor
