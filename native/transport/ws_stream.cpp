@@ -136,26 +136,42 @@ std::shared_ptr<asio::ssl::context> make_tls_client_context(std::string_view roo
 }
 
 asio::awaitable<Result<std::shared_ptr<WsStream>, std::string>> connect_ws(WsTarget t,
-                                                                           std::shared_ptr<asio::ssl::context> tls) {
+                                                                           std::shared_ptr<asio::ssl::context> tls,
+                                                                           std::shared_ptr<ConnectAbort> abort) {
   auto ex = co_await asio::this_coro::executor;
+  // Whatever step runs when the connect is given up on is stopped there; the hook never outlives this
+  // frame.
+  struct Disarm {
+    ConnectAbort& abort;
+    ~Disarm() { abort.on_abort({}); }
+  } disarm{*abort};
+  const auto gave_up = [&] { return unexpected(ws_error_text(asio::error::operation_aborted)); };
+
   asio::ip::tcp::resolver resolver(ex);
+  abort->on_abort([&resolver] { resolver.cancel(); });
   auto [rec, endpoints] = co_await resolver.async_resolve(t.host, t.port, as_result);
+  if (abort->aborted()) co_return gave_up();
   if (rec) co_return unexpected(ws_error_text(rec));
 
   if (!t.tls) {
     auto s = std::make_shared<WsStreamOver<beast::tcp_stream>>(ex);
+    abort->on_abort([raw = s.get()] { raw->shut(); });
     auto [cec, ep] = co_await beast::get_lowest_layer(s->ws()).async_connect(endpoints, as_result);
     (void)ep;
+    if (abort->aborted()) co_return gave_up();
     if (cec) co_return unexpected(ws_error_text(cec));
     std::string failed = co_await upgrade(s->ws(), t);
+    if (abort->aborted()) co_return gave_up();
     if (!failed.empty()) co_return unexpected(std::move(failed));
     co_return std::shared_ptr<WsStream>(std::move(s));
   }
 
   if (!tls) co_return unexpected(std::string(ws_error_text(asio::error::no_protocol_option)));
   auto s = std::make_shared<WsStreamOver<asio::ssl::stream<beast::tcp_stream>>>(ex, *tls);
+  abort->on_abort([raw = s.get()] { raw->shut(); });
   auto [cec, ep] = co_await beast::get_lowest_layer(s->ws()).async_connect(endpoints, as_result);
   (void)ep;
+  if (abort->aborted()) co_return gave_up();
   if (cec) co_return unexpected(ws_error_text(cec));
   SSL* ssl = s->ws().next_layer().native_handle();
   if (t.host_is_ip) {
@@ -165,8 +181,10 @@ asio::awaitable<Result<std::shared_ptr<WsStream>, std::string>> connect_ws(WsTar
     SSL_set1_host(ssl, t.host.c_str());
   }
   auto [hec] = co_await s->ws().next_layer().async_handshake(asio::ssl::stream_base::client, as_result);
+  if (abort->aborted()) co_return gave_up();
   if (hec) co_return unexpected(tls_failure_text(hec, ssl));
   std::string failed = co_await upgrade(s->ws(), t);
+  if (abort->aborted()) co_return gave_up();
   if (!failed.empty()) co_return unexpected(std::move(failed));
   co_return std::shared_ptr<WsStream>(std::move(s));
 }

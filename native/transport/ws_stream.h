@@ -62,10 +62,29 @@ class WsStream {
 /// A TLS client context that trusts exactly the roots in `roots_pem` and checks the peer's chain.
 std::shared_ptr<boost::asio::ssl::context> make_tls_client_context(std::string_view roots_pem);
 
+/// Lets the one who started a connect give up on it at once: abort() stops a name lookup in flight and
+/// closes the attempt's socket, so its pending step fails and nothing stays open behind the caller's back.
+/// Single-threaded: abort() and the connect run on the same runtime.
+class ConnectAbort {
+ public:
+  void abort() {
+    aborted_ = true;
+    if (stop_) stop_();
+  }
+  bool aborted() const { return aborted_; }
+
+  /// Used by connect_ws: what abort() does for the step now running (empty: nothing to stop).
+  void on_abort(std::function<void()> stop) { stop_ = std::move(stop); }
+
+ private:
+  bool aborted_ = false;
+  std::function<void()> stop_;
+};
+
 /// Resolves, connects, (for wss) runs the TLS handshake with the host-name check, and runs the plain
 /// RFC 6455 opening handshake with no extension, subprotocol or added header. No time limit of its own;
-/// honours terminal cancellation. Fails with the WebSocket layer's text.
+/// `abort` ends it early (its result is then a failure). Fails with the WebSocket layer's text.
 boost::asio::awaitable<Result<std::shared_ptr<WsStream>, std::string>> connect_ws(
-    WsTarget target, std::shared_ptr<boost::asio::ssl::context> tls);
+    WsTarget target, std::shared_ptr<boost::asio::ssl::context> tls, std::shared_ptr<ConnectAbort> abort);
 
 }  // namespace velnor::transport

@@ -6,7 +6,6 @@
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/bind_cancellation_slot.hpp>
-#include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/any_io_executor.hpp>
@@ -238,31 +237,28 @@ asio::awaitable<Result<WsConnection, std::string>> open_ws_connection(asio::any_
                                                           : builtin_root_certificates_pem());
   }
 
-  // The connect runs as its own operation so that the limit can abandon it at once; it is cancelled and
-  // finishes on its own.
+  // The connect runs as its own operation so that the limit can abandon it at once; giving up closes its
+  // socket, so a stalled server is never left holding a connection of ours.
   struct Attempt {
     explicit Attempt(const asio::any_io_executor& io) : wake(io) {}
     std::optional<Result<std::shared_ptr<WsStream>, std::string>> result;
     asio::steady_timer wake;
-    asio::cancellation_signal cancel;
+    std::shared_ptr<ConnectAbort> abort = std::make_shared<ConnectAbort>();
   };
   auto attempt = std::make_shared<Attempt>(io);
   attempt->wake.expires_after(options.connect_timeout);
-  asio::co_spawn(io, connect_ws(std::move(*target), std::move(tls)),
-                 asio::bind_cancellation_slot(
-                     attempt->cancel.slot(),
-                     [attempt](std::exception_ptr e, Result<std::shared_ptr<WsStream>, std::string> r) {
-                       if (e) {
-                         attempt->result.emplace(
-                             unexpected(ws_error_text(asio::error::operation_aborted)));
-                       } else {
-                         attempt->result.emplace(std::move(r));
-                       }
-                       attempt->wake.cancel();
-                     }));
+  asio::co_spawn(io, connect_ws(std::move(*target), std::move(tls), attempt->abort),
+                 [attempt](std::exception_ptr e, Result<std::shared_ptr<WsStream>, std::string> r) {
+                   if (e) {
+                     attempt->result.emplace(unexpected(ws_error_text(asio::error::operation_aborted)));
+                   } else {
+                     attempt->result.emplace(std::move(r));
+                   }
+                   attempt->wake.cancel();
+                 });
   auto [ec] = co_await attempt->wake.async_wait(as_result);
   if (!attempt->result) {
-    attempt->cancel.emit(asio::cancellation_type::terminal);
+    attempt->abort->abort();
     if (ec == asio::error::operation_aborted) {
       throw boost::system::system_error(asio::error::operation_aborted);  // the caller was cancelled
     }
