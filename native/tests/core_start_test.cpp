@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <boost/asio/co_spawn.hpp>
@@ -13,7 +16,10 @@
 #include "core/state/core_state.h"
 #include "mls/crypto.h"
 #include "mls/storage.h"
+#include "native/commands/request_helpers.h"
+#include "native/dispatch/spawn_core_actor.h"
 #include "native/startup/core_start.h"
+#include "proto/codec.h"
 #include "native/tests/store_test_support.h"
 #include "testing/core/recording_mls_engine.h"
 #include "testing/ws/ws_test_server.h"
@@ -23,6 +29,7 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace asio = boost::asio;
+using ::velnor::testing::ServerMessage;
 using ::velnor::testing::WsTestServer;
 
 // The engine seam over one in-memory key storage that outlives the starts of a test, recording what
@@ -205,6 +212,54 @@ TEST_F(CoreStartTest, OfflineStartWritesOneLineAndGoesOn) {
     EXPECT_EQ(s->lines, std::vector<std::string>{"velnor: no connection at launch (transport error: websocket "
                                                  "connect timed out) — starting offline, reconnecting"});
   }
+}
+
+// The bytes of a StreamFrame on the control stream carrying an accepting ServerHello.
+::velnor::testing::Bytes accepting_hello_frame() {
+  proto::ServerHello hello;
+  hello.protocol_version = 1;
+  hello.min_supported = 1;
+  hello.accepted = true;
+  const std::vector<std::uint8_t> body = proto::codec::encode(hello);
+  ::velnor::testing::Bytes frame{0x0A, 7, 'c', 'o', 'n', 't', 'r', 'o', 'l', 0x10, 1, 0x52};
+  frame.push_back(static_cast<std::uint8_t>(body.size()));
+  frame.insert(frame.end(), body.begin(), body.end());
+  return frame;
+}
+
+// The whole road over the real link: the actor's thread starts offline, answers from its state, and a
+// reconnect opens a new connection and greets the server.
+TEST_F(CoreStartTest, ActorStartsOfflineThenReconnectGreetsTheServer) {
+  WsTestServer server;
+  server.set_handshake(::velnor::testing::Handshake::refuse);
+  server.set_reply([](const ::velnor::testing::Bytes&) { return std::vector{ServerMessage::binary(accepting_hello_frame())}; });
+
+  std::mutex mutex;
+  std::vector<std::string> lines;
+  auto sink = [&](std::string_view line) {
+    std::lock_guard lock(mutex);
+    lines.emplace_back(line);
+  };
+  // A handle on the suite's database that tells when the actor has let go of its last copy.
+  auto released = std::make_shared<std::atomic<bool>>(false);
+  ProfileDbHandle db_handle(&db(), [released](ProfileDb*) { released->store(true); });
+  {
+    CoreCommandSender tx = spawn_core_actor(CoreStartArgs{server.url(), "1.0.56", InboundNotify(), std::move(db_handle)},
+                                            CoreStartSeams{engine.seam(), fast_link(), sink},
+                                            CoreActorOptions{.diagnostics = sink});
+    EXPECT_EQ(request_command_blocking<commands::ConnectionClosed>(tx).value(), true);
+    server.set_handshake(::velnor::testing::Handshake::accept);
+    auto reconnected = request_command_blocking<commands::Reconnect>(tx);
+    ASSERT_TRUE(reconnected) << reconnected.error();
+    EXPECT_EQ(request_command_blocking<commands::ConnectionClosed>(tx).value(), false);
+    EXPECT_EQ(server.upgrades(), 1u);
+    ASSERT_EQ(server.received().size(), 1u) << "one client hello";
+  }
+  for (int i = 0; i < 2000 && !released->load(); ++i) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(released->load()) << "the actor ends once its last sender is gone";
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(lines, std::vector<std::string>{"velnor: no connection at launch (transport error: HTTP error: 403 "
+                                            "Forbidden) — starting offline, reconnecting"});
 }
 
 }  // namespace
