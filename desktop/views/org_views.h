@@ -9,6 +9,7 @@
 
 #include "desktop/views/view_records.h"
 #include "json/record.h"
+#include "native/commands/reply_records.h"
 #include "proto/messages.h"
 
 namespace velnor::desktop {
@@ -21,32 +22,11 @@ using OrgDevice = proto::OrgDevice;
 using OrgUser = proto::OrgUser;
 using OrgUserStats = proto::OrgUserStats;
 using OrgUserWorkspace = proto::OrgUserWorkspace;
-
-struct DirectoryView {
-  std::string workspace_id;
-  std::vector<DirectoryEntry> entries;
-  bool can_manage = false;
-  bool restricts_opt_out = false;
-};
-
-struct OrgUserView {
-  std::string user_id;
-  std::string display_name;
-  OrgUserStats stats;
-  std::vector<OrgDevice> devices;
-  std::vector<OrgUserWorkspace> workspaces;
-};
-
-struct OrgAdminsView {
-  std::vector<std::string> user_ids;
-  std::vector<std::string> env_seeded_user_ids;
-};
-
-struct OffboardSummary {
-  std::uint32_t channels_left = 0;
-  std::uint32_t secure_pending = 0;
-  std::uint32_t channels_owned = 0;
-};
+// Replies of the core commands, written as they are answered.
+using DirectoryView = commands::WorkspaceDirectoryView;
+using OrgUserView = commands::OrgUserDetailView;
+using OrgAdminsView = commands::OrgAdminsView;
+using OffboardSummary = commands::OffboardSummary;
 
 }  // namespace velnor::desktop
 

@@ -14,6 +14,7 @@
 #include "core/settings/notification_rules.h"
 #include "json/record.h"
 #include "json/value.h"
+#include "native/commands/reply_records.h"
 #include "proto/messages.h"
 
 namespace velnor::desktop {
@@ -25,26 +26,10 @@ using ReadCursor = proto::ReadCursor;
 // The core's decision, written by its own table under snake_case keys.
 using ::velnor::NotificationDecision;
 
-struct ReadReceiptView {
-  std::string user;
-  std::int64_t last_read_ms = 0;
-};
-
-struct ArchivedView {
-  std::string conversation;
-  std::int64_t archived_at_ms = 0;
-};
-
-struct ScheduledView {
-  std::string id;
-  std::string conversation;
-  std::string text;
-  std::string reply_to;
-  std::int64_t send_at_ms = 0;
-  std::int64_t created_at_ms = 0;
-  bool server_held = false;
-  std::optional<std::int64_t> recurrence_ms;  // null when the message does not recur
-};
+// The core commands' own replies, written as the core answers them.
+using ReadReceiptView = commands::ReadReceiptView;
+using ArchivedView = commands::ArchivedConversationView;
+using ScheduledView = commands::ScheduledEntry;
 
 /// Carries tokens: it goes to the interface only, never into a log or a file.
 struct OidcLoginResult {
@@ -78,12 +63,8 @@ struct RestartNotice {
   bool needs_restart = false;
 };
 
-struct DeviceTrust {
-  std::string device_id;
-  std::string fingerprint;
-  bool verified = false;
-  bool changed = false;
-};
+// The reply of members_of, one entry per device.
+using DeviceTrust = commands::MemberDevice;
 
 /// A value that is not finite is written as null.
 struct LocationFix {

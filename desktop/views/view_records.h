@@ -13,6 +13,7 @@
 #include "desktop/views/message_view.h"
 #include "desktop/views/workspace_views.h"
 #include "json/record.h"
+#include "native/commands/reply_records.h"
 #include "proto/messages.h"
 
 namespace velnor::desktop {
@@ -121,39 +122,11 @@ struct PresenceView {
   bool snoozed = false;
 };
 
-struct PresenceSettingsView {
-  std::string mode;
-  std::uint32_t away_after_minutes = 0;
-};
-
-struct Reachability {
-  std::string user_id;
-  bool has_secure_device = false;
-  bool accepts_unsecured = false;
-  bool is_known = false;
-};
-
-struct OrgSettingsView {
-  bool giphy_enabled = false;
-  bool reporting_enabled = false;
-  bool link_previews_enabled = false;
-  bool giphy_keyed = false;
-  std::uint32_t blob_retention_days = 0;
-  bool private_presence_enabled = false;
-  bool read_receipts_enabled = false;
-  bool typing_indicators_enabled = false;
-  bool is_read_only = false;
-  std::string read_only_reason;
-  bool message_backup_enabled = false;
-};
-
-struct CustomEmojiView {
-  std::string name;
-  std::string image;
-  std::string created_by;
-  std::int64_t created_at = 0;
-  std::string workspace_id;
-};
+// Replies of the core commands and records of the server, written as they are answered.
+using PresenceSettingsView = proto::PresenceSettings;
+using Reachability = commands::Reachability;
+using OrgSettingsView = commands::OrgSettingsView;
+using CustomEmojiView = proto::CustomEmoji;
 
 struct HistoryPage {
   MessageList messages;
@@ -171,28 +144,10 @@ struct ContextPage {
   bool has_more_after = false;
 };
 
-struct MessageBackupStatus {
-  bool is_enabled = false;
-  bool is_org_allowed = false;
-  std::uint32_t conversations = 0;
-  std::uint64_t bytes = 0;
-  std::int64_t last_uploaded_ms = 0;
-  std::uint64_t quota_bytes = 0;
-  std::string last_error;
-  std::uint32_t pending = 0;
-};
-
-struct BackupUsage {
-  std::uint32_t conversations = 0;
-  std::uint64_t bytes = 0;
-};
-
-struct CoreMetrics {
-  std::uint64_t messages_processed = 0;
-  std::uint64_t undecryptable = 0;
-  std::uint64_t welcome_failed = 0;
-  std::uint64_t unsupported = 0;
-};
+// Replies of the core commands, written as they are answered.
+using MessageBackupStatus = commands::BackupStatus;
+using BackupUsage = commands::BackupUsage;
+using CoreMetrics = commands::CoreMetrics;
 
 /// The initial capacity of the buffer a command result is written into.
 inline constexpr std::size_t kResultReserve = 128;

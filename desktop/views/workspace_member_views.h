@@ -5,82 +5,20 @@
 #include <string>
 
 #include "json/record.h"
+#include "native/commands/reply_records.h"
+#include "proto/messages.h"
 
 namespace velnor::desktop {
 
-struct WorkspaceMember {
-  std::string user_id;
-  std::string role;
-  std::int64_t joined_at = 0;
-};
-
-struct WorkspaceChannel {
-  std::string id;
-  std::string kind;
-  std::string name;
-  std::string topic;
-  std::uint32_t member_count = 0;
-  bool auto_join = false;
-  bool archived = false;
-};
-
-struct JoinableWorkspace {
-  std::string id;
-  std::string slug;
-  std::string name;
-  std::string icon;
-  std::uint32_t member_count = 0;
-  std::string join_policy;
-  bool rule_match = false;
-};
-
-struct WorkspaceInvitation {
-  std::uint64_t id = 0;
-  std::string workspace_id;
-  std::string workspace_name;
-  std::string workspace_icon;
-  std::string invitee;
-  std::string invited_by;
-  std::string role;
-  std::string message;
-  std::string status;
-  std::int64_t invited_at = 0;
-  std::int64_t decided_at = 0;
-};
-
-struct Invite {
-  std::string token;
-  std::string workspace_id;
-  std::string created_by;
-  std::int64_t expires_at = 0;
-  bool redeemed = false;
-  bool revoked = false;
-  std::int32_t max_uses = 0;
-  std::int32_t uses = 0;
-  std::string admit_mode;
-};
-
-struct MintedInviteView {
-  std::string token;
-  std::int64_t expires_at = 0;
-};
-
-struct InvitePreviewView {
-  std::string workspace_id;
-  std::string name;
-  std::string icon;
-  std::int64_t expires_at = 0;
-  std::string status;
-  std::string admit_mode;
-  std::int32_t max_uses = 0;
-  std::int32_t uses = 0;
-};
-
-struct RedeemResult {
-  std::string workspace_id;
-  std::string status;
-  std::uint64_t request_id = 0;
-};
+// The server's records and the core commands' replies, written as they are answered.
+using WorkspaceMember = proto::WorkspaceMember;
+using WorkspaceChannel = proto::WorkspaceChannel;
+using JoinableWorkspace = proto::JoinableWorkspace;
+using WorkspaceInvitation = proto::WorkspaceInvitation;
+using Invite = proto::Invite;
+using MintedInviteView = commands::InviteToken;
+using InvitePreviewView = commands::InvitePreviewView;
+using RedeemResult = commands::JoinRequestStatus;
 
 }  // namespace velnor::desktop
 
