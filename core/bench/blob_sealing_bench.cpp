@@ -71,5 +71,3 @@ BENCHMARK(BM_BareAesGcmOpen);
 BENCHMARK(BM_OpenBlob);
 
 }  // namespace
-
-BENCHMARK_MAIN();

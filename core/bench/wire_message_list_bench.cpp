@@ -1,4 +1,4 @@
-// Reading a list of 10,000 WireMessage records: this module's record reader against nlohmann-json's DOM
+// Reading a list of 10,000 WireMessage records: the JSON module's record reader against nlohmann-json's DOM
 // parser on the same text. Both must see every byte; the DOM parser builds its tree, ours fills records.
 
 #include <benchmark/benchmark.h>
@@ -71,5 +71,3 @@ void BM_VelnorValueTree(benchmark::State& state) {
 BENCHMARK(BM_VelnorValueTree)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();
