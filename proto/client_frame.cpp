@@ -6,4 +6,11 @@ namespace velnor::proto {
 
 std::vector<std::uint8_t> encode_client_frame(const ClientFrame& frame) { return codec::encode(frame); }
 
+Result<ClientFrame, ProtoDecodeError> decode_client_frame(std::span<const std::uint8_t> bytes) {
+  ClientFrame frame;
+  ProtoDecodeError err;
+  if (!codec::decode(bytes, frame, err)) return unexpected(std::move(err));
+  return frame;
+}
+
 }  // namespace velnor::proto

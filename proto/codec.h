@@ -1,6 +1,7 @@
 #pragma once
 // The generic protobuf codec: decoding and encoding of any message whose table is in proto/schema.h.
-// Internal to the protocol module and its tests; callers use decode_stream_frame and encode_client_frame.
+// Internal to the protocol module and its tests; callers use decode_stream_frame and encode_client_frame
+// (the client's direction) or decode_client_frame and encode_stream_frame (the server's).
 //
 // Decoding follows proto3 with these rules, which decide which frames are dropped:
 // - a varint has at most ten bytes and a tenth byte above 1 is an overflow ("invalid varint");
@@ -155,9 +156,9 @@ std::uint8_t* write_fields(const T& msg, std::uint8_t* p);
 #define VELNOR_PROTO_CODEC_DECL(T) VELNOR_PROTO_DECODE_DECL(T) VELNOR_PROTO_ENCODE_DECL(T)
 
 VELNOR_PROTO_SERVER_MESSAGES(VELNOR_PROTO_CODEC_DECL)
-VELNOR_PROTO_REQUEST_BODIES(VELNOR_PROTO_ENCODE_DECL)
+VELNOR_PROTO_REQUEST_BODIES(VELNOR_PROTO_CODEC_DECL)
 VELNOR_PROTO_CODEC_DECL(StreamFrame)
-VELNOR_PROTO_ENCODE_DECL(ClientFrame)
+VELNOR_PROTO_CODEC_DECL(ClientFrame)
 VELNOR_PROTO_DECODE_DECL(schema::MapEntry<std::string>)
 VELNOR_PROTO_DECODE_DECL(schema::MapEntry<UserProfile>)
 

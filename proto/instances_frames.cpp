@@ -3,7 +3,7 @@
 
 namespace velnor::proto::codec {
 VELNOR_PROTO_CODEC_DEF(StreamFrame)
-VELNOR_PROTO_ENCODE_DEF(ClientFrame)
+VELNOR_PROTO_CODEC_DEF(ClientFrame)
 VELNOR_PROTO_DECODE_DEF(schema::MapEntry<std::string>)
 VELNOR_PROTO_DECODE_DEF(schema::MapEntry<UserProfile>)
 }  // namespace velnor::proto::codec

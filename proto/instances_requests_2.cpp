@@ -1,6 +1,6 @@
-// The encoder of one half of the request bodies.
+// The codec of one half of the request bodies.
 #include "proto/codec_impl.h"
 
 namespace velnor::proto::codec {
-VELNOR_PROTO_REQUEST_BODIES_2(VELNOR_PROTO_ENCODE_DEF)
+VELNOR_PROTO_REQUEST_BODIES_2(VELNOR_PROTO_CODEC_DEF)
 }  // namespace velnor::proto::codec

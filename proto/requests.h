@@ -1,7 +1,7 @@
 #pragma once
 // The bodies of the client's requests, one struct per request, and the oneof that a ClientFrame carries.
-// The client only ever writes these. Every field is sent only when it holds a non-default value; a nested
-// message is sent whenever it is present, even with every field at its default.
+// The client writes these and the test server reads them. Every field is sent only when it holds a
+// non-default value; a nested message is sent whenever it is present, even with every field at its default.
 
 #include <array>
 #include <cstdint>

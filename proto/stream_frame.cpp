@@ -11,4 +11,6 @@ Result<StreamFrame, ProtoDecodeError> decode_stream_frame(std::span<const std::u
   return frame;
 }
 
+std::vector<std::uint8_t> encode_stream_frame(const StreamFrame& frame) { return codec::encode(frame); }
+
 }  // namespace velnor::proto

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/result.h"
 #include "proto/decode_error.h"
@@ -87,5 +88,9 @@ struct StreamFrame {
 /// Decodes one binary WebSocket message. Pure and thread-safe; on failure nothing of the frame is returned
 /// and the error says why. Fields the frame or its messages do not define are skipped and dropped.
 Result<StreamFrame, ProtoDecodeError> decode_stream_frame(std::span<const std::uint8_t> bytes);
+
+/// The server's side: the wire bytes of `frame` (stream id, seq, then the payload under its tag), defaults
+/// left out, in a vector sized exactly once. Cannot fail.
+std::vector<std::uint8_t> encode_stream_frame(const StreamFrame& frame);
 
 }  // namespace velnor::proto

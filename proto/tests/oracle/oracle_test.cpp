@@ -1,5 +1,5 @@
-// Cross-check with libprotobuf over every message: the same values give the same bytes, and the bytes
-// libprotobuf writes decode back to the same values.
+// Cross-check with libprotobuf over every message, in both directions of the protocol: the same values give
+// the same bytes, and the bytes libprotobuf writes decode back to the same values.
 
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/io/coded_stream.h>
@@ -11,9 +11,11 @@
 #include <random>
 #include <string>
 
+#include "proto/client_frame.h"
 #include "proto/codec.h"
 #include "proto/message_lists.h"
 #include "proto/schema.h"
+#include "proto/stream_frame.h"
 #include "proto/tests/wire_builder.h"
 #include "velnor.pb.h"
 
@@ -157,15 +159,8 @@ void to_pb(const T& msg, pb::Message& out) {
       schema::Fields<T>::list);
 }
 
+// Encodes random values of T both ways and compares, then decodes libprotobuf's bytes with ours.
 template <class T>
-std::string bytes_of(const T& v) {
-  const std::vector<std::uint8_t> ours = codec::encode(v);
-  return std::string(ours.begin(), ours.end());
-}
-
-// Encodes random values of T both ways and compares; when T is a server message, also decodes
-// libprotobuf's bytes with ours.
-template <class T, bool Decode>
 void cross_check(std::string_view name, int rounds) {
   auto proto = new_message(name);
   ASSERT_NE(proto, nullptr) << name;
@@ -182,25 +177,23 @@ void cross_check(std::string_view name, int rounds) {
     ASSERT_EQ(testing::hex(std::span(reinterpret_cast<const std::uint8_t*>(theirs.data()), theirs.size())),
               testing::hex(codec::encode(value)))
         << name << " round " << i;
-    if constexpr (Decode) {
-      T back{};
-      ProtoDecodeError err;
-      ASSERT_TRUE(codec::decode(std::span(reinterpret_cast<const std::uint8_t*>(theirs.data()), theirs.size()),
-                                back, err))
-          << name << ": " << err.to_string();
-      EXPECT_TRUE(back == value) << name << " round " << i;
-    }
+    T back{};
+    ProtoDecodeError err;
+    ASSERT_TRUE(codec::decode(std::span(reinterpret_cast<const std::uint8_t*>(theirs.data()), theirs.size()),
+                              back, err))
+        << name << ": " << err.to_string();
+    EXPECT_TRUE(back == value) << name << " round " << i;
   }
 }
 
 TEST(Oracle, EveryServerMessage) {
-#define VELNOR_CHECK(T) cross_check<T, true>(schema::Fields<T>::name, 20);
+#define VELNOR_CHECK(T) cross_check<T>(schema::Fields<T>::name, 20);
   VELNOR_PROTO_SERVER_MESSAGES(VELNOR_CHECK)
 #undef VELNOR_CHECK
 }
 
 TEST(Oracle, EveryRequestBody) {
-#define VELNOR_CHECK(T) cross_check<T, false>(schema::Fields<T>::name, 20);
+#define VELNOR_CHECK(T) cross_check<T>(schema::Fields<T>::name, 20);
   VELNOR_PROTO_REQUEST_BODIES(VELNOR_CHECK)
 #undef VELNOR_CHECK
 }
@@ -217,7 +210,8 @@ void check_frames(std::index_sequence<I...>) {
         auto proto = new_message("StreamFrame");
         to_pb(frame, *proto);
         const std::string theirs = serialize(*proto);
-        EXPECT_EQ(bytes_of(frame), theirs) << "payload ordinal " << I;
+        const std::vector<std::uint8_t> ours = encode_stream_frame(frame);
+        EXPECT_EQ(std::string(ours.begin(), ours.end()), theirs) << "payload ordinal " << I;
         auto back = decode_stream_frame(std::span(reinterpret_cast<const std::uint8_t*>(theirs.data()), theirs.size()));
         ASSERT_TRUE(back.has_value()) << back.error().to_string();
         EXPECT_TRUE(*back == frame) << "payload ordinal " << I;
@@ -237,7 +231,11 @@ void check_client_frames(std::index_sequence<I...>) {
         velnor::v1::ClientFrame proto;
         to_pb(frame, proto);
         const std::vector<std::uint8_t> ours = encode_client_frame(frame);
-        EXPECT_EQ(std::string(ours.begin(), ours.end()), serialize(proto)) << "request ordinal " << I + 1;
+        const std::string theirs = serialize(proto);
+        EXPECT_EQ(std::string(ours.begin(), ours.end()), theirs) << "request ordinal " << I + 1;
+        auto back = decode_client_frame(std::span(reinterpret_cast<const std::uint8_t*>(theirs.data()), theirs.size()));
+        ASSERT_TRUE(back.has_value()) << back.error().to_string();
+        EXPECT_TRUE(*back == frame) << "request ordinal " << I + 1;
       }(),
       ...);
 }
