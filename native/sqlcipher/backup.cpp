@@ -2,18 +2,10 @@
 
 #include <unistd.h>
 
-#include <algorithm>
-#include <array>
 #include <system_error>
 
 #include "base/text.h"
-#include "core/keys/blob_sealing.h"
-#include "crypto/base64.h"
-#include "crypto/random.h"
 #include "crypto/secret.h"
-#include "json/value.h"
-#include "json/writer.h"
-#include "native/sqlcipher/recovery_code.h"
 #include "native/sqlcipher/statement.h"
 #include "native/sqlcipher/whole_file.h"
 
@@ -21,10 +13,6 @@ namespace velnor::native {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::size_t kBackupCodeBytes = 32;
-constexpr std::size_t kBackupCodeGroup = 8;
-constexpr std::uint8_t kHeaderEnd = 0x0A;
 
 bool path_exists(const fs::path& p) {
   std::error_code ec;
@@ -37,35 +25,11 @@ void remove_quietly(const fs::path& p) {
   fs::remove(p, ec);
 }
 
-CoreResult<std::string> draw_backup_code() {
-  std::array<std::uint8_t, kBackupCodeBytes> raw{};
-  if (!crypto::random_bytes(raw)) return unexpected(CoreError::storage("rng: secure random source failed"));
-  std::string digits = hex_lower(raw);
-  crypto::secure_wipe(raw);
-  std::string code;
-  for (std::string_view group : split_into_groups(digits, kBackupCodeGroup)) {
-    if (!code.empty()) code += '-';
-    code += group;
-  }
-  crypto::wipe_string(digits);
-  return code;
-}
-
 /// Everything of an export after the snapshot exists.
-CoreResult<std::string> write_backup(std::string_view key, const fs::path& snapshot, const fs::path& backup) {
-  auto code = draw_backup_code();
-  if (!code) return unexpected(std::move(code).error());
-  auto wrap_key = decode_recovery_code(*code);
-  if (!wrap_key) return unexpected(std::move(wrap_key).error());
-  auto wrapped = wrap_secret(*wrap_key, crypto::as_bytes(key));
-  crypto::wipe_string(*wrap_key);
-  if (!wrapped) return unexpected(std::move(wrapped).error());
-
-  json::Value header = json::Value::object();
-  header.set("ct", crypto::base64_encode(wrapped->sealed));
-  header.set("nonce", wrapped->nonce);
-  header.set("v", 1);
-  const std::string header_text = json::to_json(header);
+CoreResult<SecretString> write_backup(std::string_view key, const fs::path& snapshot, const fs::path& backup) {
+  auto header = seal_backup_header(key);
+  if (!header) return unexpected(std::move(header).error());
+  const std::string& header_text = header->line;
 
   auto snap = read_whole_file(snapshot);
   if (!snap) return unexpected(CoreError::storage("snapshot read: " + snap.error()));
@@ -73,11 +37,11 @@ CoreResult<std::string> write_backup(std::string_view key, const fs::path& snaps
   std::vector<std::uint8_t> file;
   file.reserve(header_text.size() + 1 + snap->size());
   file.insert(file.end(), header_text.begin(), header_text.end());
-  file.push_back(kHeaderEnd);
+  file.push_back(kBackupHeaderEnd);
   file.insert(file.end(), snap->begin(), snap->end());
   auto w = write_private_file(backup, file);
   if (!w) return unexpected(CoreError::storage("cannot write backup: " + w.error()));
-  return std::move(*code);
+  return std::move(header->code);
 }
 
 CoreResult<void> write_snapshot(const fs::path& path, const std::vector<std::uint8_t>& bytes, const char* prefix) {
@@ -118,12 +82,25 @@ fs::path snapshot_path_for(const fs::path& backup) {
 }
 
 CoreResult<void> vacuum_into(ProfileDb& db, const fs::path& target) {
-  const std::string target_text = utf8_lossy(target.native());
-  return db.with_connection(
+  // An absolute name never reads as a "file:" URI, whose query could name another key or none; the file
+  // is made here, empty and private, so that SQLite writes into ours and never through a link.
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(target, ec);
+  if (ec) return unexpected(CoreError::storage("snapshot path: " + ec.message()));
+  const std::string target_text = absolute.string();
+  if (!is_valid_utf8(target_text) || target_text.find('\0') != std::string::npos) {
+    return unexpected(CoreError::storage("snapshot path is not valid Unicode"));
+  }
+  if (auto made = create_private_file(absolute); !made) {
+    return unexpected(CoreError::storage("cannot create the snapshot: " + made.error()));
+  }
+  auto done = db.with_connection(
       [&](sqlite3* conn) { return exec_with_text(conn, "VACUUM INTO ?1", target_text); });
+  if (!done) remove_quietly(absolute);  // never leave half a copy of the database behind
+  return done;
 }
 
-CoreResult<std::string> export_backup_file(ProfileDb& db, std::string_view key, const fs::path& backup) {
+CoreResult<SecretString> export_backup_file(ProfileDb& db, std::string_view key, const fs::path& backup) {
   const fs::path snapshot = snapshot_path_for(backup);
   if (auto v = vacuum_into(db, snapshot); !v) return unexpected(std::move(v).error());
   auto code = write_backup(key, snapshot, backup);
@@ -134,17 +111,7 @@ CoreResult<std::string> export_backup_file(ProfileDb& db, std::string_view key, 
 CoreResult<BackupContents> read_backup_header(const fs::path& backup, std::string_view code) {
   auto bytes = read_whole_file(backup);
   if (!bytes) return unexpected(CoreError::storage("cannot read backup: " + bytes.error()));
-  const auto nl = std::find(bytes->begin(), bytes->end(), kHeaderEnd);
-  if (nl == bytes->end()) return unexpected(CoreError::storage("not a velnor backup (no header)"));
-  const std::string_view header(reinterpret_cast<const char*>(bytes->data()),
-                                static_cast<std::size_t>(nl - bytes->begin()));
-  if (!is_valid_utf8(header)) return unexpected(CoreError::storage("backup header is not utf8"));
-  auto key = unwrap_key_with_code(code, header);
-  if (!key) return unexpected(std::move(key).error());
-  BackupContents out;
-  out.key = std::move(*key);
-  out.snapshot.assign(nl + 1, bytes->end());
-  return out;
+  return open_backup_file_bytes(*bytes, code);
 }
 
 CoreResult<void> restore_backup_into_profile(KeySources& src, const fs::path& backup, std::string_view code,
@@ -182,13 +149,13 @@ CoreResult<StagedRestore> stage_backup_restore(KeySources& src, const fs::path& 
   auto contents = read_backup_header(backup, code);
   if (!contents) return unexpected(std::move(contents).error());
   struct Wipe {
-    std::string& key;
+    SecretString& key;
     ~Wipe() { crypto::wipe_string(key); }
   } wipe{contents->key};
 
-  std::error_code ec;
-  fs::create_directories(profiles_dir, ec);
-  if (ec) return unexpected(CoreError::storage("cannot create the profiles directory: " + ec.message()));
+  if (auto made = make_private_dir(profiles_dir); !made) {
+    return unexpected(CoreError::storage("cannot create the profiles directory: " + made.error()));
+  }
 
   const fs::path probe = profiles_dir / (".restore-probe-" + std::to_string(::getpid()) + ".db");
   auto stamp = probe_snapshot(probe, *contents);
@@ -208,13 +175,15 @@ CoreResult<StagedRestore> stage_backup_restore(KeySources& src, const fs::path& 
   }
 
   const fs::path dir = profiles_dir / staged.profile_id;
-  fs::create_directories(dir, ec);
-  if (ec) return unexpected(CoreError::storage("cannot create the profile directory: " + ec.message()));
+  if (auto made = make_private_dir(dir); !made) {
+    return unexpected(CoreError::storage("cannot create the profile directory: " + made.error()));
+  }
   const fs::path tmp = dir / kStagingFileName;
   const fs::path staged_file = dir / kStagedRestoreFileName;
   if (auto w = write_snapshot(tmp, contents->snapshot, "cannot stage backup: "); !w) {
     return unexpected(std::move(w).error());
   }
+  std::error_code ec;
   fs::rename(tmp, staged_file, ec);
   if (ec) return unexpected(CoreError::storage("cannot stage backup: " + ec.message()));
   if (auto parked = park_restore_key(src, staged.profile_id, contents->key); !parked) {
@@ -233,13 +202,13 @@ CoreResult<bool> finish_staged_restore(KeySources& src, const fs::path& profile_
   if (!path_exists(staged_file)) return false;
 
   const std::string account = std::string(kKeychainAccountPrefix) + parked_account(profile_id);
-  std::optional<std::string> parked;
+  std::optional<SecretString> parked;
   {
     auto entry = src.store.open(kKeychainService, account);
     if (!entry) return unexpected(CoreError::storage("keychain unavailable: " + entry.error().description));
     auto read = (*entry)->read();
     if (read) {
-      parked = std::move(*read);
+      parked = into_secret(*read);
     } else if (read.error().kind != platform::SecretError::Kind::NoEntry) {
       return unexpected(CoreError::storage("keychain error: " + read.error().description));
     }

@@ -4,10 +4,7 @@
 // key). Restores go either straight into a profile that has no database yet, or are staged beside the
 // profile's live database and moved into place at the next start, before the database is opened.
 //
-// Backup file: {"ct":B64(sealed key),"nonce":B64(12 bytes),"v":1} 0x0A <snapshot bytes>
-// Backup code: 32 random bytes as 64 lower-case hex digits in 8 groups of 8 joined by "-".
-//
-// No error text holds a key or a code.
+// The file's form is in native/sqlcipher/backup_file.h. No error text holds a key or a code.
 
 #include <cstdint>
 #include <filesystem>
@@ -16,6 +13,7 @@
 #include <vector>
 
 #include "core/core_error.h"
+#include "native/sqlcipher/backup_file.h"
 #include "native/sqlcipher/db_key.h"
 #include "native/sqlcipher/profile_db.h"
 
@@ -29,11 +27,6 @@ inline constexpr std::string_view kStagingFileName = "velnor.db.restore.tmp";
 /// Suffix of the parked key's account: "db-key-<profile id>.restore".
 inline constexpr std::string_view kParkedKeySuffix = ".restore";
 
-struct BackupContents {
-  std::string key;
-  std::vector<std::uint8_t> snapshot;
-};
-
 struct StagedRestore {
   std::string profile_id;
   bool from_backup = false;  // the id came from the snapshot's own stamp
@@ -43,11 +36,12 @@ struct StagedRestore {
 /// replaced by "snap-tmp", or with ".snap-tmp" appended when that would name the backup itself.
 std::filesystem::path snapshot_path_for(const std::filesystem::path& backup);
 
-/// VACUUM INTO `target` under the database's lock.
+/// VACUUM INTO `target` under the database's lock. The target is made absolute (never read as a URI) and
+/// must not exist; it is created with mode 0600 and removed again when the copy fails.
 CoreResult<void> vacuum_into(ProfileDb& db, const std::filesystem::path& target);
 
 /// Writes the backup file and returns its code.
-CoreResult<std::string> export_backup_file(ProfileDb& db, std::string_view key, const std::filesystem::path& backup);
+CoreResult<SecretString> export_backup_file(ProfileDb& db, std::string_view key, const std::filesystem::path& backup);
 
 CoreResult<BackupContents> read_backup_header(const std::filesystem::path& backup, std::string_view code);
 

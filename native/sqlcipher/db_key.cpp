@@ -23,12 +23,6 @@ using platform::SecretError;
 constexpr std::size_t kDbKeyBytes = 32;
 constexpr std::size_t kRecoveryCodeDigits = 64;
 
-std::optional<std::string> env_value(const char* name) {
-  const char* v = std::getenv(name);
-  if (v == nullptr || *v == '\0' || !is_valid_utf8(v)) return std::nullopt;
-  return std::string(v);
-}
-
 std::string account_of(std::string_view account_id) {
   std::string a(kKeychainAccountPrefix);
   a += account_id;
@@ -105,11 +99,21 @@ std::string_view as_text(const std::vector<std::uint8_t>& bytes) {
 
 }  // namespace
 
-KeyEnvironment KeyEnvironment::from_process() {
-  return {env_value("VELNOR_DB_KEY"), env_value("VELNOR_RECOVERY_CODE")};
+std::optional<SecretString> take_secret_env(const char* name) {
+  std::optional<SecretString> value;
+  if (const char* v = std::getenv(name); v != nullptr && *v != '\0' && is_valid_utf8(v)) value.emplace(v);
+  ::unsetenv(name);
+  return value;
 }
 
-CoreResult<std::string> decode_recovery_code(std::string_view code) {
+KeyEnvironment KeyEnvironment::from_process() {
+  KeyEnvironment env;
+  env.db_key = take_secret_env("VELNOR_DB_KEY");
+  env.recovery_code = take_secret_env("VELNOR_RECOVERY_CODE");
+  return env;
+}
+
+CoreResult<SecretString> decode_recovery_code(std::string_view code) {
   std::string digits = normalize_hex_code(code);
   if (digits.size() != kRecoveryCodeDigits) {
     crypto::wipe_string(digits);
@@ -117,12 +121,12 @@ CoreResult<std::string> decode_recovery_code(std::string_view code) {
   }
   auto bytes = hex_to_bytes(digits, kRecoveryCodeDigits / 2);
   crypto::wipe_string(digits);
-  std::string b64 = crypto::base64_encode(bytes);
+  SecretString b64 = into_secret(crypto::base64_encode(bytes));
   crypto::secure_wipe(bytes);
   return b64;
 }
 
-CoreResult<std::string> unwrap_key_with_code(std::string_view code, std::string_view json_bytes) {
+CoreResult<SecretString> unwrap_key_with_code(std::string_view code, std::string_view json_bytes) {
   auto wrap_key = decode_recovery_code(code);
   if (!wrap_key) return unexpected(std::move(wrap_key).error());
   auto v = json::parse(json_bytes);
@@ -136,7 +140,7 @@ CoreResult<std::string> unwrap_key_with_code(std::string_view code, std::string_
   auto opened = open_blob_secret(*wrap_key, nonce->as_string(), *sealed);
   crypto::wipe_string(*wrap_key);
   if (!opened) return unexpected(std::move(opened).error());
-  std::string key(opened->begin(), opened->end());
+  SecretString key(opened->begin(), opened->end());
   if (!is_valid_utf8(key)) {
     crypto::wipe_string(key);
     return unexpected(CoreError::storage("sidecar: unwrapped key is not utf8"));
@@ -144,11 +148,11 @@ CoreResult<std::string> unwrap_key_with_code(std::string_view code, std::string_
   return key;
 }
 
-CoreResult<std::string> unwrap_sidecar_key(std::string_view secret, std::string_view sidecar_bytes) {
+CoreResult<SecretString> unwrap_sidecar_key(std::string_view secret, std::string_view sidecar_bytes) {
   if (!is_phrase_form(sidecar_bytes)) return unwrap_key_with_code(secret, sidecar_bytes);
   auto opened = open_recovery_sidecar(trim(secret), sidecar_bytes);
   if (!opened) return unexpected(std::move(opened).error());
-  std::string key(opened->begin(), opened->end());
+  SecretString key(opened->begin(), opened->end());
   if (!is_valid_utf8(key)) {
     crypto::wipe_string(key);
     return unexpected(CoreError::storage("recovered key is not utf8"));
@@ -156,33 +160,34 @@ CoreResult<std::string> unwrap_sidecar_key(std::string_view secret, std::string_
   return key;
 }
 
-CoreResult<std::string> write_recovery_sidecar(std::string_view key, const std::filesystem::path& sidecar) {
-  auto phrase = generate_recovery_phrase();
-  if (!phrase) return unexpected(std::move(phrase).error());
-  auto sealed = seal_recovery_sidecar(*phrase, crypto::as_bytes(key));
+CoreResult<SecretString> write_recovery_sidecar(std::string_view key, const std::filesystem::path& sidecar) {
+  auto generated = generate_recovery_phrase();
+  if (!generated) return unexpected(std::move(generated).error());
+  SecretString phrase = into_secret(*generated);
+  auto sealed = seal_recovery_sidecar(phrase, crypto::as_bytes(key));
   if (!sealed) {
-    crypto::wipe_string(*phrase);
+    crypto::wipe_string(phrase);
     return unexpected(std::move(sealed).error());
   }
   auto w = write_private_file(sidecar, crypto::as_bytes(*sealed));
   if (!w) {
-    crypto::wipe_string(*phrase);
+    crypto::wipe_string(phrase);
     return unexpected(CoreError::storage("cannot write recovery sidecar: " + w.error()));
   }
-  return std::move(*phrase);
+  return phrase;
 }
 
 CoreResult<void> store_db_key(KeySources& src, std::string_view account_id, std::string_view key) {
   return write_and_verify(src, account_id, key, kStoreNotPersisted);
 }
 
-CoreResult<std::string> create_db_key(KeySources& src, std::string_view profile_id) {
+CoreResult<SecretString> create_db_key(KeySources& src, std::string_view profile_id) {
   if (src.env.db_key) return *src.env.db_key;
   {
     auto entry = open_entry(src, profile_id);
     if (!entry) return unexpected(std::move(entry).error());
     auto existing = (*entry)->read();
-    if (existing) return std::move(*existing);
+    if (existing) return into_secret(*existing);
     if (existing.error().kind != SecretError::Kind::NoEntry) {
       return unexpected(CoreError::storage("keychain error: " + existing.error().description +
                                            " — set VELNOR_DB_KEY only for development"));
@@ -190,7 +195,7 @@ CoreResult<std::string> create_db_key(KeySources& src, std::string_view profile_
   }
   std::array<std::uint8_t, kDbKeyBytes> raw{};
   if (!crypto::random_bytes(raw)) return unexpected(CoreError::storage("rng: secure random source failed"));
-  std::string key = hex_lower(raw);
+  SecretString key = into_secret(hex_lower(raw));
   crypto::secure_wipe(raw);
   auto stored = write_and_verify(src, profile_id, key, kCreateNotPersisted);
   if (!stored) {
@@ -209,11 +214,15 @@ CoreResult<LoadedDbKey> load_db_key(KeySources& src, std::string_view profile_id
   auto stored = (*entry)->read();
 
   if (stored) {
+    SecretString key = into_secret(*stored);
     auto text = read_sidecar_text(sidecar);
-    if (text && is_phrase_form(*text)) return LoadedDbKey{std::move(*stored), std::nullopt};
-    auto phrase = write_recovery_sidecar(*stored, sidecar);
-    if (!phrase) return unexpected(std::move(phrase).error());
-    return LoadedDbKey{std::move(*stored), std::move(*phrase)};
+    if (text && is_phrase_form(*text)) return LoadedDbKey{std::move(key), std::nullopt};
+    auto phrase = write_recovery_sidecar(key, sidecar);
+    if (!phrase) {
+      crypto::wipe_string(key);
+      return unexpected(std::move(phrase).error());
+    }
+    return LoadedDbKey{std::move(key), std::move(*phrase)};
   }
 
   if (stored.error().kind == SecretError::Kind::NoEntry && path_exists(sidecar)) {
@@ -232,7 +241,12 @@ CoreResult<LoadedDbKey> load_db_key(KeySources& src, std::string_view profile_id
     auto again = src.store.open(kKeychainService, account_of(profile_id));
     if (!again) return unexpected(CoreError::storage(kRecoveredNotPersistedEnv));
     auto back = (*again)->read();
-    if (!back || *back != *key) return unexpected(CoreError::storage(kRecoveredNotPersistedEnv));
+    const bool same = back && std::string_view(*back) == std::string_view(*key);
+    if (back) crypto::wipe_string(*back);
+    if (!same) {
+      crypto::wipe_string(*key);
+      return unexpected(CoreError::storage(kRecoveredNotPersistedEnv));
+    }
     return LoadedDbKey{std::move(*key), std::nullopt};
   }
 
@@ -268,8 +282,8 @@ bool probe_db_key(KeySources& src, std::string_view profile_id, const std::files
   return stored.error().kind == SecretError::Kind::NoEntry;
 }
 
-CoreResult<std::string> rotate_recovery_sidecar(KeySources& src, std::string_view profile_id,
-                                                const std::filesystem::path& sidecar) {
+CoreResult<SecretString> rotate_recovery_sidecar(KeySources& src, std::string_view profile_id,
+                                                  const std::filesystem::path& sidecar) {
   auto entry = open_entry(src, profile_id);
   if (!entry) return unexpected(std::move(entry).error());
   auto key = (*entry)->read();

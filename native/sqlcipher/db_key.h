@@ -8,8 +8,8 @@
 //
 // Every write into the credential store is followed by a read through a freshly opened entry and a
 // comparison, so that a store that forgets what it was given is treated as no store at all. No error text
-// holds a key, a phrase or a code. Nothing here takes a lock; the store and the file system are the only
-// shared state.
+// holds a key, a phrase or a code, and every key, phrase and code handed out lives in wiped memory
+// (SecretString). Nothing here takes a lock; the store and the file system are the only shared state.
 
 #include <cstdint>
 #include <filesystem>
@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "core/core_error.h"
+#include "crypto/secret.h"
 #include "platform/secret_store/secret_store.h"
 
 namespace velnor::native {
@@ -26,14 +27,30 @@ namespace velnor::native {
 inline constexpr std::string_view kKeychainService = "velnor";
 inline constexpr std::string_view kKeychainAccountPrefix = "db-key-";
 
+using crypto::SecretString;
+
+/// Moves a secret that arrived in a plain string (from the credential store, a hex or Base64 writer) into
+/// wiped memory, wiping the plain one.
+inline SecretString into_secret(std::string& text) {
+  SecretString out(text.data(), text.size());
+  crypto::wipe_string(text);
+  return out;
+}
+inline SecretString into_secret(std::string&& text) { return into_secret(text); }
+
 /// The two variables that steer key handling. Each counts only when present, valid UTF-8 and not empty.
 struct KeyEnvironment {
-  std::optional<std::string> db_key;         // VELNOR_DB_KEY
-  std::optional<std::string> recovery_code;  // VELNOR_RECOVERY_CODE (a phrase or a code)
+  std::optional<SecretString> db_key;         // VELNOR_DB_KEY
+  std::optional<SecretString> recovery_code;  // VELNOR_RECOVERY_CODE (a phrase or a code)
 
-  /// Reads both from the process environment.
+  /// Reads both from the process environment and removes them from it (see take_secret_env).
   static KeyEnvironment from_process();
 };
+
+/// The value of the environment variable `name` when present, valid UTF-8 and not empty; the variable is
+/// removed from the process environment in every case, so that no child process inherits the secret. Call
+/// it while no other thread reads or changes the environment (at start-up).
+std::optional<SecretString> take_secret_env(const char* name);
 
 /// What the key operations work with: the credential store and the environment they see.
 struct KeySources {
@@ -42,9 +59,9 @@ struct KeySources {
 };
 
 struct LoadedDbKey {
-  std::string key;
+  SecretString key;
   /// The new recovery phrase when this load wrote a new sidecar: its only copy.
-  std::optional<std::string> recovery_phrase;
+  std::optional<SecretString> recovery_phrase;
 };
 
 /// True when the profile is locked: no override, no recovery variable, a sidecar present, a store that
@@ -59,7 +76,7 @@ CoreResult<void> recover_db_key_with_phrase(KeySources& src, std::string_view pr
                                             const std::filesystem::path& sidecar, std::string_view phrase);
 
 /// A new sidecar under a new phrase for the stored key; the old phrase opens nothing any more.
-CoreResult<std::string> rotate_recovery_sidecar(KeySources& src, std::string_view profile_id,
+CoreResult<SecretString> rotate_recovery_sidecar(KeySources& src, std::string_view profile_id,
                                                 const std::filesystem::path& sidecar);
 
 /// Deletes the sidecar; a missing one counts as success.
@@ -72,19 +89,19 @@ CoreResult<void> delete_db_key(KeySources& src, std::string_view account_id);
 CoreResult<void> store_db_key(KeySources& src, std::string_view account_id, std::string_view key);
 
 /// The override, the stored key, or a new random key stored and read back. Never replaces a stored key.
-CoreResult<std::string> create_db_key(KeySources& src, std::string_view profile_id);
+CoreResult<SecretString> create_db_key(KeySources& src, std::string_view profile_id);
 
 /// Seals `key` under a new phrase into the sidecar (replacing it); returns the phrase.
-CoreResult<std::string> write_recovery_sidecar(std::string_view key, const std::filesystem::path& sidecar);
+CoreResult<SecretString> write_recovery_sidecar(std::string_view key, const std::filesystem::path& sidecar);
 
 /// The key of a sidecar of either form.
-CoreResult<std::string> unwrap_sidecar_key(std::string_view secret, std::string_view sidecar_bytes);
+CoreResult<SecretString> unwrap_sidecar_key(std::string_view secret, std::string_view sidecar_bytes);
 
 /// The key of a code-form JSON object {"nonce": ..., "ct": ...} (a sidecar or a backup header).
-CoreResult<std::string> unwrap_key_with_code(std::string_view code, std::string_view json_bytes);
+CoreResult<SecretString> unwrap_key_with_code(std::string_view code, std::string_view json_bytes);
 
 /// The 32 bytes of a recovery code, as standard Base64; only its hexadecimal digits count and there must
 /// be exactly 64.
-CoreResult<std::string> decode_recovery_code(std::string_view code);
+CoreResult<SecretString> decode_recovery_code(std::string_view code);
 
 }  // namespace velnor::native

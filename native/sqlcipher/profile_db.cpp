@@ -2,18 +2,23 @@
 
 #include <fmt/format.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 
 #include "base/text.h"
 #include "native/sqlcipher/schema.h"
 #include "native/sqlcipher/statement.h"
+#include "native/sqlcipher/whole_file.h"
 
 namespace velnor::native {
 
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
-constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+// No SQLITE_OPEN_URI: no name this connection sees (the file, VACUUM INTO, ATTACH) is read as a URI.
+constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
 constexpr int kExtendedCodesSince = 3037000;  // SQLITE_OPEN_EXRESCODE exists from SQLite 3.37
 constexpr std::string_view kNotADatabase = "file is not a database";
 constexpr const char* kKeyCheck = "SELECT count(*) FROM sqlite_master";
@@ -30,6 +35,12 @@ std::string cannot_decrypt_text(const std::filesystem::path& path, CoreError err
       path.string(), core_error_text(std::move(err)));
 }
 
+/// Creates the database file empty with mode 0600 when it is missing, and narrows an existing one to 0600.
+/// Best effort: where this fails, SQLite's own open reports what is wrong with the path.
+void keep_private(const std::filesystem::path& path) {
+  if (::chmod(path.c_str(), 0600) != 0 && errno == ENOENT) (void)create_private_file(path);
+}
+
 }  // namespace
 
 CoreResult<ProfileDbHandle> open_database(const std::filesystem::path& path, std::optional<std::string_view> key) {
@@ -41,6 +52,10 @@ CoreResult<ProfileDbHandle> open_database(const std::filesystem::path& path, std
   if (c_path.find('\0') != std::string::npos)
     return unexpected(CoreError::storage("database path holds a NUL character"));
   if (!is_valid_utf8(c_path)) return unexpected(CoreError::storage("database path is not valid Unicode"));
+
+  // The file is owner-only whatever the umask; SQLite gives its journal and WAL files the mode of the
+  // database file.
+  keep_private(absolute);
 
   int flags = kOpenFlags;
   if (sqlite3_libversion_number() >= kExtendedCodesSince) flags |= SQLITE_OPEN_EXRESCODE;

@@ -61,7 +61,7 @@ class BackupTest : public ::testing::Test {
     ASSERT_TRUE(db) << db.error().text;
     auto c = export_backup_file(**db, kNewKey, backup);
     ASSERT_TRUE(c) << c.error().text;
-    code = *c;
+    code = std::string(std::string_view(*c));
   }
 
   /// The live profile "alice": its old database, key entry and sidecar.
@@ -105,8 +105,46 @@ TEST_F(BackupTest, FileHoldsTheSealedKeyHeaderAndASnapshotThatOpens) {
   const fs::path second = dir.path() / "export" / "second.vbk";
   auto again = export_backup_file(**db, kNewKey, second);
   ASSERT_TRUE(again);
-  EXPECT_NE(*again, code);
+  EXPECT_NE(std::string_view(*again), code);
   EXPECT_NE(slurp(second).substr(0, 40), file.substr(0, 40));
+}
+
+// A target that SQLite would read as a URI ("file:…?key=…" could write the copy under another key or
+// none) is a plain file name: the copy lands under that very name, encrypted with the database's key, and
+// with mode 0600.
+TEST_F(BackupTest, VacuumTargetsAreFileNamesNeverUris) {
+  auto db = open_profile_db(source_db, kNewKey);
+  ASSERT_TRUE(db);
+  const fs::path before = fs::current_path();
+  fs::current_path(dir.path());
+  for (const char* name : {"file:plain.db?key=", "file:other.db?key=abc&cipher=none", "file:snap.db?mode=memory"}) {
+    fs::remove_all(dir.path() / "file:");
+    auto v = vacuum_into(**db, name);
+    ASSERT_TRUE(v) << name << ": " << v.error().text;
+    const fs::path written = dir.path() / name;
+    ASSERT_TRUE(fs::is_regular_file(written)) << name;
+    EXPECT_EQ(fs::status(written).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(body_in(written, kNewKey), "new") << name;
+    fs::remove(written);
+  }
+  fs::current_path(before);
+  EXPECT_FALSE(fs::exists(dir.path() / "plain.db"));
+  EXPECT_FALSE(fs::exists(dir.path() / "other.db"));
+}
+
+// A failed copy leaves no file behind, and an existing target is refused and left as it was.
+TEST_F(BackupTest, FailedVacuumRemovesItsTarget) {
+  auto db = open_profile_db(source_db, kNewKey);
+  ASSERT_TRUE(db);
+  const fs::path target = dir.path() / "snap.db";
+  ASSERT_TRUE((*db)->with_connection([](sqlite3* c) { return exec_batch(c, "BEGIN"); }));
+  EXPECT_FALSE(vacuum_into(**db, target));  // no VACUUM inside a transaction
+  ASSERT_TRUE((*db)->with_connection([](sqlite3* c) { return exec_batch(c, "ROLLBACK"); }));
+  EXPECT_FALSE(fs::exists(target));
+
+  spit(target, "mine");
+  EXPECT_FALSE(vacuum_into(**db, target));
+  EXPECT_EQ(slurp(target), "mine");
 }
 
 // A backup named like the temporary snapshot must survive its own export.

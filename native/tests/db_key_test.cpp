@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 
@@ -42,6 +46,8 @@ std::string code_form_sidecar(std::string_view key) {
   return R"({"nonce":")" + sealed->nonce + R"(","ct":")" + crypto::base64_encode(sealed->sealed) + R"("})";
 }
 
+std::string plain(std::string_view secret) { return std::string(secret); }
+
 bool is_phrase_form_file(const std::filesystem::path& p) { return slurp(p).find("\"salt\"") != std::string::npos; }
 
 class DbKeyTest : public ::testing::Test {
@@ -54,15 +60,24 @@ class DbKeyTest : public ::testing::Test {
   KeySources src{store, {}};
 };
 
-TEST_F(DbKeyTest, EnvironmentCountsOnlyNonEmptyValues) {
+// Once read, the secrets leave the environment, so that no child process inherits them; empty and
+// non-UTF-8 values count as absent and go too.
+TEST_F(DbKeyTest, EnvironmentCountsOnlyNonEmptyValuesAndIsClearedOnceRead) {
   ::setenv("VELNOR_DB_KEY", "", 1);
   ::setenv("VELNOR_RECOVERY_CODE", "some phrase", 1);
   auto env = KeyEnvironment::from_process();
   EXPECT_FALSE(env.db_key.has_value());
   EXPECT_EQ(env.recovery_code, "some phrase");
-  ::unsetenv("VELNOR_DB_KEY");
-  ::unsetenv("VELNOR_RECOVERY_CODE");
+  EXPECT_EQ(std::getenv("VELNOR_DB_KEY"), nullptr);
+  EXPECT_EQ(std::getenv("VELNOR_RECOVERY_CODE"), nullptr);
   EXPECT_FALSE(KeyEnvironment::from_process().recovery_code.has_value());
+
+  ::setenv("VELNOR_BACKUP_CODE", "\xff\xfe", 1);
+  EXPECT_FALSE(take_secret_env("VELNOR_BACKUP_CODE").has_value());
+  EXPECT_EQ(std::getenv("VELNOR_BACKUP_CODE"), nullptr);
+  ::setenv("VELNOR_BACKUP_CODE", "0011-2233", 1);
+  EXPECT_EQ(take_secret_env("VELNOR_BACKUP_CODE"), "0011-2233");
+  EXPECT_EQ(std::getenv("VELNOR_BACKUP_CODE"), nullptr);
 }
 
 TEST_F(DbKeyTest, OverrideWinsOverTheStoreAndStoresNothing) {
@@ -84,12 +99,12 @@ TEST_F(DbKeyTest, KeyLifecycleThroughEntryAndPhraseSidecar) {
   auto first = load_db_key(src, kProfile, sidecar);
   ASSERT_TRUE(first.has_value()) << error_of(first.error());
   EXPECT_TRUE(std::regex_match(first->key, std::regex("[0-9a-f]{64}")));
-  EXPECT_EQ(store.get("velnor", kAccount), first->key);
+  EXPECT_EQ(store.get("velnor", kAccount), plain(first->key));
   ASSERT_TRUE(first->recovery_phrase.has_value());
   EXPECT_TRUE(is_phrase_form_file(sidecar));
   EXPECT_EQ(std::filesystem::status(sidecar).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-  const std::string phrase = *first->recovery_phrase;
+  const SecretString phrase = *first->recovery_phrase;
 
   auto later = load_db_key(src, kProfile, sidecar);
   ASSERT_TRUE(later.has_value());
@@ -121,7 +136,7 @@ TEST_F(DbKeyTest, KeyLifecycleThroughEntryAndPhraseSidecar) {
   ASSERT_TRUE(recovered.has_value()) << error_of(recovered.error());
   EXPECT_EQ(recovered->key, first->key);
   EXPECT_FALSE(recovered->recovery_phrase.has_value());
-  EXPECT_EQ(store.get("velnor", kAccount), first->key);
+  EXPECT_EQ(store.get("velnor", kAccount), plain(first->key));
   src.env.recovery_code.reset();
 
   // Sidecar lost: same key, new sidecar, new phrase.
@@ -136,7 +151,7 @@ TEST_F(DbKeyTest, KeyLifecycleThroughEntryAndPhraseSidecar) {
   // The in-app recovery with the new phrase.
   store.erase("velnor", kAccount);
   ASSERT_TRUE(recover_db_key_with_phrase(src, kProfile, sidecar, *resealed->recovery_phrase).has_value());
-  EXPECT_EQ(store.get("velnor", kAccount), first->key);
+  EXPECT_EQ(store.get("velnor", kAccount), plain(first->key));
 }
 
 TEST_F(DbKeyTest, CodeFormSidecarOpensWithAnySpellingOfItsCode) {
@@ -264,6 +279,45 @@ TEST_F(DbKeyTest, CreateNeverReplacesAStoredKey) {
   store.put("velnor", kAccount, "kept");
   EXPECT_EQ(create_db_key(src, kProfile).value(), "kept");
   EXPECT_EQ(store.writes(), 0u);
+}
+
+// The sidecar is replaced whole: a process killed while writing the new one (here by the file size limit,
+// mid-write) leaves the old file as it was, and a link in its place is replaced rather than followed.
+TEST_F(DbKeyTest, SidecarRotationNeverLeavesATornFile) {
+  store.put("velnor", kAccount, std::string(4096, 'k'));
+  ASSERT_TRUE(rotate_recovery_sidecar(src, kProfile, sidecar).has_value());
+  const std::string old = slurp(sidecar);
+  ASSERT_GT(old.size(), 4096u);
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+  }
+  EXPECT_EXIT(
+      {
+        rlimit small{};
+        small.rlim_cur = small.rlim_max = 1024;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        (void)rotate_recovery_sidecar(src, kProfile, sidecar);
+        std::exit(0);
+      },
+      ::testing::KilledBySignal(SIGXFSZ), "");
+  EXPECT_EQ(slurp(sidecar), old);
+
+  auto rotated = rotate_recovery_sidecar(src, kProfile, sidecar);
+  ASSERT_TRUE(rotated.has_value());
+  EXPECT_NE(slurp(sidecar), old);
+  EXPECT_EQ(plain(unwrap_sidecar_key(*rotated, slurp(sidecar)).value()), std::string(4096, 'k'));
+
+  const auto elsewhere = dir.path() / "elsewhere";
+  spit(elsewhere, "not yours");
+  std::filesystem::remove(sidecar);
+  std::filesystem::create_symlink(elsewhere, sidecar);
+  const mode_t before = ::umask(0);
+  ASSERT_TRUE(rotate_recovery_sidecar(src, kProfile, sidecar).has_value());
+  ::umask(before);
+  EXPECT_EQ(slurp(elsewhere), "not yours");
+  EXPECT_FALSE(std::filesystem::is_symlink(sidecar));
+  EXPECT_EQ(std::filesystem::status(sidecar).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 TEST_F(DbKeyTest, RevokeRotateAndDelete) {
