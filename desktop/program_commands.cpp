@@ -1,0 +1,13 @@
+#include "desktop/program_commands.h"
+
+#include <vector>
+
+namespace velnor::desktop {
+
+std::span<const std::span<const CommandRow>> program_command_areas() {
+  // One line per area, each naming the rows declared beside that area's commands.
+  static const std::vector<std::span<const CommandRow>> areas = {};
+  return areas;
+}
+
+}  // namespace velnor::desktop
