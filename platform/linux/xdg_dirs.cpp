@@ -31,6 +31,13 @@ std::optional<std::filesystem::path> parse_value(std::string_view v, const std::
   return std::filesystem::path(out);
 }
 
+// The path without "." and ".." steps and without a trailing separator.
+std::filesystem::path normal(const std::filesystem::path& p) {
+  auto n = p.lexically_normal();
+  if (!n.has_filename() && n.has_parent_path() && n != n.root_path()) n = n.parent_path();
+  return n;
+}
+
 }  // namespace
 
 std::optional<std::filesystem::path> home() { return absolute_var("HOME"); }
@@ -58,7 +65,7 @@ std::optional<std::filesystem::path> user_dir(std::string_view name) {
     if (line.rfind(key, 0) != 0) continue;
     found = parse_value(std::string_view(line).substr(key.size()), *h);
   }
-  if (found && std::filesystem::path(*found).lexically_normal() == h->lexically_normal()) return std::nullopt;
+  if (found && normal(*found) == normal(*h)) return std::nullopt;
   return found;
 }
 

@@ -16,9 +16,11 @@ namespace velnor::shell {
 template <class F>
 boost::asio::awaitable<std::invoke_result_t<F&>> run_blocking(CommandRuntime& runtime, F job) {
   using R = std::invoke_result_t<F&>;
-  co_return co_await boost::asio::co_spawn(
+  // Two steps, not `co_return co_await`: GCC 12 can destroy that expression's temporaries twice.
+  R value = co_await boost::asio::co_spawn(
       runtime.blocking(), [job = std::move(job)]() mutable -> boost::asio::awaitable<R> { co_return job(); },
       boost::asio::use_awaitable);
+  co_return value;
 }
 
 }  // namespace velnor::shell

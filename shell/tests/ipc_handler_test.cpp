@@ -67,13 +67,14 @@ boost::asio::awaitable<Result<Echo, std::string>> echo_task(CommandContext&, Ech
 }
 
 // A task that waits until the test opens its gate.
-std::promise<void>* g_gate = nullptr;
+std::shared_future<void> g_gate;
+Result<std::string, std::string> wait_for_gate() {
+  g_gate.wait();
+  return std::string("late");
+}
 boost::asio::awaitable<Result<std::string, std::string>> slow_task(CommandContext& ctx) {
-  auto gate = g_gate->get_future().share();
-  co_return co_await run_blocking(ctx.runtime, [gate]() -> Result<std::string, std::string> {
-    gate.wait();
-    return std::string("late");
-  });
+  auto late = co_await run_blocking(ctx.runtime, &wait_for_gate);
+  co_return late;
 }
 
 std::atomic<int> g_task_runs{0};
@@ -177,7 +178,7 @@ TEST_F(CommandHandlerTest, CallsOfOneTaskRunIndependentlyAndEachAnswersOnce) {
 
 TEST_F(CommandHandlerTest, AWaitingTaskHoldsUpNoLaterCommand) {
   std::promise<void> gate;
-  g_gate = &gate;
+  g_gate = gate.get_future().share();
   auto slow = shell.start("slow_task", TestShell::payload("{}"));
   EXPECT_EQ(shell.invoke("nothing"), ok("null"));
   EXPECT_EQ(shell.invoke("echo_task", R"({"text":"t","count":1})").ok, true);
