@@ -172,8 +172,8 @@ Result<PrivateMessage> protect_private(const AuthenticatedContent& content, Secr
   return out;
 }
 
-Result<AuthenticatedContent> open_private(const PrivateMessage& message, SecretTree& tree,
-                                          BytesView sender_data_secret) {
+Result<OpenedPrivate> open_private(const PrivateMessage& message, const SecretTree& tree,
+                                   BytesView sender_data_secret) {
   auto sd_key = sender_data_key_nonce(sender_data_secret, message.ciphertext);
   if (!sd_key) return unexpected(sd_key.error());
   auto sd_bytes = aead_open(sd_key->key, sd_key->nonce,
@@ -183,11 +183,12 @@ Result<AuthenticatedContent> open_private(const PrivateMessage& message, SecretT
   auto sender = decode<SenderData>(*sd_bytes);
   if (!sender) return unexpected(sender.error());
 
-  auto key = tree.take(sender->leaf_index, message.content_type, sender->generation);
-  if (!key) return unexpected(key.error());
-  apply_reuse_guard(key->nonce, sender->reuse_guard);
+  auto received = tree.receive(sender->leaf_index, message.content_type, sender->generation);
+  if (!received) return unexpected(received.error());
+  KeyAndNonce& key = received->key;
+  apply_reuse_guard(key.nonce, sender->reuse_guard);
   auto plaintext = aead_open(
-      key->key, key->nonce,
+      key.key, key.nonce,
       content_aad(message.group_id, message.epoch, message.content_type, message.authenticated_data),
       message.ciphertext);
   if (!plaintext) return unexpected(plaintext.error());
@@ -209,7 +210,7 @@ Result<AuthenticatedContent> open_private(const PrivateMessage& message, SecretT
   const bool zero = std::all_of(rest.begin(), rest.end(), [](std::uint8_t b) { return b == 0; });
   secure_wipe(plaintext->data(), plaintext->size());
   if (!zero) return unexpected(Error::kNonZeroPadding);
-  return out;
+  return OpenedPrivate{std::move(out), std::move(*received)};
 }
 
 }  // namespace mls

@@ -49,8 +49,14 @@ Result<AuthenticatedContent> open_public(const PublicMessage& message, const Gro
 /// Encrypts signed content of a member with the sender's next key; `padding` zero bytes are appended.
 Result<PrivateMessage> protect_private(const AuthenticatedContent& content, SecretTree& tree,
                                        BytesView sender_data_secret, std::size_t padding);
-/// Decrypts a PrivateMessage, consuming its generation, and gives the content for verify_content.
-Result<AuthenticatedContent> open_private(const PrivateMessage& message, SecretTree& tree,
-                                          BytesView sender_data_secret);
+/// A decrypted PrivateMessage: its content for verify_content, and the consumption of its generation's key,
+/// for the caller to apply to the secret tree once the content is authenticated.
+struct OpenedPrivate {
+  AuthenticatedContent content;
+  SecretTree::Received consumed;
+};
+/// Decrypts a PrivateMessage without changing the secret tree.
+Result<OpenedPrivate> open_private(const PrivateMessage& message, const SecretTree& tree,
+                                   BytesView sender_data_secret);
 
 }  // namespace mls

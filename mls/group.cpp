@@ -57,12 +57,26 @@ Result<void> check_capabilities(const RatchetTree& tree, const std::vector<Exten
   return {};
 }
 
+// A member's new leaf (from an Update or a commit's path) names the same client as its current one and
+// brings a new encryption key (§12.1.2, §7.9). The same client: the same credential type and, for a basic
+// credential, the same identity; any other credential must stay as it was.
+Result<void> check_leaf_replacement(const LeafNode& current, const LeafNode& replacement) {
+  const Credential& a = current.credential;
+  const Credential& b = replacement.credential;
+  const bool same = a.credential_type == b.credential_type &&
+                    (a.credential_type == credential_type::kBasic ? a.identity == b.identity : a == b);
+  if (!same) return unexpected(Error::kCredentialChanged);
+  if (replacement.encryption_key == current.encryption_key) return unexpected(Error::kEncryptionKeyReused);
+  return {};
+}
+
 // Validates the proposal list of a commit (RFC 9420 §12.2) and applies it to tree in the prescribed order:
 // GroupContextExtensions, Update, Remove, Add, PreSharedKey. The leaves it adds or replaces must hold keys no
 // other member holds and support what the group requires (under the new extensions, when the list changes
 // them; then every member must).
 Result<AppliedProposals> apply_proposals(RatchetTree& tree, const std::vector<ResolvedProposal>& list,
-                                         LeafIndex committer, LeafIndex self, const GroupContext& context) {
+                                         LeafIndex committer, LeafIndex self, const GroupContext& context,
+                                         std::uint64_t now_seconds) {
   const BytesView group_id = context.group_id;
   AppliedProposals out;
   out.path_required = list.empty();
@@ -79,11 +93,13 @@ Result<AppliedProposals> apply_proposals(RatchetTree& tree, const std::vector<Re
         return unexpected(Error::kInvalidProposalList);
       if (u->leaf_node.leaf_node_source != LeafNodeSource::kUpdate) return unexpected(Error::kInvalidLeafNode);
       if (auto r = validate_leaf_node(u->leaf_node, group_id, p.sender.index); !r) return unexpected(r.error());
+      if (auto r = check_leaf_replacement(*tree.leaf(p.sender.index), u->leaf_node); !r) return unexpected(r.error());
     } else if (const auto* r = std::get_if<Remove>(&p.proposal.value)) {
       if (!tree.leaf(r->removed) || r->removed == committer || !touched.insert(r->removed).second)
         return unexpected(Error::kInvalidProposalList);
     } else if (const auto* a = std::get_if<Add>(&p.proposal.value)) {
-      if (auto v = validate_key_package(a->key_package, 0); !v) return unexpected(Error::kInvalidKeyPackage);
+      if (auto v = validate_key_package(a->key_package, now_seconds); !v)
+        return unexpected(v.error() == Error::kInvalidLifetime ? v.error() : Error::kInvalidKeyPackage);
     } else if (const auto* psk = std::get_if<PreSharedKey>(&p.proposal.value)) {
       if (std::find(out.psks.begin(), out.psks.end(), psk->psk) != out.psks.end())
         return unexpected(Error::kInvalidProposalList);
@@ -135,19 +151,34 @@ bool verify_group_info(const GroupInfo& info, BytesView signer_public_key) {
   return verify_with_label(signer_public_key, kGroupInfoLabel, group_info_tbs(info), info.signature);
 }
 
-Result<void> Group::start_epoch(EpochSecrets secrets) {
-  secrets_ = std::move(secrets);
-  secret_tree_ = SecretTree(secrets_.encryption_secret, tree_.n_leaves(), config_.ratchet);
-  resumption_psks_[context_.epoch] = secrets_.resumption_psk;
+void Group::start_epoch(EpochSecrets secrets) {
+  // The secret tree takes the encryption secret; the joiner, welcome and epoch secrets and the confirmation
+  // key have given what they give. All of them are wiped when `secrets` goes.
+  secret_tree_ = SecretTree(secrets.encryption_secret, tree_.n_leaves(), config_.ratchet);
+  secrets_ = EpochKeys{std::move(secrets.sender_data_secret), std::move(secrets.exporter_secret),
+                       std::move(secrets.external_secret),    std::move(secrets.membership_key),
+                       std::move(secrets.epoch_authenticator), std::move(secrets.init_secret)};
+  resumption_psks_[context_.epoch] = std::move(secrets.resumption_psk);
   while (resumption_psks_.size() > kResumptionPskHistory) resumption_psks_.erase(resumption_psks_.begin());
   proposals_.clear();
-  return {};
 }
 
-std::vector<Bytes> Group::signature_keys() const {
-  std::vector<Bytes> out(tree_.n_leaves());
-  for (LeafIndex l : tree_.members()) out[l] = tree_.leaf(l)->signature_key;
-  return out;
+void Group::become_inactive() {
+  active_ = false;
+  secrets_ = EpochKeys{};
+  secret_tree_ = SecretTree();
+  past_.reset();
+  proposals_.clear();
+  resumption_psks_.clear();
+  keys_.nodes.clear();
+}
+
+PastEpoch Group::past_epoch() const {
+  std::vector<Bytes> keys(tree_.n_leaves());
+  for (LeafIndex l : tree_.members()) keys[l] = tree_.leaf(l)->signature_key;
+  PastEpoch past{context_.epoch, context_, std::move(keys), secret_tree_, secrets_.sender_data_secret};
+  past.secret_tree.keep_application_only();
+  return past;
 }
 
 Result<Group> Group::create(Bytes group_id, const SigningKey& signer, const KeyPackageBundle& own, GroupConfig config,
@@ -156,7 +187,7 @@ Result<Group> Group::create(Bytes group_id, const SigningKey& signer, const KeyP
   g.config_ = config;
   g.signer_ = signer;
   const LeafNode& leaf = own.key_package.leaf_node;
-  if (leaf.signature_key != signer.public_key()) return unexpected(Error::kInvalidKey);
+  if (leaf.signature_key != signer.public_key()) return unexpected(Error::kSignerMismatch);
   g.tree_ = RatchetTree(leaf);
   if (auto r = check_capabilities(g.tree_, extensions, {0}); !r) return unexpected(r.error());
   g.own_leaf_template_ = leaf;
@@ -171,7 +202,7 @@ Result<Group> Group::create(Bytes group_id, const SigningKey& signer, const KeyP
   // Epoch 0 has an empty confirmed transcript; the interim hash follows from a tag over it.
   const Bytes tag = confirmation_tag(secrets->confirmation_key, {});
   g.interim_transcript_hash_ = ::mls::interim_transcript_hash({}, tag);
-  if (auto r = g.start_epoch(std::move(*secrets)); !r) return unexpected(r.error());
+  g.start_epoch(std::move(*secrets));
   return g;
 }
 
@@ -211,6 +242,8 @@ Result<OpenedWelcome> open_welcome(const Welcome& welcome, BytesView key_package
 
 Result<Group> Group::join(const Welcome& welcome, const KeyPackageBundle& key_package, const SigningKey& signer,
                           const PskStore& psks, const std::optional<RatchetTreeNodes>& tree, GroupConfig config) {
+  if (key_package.key_package.leaf_node.signature_key != signer.public_key())
+    return unexpected(Error::kSignerMismatch);
   auto opened = open_welcome(welcome, key_package.reference(), key_package.init_private_key, psks);
   if (!opened) return unexpected(opened.error());
   const GroupSecrets* gs = &opened->group_secrets;
@@ -232,6 +265,7 @@ Result<Group> Group::join(const Welcome& welcome, const KeyPackageBundle& key_pa
   // Tree validation on join: hash, parent-hash chains, keys held once, every leaf valid and capable of what
   // the group requires.
   if (rt->tree_hash() != ctx.tree_hash) return unexpected(Error::kInvalidTree);
+  if (!rt->unmerged_leaves_valid()) return unexpected(Error::kInvalidTree);
   if (!rt->verify_parent_hashes()) return unexpected(Error::kBadParentHash);
   if (!rt->keys_unique()) return unexpected(Error::kDuplicateLeafKey);
   const std::vector<LeafIndex> members = rt->members();
@@ -264,7 +298,7 @@ Result<Group> Group::join(const Welcome& welcome, const KeyPackageBundle& key_pa
   g.context_ = ctx;
   g.tree_ = std::move(*rt);
   g.own_leaf_template_ = *g.tree_.leaf(g.own_leaf_);
-  if (auto r = g.start_epoch(std::move(opened->epoch_secrets)); !r) return unexpected(r.error());
+  g.start_epoch(std::move(opened->epoch_secrets));
   return g;
 }
 
@@ -313,9 +347,9 @@ Result<ReceivedApplicationMessage> Group::unprotect(const MlsMessage& message) {
   if (!current && !(past_ && pm->epoch == past_->epoch)) return unexpected(Error::kWrongEpoch);
   SecretTree& st = current ? secret_tree_ : past_->secret_tree;
   const SecretBytes& sds = current ? secrets_.sender_data_secret : past_->sender_data_secret;
-  auto ac = open_private(*pm, st, sds);
-  if (!ac) return unexpected(ac.error());
-  const LeafIndex sender = ac->content.sender.index;
+  auto opened = open_private(*pm, st, sds);
+  if (!opened) return unexpected(opened.error());
+  const LeafIndex sender = opened->content.content.sender.index;
   const Bytes* key = nullptr;
   if (current) {
     if (const LeafNode* leaf = tree_.leaf(sender)) key = &leaf->signature_key;
@@ -323,38 +357,57 @@ Result<ReceivedApplicationMessage> Group::unprotect(const MlsMessage& message) {
     key = &past_->signature_keys[sender];
   }
   if (!key) return unexpected(Error::kInvalidLeaf);
-  auto verified = verify_content(std::move(*ac), current ? context_ : past_->context, *key);
+  auto verified = verify_content(std::move(opened->content), current ? context_ : past_->context, *key);
   if (!verified) return unexpected(verified.error());
+  // Read and authenticated: only now is the generation's key used up.
+  st.consume(std::move(opened->consumed));
   AuthenticatedContent content = std::move(*verified).take();
   return ReceivedApplicationMessage{sender, pm->epoch,
                                     std::move(std::get<ApplicationData>(content.content.content).data)};
 }
 
-Result<AuthenticatedContent> Group::open_current(const MlsMessage& message, SecretTree& tree) const {
+Result<MlsMessage> Group::decode_message(BytesView message) const {
+  auto wire_format = read_wire_format(message);
+  if (!wire_format) return unexpected(wire_format.error());
+  if (*wire_format == WireFormat::kPublicMessage && !config_.accept_public_messages)
+    return unexpected(Error::kPublicMessageRefused);
+  if (*wire_format != WireFormat::kPublicMessage && *wire_format != WireFormat::kPrivateMessage)
+    return unexpected(Error::kWrongWireFormat);
+  return decode<MlsMessage>(message);
+}
+
+Result<Group::OpenedHandshake> Group::open_current(const MlsMessage& message) const {
   if (const auto* pub = std::get_if<PublicMessage>(&message.message)) {
     if (!config_.accept_public_messages) return unexpected(Error::kPublicMessageRefused);
     if (pub->content.group_id != context_.group_id) return unexpected(Error::kWrongGroup);
     if (pub->content.epoch != context_.epoch) return unexpected(Error::kWrongEpoch);
     if (pub->content.content_type() == ContentType::kApplication) return unexpected(Error::kWrongContentType);
-    return open_public(*pub, context_, secrets_.membership_key);
+    auto content = open_public(*pub, context_, secrets_.membership_key);
+    if (!content) return unexpected(content.error());
+    return OpenedHandshake{std::move(*content), std::nullopt};
   }
   const auto* pm = std::get_if<PrivateMessage>(&message.message);
   if (!pm) return unexpected(Error::kWrongWireFormat);
   if (pm->group_id != context_.group_id) return unexpected(Error::kWrongGroup);
   if (pm->epoch != context_.epoch) return unexpected(Error::kWrongEpoch);
-  return open_private(*pm, tree, secrets_.sender_data_secret);
+  if (pm->content_type == ContentType::kApplication) return unexpected(Error::kWrongContentType);
+  auto opened = open_private(*pm, secret_tree_, secrets_.sender_data_secret);
+  if (!opened) return unexpected(opened.error());
+  return OpenedHandshake{std::move(opened->content), std::move(opened->consumed)};
 }
 
 Result<ProposalRef> Group::handle_proposal(const MlsMessage& message) {
   if (!active_) return unexpected(Error::kGroupInactive);
-  auto ac = open_current(message, secret_tree_);
-  if (!ac) return unexpected(ac.error());
-  if (ac->content.content_type() != ContentType::kProposal) return unexpected(Error::kWrongContentType);
-  if (ac->content.sender.sender_type != SenderType::kMember) return unexpected(Error::kWrongSenderType);
-  const LeafNode* leaf = tree_.leaf(ac->content.sender.index);
+  auto opened = open_current(message);
+  if (!opened) return unexpected(opened.error());
+  const FramedContent& framed = opened->content.content;
+  if (framed.content_type() != ContentType::kProposal) return unexpected(Error::kWrongContentType);
+  if (framed.sender.sender_type != SenderType::kMember) return unexpected(Error::kWrongSenderType);
+  const LeafNode* leaf = tree_.leaf(framed.sender.index);
   if (!leaf) return unexpected(Error::kInvalidLeaf);
-  auto verified = verify_content(std::move(*ac), context_, leaf->signature_key);
+  auto verified = verify_content(std::move(opened->content), context_, leaf->signature_key);
   if (!verified) return unexpected(verified.error());
+  if (opened->consumed) secret_tree_.consume(std::move(*opened->consumed));
   const AuthenticatedContent& content = verified->content();
   ProposalRef ref{make_proposal_ref(encode(content))};
   proposals_.push_back({ref, std::get<Proposal>(content.content.content), content.content.sender});
@@ -376,18 +429,19 @@ Result<Bytes> Group::propose(Proposal proposal) {
 
 Result<Bytes> Group::propose_self_remove() { return propose(Proposal{Remove{own_leaf_}}); }
 
-Result<Group> Group::handle_commit(const MlsMessage& message, const PskStore& psks) const {
+Result<Group> Group::handle_commit(const MlsMessage& message, const PskStore& psks,
+                                  std::uint64_t now_seconds) const {
   if (!active_) return unexpected(Error::kGroupInactive);
-  Group next = *this;
-  auto ac = open_current(message, next.secret_tree_);
-  if (!ac) return unexpected(ac.error());
-  if (ac->content.content_type() != ContentType::kCommit) return unexpected(Error::kWrongContentType);
-  if (ac->content.sender.sender_type != SenderType::kMember) return unexpected(Error::kWrongSenderType);
-  const LeafIndex committer = ac->content.sender.index;
+  auto opened = open_current(message);
+  if (!opened) return unexpected(opened.error());
+  const FramedContent& framed = opened->content.content;
+  if (framed.content_type() != ContentType::kCommit) return unexpected(Error::kWrongContentType);
+  if (framed.sender.sender_type != SenderType::kMember) return unexpected(Error::kWrongSenderType);
+  const LeafIndex committer = framed.sender.index;
   const LeafNode* committer_leaf = tree_.leaf(committer);
   if (!committer_leaf) return unexpected(Error::kInvalidLeaf);
   if (committer == own_leaf_) return unexpected(Error::kWrongSenderType);  // own commits are merged, not handled
-  auto verified = verify_content(std::move(*ac), context_, committer_leaf->signature_key);
+  auto verified = verify_content(std::move(opened->content), context_, committer_leaf->signature_key);
   if (!verified) return unexpected(verified.error());
   const AuthenticatedContent& content = verified->content();
   const Commit& commit = std::get<Commit>(content.content.content);
@@ -403,13 +457,12 @@ Result<Group> Group::handle_commit(const MlsMessage& message, const PskStore& ps
     if (it == proposals_.end()) return unexpected(Error::kUnknownProposal);
     list.push_back({it->proposal, it->sender});
   }
-  auto applied = apply_proposals(next.tree_, list, committer, own_leaf_, context_);
+  Group next = *this;
+  auto applied = apply_proposals(next.tree_, list, committer, own_leaf_, context_, now_seconds);
   if (!applied) return unexpected(applied.error());
   if (applied->path_required && !commit.path) return unexpected(Error::kPathRequired);
   if (applied->removed_self) {
-    next.active_ = false;
-    next.past_.reset();
-    next.proposals_.clear();
+    next.become_inactive();
     return next;
   }
 
@@ -419,8 +472,10 @@ Result<Group> Group::handle_commit(const MlsMessage& message, const PskStore& ps
   if (commit.path) {
     if (auto r = validate_leaf_node(commit.path->leaf_node, context_.group_id, committer); !r)
       return unexpected(r.error());
+    if (auto r = check_leaf_replacement(*committer_leaf, commit.path->leaf_node); !r) return unexpected(r.error());
     if (auto r = merge_path(next.tree_, committer, *commit.path, context_.group_id); !r) return unexpected(r.error());
-    if (!next.tree_.leaf_keys_unique(committer)) return unexpected(Error::kDuplicateLeafKey);
+    // The path's new keys, the parents' as well as the leaf's, are held nowhere else in the tree.
+    if (!next.tree_.keys_unique()) return unexpected(Error::kDuplicateLeafKey);
     if (auto r = check_capabilities(next.tree_, next.context_.extensions, {committer}); !r)
       return unexpected(r.error());
     next.context_.tree_hash = next.tree_.tree_hash();
@@ -443,14 +498,13 @@ Result<Group> Group::handle_commit(const MlsMessage& message, const PskStore& ps
     return unexpected(Error::kBadMac);
   next.interim_transcript_hash_ =
       ::mls::interim_transcript_hash(next.context_.confirmed_transcript_hash, content.auth.confirmation_tag);
-  next.past_ = PastEpoch{context_.epoch, context_, signature_keys(), secret_tree_, secrets_.sender_data_secret,
-                         secrets_.membership_key};
+  next.past_ = past_epoch();
   if (const LeafNode* own = next.tree_.leaf(own_leaf_)) next.own_leaf_template_ = *own;
-  if (auto r = next.start_epoch(std::move(*secrets)); !r) return unexpected(r.error());
+  next.start_epoch(std::move(*secrets));
   return next;
 }
 
-Result<CreatedCommit> Group::commit(const CommitOptions& options, const PskStore& psks) {
+Result<CreatedCommit> Group::commit(const CommitOptions& options, const PskStore& psks, std::uint64_t now_seconds) {
   if (!active_) return unexpected(Error::kGroupInactive);
   auto next = std::make_shared<Group>(*this);
   std::vector<ResolvedProposal> list;
@@ -465,7 +519,7 @@ Result<CreatedCommit> Group::commit(const CommitOptions& options, const PskStore
     list.push_back({p, Sender::member(own_leaf_)});
     commit.proposals.push_back(ProposalOrRef{p});
   }
-  auto applied = apply_proposals(next->tree_, list, own_leaf_, own_leaf_, context_);
+  auto applied = apply_proposals(next->tree_, list, own_leaf_, own_leaf_, context_, now_seconds);
   if (!applied) return unexpected(applied.error());
 
   next->context_.epoch = context_.epoch + 1;
@@ -531,15 +585,15 @@ Result<CreatedCommit> Group::commit(const CommitOptions& options, const PskStore
 
   next->interim_transcript_hash_ =
       ::mls::interim_transcript_hash(next->context_.confirmed_transcript_hash, ac->auth.confirmation_tag);
-  next->past_ = PastEpoch{context_.epoch, context_, signature_keys(), secret_tree_, secrets_.sender_data_secret,
-                          secrets_.membership_key};
+  next->past_ = past_epoch();
   if (const LeafNode* own = next->tree_.leaf(own_leaf_)) next->own_leaf_template_ = *own;
-  if (auto r = next->start_epoch(std::move(*secrets)); !r) return unexpected(r.error());
+  next->start_epoch(std::move(*secrets));
   out.next = std::move(next);
   return out;
 }
 
 Result<SecretBytes> Group::export_secret(BytesView label, BytesView context, std::size_t length) const {
+  if (!active_) return unexpected(Error::kGroupInactive);
   return mls_export(secrets_.exporter_secret, label, context, length);
 }
 

@@ -6,7 +6,13 @@
 // Operations that move the group to a new epoch never change the Group they are called on: they return the
 // next Group as a value, so that a commit of one's own can be staged, sent, and then merged (by replacing
 // the state with it) or dropped. Receiving application messages and proposals changes the current state
-// (secret tree generations, proposal queue).
+// (secret tree generations, proposal queue), and only when the message was read and authenticated: a
+// receive that fails leaves the state exactly as it was.
+//
+// Forward secrecy (§9.2): of an epoch's key schedule the group keeps only what it still needs (EpochKeys);
+// the joiner, welcome, epoch and encryption secrets and the confirmation key are wiped once what derives from
+// them exists, and never stored. A message key is deleted once used. The past epoch keeps only what reading
+// its late application messages needs; a group this member was removed from keeps no secrets.
 //
 // Not thread-safe: one Group is used by one thread at a time.
 
@@ -42,14 +48,25 @@ struct GroupConfig {
   bool operator==(const GroupConfig&) const = default;
 };
 
-/// The past epoch a member keeps, to read late application messages.
+/// What a member keeps of its current epoch's key schedule for the whole epoch.
+struct EpochKeys {
+  SecretBytes sender_data_secret;
+  SecretBytes exporter_secret;
+  SecretBytes external_secret;
+  SecretBytes membership_key;
+  SecretBytes epoch_authenticator;
+  SecretBytes init_secret;  // the next epoch's init secret
+  bool operator==(const EpochKeys&) const = default;
+};
+
+/// The past epoch a member keeps, to read late application messages: their keys (the application ratchets
+/// alone), the sender data secret, and what verifies their signatures.
 struct PastEpoch {
   std::uint64_t epoch = 0;
   GroupContext context;
   std::vector<Bytes> signature_keys;  // by leaf index; empty where the leaf was blank
   SecretTree secret_tree;
   SecretBytes sender_data_secret;
-  SecretBytes membership_key;
 };
 
 struct QueuedProposal {
@@ -97,6 +114,11 @@ class Group {
                             const PskStore& psks, const std::optional<RatchetTreeNodes>& tree = std::nullopt,
                             GroupConfig config = {});
 
+  /// Decodes a received MLSMessage, refusing from its wire format alone what this group never accepts
+  /// (kPublicMessageRefused when the configuration refuses PublicMessages, kWrongWireFormat for a Welcome,
+  /// GroupInfo or KeyPackage) before its content is decoded.
+  Result<MlsMessage> decode_message(BytesView message) const;
+
   /// Protects application data for the current epoch.
   Result<Bytes> protect(BytesView data, BytesView authenticated_data = {});
   /// Reads an application message of the current or the kept past epoch.
@@ -108,18 +130,20 @@ class Group {
   Result<Bytes> propose_self_remove();
   /// Verifies and queues a received proposal.
   Result<ProposalRef> handle_proposal(const MlsMessage& message);
-  /// Verifies a received commit and gives the group at the next epoch.
-  Result<Group> handle_commit(const MlsMessage& message, const PskStore& psks) const;
-  /// Makes a commit of the queued proposals and the given ones; this state does not change except for the
-  /// handshake ratchet generation it used.
-  Result<CreatedCommit> commit(const CommitOptions& options, const PskStore& psks);
+  /// Verifies a received commit and gives the group at the next epoch. The key packages of its Add
+  /// proposals must be valid at now_seconds (seconds since the Unix epoch).
+  Result<Group> handle_commit(const MlsMessage& message, const PskStore& psks, std::uint64_t now_seconds) const;
+  /// Makes a commit of the queued proposals and the given ones, the key packages of Adds checked at
+  /// now_seconds; this state does not change except for the handshake ratchet generation it used.
+  Result<CreatedCommit> commit(const CommitOptions& options, const PskStore& psks, std::uint64_t now_seconds);
 
   const GroupContext& context() const { return context_; }
   std::uint64_t epoch() const { return context_.epoch; }
   const Bytes& group_id() const { return context_.group_id; }
   LeafIndex own_leaf() const { return own_leaf_; }
   const RatchetTree& tree() const { return tree_; }
-  const EpochSecrets& secrets() const { return secrets_; }
+  /// The epoch authenticator (§8.7): equal at two members exactly when they agree on the epoch.
+  const SecretBytes& epoch_authenticator() const { return secrets_.epoch_authenticator; }
   const Bytes& interim_transcript_hash() const { return interim_transcript_hash_; }
   const std::vector<QueuedProposal>& queued_proposals() const { return proposals_; }
   bool active() const { return active_; }
@@ -128,6 +152,9 @@ class Group {
 
   /// Writes every piece of this member's state to storage, under the group id.
   Result<void> save(Storage& storage) const;
+  /// Writes only what protecting and reading messages and queuing proposals change (the secret trees and
+  /// the proposal queue), over a stored state of this group's epoch.
+  Result<void> save_message_state(Storage& storage) const;
   /// Reads a group written by save; kNotFound when storage holds none under that id.
   static Result<Group> load(const Storage& storage, BytesView group_id);
 
@@ -137,9 +164,19 @@ class Group {
   Result<Bytes> frame_handshake(const AuthenticatedContent& content);
   /// Resumption PSKs of this group's recent epochs, for PreSharedKey proposals.
   ResumptionPskLookup resumption_lookup() const;
-  Result<AuthenticatedContent> open_current(const MlsMessage& message, SecretTree& tree) const;
-  Result<void> start_epoch(EpochSecrets secrets);
-  std::vector<Bytes> signature_keys() const;
+  struct OpenedHandshake {
+    AuthenticatedContent content;
+    std::optional<SecretTree::Received> consumed;  // for a PrivateMessage
+  };
+  /// Reads a handshake message of the current epoch without changing the state.
+  Result<OpenedHandshake> open_current(const MlsMessage& message) const;
+  /// Enters the epoch whose key schedule is given: builds its secret tree, keeps what the epoch needs and
+  /// wipes the rest.
+  void start_epoch(EpochSecrets secrets);
+  /// What a removed member keeps: its position and public view, no secret.
+  void become_inactive();
+  /// What this epoch leaves behind when the next one starts.
+  PastEpoch past_epoch() const;
 
   GroupConfig config_;
   GroupContext context_;
@@ -148,7 +185,7 @@ class Group {
   SigningKey signer_;
   TreePrivateKeys keys_;
   Bytes interim_transcript_hash_;
-  EpochSecrets secrets_;
+  EpochKeys secrets_;
   SecretTree secret_tree_;
   std::optional<PastEpoch> past_;
   std::vector<QueuedProposal> proposals_;

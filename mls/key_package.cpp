@@ -1,6 +1,7 @@
 #include "mls/key_package.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "mls/codec.h"
 #include "mls/labeled.h"
@@ -16,6 +17,11 @@ Capabilities default_capabilities() {
   c.cipher_suites = {kCipherSuite};
   c.credentials = {credential_type::kBasic};
   return c;
+}
+
+std::uint64_t system_time_seconds() {
+  const auto s = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+  return s.count() > 0 ? static_cast<std::uint64_t>(s.count()) : 0;
 }
 
 namespace {
@@ -57,9 +63,15 @@ Result<KeyPackageBundle> create_key_package(const SigningKey& signer, const KeyP
   leaf.encryption_key = std::move(enc.public_key);
   leaf.signature_key = signer.public_key();
   leaf.credential = options.credential;
-  leaf.capabilities = options.capabilities;
+  leaf.capabilities = options.capabilities ? *options.capabilities : default_capabilities();
   leaf.leaf_node_source = LeafNodeSource::kKeyPackage;
-  leaf.lifetime = options.lifetime;
+  if (options.lifetime) {
+    leaf.lifetime = *options.lifetime;
+  } else {
+    const std::uint64_t now = system_time_seconds();
+    leaf.lifetime = {now, now + kDefaultKeyPackageLifetimeSeconds};
+  }
+  if (leaf.lifetime.not_before > leaf.lifetime.not_after) return unexpected(Error::kInvalidLifetime);
   leaf.extensions = options.leaf_extensions;
   auto leaf_sig = sign_with_label(signer, "LeafNodeTBS", leaf_node_tbs(leaf, {}, 0));
   if (!leaf_sig) return unexpected(leaf_sig.error());
@@ -68,6 +80,7 @@ Result<KeyPackageBundle> create_key_package(const SigningKey& signer, const KeyP
   auto sig = sign_with_label(signer, "KeyPackageTBS", key_package_tbs(kp));
   if (!sig) return unexpected(sig.error());
   kp.signature = std::move(*sig);
+  if (auto v = validate_key_package(kp, leaf.lifetime.not_before); !v) return unexpected(v.error());
   return b;
 }
 
@@ -113,9 +126,8 @@ Result<void> validate_key_package(const KeyPackage& kp, std::uint64_t now_second
   if (kp.leaf_node.leaf_node_source != LeafNodeSource::kKeyPackage) return unexpected(Error::kInvalidKeyPackage);
   if (kp.init_key.size() != kKemKeyLength || kp.init_key == kp.leaf_node.encryption_key)
     return unexpected(Error::kInvalidKeyPackage);
-  if (now_seconds != 0 &&
-      (now_seconds < kp.leaf_node.lifetime.not_before || now_seconds > kp.leaf_node.lifetime.not_after))
-    return unexpected(Error::kInvalidKeyPackage);
+  if (now_seconds < kp.leaf_node.lifetime.not_before || now_seconds > kp.leaf_node.lifetime.not_after)
+    return unexpected(Error::kInvalidLifetime);
   if (auto r = validate_leaf_node(kp.leaf_node, {}, 0); !r) return r;
   if (!verify_with_label(kp.leaf_node.signature_key, "KeyPackageTBS", key_package_tbs(kp), kp.signature))
     return unexpected(Error::kBadSignature);

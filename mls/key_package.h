@@ -21,21 +21,32 @@ struct KeyPackageBundle {
   Bytes reference() const;
 };
 
+/// How long a key package made without a lifetime of its own stays valid: 28 days from its making.
+inline constexpr std::uint64_t kDefaultKeyPackageLifetimeSeconds = 28 * 24 * 3600;
+
 struct KeyPackageOptions {
   Credential credential;
-  Capabilities capabilities;
-  Lifetime lifetime;
+  /// default_capabilities() when absent.
+  std::optional<Capabilities> capabilities;
+  /// From now (the system clock) for kDefaultKeyPackageLifetimeSeconds when absent.
+  std::optional<Lifetime> lifetime;
   std::vector<Extension> leaf_extensions;
   std::vector<Extension> extensions;
 };
 
-/// Capabilities listing what this library speaks, plus the given extra suites and types.
+/// Capabilities listing what this library speaks: mls10, suite 0x0001, basic credentials.
 Capabilities default_capabilities();
 
+/// The current time of the system clock in whole seconds since the Unix epoch (0 before 1970).
+std::uint64_t system_time_seconds();
+
+/// Makes a key package and its private keys. The result passes validate_key_package at any time within its
+/// lifetime; options that cannot give such a key package (capabilities without the suite or the credential's
+/// type, an extension not listed, a lifetime ending before it starts) fail with the validation's error.
 Result<KeyPackageBundle> create_key_package(const SigningKey& signer, const KeyPackageOptions& options);
 
-/// Checks version, suite, both signatures, the leaf's source and lifetime (at now_seconds; 0 skips the
-/// lifetime check) and that init key and encryption key differ.
+/// Checks version, suite, both signatures, the leaf's source, that init key and encryption key differ, and
+/// that the lifetime covers now_seconds (kInvalidLifetime otherwise).
 Result<void> validate_key_package(const KeyPackage& kp, std::uint64_t now_seconds);
 
 /// Checks a leaf node against the group's rules (§7.3): its credential type and the suite are in its own

@@ -291,3 +291,17 @@ void tls_read(Reader& r, MlsMessage& v) {
 }
 
 }  // namespace mls
+
+namespace mls {
+
+Result<WireFormat> read_wire_format(BytesView message) {
+  Reader r(message);
+  const std::uint16_t version = r.u16();
+  if (r.ok() && version != kProtocolVersionMls10) return unexpected(Error::kUnsupportedVersion);
+  WireFormat format{};
+  tls_read(r, format);
+  if (!r.ok()) return unexpected(*r.error());
+  return format;
+}
+
+}  // namespace mls

@@ -539,5 +539,7 @@ struct MlsMessage {
 };
 void tls_write(Writer& w, const MlsMessage& v);
 void tls_read(Reader& r, MlsMessage& v);
+/// The wire format of an encoded MLSMessage, read from its first four bytes alone (version and wire format).
+Result<WireFormat> read_wire_format(BytesView message);
 
 }  // namespace mls

@@ -299,21 +299,52 @@ bool RatchetTree::leaf_keys_unique(LeafIndex l) const {
   return true;
 }
 
+namespace {
+// Whether node x lies in the subtree of node top.
+bool in_subtree(NodeIndex x, NodeIndex top) {
+  const NodeIndex half = (NodeIndex{1} << tm::level(top)) - 1;
+  return x + half >= top && x <= top + half;
+}
+}  // namespace
+
 bool RatchetTree::verify_parent_hashes() const {
   for (NodeIndex p = 1; p < nodes_.size(); p += 2) {
     const ParentNode* node = parent_node(p);
     if (!node) continue;
-    const std::set<LeafIndex> unmerged(node->unmerged_leaves.begin(), node->unmerged_leaves.end());
     bool covered = false;
     for (auto [child, sibling] : {std::pair{*tm::left(p), *tm::right(p)}, std::pair{*tm::right(p), *tm::left(p)}}) {
+      std::set<NodeIndex> unmerged_below;
+      for (LeafIndex u : node->unmerged_leaves)
+        if (in_subtree(tm::leaf_to_node(u), child)) unmerged_below.insert(tm::leaf_to_node(u));
+      const std::vector<NodeIndex> res = resolution(child);
       const Bytes expected = parent_hash(p, sibling);
-      for (NodeIndex d : resolution(child, unmerged)) {
+      for (NodeIndex d : res) {
         const Bytes* ph = node_parent_hash(*this, d);
-        if (ph && *ph == expected) covered = true;
+        if (!ph || *ph != expected) continue;
+        std::set<NodeIndex> rest(res.begin(), res.end());
+        rest.erase(d);
+        if (rest == unmerged_below) covered = true;
       }
       if (covered) break;
     }
     if (!covered) return false;
+  }
+  return true;
+}
+
+bool RatchetTree::unmerged_leaves_valid() const {
+  for (NodeIndex p = 1; p < nodes_.size(); p += 2) {
+    const ParentNode* node = parent_node(p);
+    if (!node) continue;
+    for (LeafIndex u : node->unmerged_leaves) {
+      if (!leaf(u) || !in_subtree(tm::leaf_to_node(u), p)) return false;
+      for (auto a = tm::parent(tm::leaf_to_node(u), n_leaves_); a && *a != p; a = tm::parent(*a, n_leaves_)) {
+        const ParentNode* between = parent_node(*a);
+        if (between && std::find(between->unmerged_leaves.begin(), between->unmerged_leaves.end(), u) ==
+                           between->unmerged_leaves.end())
+          return false;
+      }
+    }
   }
   return true;
 }

@@ -61,8 +61,13 @@ class RatchetTree {
   Bytes tree_hash(NodeIndex n) const;
   /// The parent hash a child of p carries when s is p's other child (the original sibling).
   Bytes parent_hash(NodeIndex p, NodeIndex s) const;
-  /// Every non-blank parent is covered by a valid parent-hash link from one child's resolution.
+  /// Every non-blank parent is covered by a valid parent-hash link from one child's resolution: a node D of
+  /// the resolution of child C carries the parent hash of P with C's sibling, and the rest of C's resolution
+  /// is exactly P's unmerged leaves below C (§7.9.2).
   bool verify_parent_hashes() const;
+  /// Every unmerged_leaves entry names a member below its node, listed as unmerged at every non-blank node
+  /// between the two (§7.9.2, §12.4.3.1).
+  bool unmerged_leaves_valid() const;
 
   /// No two members share a signature key and no two non-blank nodes an encryption key (§7.3, §12.4.3.1).
   bool keys_unique() const;

@@ -59,9 +59,10 @@ SecretTree::SecretTree(BytesView encryption_secret, std::uint32_t n_leaves, Ratc
   if (n_leaves_ != 0) node_secrets_[tree_math::root(n_leaves_)] = to_secret(encryption_secret);
 }
 
-Result<SecretTree::LeafRatchets*> SecretTree::ratchets(LeafIndex leaf) {
+Result<SecretTree::LeafRatchets> SecretTree::derive_ratchets(
+    LeafIndex leaf, std::vector<std::pair<NodeIndex, SecretBytes>>& changes) const {
   if (leaf >= n_leaves_) return unexpected(Error::kInvalidLeaf);
-  if (leaves_[leaf]) return &*leaves_[leaf];
+  if (leaves_[leaf]) return *leaves_[leaf];
 
   // Find the nearest ancestor that still holds a secret, then derive down towards the leaf, deleting each
   // secret once both its children hold theirs.
@@ -70,24 +71,31 @@ Result<SecretTree::LeafRatchets*> SecretTree::ratchets(LeafIndex leaf) {
   for (auto p = tree_math::parent(target, n_leaves_); p; p = tree_math::parent(*p, n_leaves_)) path.push_back(*p);
   auto start = std::find_if(path.begin(), path.end(), [&](NodeIndex n) { return !node_secrets_[n].empty(); });
   if (start == path.end()) return unexpected(Error::kGenerationTooOld);  // this leaf's secrets are gone
+  SecretBytes secret = node_secrets_[*start];
   for (auto it = start; it != path.begin(); --it) {
     const NodeIndex node = *it;
-    auto left = expand_with_label(node_secrets_[node], "tree", as_bytes("left"), kHashLength);
+    const NodeIndex towards = *(it - 1);
+    const NodeIndex left_child = *tree_math::left(node);
+    auto left = expand_with_label(secret, "tree", as_bytes("left"), kHashLength);
     if (!left) return unexpected(left.error());
-    auto right = expand_with_label(node_secrets_[node], "tree", as_bytes("right"), kHashLength);
+    auto right = expand_with_label(secret, "tree", as_bytes("right"), kHashLength);
     if (!right) return unexpected(right.error());
-    node_secrets_[*tree_math::left(node)] = std::move(*left);
-    node_secrets_[*tree_math::right(node)] = std::move(*right);
-    node_secrets_[node] = SecretBytes();
+    const bool go_left = towards == left_child;
+    changes.emplace_back(go_left ? *tree_math::right(node) : left_child, go_left ? std::move(*right) : std::move(*left));
+    changes.emplace_back(node, SecretBytes());
+    secret = go_left ? std::move(*left) : std::move(*right);
   }
-  SecretBytes& leaf_secret = node_secrets_[target];
-  auto handshake = expand_with_label(leaf_secret, "handshake", {}, kHashLength);
-  if (!handshake) return unexpected(handshake.error());
-  auto application = expand_with_label(leaf_secret, "application", {}, kHashLength);
+  LeafRatchets out;
+  if (!application_only_) {
+    auto handshake = expand_with_label(secret, "handshake", {}, kHashLength);
+    if (!handshake) return unexpected(handshake.error());
+    out.handshake = SenderRatchet(std::move(*handshake));
+  }
+  auto application = expand_with_label(secret, "application", {}, kHashLength);
   if (!application) return unexpected(application.error());
-  leaf_secret = SecretBytes();
-  leaves_[leaf] = LeafRatchets{SenderRatchet(std::move(*handshake)), SenderRatchet(std::move(*application))};
-  return &*leaves_[leaf];
+  out.application = SenderRatchet(std::move(*application));
+  changes.emplace_back(target, SecretBytes());
+  return out;
 }
 
 namespace {
@@ -95,16 +103,51 @@ bool is_handshake(ContentType type) { return type != ContentType::kApplication; 
 }  // namespace
 
 Result<KeyAndNonce> SecretTree::next(LeafIndex sender, ContentType type) {
-  auto r = ratchets(sender);
-  if (!r) return unexpected(r.error());
-  return is_handshake(type) ? (*r)->handshake.next() : (*r)->application.next();
+  if (application_only_ && is_handshake(type)) return unexpected(Error::kWrongContentType);
+  if (sender >= n_leaves_) return unexpected(Error::kInvalidLeaf);
+  if (!leaves_[sender]) {
+    Received r;
+    r.leaf = sender;
+    auto ratchets = derive_ratchets(sender, r.node_secrets);
+    if (!ratchets) return unexpected(ratchets.error());
+    r.ratchets = std::move(*ratchets);
+    consume(std::move(r));
+  }
+  LeafRatchets& l = *leaves_[sender];
+  return is_handshake(type) ? l.handshake.next() : l.application.next();
+}
+
+Result<SecretTree::Received> SecretTree::receive(LeafIndex sender, ContentType type, std::uint32_t generation) const {
+  if (application_only_ && is_handshake(type)) return unexpected(Error::kWrongContentType);
+  Received r;
+  r.leaf = sender;
+  auto ratchets = derive_ratchets(sender, r.node_secrets);
+  if (!ratchets) return unexpected(ratchets.error());
+  r.ratchets = std::move(*ratchets);
+  auto key = is_handshake(type) ? r.ratchets.handshake.take(generation, config_)
+                                : r.ratchets.application.take(generation, config_);
+  if (!key) return unexpected(key.error());
+  r.key = std::move(*key);
+  return r;
+}
+
+void SecretTree::consume(Received received) {
+  for (auto& [node, secret] : received.node_secrets) node_secrets_[node] = std::move(secret);
+  leaves_[received.leaf] = std::move(received.ratchets);
 }
 
 Result<KeyAndNonce> SecretTree::take(LeafIndex sender, ContentType type, std::uint32_t generation) {
-  auto r = ratchets(sender);
+  auto r = receive(sender, type, generation);
   if (!r) return unexpected(r.error());
-  return is_handshake(type) ? (*r)->handshake.take(generation, config_)
-                            : (*r)->application.take(generation, config_);
+  KeyAndNonce key = std::move(r->key);
+  consume(std::move(*r));
+  return key;
+}
+
+void SecretTree::keep_application_only() {
+  application_only_ = true;
+  for (auto& l : leaves_)
+    if (l) l->handshake = SenderRatchet();
 }
 
 Result<KeyAndNonce> sender_data_key_nonce(BytesView sender_data_secret, BytesView ciphertext) {

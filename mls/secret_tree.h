@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "mls/bytes.h"
@@ -58,27 +59,49 @@ class SenderRatchet {
 
 class SecretTree {
  public:
+  struct LeafRatchets {
+    SenderRatchet handshake;
+    SenderRatchet application;
+  };
+
+  /// The key of a received generation with the change of the tree that consuming it makes. Nothing changes
+  /// until consume() applies it: a message that fails to decrypt or to authenticate costs no key.
+  struct Received {
+    KeyAndNonce key;
+    LeafIndex leaf = 0;
+    std::vector<std::pair<NodeIndex, SecretBytes>> node_secrets;  // new node values, empty where deleted
+    LeafRatchets ratchets;                                         // the leaf's ratchets once consumed
+  };
+
   SecretTree() = default;
   SecretTree(BytesView encryption_secret, std::uint32_t n_leaves, RatchetConfig config = {});
 
   /// The next key of a sender for the content type (application, or handshake for proposals and commits).
   Result<KeyAndNonce> next(LeafIndex sender, ContentType type);
-  /// The key of a received message; each generation can be taken once.
+  /// The key of a received message, and what consuming it changes; the tree itself stays as it is.
+  Result<Received> receive(LeafIndex sender, ContentType type, std::uint32_t generation) const;
+  /// Applies a consumption given by receive() on this tree, unchanged since.
+  void consume(Received received);
+  /// receive() and consume() at once: each generation can be taken once.
   Result<KeyAndNonce> take(LeafIndex sender, ContentType type, std::uint32_t generation);
+
+  /// Deletes the handshake ratchets and derives none from now on: what a past epoch keeps to read late
+  /// application messages.
+  void keep_application_only();
+  bool application_only() const { return application_only_; }
 
   std::uint32_t n_leaves() const { return n_leaves_; }
   const RatchetConfig& config() const { return config_; }
 
  private:
   friend struct StateCodec;
-  struct LeafRatchets {
-    SenderRatchet handshake;
-    SenderRatchet application;
-  };
-  Result<LeafRatchets*> ratchets(LeafIndex leaf);
+  /// The ratchets of a leaf as they are or as deriving them would make them; the node secrets deriving
+  /// changes go to `changes`.
+  Result<LeafRatchets> derive_ratchets(LeafIndex leaf, std::vector<std::pair<NodeIndex, SecretBytes>>& changes) const;
 
   std::uint32_t n_leaves_ = 0;
   RatchetConfig config_;
+  bool application_only_ = false;
   std::vector<SecretBytes> node_secrets_;  // empty where not derived yet or already consumed
   std::vector<std::optional<LeafRatchets>> leaves_;
 };

@@ -64,13 +64,14 @@ Result<void> store_key_package(Storage& storage, const KeyPackageBundle& b) {
                       KeyPackageRecord{b.key_package, b.init_private_key, b.encryption_private_key});
 }
 
-Result<KeyPackageBundle> take_key_package(Storage& storage, BytesView reference) {
+Result<KeyPackageBundle> load_key_package(const Storage& storage, BytesView reference) {
   auto r = read_record<KeyPackageRecord>(storage, "KeyPackage", reference);
   if (!r) return unexpected(r.error());
-  if (auto e = storage.erase("KeyPackage", reference); !e) return unexpected(e.error());
   return KeyPackageBundle{std::move(r->key_package), std::move(r->init_private_key),
                           std::move(r->encryption_private_key)};
 }
+
+Result<void> delete_key_package(Storage& storage, BytesView reference) { return storage.erase("KeyPackage", reference); }
 
 Result<void> store_signing_key(Storage& storage, const SigningKey& key) {
   return storage.write("SignatureKeyPair", key.public_key(), key.private_key());
@@ -118,8 +119,7 @@ struct StateCodec {
     std::vector<Bytes> signature_keys;
     Tree secret_tree;
     SecretBytes sender_data_secret;
-    SecretBytes membership_key;
-    MLS_TLS_FIELDS(epoch, context, signature_keys, secret_tree, sender_data_secret, membership_key)
+    MLS_TLS_FIELDS(epoch, context, signature_keys, secret_tree, sender_data_secret)
   };
   struct MessageSecrets {
     Tree current;
@@ -201,26 +201,40 @@ struct StateCodec {
     }
     return out;
   }
-  static std::vector<SecretBytes*> secret_fields(EpochSecrets& s) {
-    return {&s.joiner_secret,    &s.welcome_secret, &s.epoch_secret,        &s.sender_data_secret,
-            &s.encryption_secret, &s.exporter_secret, &s.external_secret,   &s.confirmation_key,
-            &s.membership_key,   &s.resumption_psk, &s.epoch_authenticator, &s.init_secret};
+  static std::vector<SecretBytes*> secret_fields(EpochKeys& s) {
+    return {&s.sender_data_secret, &s.exporter_secret,     &s.external_secret,
+            &s.membership_key,     &s.epoch_authenticator, &s.init_secret};
+  }
+
+  static MessageSecrets message_secrets(const Group& g) {
+    MessageSecrets messages{from(g.secret_tree_), std::nullopt};
+    if (g.past_)
+      messages.past = Past{g.past_->epoch, g.past_->context, g.past_->signature_keys, from(g.past_->secret_tree),
+                           g.past_->sender_data_secret};
+    return messages;
+  }
+  static std::vector<Queued> queue(const Group& g) {
+    std::vector<Queued> out;
+    for (const auto& q : g.proposals_) out.push_back({q.ref, q.proposal, q.sender});
+    return out;
+  }
+
+  static Result<void> save_message_state(const Group& g, Storage& s) {
+    const Bytes& id = g.context_.group_id;
+    if (auto r = write_record(s, "MessageSecrets", id, message_secrets(g)); !r) return r;
+    return write_record(s, "QueuedProposal", id, queue(g));
   }
 
   static Result<void> save(const Group& g, Storage& s) {
     const Bytes& id = g.context_.group_id;
     auto check = [](Result<void> r) { return r; };
     Secrets secrets;
-    EpochSecrets copy = g.secrets_;
+    EpochKeys copy = g.secrets_;
     for (auto* f : secret_fields(copy)) secrets.values.push_back(*f);
-    MessageSecrets messages{from(g.secret_tree_), std::nullopt};
-    if (g.past_)
-      messages.past = Past{g.past_->epoch,          g.past_->context,        g.past_->signature_keys,
-                           from(g.past_->secret_tree), g.past_->sender_data_secret, g.past_->membership_key};
+    const MessageSecrets messages = message_secrets(g);
     std::vector<NodeKey> keys;
     for (const auto& [n, kp] : g.keys_.nodes) keys.push_back({n, kp.private_key, kp.public_key});
-    std::vector<Queued> queue;
-    for (const auto& q : g.proposals_) queue.push_back({q.ref, q.proposal, q.sender});
+    const std::vector<Queued> queued = queue(g);
     std::vector<Resumption> resumption;
     for (const auto& [e, psk] : g.resumption_psks_) resumption.push_back({e, psk});
     const Config config{g.config_.encrypt_handshake, g.config_.accept_public_messages, g.config_.padding,
@@ -237,7 +251,7 @@ struct StateCodec {
                    check(write_record(s, "MessageSecrets", id, messages)),
                    check(write_record(s, "EpochKeyPairs", id, keys)),
                    check(write_record(s, "ResumptionPsk", id, resumption)),
-                   check(write_record(s, "QueuedProposal", id, queue)),
+                   check(write_record(s, "QueuedProposal", id, queued)),
                    store_signing_key(s, g.signer_)})
       if (!r) return r;
     return {};
@@ -290,9 +304,10 @@ struct StateCodec {
     if (messages->past) {
       auto past_tree = to(messages->past->secret_tree);
       if (!past_tree) return unexpected(past_tree.error());
+      past_tree->keep_application_only();
       g.past_ = PastEpoch{messages->past->epoch, std::move(messages->past->context),
                           std::move(messages->past->signature_keys), std::move(*past_tree),
-                          std::move(messages->past->sender_data_secret), std::move(messages->past->membership_key)};
+                          std::move(messages->past->sender_data_secret)};
     }
     for (auto& k : *keys) g.keys_.nodes[k.node] = KemKeyPair{std::move(k.private_key), std::move(k.public_key)};
     for (auto& r : *resumption) g.resumption_psks_[r.epoch] = std::move(r.psk);
@@ -302,6 +317,9 @@ struct StateCodec {
 };
 
 Result<void> Group::save(Storage& storage) const { return StateCodec::save(*this, storage); }
+Result<void> Group::save_message_state(Storage& storage) const {
+  return StateCodec::save_message_state(*this, storage);
+}
 Result<Group> Group::load(const Storage& storage, BytesView group_id) {
   auto probe = storage.read("GroupContext", group_id);
   if (!probe) return unexpected(probe.error());

@@ -10,7 +10,7 @@
 //   "MlsGroupJoinConfig"    group id            the GroupConfig
 //   "GroupState"            group id            active flag, own leaf node template, signature public key
 //   "InterimTranscriptHash" group id            the interim transcript hash (the confirmed one is in the context)
-//   "EpochSecrets"          group id            the secrets of the current epoch
+//   "EpochSecrets"          group id            what the group keeps of its epoch's key schedule (EpochKeys)
 //   "MessageSecrets"        group id            the secret trees of the current and the kept past epoch
 //   "EpochKeyPairs"         group id            the HPKE key pairs of the tree nodes this member holds
 //   "ResumptionPsk"         group id            the resumption PSKs of recent epochs
@@ -53,14 +53,20 @@ class InMemoryStorage final : public Storage, public PskStore {
   /// External PSKs are read from the "Psk" records.
   std::optional<SecretBytes> external_psk(BytesView psk_id) const override;
   std::size_t size() const { return records_.size(); }
+  /// Every record, for tests that look at what is stored.
+  const std::map<std::pair<std::string, Bytes>, SecretBytes>& records() const { return records_; }
+  bool operator==(const InMemoryStorage&) const = default;
 
  private:
   std::map<std::pair<std::string, Bytes>, SecretBytes> records_;
 };
 
 Result<void> store_key_package(Storage& storage, const KeyPackageBundle& bundle);
-/// Reads and deletes the key package with this reference: a key package admits its holder once.
-Result<KeyPackageBundle> take_key_package(Storage& storage, BytesView reference);
+/// Reads the key package with this reference; kNotFound when none is stored.
+Result<KeyPackageBundle> load_key_package(const Storage& storage, BytesView reference);
+/// Deletes a key package with its private keys: a key package admits its holder once, so a join deletes it
+/// once the joined group is stored, and never before (a failed join keeps it for the genuine Welcome).
+Result<void> delete_key_package(Storage& storage, BytesView reference);
 Result<void> store_signing_key(Storage& storage, const SigningKey& key);
 Result<SigningKey> load_signing_key(const Storage& storage, BytesView public_key);
 

@@ -67,6 +67,7 @@ class NoPsks : public PskStore {
   std::optional<SecretBytes> external_psk(BytesView) const override { return std::nullopt; }
 };
 const NoPsks kNoPsks;
+constexpr std::uint64_t kNow = 1'700'000'000;  // within every key package's lifetime here
 
 // A group of n members, built through the group API, in which member 0 commits and member n - 1 receives.
 // The tree is made as full as a commit from member 0 can see it: after everyone is added, one member in each
@@ -84,7 +85,7 @@ struct CommittingGroup {
     KeyPackageOptions options;
     options.credential = Credential::basic(Bytes{'m', static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8)});
     options.capabilities = default_capabilities();
-    options.lifetime = {0, UINT64_MAX};
+    options.lifetime = Lifetime{0, UINT64_MAX};
     return create_key_package(signer, options).value();
   }
 
@@ -100,7 +101,7 @@ struct CommittingGroup {
       add.proposals.push_back(Proposal{Add{it != members.end() ? it->second.bundle.key_package
                                                                 : key_package(SigningKey::generate(), l).key_package}});
     }
-    auto created = first.group->commit(add, kNoPsks).value();
+    auto created = first.group->commit(add, kNoPsks, kNow).value();
     first.group = *created.next;
     const auto welcome = std::get<Welcome>(decode<MlsMessage>(*created.welcome).value().message);
     for (auto& [l, m] : members)
@@ -108,10 +109,10 @@ struct CommittingGroup {
     for (LeafIndex committer = 1; committer < n; committer *= 2) {
       CommitOptions path;
       path.force_path = true;
-      auto c = members[committer].group->commit(path, kNoPsks).value();
+      auto c = members[committer].group->commit(path, kNoPsks, kNow).value();
       const auto message = decode<MlsMessage>(c.commit_message).value();
       for (auto& [l, m] : members)
-        if (l != committer) m.group = m.group->handle_commit(message, kNoPsks).value();
+        if (l != committer) m.group = m.group->handle_commit(message, kNoPsks, kNow).value();
       members[committer].group = *c.next;
     }
   }
@@ -130,14 +131,14 @@ void BM_GroupCommitAndProcess(benchmark::State& state) {
     state.PauseTiming();
     Group sender = committer;  // a fresh copy each round, so the handshake ratchet stays in the receiver's window
     state.ResumeTiming();
-    auto created = sender.commit(options, kNoPsks);
+    auto created = sender.commit(options, kNoPsks, kNow);
     if (!created) {
       state.SkipWithError("commit failed");
       break;
     }
     auto message = decode<MlsMessage>(created->commit_message);
-    auto next = receiver.handle_commit(*message, kNoPsks);
-    if (!next || next->secrets().epoch_authenticator != created->next->secrets().epoch_authenticator) {
+    auto next = receiver.handle_commit(*message, kNoPsks, kNow);
+    if (!next || next->epoch_authenticator() != created->next->epoch_authenticator()) {
       state.SkipWithError("commit did not process");
       break;
     }

@@ -31,7 +31,7 @@ struct Group {
     SecretTree tree(encryption_secret, 2);
     auto opened = open_private(std::get<PrivateMessage>(m->message), tree, sender_data_secret);
     if (!opened) return unexpected(opened.error());
-    auto verified = verify_content(std::move(*opened), context, signer.public_key());
+    auto verified = verify_content(std::move(opened->content), context, signer.public_key());
     if (!verified) return unexpected(verified.error());
     return std::get<ApplicationData>(verified->content().content.content).data;
   }
@@ -52,7 +52,11 @@ TEST(Framing, PrivateMessageRefusesReplayAndOtherKeys) {
   Group g;
   SecretTree sender(g.encryption_secret, 2), receiver(g.encryption_secret, 2);
   auto pm = protect_private(g.app(WireFormat::kPrivateMessage, {'x'}), sender, g.sender_data_secret, 0).value();
+  auto first = open_private(pm, receiver, g.sender_data_secret);
+  ASSERT_TRUE(first);
+  // Opening changes nothing; the key is gone once the reader consumes it.
   ASSERT_TRUE(open_private(pm, receiver, g.sender_data_secret));
+  receiver.consume(std::move(first->consumed));
   EXPECT_EQ(open_private(pm, receiver, g.sender_data_secret).error(), Error::kGenerationTooOld);
 
   SecretTree other(SecretBytes(32, 9), 2);
@@ -60,7 +64,7 @@ TEST(Framing, PrivateMessageRefusesReplayAndOtherKeys) {
 
   // Signed by someone else.
   SecretTree fresh(g.encryption_secret, 2);
-  auto opened = open_private(pm, fresh, g.sender_data_secret).value();
+  auto opened = open_private(pm, fresh, g.sender_data_secret).value().content;
   EXPECT_EQ(verify_content(opened, g.context, SigningKey::generate().public_key()).error(), Error::kBadSignature);
   // Signed for another group context.
   GroupContext later = g.context;

@@ -4,74 +4,18 @@
 
 #include "mls/codec.h"
 #include "mls/labeled.h"
+#include "mls/tests/group_fixture.h"
 #include "mls/transcript.h"
 
 namespace mls {
 namespace {
 
-class NoPsks : public PskStore {
- public:
-  std::optional<SecretBytes> external_psk(BytesView) const override { return std::nullopt; }
-};
-const NoPsks kNoPsks;
-
-struct Member {
-  std::string name;
-  SigningKey signer = SigningKey::generate();
-  KeyPackageBundle bundle;
-  std::optional<Group> group;
-
-  explicit Member(std::string n, Capabilities capabilities = default_capabilities()) : name(std::move(n)) {
-    remake(std::move(capabilities));
-  }
-  // A fresh key package under this member's signature key.
-  void remake(Capabilities capabilities = default_capabilities()) {
-    KeyPackageOptions options;
-    options.credential = Credential::basic(Bytes(name.begin(), name.end()));
-    options.capabilities = std::move(capabilities);
-    options.lifetime = {0, UINT64_MAX};
-    bundle = create_key_package(signer, options).value();
-  }
-};
-
-MlsMessage parse(const Bytes& b) { return decode<MlsMessage>(b).value(); }
-
-Bytes read(Member& m, const Bytes& message) {
-  auto r = m.group->unprotect(parse(message));
-  EXPECT_TRUE(r) << m.name << ": " << error_text(r.error());
-  return r ? r->data : Bytes{};
-}
-
-// alice creates the group and adds bob and carol with one commit; both join from the Welcome.
-struct ThreeMembers {
-  Member alice{"alice"}, bob{"bob"}, carol{"carol"};
-  ThreeMembers() {
-    alice.group = Group::create({'g'}, alice.signer, alice.bundle).value();
-    CommitOptions add;
-    add.proposals = {Proposal{Add{bob.bundle.key_package}}, Proposal{Add{carol.bundle.key_package}}};
-    auto created = alice.group->commit(add, kNoPsks).value();
-    alice.group = *created.next;
-    const auto welcome = std::get<Welcome>(parse(*created.welcome).message);
-    bob.group = Group::join(welcome, bob.bundle, bob.signer, kNoPsks).value();
-    carol.group = Group::join(welcome, carol.bundle, carol.signer, kNoPsks).value();
-  }
-  // Commits at `by`, merges it there and has every other active member handle it.
-  void commit_and_deliver(Member& by, CommitOptions options, std::vector<Member*> others) {
-    auto created = by.group->commit(options, kNoPsks);
-    ASSERT_TRUE(created) << error_text(created.error());
-    for (Member* m : others) {
-      auto next = m->group->handle_commit(parse(created->commit_message), kNoPsks);
-      ASSERT_TRUE(next) << m->name << ": " << error_text(next.error());
-      m->group = std::move(*next);
-    }
-    by.group = *created->next;
-  }
-};
+using namespace fixture;
 
 TEST(Group, ThreeMembersExchangeRemoveAndCommitEmpty) {
   ThreeMembers t;
   EXPECT_EQ(t.bob.group->epoch(), 1u);
-  EXPECT_EQ(t.bob.group->secrets().epoch_authenticator, t.alice.group->secrets().epoch_authenticator);
+  EXPECT_EQ(t.bob.group->epoch_authenticator(), t.alice.group->epoch_authenticator());
   EXPECT_EQ(t.carol.group->tree().tree_hash(), t.alice.group->tree().tree_hash());
 
   const Bytes hello = t.alice.group->protect(Bytes{'h', 'i'}).value();
@@ -92,7 +36,7 @@ TEST(Group, ThreeMembersExchangeRemoveAndCommitEmpty) {
   // alice commits with no proposals (an update path is required and sent).
   t.commit_and_deliver(t.alice, {}, {&t.bob});
   EXPECT_EQ(t.alice.group->epoch(), 3u);
-  EXPECT_EQ(t.bob.group->secrets().epoch_authenticator, t.alice.group->secrets().epoch_authenticator);
+  EXPECT_EQ(t.bob.group->epoch_authenticator(), t.alice.group->epoch_authenticator());
 
   // carol can no longer read the group: her removed state refuses, her old state has no keys of the epoch.
   const Bytes secret = t.alice.group->protect(Bytes{'s'}).value();
@@ -123,15 +67,15 @@ TEST(Group, TamperedMessagesFail) {
     auto m = decode<MlsMessage>(bad);
     EXPECT_FALSE(m && bob.unprotect(*m)) << "application byte " << i;
   }
-  auto created = t.alice.group->commit({}, kNoPsks).value();
+  auto created = t.alice.group->commit({}, kNoPsks, kNow).value();
   const Bytes& commit = created.commit_message;
   for (std::size_t i = 0; i < commit.size(); i += (i < 64 || i + 64 > commit.size()) ? 1 : 13) {
     Bytes bad = commit;
     bad[i] ^= 0x01;
     auto m = decode<MlsMessage>(bad);
-    EXPECT_FALSE(m && t.bob.group->handle_commit(*m, kNoPsks)) << "commit byte " << i;
+    EXPECT_FALSE(m && t.bob.group->handle_commit(*m, kNoPsks, kNow)) << "commit byte " << i;
   }
-  EXPECT_TRUE(t.bob.group->handle_commit(parse(commit), kNoPsks));
+  EXPECT_TRUE(t.bob.group->handle_commit(parse(commit), kNoPsks, kNow));
 }
 
 TEST(Group, ProposalsByReferenceAndSelfRemove) {
@@ -148,8 +92,8 @@ TEST(Group, ProposalsByReferenceAndSelfRemove) {
   // A commit naming a proposal this member never saw is refused.
   const Bytes other = t.alice.group->propose(Proposal{Remove{t.bob.group->own_leaf()}}).value();
   (void)other;
-  auto created = t.alice.group->commit({}, kNoPsks).value();
-  EXPECT_EQ(t.bob.group->handle_commit(parse(created.commit_message), kNoPsks).error(), Error::kUnknownProposal);
+  auto created = t.alice.group->commit({}, kNoPsks, kNow).value();
+  EXPECT_EQ(t.bob.group->handle_commit(parse(created.commit_message), kNoPsks, kNow).error(), Error::kUnknownProposal);
 }
 
 TEST(Group, PublicMessagesRefusedWhenConfigured) {
@@ -159,15 +103,15 @@ TEST(Group, PublicMessagesRefusedWhenConfigured) {
   alice.group = Group::create({'p'}, alice.signer, alice.bundle, open).value();
   CommitOptions add;
   add.proposals = {Proposal{Add{bob.bundle.key_package}}};
-  auto created = alice.group->commit(add, kNoPsks).value();
+  auto created = alice.group->commit(add, kNoPsks, kNow).value();
   alice.group = *created.next;
   GroupConfig strict;
   strict.accept_public_messages = false;
   bob.group = Group::join(std::get<Welcome>(parse(*created.welcome).message), bob.bundle, bob.signer, kNoPsks,
                           std::nullopt, strict)
                   .value();
-  auto next = alice.group->commit({}, kNoPsks).value();
-  EXPECT_EQ(bob.group->handle_commit(parse(next.commit_message), kNoPsks).error(), Error::kPublicMessageRefused);
+  auto next = alice.group->commit({}, kNoPsks, kNow).value();
+  EXPECT_EQ(bob.group->handle_commit(parse(next.commit_message), kNoPsks, kNow).error(), Error::kPublicMessageRefused);
 }
 
 TEST(Group, WelcomeWithoutTreeNeedsOne) {
@@ -176,7 +120,7 @@ TEST(Group, WelcomeWithoutTreeNeedsOne) {
   CommitOptions add;
   add.proposals = {Proposal{Add{bob.bundle.key_package}}};
   add.ratchet_tree_in_welcome = false;
-  auto created = alice.group->commit(add, kNoPsks).value();
+  auto created = alice.group->commit(add, kNoPsks, kNow).value();
   const auto welcome = std::get<Welcome>(parse(*created.welcome).message);
   EXPECT_EQ(Group::join(welcome, bob.bundle, bob.signer, kNoPsks).error(), Error::kMissingRatchetTree);
   EXPECT_TRUE(Group::join(welcome, bob.bundle, bob.signer, kNoPsks, created.next->tree().to_nodes()));
@@ -189,14 +133,14 @@ TEST(KeyPackage, ValidatesAndKeepsUnknownCapabilities) {
   KeyPackageOptions options;
   options.credential = Credential::basic({'d'});
   options.capabilities = default_capabilities();
-  options.capabilities.cipher_suites = {0x0001, 0x0002, 0x0003, 0x004D, 0x0A0A};  // GREASE included
-  options.capabilities.extensions = {0x1A1A, 0xF000};
+  options.capabilities->cipher_suites = {0x0001, 0x0002, 0x0003, 0x004D, 0x0A0A};  // GREASE included
+  options.capabilities->extensions = {0x1A1A, 0xF000};
   options.leaf_extensions = {{0xF000, {1, 2, 3}}};
-  options.lifetime = {100, 200};
+  options.lifetime = Lifetime{100, 200};
   auto kp = create_key_package(m.signer, options).value();
   auto decoded = decode<KeyPackage>(encode(kp.key_package)).value();
   EXPECT_TRUE(validate_key_package(decoded, 150));
-  EXPECT_EQ(validate_key_package(decoded, 201).error(), Error::kInvalidKeyPackage);
+  EXPECT_EQ(validate_key_package(decoded, 201).error(), Error::kInvalidLifetime);
   decoded.leaf_node.extensions.push_back({0xF001, {}});  // not in its capabilities
   EXPECT_FALSE(validate_key_package(decoded, 150));
   auto resigned = kp.key_package;
@@ -209,6 +153,8 @@ TEST(KeyPackage, ValidatesAndKeepsUnknownCapabilities) {
 
 namespace mls {
 namespace {
+
+using namespace fixture;
 
 TEST(Storage, GroupSurvivesSaveAndLoadMidConversation) {
   ThreeMembers t;
@@ -227,22 +173,24 @@ TEST(Storage, GroupSurvivesSaveAndLoadMidConversation) {
   EXPECT_EQ(t.bob.group->unprotect(parse(second)).error(), Error::kGenerationTooOld);
   EXPECT_EQ(t.bob.group->queued_proposals().size(), 1u);
   t.commit_and_deliver(t.bob, {}, {&t.alice});
-  EXPECT_EQ(t.alice.group->secrets().epoch_authenticator, t.bob.group->secrets().epoch_authenticator);
+  EXPECT_EQ(t.alice.group->epoch_authenticator(), t.bob.group->epoch_authenticator());
   EXPECT_EQ(t.bob.group->tree().members().size(), 2u);
 }
 
-TEST(Storage, KeyPackageIsTakenOnce) {
+TEST(Storage, KeyPackageStaysUntilDeleted) {
   InMemoryStorage storage;
   Member m{"m"};
   ASSERT_TRUE(store_key_package(storage, m.bundle));
   ASSERT_TRUE(store_signing_key(storage, m.signer));
-  auto taken = take_key_package(storage, m.bundle.reference());
-  ASSERT_TRUE(taken);
-  EXPECT_EQ(taken->key_package, m.bundle.key_package);
-  EXPECT_EQ(take_key_package(storage, m.bundle.reference()).error(), Error::kNotFound);
+  auto loaded = load_key_package(storage, m.bundle.reference());
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->key_package, m.bundle.key_package);
+  ASSERT_TRUE(load_key_package(storage, m.bundle.reference()));  // reading leaves it in place
+  ASSERT_TRUE(delete_key_package(storage, m.bundle.reference()));
+  EXPECT_EQ(load_key_package(storage, m.bundle.reference()).error(), Error::kNotFound);
   EXPECT_EQ(load_signing_key(storage, m.signer.public_key())->public_key(), m.signer.public_key());
   ASSERT_TRUE(storage.write("KeyPackage", m.bundle.reference(), Bytes{1, 2, 3}));
-  EXPECT_EQ(take_key_package(storage, m.bundle.reference()).error(), Error::kStorageFailure);
+  EXPECT_EQ(load_key_package(storage, m.bundle.reference()).error(), Error::kStorageFailure);
 }
 
 // ---- keys held once and required capabilities ----
@@ -261,27 +209,6 @@ Capabilities capable_of_everything() {
 
 Extension requiring(const RequiredCapabilities& required) {
   return {extension_type::kRequiredCapabilities, encode(required)};
-}
-
-// A Welcome into the group `context` with ratchet tree `tree`, signed by the member at signer_leaf: made by
-// hand, so that it can carry trees and contexts that a member's commit would refuse to make.
-Welcome forge_welcome(GroupContext context, const RatchetTree& tree, LeafIndex signer_leaf, const SigningKey& signer,
-                      const KeyPackage& joiner) {
-  context.tree_hash = tree.tree_hash();
-  const SecretBytes joiner_secret(kHashLength, 0x4a);
-  const SecretBytes psk_secret = resolve_psk_secret({}, kNoPsks).value();
-  const auto secrets = derive_epoch_secrets_from_joiner(joiner_secret, psk_secret, context).value();
-  const Bytes tag = confirmation_tag(secrets.confirmation_key, context.confirmed_transcript_hash);
-  const auto info = sign_group_info(context, {{extension_type::kRatchetTree, encode(tree.to_nodes())}}, tag,
-                                    signer_leaf, signer)
-                        .value();
-  const auto key = derive_welcome_key(derive_welcome_secret(joiner_secret, psk_secret).value()).value();
-  Welcome w;
-  w.encrypted_group_info = aead_seal(key.key, key.nonce, {}, encode(info)).value();
-  const GroupSecrets gs{joiner_secret, std::nullopt, {}};
-  w.secrets.push_back({make_key_package_ref(encode(joiner)),
-                       encrypt_with_label(joiner.init_key, "Welcome", w.encrypted_group_info, encode(gs)).value()});
-  return w;
 }
 
 // A leaf of `owner` that carries `encryption_key`, properly signed.
@@ -346,7 +273,7 @@ TEST(CommitValidation, RefusesAddsThatRepeatAKeyOrLackARequiredCapability) {
   alice.group = Group::create({'c'}, alice.signer, alice.bundle, {}, {requiring(required)}).value();
   CommitOptions add_bob;
   add_bob.proposals = {Proposal{Add{bob.bundle.key_package}}};
-  auto created = alice.group->commit(add_bob, kNoPsks);
+  auto created = alice.group->commit(add_bob, kNoPsks, kNow);
   ASSERT_TRUE(created) << error_text(created.error());
   alice.group = *created->next;
 
@@ -356,14 +283,14 @@ TEST(CommitValidation, RefusesAddsThatRepeatAKeyOrLackARequiredCapability) {
   bob_again.remake(all);
   CommitOptions add;
   add.proposals = {Proposal{Add{bob_again.bundle.key_package}}};
-  EXPECT_EQ(alice.group->commit(add, kNoPsks).error(), Error::kDuplicateLeafKey);
+  EXPECT_EQ(alice.group->commit(add, kNoPsks, kNow).error(), Error::kDuplicateLeafKey);
   // carol does not list the extension the group requires.
   add.proposals = {Proposal{Add{carol.bundle.key_package}}};
-  EXPECT_EQ(alice.group->commit(add, kNoPsks).error(), Error::kUnsupportedCapability);
+  EXPECT_EQ(alice.group->commit(add, kNoPsks, kNow).error(), Error::kUnsupportedCapability);
   // Once she does, she may join.
   carol.remake(all);
   add.proposals = {Proposal{Add{carol.bundle.key_package}}};
-  EXPECT_TRUE(alice.group->commit(add, kNoPsks));
+  EXPECT_TRUE(alice.group->commit(add, kNoPsks, kNow));
 
   // Requiring what bob does not list cannot start a group, nor can a later change of the group's extensions.
   Member dave{"dave"};
@@ -373,10 +300,10 @@ TEST(CommitValidation, RefusesAddsThatRepeatAKeyOrLackARequiredCapability) {
   erin.group = Group::create({'e'}, erin.signer, erin.bundle).value();
   CommitOptions add_frank;
   add_frank.proposals = {Proposal{Add{frank.bundle.key_package}}};
-  erin.group = *erin.group->commit(add_frank, kNoPsks).value().next;
+  erin.group = *erin.group->commit(add_frank, kNoPsks, kNow).value().next;
   CommitOptions require;
   require.proposals = {Proposal{GroupContextExtensions{{requiring(required)}}}};
-  EXPECT_EQ(erin.group->commit(require, kNoPsks).error(), Error::kUnsupportedCapability);
+  EXPECT_EQ(erin.group->commit(require, kNoPsks, kNow).error(), Error::kUnsupportedCapability);
 }
 
 }  // namespace

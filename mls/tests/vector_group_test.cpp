@@ -12,6 +12,9 @@ namespace {
 
 using testing::hex_field;
 
+// Add proposals of the vectors are checked against the time of the run, as a client would.
+const std::uint64_t kNow = system_time_seconds();
+
 template <class T>
 T message_body(const nlohmann::json& e, const char* field) {
   auto m = decode<MlsMessage>(hex_field(e, field));
@@ -59,7 +62,7 @@ void run_passive_client(const nlohmann::json& e) {
   if (!e.at("ratchet_tree").is_null()) tree = decode<RatchetTreeNodes>(hex_field(e, "ratchet_tree")).value();
   auto group = Group::join(message_body<Welcome>(e, "welcome"), bundle, signer, psks, tree);
   ASSERT_TRUE(group) << "field welcome: " << error_text(group.error());
-  EXPECT_BYTES_EQ("initial_epoch_authenticator", group->secrets().epoch_authenticator,
+  EXPECT_BYTES_EQ("initial_epoch_authenticator", group->epoch_authenticator(),
                   hex_field(e, "initial_epoch_authenticator"));
   const auto& epochs = e.at("epochs");
   for (std::size_t n = 0; n < epochs.size(); ++n) {
@@ -73,10 +76,10 @@ void run_passive_client(const nlohmann::json& e) {
     }
     auto m = decode<MlsMessage>(hex_field(ep, "commit"));
     ASSERT_TRUE(m) << "field commit";
-    auto next = group->handle_commit(*m, psks);
+    auto next = group->handle_commit(*m, psks, kNow);
     ASSERT_TRUE(next) << "field commit: " << error_text(next.error());
     *group = std::move(*next);
-    EXPECT_BYTES_EQ("epoch_authenticator", group->secrets().epoch_authenticator, hex_field(ep, "epoch_authenticator"));
+    EXPECT_BYTES_EQ("epoch_authenticator", group->epoch_authenticator(), hex_field(ep, "epoch_authenticator"));
   }
 }
 

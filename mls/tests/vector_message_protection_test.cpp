@@ -48,7 +48,9 @@ Result<AuthenticatedContent> open(const Fixture& f, BytesView message) {
   if (!m) return unexpected(m.error());
   if (auto* pub = std::get_if<PublicMessage>(&m->message)) return open_public(*pub, f.context, f.membership_key);
   SecretTree tree(f.encryption_secret, kLeaves);
-  return open_private(std::get<PrivateMessage>(m->message), tree, f.sender_data_secret);
+  auto opened = open_private(std::get<PrivateMessage>(m->message), tree, f.sender_data_secret);
+  if (!opened) return unexpected(opened.error());
+  return std::move(opened->content);
 }
 
 void check_opened(const Fixture& f, Result<AuthenticatedContent> opened,

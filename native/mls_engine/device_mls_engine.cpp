@@ -1,6 +1,5 @@
 #include "native/mls_engine/device_mls_engine.h"
 
-#include <chrono>
 #include <map>
 #include <utility>
 
@@ -37,10 +36,7 @@ std::string_view as_text(const MlsBytes& b) { return {reinterpret_cast<const cha
 
 CoreError crypto(std::string_view text) { return CoreError::crypto(std::string(text)); }
 
-std::uint64_t now_seconds() {
-  const auto s = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
-  return s.count() > 0 ? static_cast<std::uint64_t>(s.count()) : 0;
-}
+std::uint64_t now_seconds() { return mls::system_time_seconds(); }
 
 // A storage in memory that holds the next state of a staged commit until it is merged. The signing key it
 // would hold stays in the provider, so the staged bytes carry no private signing key.
@@ -110,11 +106,6 @@ bool verify_triple(const proto::DeviceAttestation& a) {
 
 }  // namespace
 
-struct DeviceMlsEngine::Loaded {
-  mls::Group group;
-  bool pending = false;
-};
-
 DeviceMlsEngine::DeviceMlsEngine(MlsProviderHandle provider, mls::SigningKey device_key, std::string client_name,
                                  mls::SigningKey cross_signing_key)
     : provider_(std::move(provider)),
@@ -129,7 +120,8 @@ CoreError DeviceMlsEngine::library_error(mls::Error e) const {
   return crypto(mls::error_text(e));
 }
 
-CoreResult<DeviceMlsEngine::Loaded> DeviceMlsEngine::load(const MlsBytes& group_id) {
+CoreResult<DeviceMlsEngine::Loaded*> DeviceMlsEngine::load(const MlsBytes& group_id) {
+  if (auto it = groups_.find(group_id); it != groups_.end()) return &it->second;
   provider_->take_last_error();
   auto group = mls::Group::load(*provider_, view(group_id));
   if (!group) {
@@ -138,23 +130,37 @@ CoreResult<DeviceMlsEngine::Loaded> DeviceMlsEngine::load(const MlsBytes& group_
   }
   auto pending = provider_->pending_commit(view(group_id));
   if (!pending) return unexpected(CoreError::crypto(mls_kv_error_text(pending.error())));
-  return Loaded{std::move(*group), pending->has_value()};
+  auto [it, inserted] = groups_.insert_or_assign(group_id, Loaded{std::move(*group), pending->has_value()});
+  return &it->second;
 }
 
-CoreResult<void> DeviceMlsEngine::save(const mls::Group& group) {
+KvResult<void> DeviceMlsEngine::stored(mls::Result<void> r) const {
+  if (r) return {};
+  auto e = provider_->take_last_error();
+  return unexpected(e ? std::move(*e) : MlsKvError::serialization());
+}
+
+template <class F>
+CoreResult<void> DeviceMlsEngine::persist(const MlsBytes& group_id, F&& write) {
   provider_->take_last_error();
-  if (auto s = group.save(*provider_); !s) return unexpected(library_error(s.error()));
-  return {};
+  auto done = provider_->kv().transaction(std::forward<F>(write));
+  if (done) return {};
+  groups_.erase(group_id);
+  return unexpected(CoreError::crypto(mls_kv_error_text(done.error())));
 }
 
-CoreResult<void> DeviceMlsEngine::apply_next(const mls::Group& previous, const mls::Group& next) {
-  if (auto s = save(next); !s) return s;
-  if (next.epoch() != previous.epoch()) {
-    if (auto e = provider_->erase_epoch_key_pairs(next.group_id(), previous.epoch(), previous.own_leaf()); !e)
-      return unexpected(CoreError::crypto(mls_kv_error_text(e.error())));
-  }
-  if (auto p = provider_->set_pending_commit(next.group_id(), std::nullopt); !p)
-    return unexpected(CoreError::crypto(mls_kv_error_text(p.error())));
+CoreResult<void> DeviceMlsEngine::apply_next(const MlsBytes& group_id, Loaded& loaded, mls::Group next) {
+  const std::uint64_t previous_epoch = loaded.group.epoch();
+  const mls::LeafIndex previous_leaf = loaded.group.own_leaf();
+  auto written = persist(group_id, [&]() -> KvResult<void> {
+    if (auto s = stored(next.save(*provider_)); !s) return s;
+    if (next.epoch() != previous_epoch)
+      if (auto e = provider_->erase_epoch_key_pairs(group_id, previous_epoch, previous_leaf); !e) return e;
+    return provider_->set_pending_commit(group_id, std::nullopt);
+  });
+  if (!written) return written;
+  loaded.group = std::move(next);
+  loaded.pending = false;
   return {};
 }
 
@@ -164,17 +170,25 @@ CoreResult<void> DeviceMlsEngine::operational(const Loaded& loaded) const {
   return {};
 }
 
-CoreResult<mls::CreatedCommit> DeviceMlsEngine::stage_commit(Loaded& loaded, const mls::CommitOptions& options) {
+CoreResult<mls::CreatedCommit> DeviceMlsEngine::stage_commit(const MlsBytes& group_id, Loaded& loaded,
+                                                             const mls::CommitOptions& options) {
   if (auto ok = operational(loaded); !ok) return unexpected(std::move(ok.error()));
+  // The commit works on a copy, so that memory changes only once the store holds the change.
+  mls::Group current = loaded.group;
   provider_->take_last_error();
-  auto created = loaded.group.commit(options, *provider_);
+  auto created = current.commit(options, *provider_, now_seconds());
   if (!created) return unexpected(library_error(created.error()));
-  // The commit used a handshake generation of the current epoch: keep that, then stage the next state.
-  if (auto s = save(loaded.group); !s) return unexpected(std::move(s.error()));
   StagedStorage staged(*provider_);
   if (auto s = created->next->save(staged); !s) return unexpected(library_error(s.error()));
-  if (auto p = provider_->set_pending_commit(loaded.group.group_id(), staged.serialize()); !p)
-    return unexpected(CoreError::crypto(mls_kv_error_text(p.error())));
+  const Bytes next_state = staged.serialize();
+  // The commit used a handshake generation of the current epoch: keep that with the staged next state.
+  auto written = persist(group_id, [&]() -> KvResult<void> {
+    if (auto s = stored(current.save_message_state(*provider_)); !s) return s;
+    return provider_->set_pending_commit(group_id, next_state);
+  });
+  if (!written) return unexpected(std::move(written.error()));
+  loaded.group = std::move(current);
+  loaded.pending = true;
   return std::move(*created);
 }
 
@@ -189,7 +203,7 @@ CoreResult<std::optional<std::uint32_t>> DeviceMlsEngine::find_member(const MlsB
                                                                       const MlsBytes& identity) {
   auto loaded = load(group_id);
   if (!loaded) return unexpected(std::move(loaded.error()));
-  const auto& tree = loaded->group.tree();
+  const auto& tree = (*loaded)->group.tree();
   for (mls::LeafIndex l : tree.members()) {
     const mls::LeafNode* leaf = tree.leaf(l);
     if (!leaf) continue;
@@ -203,7 +217,7 @@ CoreResult<std::vector<MemberFingerprint>> DeviceMlsEngine::member_fingerprints(
   auto loaded = load(group_id);
   if (!loaded) return unexpected(std::move(loaded.error()));
   std::vector<MemberFingerprint> out;
-  const auto& tree = loaded->group.tree();
+  const auto& tree = (*loaded)->group.tree();
   for (mls::LeafIndex l : tree.members()) {
     const mls::LeafNode* leaf = tree.leaf(l);
     if (!leaf) continue;
@@ -256,15 +270,15 @@ CoreResult<void> DeviceMlsEngine::create_group(const MlsBytes& group_id) {
   if (!own) return unexpected(library_error(own.error()));
   auto group = mls::Group::create(group_id, device_key_, *own, engine_group_config());
   if (!group) return unexpected(library_error(group.error()));
-  return save(*group);
+  return persist(group_id, [&] { return stored(group->save(*provider_)); });
 }
 
-void DeviceMlsEngine::forget_group(const MlsBytes&) {}
+void DeviceMlsEngine::forget_group(const MlsBytes& group_id) { groups_.erase(group_id); }
 
 CoreResult<std::uint64_t> DeviceMlsEngine::epoch(const MlsBytes& group_id) {
   auto loaded = load(group_id);
   if (!loaded) return unexpected(std::move(loaded.error()));
-  return loaded->group.epoch();
+  return (*loaded)->group.epoch();
 }
 
 CoreResult<AddMemberCommit> DeviceMlsEngine::add_member(const MlsBytes& group_id, const MlsBytes& key_package) {
@@ -275,7 +289,7 @@ CoreResult<AddMemberCommit> DeviceMlsEngine::add_member(const MlsBytes& group_id
   if (auto v = mls::validate_key_package(*kp, now_seconds()); !v) return unexpected(crypto(mls::error_text(v.error())));
   mls::CommitOptions options;
   options.proposals.push_back(mls::Proposal{mls::Add{std::move(*kp)}});
-  auto created = stage_commit(*loaded, options);
+  auto created = stage_commit(group_id, **loaded, options);
   if (!created) return unexpected(std::move(created.error()));
   if (!created->welcome) return unexpected(crypto(kNoWelcome));
   return AddMemberCommit{std::move(created->commit_message), std::move(*created->welcome)};
@@ -284,7 +298,7 @@ CoreResult<AddMemberCommit> DeviceMlsEngine::add_member(const MlsBytes& group_id
 CoreResult<MlsBytes> DeviceMlsEngine::commit_message(const MlsBytes& group_id, const mls::CommitOptions& options) {
   auto loaded = load(group_id);
   if (!loaded) return unexpected(std::move(loaded.error()));
-  auto created = stage_commit(*loaded, options);
+  auto created = stage_commit(group_id, **loaded, options);
   if (!created) return unexpected(std::move(created.error()));
   return std::move(created->commit_message);
 }
@@ -304,19 +318,22 @@ CoreResult<MlsBytes> DeviceMlsEngine::self_update(const MlsBytes& group_id) {
 CoreResult<MlsBytes> DeviceMlsEngine::leave_group(const MlsBytes& group_id) {
   auto loaded = load(group_id);
   if (!loaded) return unexpected(std::move(loaded.error()));
-  if (auto ok = operational(*loaded); !ok) return unexpected(std::move(ok.error()));
+  Loaded& g = **loaded;
+  if (auto ok = operational(g); !ok) return unexpected(std::move(ok.error()));
   provider_->take_last_error();
-  auto proposal = loaded->group.propose_self_remove();
+  auto proposal = g.group.propose_self_remove();
   if (!proposal) return unexpected(library_error(proposal.error()));
-  if (auto s = save(loaded->group); !s) return unexpected(std::move(s.error()));
+  if (auto s = persist(group_id, [&] { return stored(g.group.save_message_state(*provider_)); }); !s)
+    return unexpected(std::move(s.error()));
   return std::move(*proposal);
 }
 
 CoreResult<void> DeviceMlsEngine::merge_pending_commit(const MlsBytes& group_id) {
   auto loaded = load(group_id);
   if (!loaded) return unexpected(std::move(loaded.error()));
-  if (!loaded->pending) {
-    if (!loaded->group.active()) return unexpected(crypto(mls::error_text(mls::Error::kGroupInactive)));
+  Loaded& g = **loaded;
+  if (!g.pending) {
+    if (!g.group.active()) return unexpected(crypto(mls::error_text(mls::Error::kGroupInactive)));
     return {};
   }
   auto bytes = provider_->pending_commit(view(group_id));
@@ -326,15 +343,17 @@ CoreResult<void> DeviceMlsEngine::merge_pending_commit(const MlsBytes& group_id)
   provider_->take_last_error();
   auto next = mls::Group::load(staged, view(group_id));
   if (!next) return unexpected(library_error(next.error()));
-  return apply_next(loaded->group, *next);
+  return apply_next(group_id, g, std::move(*next));
 }
 
 CoreResult<void> DeviceMlsEngine::clear_pending_commit(const MlsBytes& group_id) {
   auto loaded = load(group_id);
   if (!loaded) return unexpected(std::move(loaded.error()));
-  if (!loaded->pending) return {};
-  if (auto p = provider_->set_pending_commit(view(group_id), std::nullopt); !p)
-    return unexpected(CoreError::crypto(mls_kv_error_text(p.error())));
+  Loaded& g = **loaded;
+  if (!g.pending) return {};
+  if (auto p = persist(group_id, [&] { return provider_->set_pending_commit(view(group_id), std::nullopt); }); !p)
+    return p;
+  g.pending = false;
   return {};
 }
 
@@ -344,53 +363,55 @@ CoreResult<std::string> DeviceMlsEngine::join_from_welcome(const MlsBytes& welco
   const auto* welcome = std::get_if<mls::Welcome>(&message->message);
   if (!welcome) return unexpected(crypto(kExpectedWelcome));
 
-  // The first of this device's key packages the Welcome is addressed to; taken out of the storage, and put
-  // back should the join fail.
+  // The first of this device's key packages the Welcome is addressed to. It stays stored until the joined
+  // group is: a Welcome that fails (a modified copy, a group already here) leaves it for the genuine one.
   std::optional<mls::KeyPackageBundle> bundle;
   provider_->take_last_error();
   for (const auto& secrets : welcome->secrets) {
-    auto taken = mls::take_key_package(*provider_, secrets.new_member);
-    if (taken) {
-      bundle = std::move(*taken);
+    auto found = mls::load_key_package(*provider_, secrets.new_member);
+    if (found) {
+      bundle = std::move(*found);
       break;
     }
-    if (taken.error() != mls::Error::kNotFound) return unexpected(library_error(taken.error()));
+    if (found.error() != mls::Error::kNotFound) return unexpected(library_error(found.error()));
   }
   if (!bundle) return unexpected(crypto(mls::error_text(mls::Error::kNoMatchingKeyPackage)));
-  auto restore = [&](CoreError e) -> CoreResult<std::string> {
-    (void)mls::store_key_package(*provider_, *bundle);
-    provider_->take_last_error();
-    return unexpected(std::move(e));
-  };
 
   auto group = mls::Group::join(*welcome, *bundle, device_key_, *provider_, std::nullopt, engine_group_config());
-  if (!group) return restore(library_error(group.error()));
+  if (!group) return unexpected(library_error(group.error()));
   auto probe = provider_->read(mls_label::kGroupContext, group->group_id());
-  if (!probe) return restore(library_error(probe.error()));
-  if (*probe) return restore(crypto(kGroupExists));
-  if (auto s = save(*group); !s) return restore(std::move(s.error()));
-  return utf8_lossy(std::span<const std::uint8_t>(group->group_id()));
+  if (!probe) return unexpected(library_error(probe.error()));
+  if (*probe) return unexpected(crypto(kGroupExists));
+  const MlsBytes id = group->group_id();
+  // The group and the end of its key package are one write.
+  auto written = persist(id, [&]() -> KvResult<void> {
+    if (auto s = stored(group->save(*provider_)); !s) return s;
+    return stored(mls::delete_key_package(*provider_, bundle->reference()));
+  });
+  if (!written) return unexpected(std::move(written.error()));
+  return utf8_lossy(std::span<const std::uint8_t>(id));
 }
 
 CoreResult<void> DeviceMlsEngine::process_commit(const MlsBytes& group_id, const MlsBytes& message_bytes) {
   auto loaded = load(group_id);
   if (!loaded) return unexpected(std::move(loaded.error()));
-  auto message = mls::decode<mls::MlsMessage>(view(message_bytes));
+  Loaded& g = **loaded;
+  auto message = g.group.decode_message(view(message_bytes));
   if (!message) return unexpected(crypto(mls::error_text(message.error())));
   const auto type = framed_content_type(*message);
   if (!type) return unexpected(crypto(mls::error_text(mls::Error::kWrongWireFormat)));
   provider_->take_last_error();
   switch (*type) {
     case mls::ContentType::kCommit: {
-      auto next = loaded->group.handle_commit(*message, *provider_);
+      auto next = g.group.handle_commit(*message, *provider_, now_seconds());
       if (!next) return unexpected(library_error(next.error()));
       // A commit of our own staged for the epoch just left can never apply: apply_next drops it.
-      return apply_next(loaded->group, *next);
+      return apply_next(group_id, g, std::move(*next));
     }
     case mls::ContentType::kApplication: {
-      auto read = loaded->group.unprotect(*message);
+      auto read = g.group.unprotect(*message);
       if (!read) return unexpected(library_error(read.error()));
-      return save(loaded->group);
+      return persist(group_id, [&] { return stored(g.group.save_message_state(*provider_)); });
     }
     case mls::ContentType::kProposal:
       return {};
@@ -401,29 +422,31 @@ CoreResult<void> DeviceMlsEngine::process_commit(const MlsBytes& group_id, const
 CoreResult<void> DeviceMlsEngine::store_proposal(const MlsBytes& group_id, const MlsBytes& message_bytes) {
   auto loaded = load(group_id);
   if (!loaded) return unexpected(std::move(loaded.error()));
-  auto message = mls::decode<mls::MlsMessage>(view(message_bytes));
+  Loaded& g = **loaded;
+  auto message = g.group.decode_message(view(message_bytes));
   if (!message) return unexpected(crypto(mls::error_text(message.error())));
   const auto type = framed_content_type(*message);
   if (!type) return unexpected(crypto(mls::error_text(mls::Error::kWrongWireFormat)));
   if (*type != mls::ContentType::kProposal) return unexpected(crypto(kExpectedProposal));
   provider_->take_last_error();
-  auto queued = loaded->group.handle_proposal(*message);
+  auto queued = g.group.handle_proposal(*message);
   if (!queued) return unexpected(library_error(queued.error()));
-  return save(loaded->group);
+  return persist(group_id, [&] { return stored(g.group.save_message_state(*provider_)); });
 }
 
 CoreResult<MlsBytes> DeviceMlsEngine::commit_proposals(const MlsBytes& group_id) {
   auto loaded = load(group_id);
   if (!loaded) return unexpected(std::move(loaded.error()));
+  Loaded& g = **loaded;
   mls::CommitOptions options;
   // A commit covering nothing (the queue empty, or holding only our own removal, which waits for another
   // member) refreshes our leaf instead.
   options.force_path = true;
-  for (const auto& q : loaded->group.queued_proposals()) {
+  for (const auto& q : g.group.queued_proposals()) {
     const auto* r = std::get_if<mls::Remove>(&q.proposal.value);
-    if (!r || r->removed != loaded->group.own_leaf()) options.force_path = false;
+    if (!r || r->removed != g.group.own_leaf()) options.force_path = false;
   }
-  auto created = stage_commit(*loaded, options);
+  auto created = stage_commit(group_id, g, options);
   if (!created) return unexpected(std::move(created.error()));
   return std::move(created->commit_message);
 }
@@ -431,26 +454,30 @@ CoreResult<MlsBytes> DeviceMlsEngine::commit_proposals(const MlsBytes& group_id)
 CoreResult<MlsBytes> DeviceMlsEngine::encrypt(const MlsBytes& group_id, const MlsBytes& plaintext) {
   auto loaded = load(group_id);
   if (!loaded) return unexpected(std::move(loaded.error()));
-  if (!loaded->group.active()) return unexpected(crypto(mls::error_text(mls::Error::kGroupInactive)));
-  if (!loaded->group.queued_proposals().empty()) return unexpected(crypto(kProposalsQueued));
+  Loaded& g = **loaded;
+  if (!g.group.active()) return unexpected(crypto(mls::error_text(mls::Error::kGroupInactive)));
+  if (!g.group.queued_proposals().empty()) return unexpected(crypto(kProposalsQueued));
   provider_->take_last_error();
-  auto sealed = loaded->group.protect(view(plaintext));
+  auto sealed = g.group.protect(view(plaintext));
   if (!sealed) return unexpected(library_error(sealed.error()));
   // The generation just used must never be used again: the ratchet's state is written before the message
   // leaves.
-  if (auto s = save(loaded->group); !s) return unexpected(std::move(s.error()));
+  if (auto s = persist(group_id, [&] { return stored(g.group.save_message_state(*provider_)); }); !s)
+    return unexpected(std::move(s.error()));
   return std::move(*sealed);
 }
 
 CoreResult<MlsBytes> DeviceMlsEngine::decrypt(const MlsBytes& group_id, const MlsBytes& message_bytes) {
   auto loaded = load(group_id);
   if (!loaded) return unexpected(std::move(loaded.error()));
-  auto message = mls::decode<mls::MlsMessage>(view(message_bytes));
+  Loaded& g = **loaded;
+  auto message = g.group.decode_message(view(message_bytes));
   if (!message) return unexpected(CoreError::cannot_decrypt());
   if (framed_content_type(*message) != mls::ContentType::kApplication) return unexpected(CoreError::cannot_decrypt());
-  auto read = loaded->group.unprotect(*message);
+  auto read = g.group.unprotect(*message);
   if (!read) return unexpected(CoreError::cannot_decrypt());
-  if (auto s = save(loaded->group); !s) return unexpected(CoreError::cannot_decrypt());
+  if (auto s = persist(group_id, [&] { return stored(g.group.save_message_state(*provider_)); }); !s)
+    return unexpected(CoreError::cannot_decrypt());
   return copy(read->data);
 }
 

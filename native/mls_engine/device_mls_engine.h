@@ -1,13 +1,17 @@
 #pragma once
 // DeviceMlsEngine: the core's MlsEngine over the MLS library, with every group's state in the profile
-// database's MLS storage (MlsProvider). It keeps no group between calls: each group operation loads the
-// group, lets the library act on it and writes every change back before it returns.
+// database's MLS storage (MlsProvider). The profile database is the source of truth; the engine keeps the
+// groups it has loaded in memory for its lifetime. Every operation writes what it changed in one
+// transaction before it answers (a message only its secret trees and proposal queue, a commit the group's
+// whole state), and a write that fails leaves the store as it was and drops the group from memory, so that
+// the next call reloads the state from before the failed operation.
 //
 // A commit this device makes is staged, not applied: the group's stored state keeps the next epoch's
 // state beside the current one until merge_pending_commit applies it or clear_pending_commit drops it.
 //
 // Threading: one call at a time, on the core actor thread, under the core's engine lock.
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -56,17 +60,28 @@ class DeviceMlsEngine final : public MlsEngine {
   CoreResult<MlsBytes> sign_with_identity(const MlsBytes& message) override;
 
  private:
-  struct Loaded;
-  CoreResult<Loaded> load(const MlsBytes& group_id);
+  struct Loaded {
+    mls::Group group;
+    bool pending = false;  // a commit of ours is staged in the store
+  };
+  /// The group as kept in memory, loaded from the store on first use. The pointer is valid until the next
+  /// persist() of that group fails or the group is forgotten.
+  CoreResult<Loaded*> load(const MlsBytes& group_id);
+  /// Runs `write` (storage writes only, giving KvResult<void>) as one transaction. When it fails, the store
+  /// is rolled back and the group leaves memory.
+  template <class F>
+  CoreResult<void> persist(const MlsBytes& group_id, F&& write);
+  /// The storage failure behind a library save, for a transaction's result.
+  KvResult<void> stored(mls::Result<void> r) const;
   /// Only a group with no pending commit that this device still belongs to takes a new commit or proposal.
   CoreResult<void> operational(const Loaded& group) const;
-  /// Makes a commit of the queued proposals and `options`, saves the group and stages the next state.
-  CoreResult<mls::CreatedCommit> stage_commit(Loaded& group, const mls::CommitOptions& options);
+  /// Makes a commit of the queued proposals and `options` and stages the next state beside the current one.
+  CoreResult<mls::CreatedCommit> stage_commit(const MlsBytes& group_id, Loaded& group,
+                                              const mls::CommitOptions& options);
   /// Loads the group and stages a commit of `options`; gives the commit message.
   CoreResult<MlsBytes> commit_message(const MlsBytes& group_id, const mls::CommitOptions& options);
-  /// Writes `next` as the group's current state, after the state `previous` it replaces.
-  CoreResult<void> apply_next(const mls::Group& previous, const mls::Group& next);
-  CoreResult<void> save(const mls::Group& group);
+  /// Makes `next` the group's current state, in the store and in memory, with no commit pending.
+  CoreResult<void> apply_next(const MlsBytes& group_id, Loaded& group, mls::Group next);
   /// The Crypto error of a library failure, with the storage's own text behind a storage failure.
   CoreError library_error(mls::Error e) const;
 
@@ -75,6 +90,7 @@ class DeviceMlsEngine final : public MlsEngine {
   MlsBytes credential_identity_;
   MlsBytes credential_key_;
   mls::SigningKey cross_signing_key_;
+  std::map<MlsBytes, Loaded> groups_;
 };
 
 }  // namespace velnor::native

@@ -165,39 +165,115 @@ KvBytes storage_key(std::string_view label, std::string_view key_form) {
   return out;
 }
 
+namespace {
+
+// One prepared statement kept across calls: reset and cleared after every use, finalized with the storage.
+class KeptStatement {
+ public:
+  KeptStatement(sqlite3* conn, std::string_view sql) : conn_(conn) {
+    sqlite3_prepare_v2(conn, sql.data(), static_cast<int>(sql.size()), &st_, nullptr);
+  }
+  KeptStatement(const KeptStatement&) = delete;
+  KeptStatement& operator=(const KeptStatement&) = delete;
+  ~KeptStatement() { sqlite3_finalize(st_); }
+
+  /// Binds the blobs (an empty one as a zero-length BLOB) and steps once: SQLITE_ROW, SQLITE_DONE or an
+  /// error code. done() must follow before the next use.
+  int step(std::initializer_list<KvView> blobs) {
+    if (!st_) return SQLITE_ERROR;
+    int i = 1;
+    for (KvView b : blobs) {
+      static constexpr std::uint8_t kEmpty = 0;
+      const int rc = sqlite3_bind_blob64(st_, i++, b.empty() ? &kEmpty : b.data(), b.size(), SQLITE_STATIC);
+      if (rc != SQLITE_OK) return rc;
+    }
+    return sqlite3_step(st_);
+  }
+  void done() {
+    sqlite3_reset(st_);
+    sqlite3_clear_bindings(st_);
+  }
+  sqlite3_stmt* handle() const { return st_; }
+  MlsKvError error() const { return sql_error(sqlite_error(conn_)); }
+
+ private:
+  sqlite3* conn_;
+  sqlite3_stmt* st_ = nullptr;
+};
+
+}  // namespace
+
+struct MlsKvStorage::Statements {
+  sqlite3* conn;
+  KeptStatement select{conn, kSelect};
+  KeptStatement upsert{conn, kUpsert};
+  KeptStatement remove{conn, kDelete};
+};
+
+MlsKvStorage::MlsKvStorage(ProfileDbHandle db) : db_(std::move(db)) {}
+
+MlsKvStorage::~MlsKvStorage() {
+  if (statements_) db_->with_connection([&](sqlite3*) { statements_.reset(); });
+}
+
+MlsKvStorage::Statements& MlsKvStorage::statements(sqlite3* conn) const {
+  if (!statements_ || statements_->conn != conn) statements_.reset(new Statements{conn});
+  return *statements_;
+}
+
+KvResult<void> MlsKvStorage::begin(sqlite3* conn) {
+  if (auto b = exec_batch(conn, "BEGIN IMMEDIATE"); !b) return unexpected(sql_error(b.error()));
+  return {};
+}
+
+KvResult<void> MlsKvStorage::finish(sqlite3* conn, KvResult<void> r) {
+  if (r) {
+    if (auto c = exec_batch(conn, "COMMIT"); c) return r;
+    else r = unexpected(sql_error(c.error()));
+  }
+  (void)exec_batch(conn, "ROLLBACK");
+  return r;
+}
+
 KvResult<std::optional<KvBytes>> MlsKvStorage::kv_get(KvView key) const {
-  return db_->with_connection([&](sqlite3* conn) -> KvResult<std::optional<KvBytes>> {
-    auto st = Statement::prepare(conn, kSelect);
-    if (!st) return unexpected(sql_error(st.error()));
-    st->bind_blob(1, key);
-    auto row = st->step();
-    if (!row) return unexpected(sql_error(row.error()));
-    if (!*row) return std::optional<KvBytes>();
-    const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(st->handle(), 0));
-    const int n = sqlite3_column_bytes(st->handle(), 0);
-    return std::optional<KvBytes>(KvBytes(p, p + n));
+  return on_connection([&](sqlite3* conn) -> KvResult<std::optional<KvBytes>> {
+    KeptStatement& st = statements(conn).select;
+    const int rc = st.step({key});
+    KvResult<std::optional<KvBytes>> out = std::optional<KvBytes>();
+    if (rc == SQLITE_ROW) {
+      const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(st.handle(), 0));
+      const int n = sqlite3_column_bytes(st.handle(), 0);
+      out = std::optional<KvBytes>(KvBytes(p, p + n));
+    } else if (rc != SQLITE_DONE) {
+      out = unexpected(st.error());
+    }
+    st.done();
+    return out;
   });
 }
 
 KvResult<void> MlsKvStorage::kv_put(KvView key, KvView value) {
-  return db_->with_connection([&](sqlite3* conn) -> KvResult<void> {
-    auto st = Statement::prepare(conn, kUpsert);
-    if (!st) return unexpected(sql_error(st.error()));
-    st->bind_blob(1, key).bind_blob(2, value);
-    if (auto r = st->run(); !r) return unexpected(sql_error(r.error()));
-    return {};
+  return on_connection([&](sqlite3* conn) -> KvResult<void> {
+    KeptStatement& st = statements(conn).upsert;
+    const int rc = st.step({key, value});
+    KvResult<void> out;
+    if (rc != SQLITE_DONE) out = unexpected(st.error());
+    st.done();
+    return out;
   });
 }
 
 KvResult<void> MlsKvStorage::kv_delete(KvView key) {
-  return db_->with_connection([&](sqlite3* conn) -> KvResult<void> {
-    auto st = Statement::prepare(conn, kDelete);
-    if (!st) return unexpected(sql_error(st.error()));
-    st->bind_blob(1, key);
-    if (auto r = st->run(); !r) return unexpected(sql_error(r.error()));
-    return {};
+  return on_connection([&](sqlite3* conn) -> KvResult<void> {
+    KeptStatement& st = statements(conn).remove;
+    const int rc = st.step({key});
+    KvResult<void> out;
+    if (rc != SQLITE_DONE) out = unexpected(st.error());
+    st.done();
+    return out;
   });
 }
+
 
 KvResult<std::optional<KvBytes>> MlsKvStorage::read(std::string_view label, std::string_view key_form) const {
   auto row = kv_get(storage_key(label, key_form));

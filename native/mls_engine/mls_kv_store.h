@@ -9,11 +9,14 @@
 //
 // Row keys and value forms are stored on disk: never change them.
 //
-// No cache and no state of its own: every call reads or writes the database at once, one statement at a
-// time under the ProfileDb's connection lock; no transaction spans the steps of a multi-step operation,
-// and a failed step leaves the earlier ones done.
+// No record cache: every call reads or writes the database at once. Outside a transaction each statement
+// runs under the ProfileDb's connection lock and commits on its own, so a failed step of a multi-step
+// operation leaves the earlier ones done; inside transaction() every statement runs on the connection held
+// for the whole transaction, which commits only when all of it succeeded. The three statements are
+// prepared once and kept for the storage's life.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -100,7 +103,29 @@ KvBytes storage_key(std::string_view label, std::string_view key_form);
 
 class MlsKvStorage {
  public:
-  explicit MlsKvStorage(ProfileDbHandle db) : db_(std::move(db)) {}
+  explicit MlsKvStorage(ProfileDbHandle db);
+  ~MlsKvStorage();
+  MlsKvStorage(const MlsKvStorage&) = delete;
+  MlsKvStorage& operator=(const MlsKvStorage&) = delete;
+
+  /// Runs `f()` (giving KvResult<void>) as one transaction holding the connection lock throughout: it
+  /// commits when f succeeds and rolls back when f or the commit fails, so the store holds all of f's
+  /// writes or none. A transaction() inside another one joins it. f must not suspend.
+  template <class F>
+  KvResult<void> transaction(F&& f) {
+    if (held_) return std::forward<F>(f)();
+    return db_->with_connection([&](sqlite3* conn) -> KvResult<void> {
+      if (auto b = begin(conn); !b) return b;
+      held_ = conn;
+      struct Release {
+        sqlite3*& held;
+        ~Release() { held = nullptr; }
+      } release{held_};
+      KvResult<void> r = std::forward<F>(f)();
+      held_ = nullptr;
+      return finish(conn, std::move(r));
+    });
+  }
 
   // One statement each, under the connection lock.
   KvResult<std::optional<KvBytes>> kv_get(KvView key) const;
@@ -133,8 +158,22 @@ class MlsKvStorage {
  private:
   /// The references listed under "ProposalQueueRefs", decoded from their hash reference forms.
   KvResult<std::vector<KvBytes>> queued_refs(KvView group_id) const;
+  /// Runs f(sqlite3*) on the connection of the running transaction, or under the connection lock.
+  template <class F>
+  auto on_connection(F&& f) const {
+    if (held_) return std::forward<F>(f)(held_);
+    return db_->with_connection(std::forward<F>(f));
+  }
+  static KvResult<void> begin(sqlite3* conn);
+  /// Commits after r's success, rolls back otherwise; gives r or the commit's failure.
+  static KvResult<void> finish(sqlite3* conn, KvResult<void> r);
+
+  struct Statements;  // the prepared statements, made on first use
+  Statements& statements(sqlite3* conn) const;
 
   ProfileDbHandle db_;
+  mutable sqlite3* held_ = nullptr;
+  mutable std::unique_ptr<Statements> statements_;
 };
 
 }  // namespace velnor::native

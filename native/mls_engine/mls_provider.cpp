@@ -166,8 +166,12 @@ mls::Result<void> MlsProvider::write(std::string_view l, BytesView key, BytesVie
     return {};
   }
   if (l == label::kSignatureKeyPair) {
-    auto pub = mls::SigningKey::from_private(value);
-    if (!pub || pub->public_key() != mls::to_bytes(key)) return unexpected(fail(MlsKvError::serialization()));
+    auto checked = checked_pairs_.find(mls::to_bytes(key));
+    if (checked == checked_pairs_.end() || !mls::constant_time_equal(checked->second, value)) {
+      auto pub = mls::SigningKey::from_private(value);
+      if (!pub || pub->public_key() != mls::to_bytes(key)) return unexpected(fail(MlsKvError::serialization()));
+      checked_pairs_[mls::to_bytes(key)] = mls::to_secret(value);
+    }
     SignatureKeyPair pair{std::vector<std::uint8_t>(value.begin(), value.end()), mls::to_bytes(key),
                           SignatureScheme::Ed25519};
     std::string json = write_signature_key_pair(pair);

@@ -14,6 +14,7 @@
 //
 // Not thread-safe: used on the core actor thread only, one engine call at a time.
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -52,6 +53,9 @@ class MlsProvider final : public mls::Storage, public mls::PskStore {
 
   MlsKvStorage kv_;
   mutable std::optional<MlsKvError> last_error_;
+  /// Signature key pairs whose public key this provider has checked against their private key, so that a
+  /// pair written again is not derived again.
+  std::map<mls::Bytes, mls::SecretBytes> checked_pairs_;
 };
 
 using MlsProviderHandle = std::shared_ptr<MlsProvider>;

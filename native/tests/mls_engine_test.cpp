@@ -12,6 +12,7 @@
 #include "native/mls_engine/engine_seam.h"
 #include "core/trust/trust_doc.h"
 #include "native/mls_engine/mls_config.h"
+#include "native/sqlcipher/statement.h"
 #include "native/tests/store_test_support.h"
 
 namespace velnor::native {
@@ -491,6 +492,58 @@ TEST(MlsEngine, IdentityExportAndImport) {
     EXPECT_TRUE(err(r.error()).starts_with("crypto error: identity backup: ")) << err(r.error());
   }
   EXPECT_EQ(other->identity_fingerprint(), before);
+}
+
+// Every MLS row of a device, in key order.
+std::vector<std::pair<MlsBytes, MlsBytes>> mls_rows(Device& d) {
+  return d.provider().kv().db()->with_connection([](sqlite3* c) {
+    std::vector<std::pair<MlsBytes, MlsBytes>> rows;
+    auto st = Statement::prepare(c, "SELECT k, v FROM mls_kv ORDER BY k");
+    EXPECT_TRUE(st);
+    while (st && st->step().value_or(false)) {
+      auto column = [&](int i) {
+        const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(st->handle(), i));
+        return MlsBytes(p, p + sqlite3_column_bytes(st->handle(), i));
+      };
+      rows.emplace_back(column(0), column(1));
+    }
+    return rows;
+  });
+}
+
+void set_read_only(Device& d, bool on) {
+  d.provider().kv().db()->with_connection(
+      [&](sqlite3* c) { ASSERT_TRUE(exec_batch(c, on ? "PRAGMA query_only = ON" : "PRAGMA query_only = OFF")); });
+}
+
+TEST(MlsEngine, FailedWriteLeavesMemoryAndStoreAsBefore) {
+  Device alice, bob;
+  ASSERT_TRUE(alice->create_group(kDm));
+  admit(alice, bob, kDm);
+  auto message = alice->encrypt(kDm, b("one"));
+  ASSERT_TRUE(message);
+  ASSERT_TRUE(bob->epoch(kDm));  // bob's group is in memory
+  const auto before = mls_rows(bob);
+
+  set_read_only(bob, true);
+  EXPECT_EQ(bob->decrypt(kDm, *message).error().kind, CoreError::Kind::CannotDecrypt);
+  EXPECT_FALSE(bob->self_update(kDm));
+  EXPECT_FALSE(bob->encrypt(kDm, b("lost")));
+  set_read_only(bob, false);
+  EXPECT_EQ(mls_rows(bob), before);
+
+  // The message's key was not used up by the decrypt that could not be written, and no commit is pending.
+  auto read = bob->decrypt(kDm, *message);
+  ASSERT_TRUE(read) << err(read.error());
+  EXPECT_EQ(*read, b("one"));
+  EXPECT_EQ(bob->decrypt(kDm, *message).error().kind, CoreError::Kind::CannotDecrypt);
+  auto commit = bob->self_update(kDm);
+  ASSERT_TRUE(commit) << err(commit.error());
+  ASSERT_TRUE(bob->merge_pending_commit(kDm));
+  ASSERT_TRUE(alice->process_commit(kDm, *commit));
+  auto reply = bob->encrypt(kDm, b("two"));
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(alice->decrypt(kDm, *reply).value(), b("two"));
 }
 
 }  // namespace
