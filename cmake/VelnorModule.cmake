@@ -45,3 +45,9 @@ function(velnor_module name)
     endforeach()
   endif()
 endfunction()
+
+# velnor_bench(<target>): what every benchmark program shares: the allocator's thresholds fixed at start
+# (base/bench/fixed_allocator_thresholds.cpp), so that the figures of one case do not depend on the others.
+function(velnor_bench target)
+  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/base/bench/fixed_allocator_thresholds.cpp)
+endfunction()

@@ -1,0 +1,162 @@
+// The MLS engine on encrypted profile databases against the bare MLS library on the same operations, at
+// 2, 128 and 1,024 members: one member encrypts a 1 KiB application message and another decrypts it; one
+// member makes a commit with a path and another processes it. The groups are built through the library,
+// with the two engines' device keys at the first and the last leaf, and stored into each engine's profile
+// database as the engine itself would store them. The files live in a temporary folder (TMPDIR decides
+// where).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mls/codec.h"
+#include "mls/group.h"
+#include "mls/key_package.h"
+#include "mls/storage.h"
+#include "native/mls_engine/device_mls_engine.h"
+#include "native/mls_engine/mls_config.h"
+#include "native/sqlcipher/profile_db.h"
+
+namespace {
+
+using namespace velnor;
+using namespace velnor::native;
+namespace fs = std::filesystem;
+
+constexpr const char* kKey = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+constexpr std::size_t kMessageSize = 1024;
+
+[[noreturn]] void fail(const char* what) {
+  std::fprintf(stderr, "mls engine bench: %s\n", what);
+  std::abort();
+}
+
+template <class R>
+auto must(R r, const char* what) {
+  if (!r) fail(what);
+  return std::move(*r);
+}
+
+mls::KeyPackageBundle key_package(const mls::SigningKey& signer, std::size_t i) {
+  mls::KeyPackageOptions options;
+  const std::string name = "member-" + std::to_string(i);
+  options.credential = mls::Credential::basic(mls::Bytes(name.begin(), name.end()));
+  options.capabilities = engine_capabilities();
+  options.lifetime = engine_lifetime(mls::system_time_seconds());
+  return must(mls::create_key_package(signer, options), "key package");
+}
+
+// One device: an encrypted profile database and the engine over it.
+struct Device {
+  fs::path dir;
+  ProfileDbHandle db;
+  MlsProviderHandle provider;
+  mls::SigningKey key = mls::SigningKey::generate();
+  std::unique_ptr<DeviceMlsEngine> engine;
+
+  Device() {
+    static int n = 0;
+    dir = fs::temp_directory_path() / ("velnor-mls-bench-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    db = must(open_profile_db(dir / "velnor.db", kKey), "open profile database");
+    provider = new_mls_provider(db);
+    if (!mls::store_signing_key(*provider, key)) fail("store signing key");
+    engine = std::make_unique<DeviceMlsEngine>(provider, key, "velnor-desktop", mls::SigningKey::generate());
+  }
+  ~Device() {
+    engine.reset();
+    provider.reset();
+    db.reset();
+    fs::remove_all(dir);
+  }
+};
+
+// A group of n members in which leaf 0 (the sender) and leaf n - 1 (the receiver) are the two devices;
+// `sender` and `receiver` are the library's own states of the same two members.
+struct Groups {
+  MlsBytes id;
+  Device a, b;
+  mls::Group sender, receiver;
+
+  explicit Groups(std::size_t n) {
+    const std::string name = "ch:bench-" + std::to_string(n);
+    id.assign(name.begin(), name.end());
+    std::vector<mls::SigningKey> signers;
+    std::vector<mls::KeyPackageBundle> bundles;
+    for (std::size_t i = 0; i < n; ++i) {
+      signers.push_back(i == 0 ? a.key : i + 1 == n ? b.key : mls::SigningKey::generate());
+      bundles.push_back(key_package(signers.back(), i));
+    }
+    sender = must(mls::Group::create(id, signers[0], bundles[0], engine_group_config()), "create");
+    mls::CommitOptions add;
+    for (std::size_t i = 1; i < n; ++i) add.proposals.push_back(mls::Proposal{mls::Add{bundles[i].key_package}});
+    auto created = must(sender.commit(add, *a.provider, mls::system_time_seconds()), "add members");
+    sender = *created.next;
+    const auto welcome = std::get<mls::Welcome>(must(mls::decode<mls::MlsMessage>(*created.welcome), "welcome").message);
+    receiver = must(mls::Group::join(welcome, bundles[n - 1], signers[n - 1], *b.provider, std::nullopt,
+                                     engine_group_config()),
+                    "join");
+    if (!sender.save(*a.provider) || !receiver.save(*b.provider)) fail("store groups");
+  }
+};
+
+Groups& groups(std::size_t n) {
+  static std::map<std::size_t, std::unique_ptr<Groups>> made;
+  auto& g = made[n];
+  if (!g) g = std::make_unique<Groups>(n);
+  return *g;
+}
+
+void BM_LibraryMessage(benchmark::State& state) {
+  Groups& g = groups(static_cast<std::size_t>(state.range(0)));
+  const mls::Bytes plaintext(kMessageSize, 'm');
+  for (auto _ : state) {
+    auto sealed = must(g.sender.protect(plaintext), "protect");
+    auto message = must(g.receiver.decode_message(sealed), "decode");
+    benchmark::DoNotOptimize(must(g.receiver.unprotect(message), "unprotect"));
+  }
+}
+
+void BM_EngineMessage(benchmark::State& state) {
+  Groups& g = groups(static_cast<std::size_t>(state.range(0)));
+  const MlsBytes plaintext(kMessageSize, 'm');
+  for (auto _ : state) {
+    auto sealed = must(g.a.engine->encrypt(g.id, plaintext), "encrypt");
+    benchmark::DoNotOptimize(must(g.b.engine->decrypt(g.id, sealed), "decrypt"));
+  }
+}
+
+void BM_LibraryCommit(benchmark::State& state) {
+  Groups& g = groups(static_cast<std::size_t>(state.range(0)));
+  mls::CommitOptions path;
+  path.force_path = true;
+  for (auto _ : state) {
+    auto created = must(g.sender.commit(path, *g.a.provider, mls::system_time_seconds()), "commit");
+    auto message = must(g.receiver.decode_message(created.commit_message), "decode");
+    g.receiver = must(g.receiver.handle_commit(message, *g.b.provider, mls::system_time_seconds()), "handle commit");
+    g.sender = *created.next;
+  }
+}
+
+void BM_EngineCommit(benchmark::State& state) {
+  Groups& g = groups(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    auto commit = must(g.a.engine->self_update(g.id), "self update");
+    if (!g.a.engine->merge_pending_commit(g.id)) fail("merge");
+    if (!g.b.engine->process_commit(g.id, commit)) fail("process commit");
+  }
+}
+
+BENCHMARK(BM_LibraryMessage)->Arg(2)->Arg(128)->Arg(1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EngineMessage)->Arg(2)->Arg(128)->Arg(1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LibraryCommit)->Arg(2)->Arg(128)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineCommit)->Arg(2)->Arg(128)->Arg(1024)->Unit(benchmark::kMillisecond);
+
+}  // namespace
