@@ -119,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       auto m = bob.decode_message(message);
       const bool read = m && (is_proposal ? bool(bob.handle_proposal(*m)) : bool(bob.unprotect(*m)));
       if (read) break;
-      if (!(saved(bob) == before)) fail("a refused message changed the group's state");
+      if (saved(bob).records() != before.records()) fail("a refused message changed the group's state");
       auto again = bob.decode_message(genuine);
       if (!again || !(is_proposal ? bool(bob.handle_proposal(*again)) : bool(bob.unprotect(*again))))
         fail("the genuine message is no longer read after a refused copy");

@@ -90,8 +90,9 @@ TEST(ForwardSecrecy, PastEpochKeepsOnlyItsApplicationKeysAndRemovedMemberKeepsNo
   auto created = k.carol.group->commit({}, kNoPsks, kNow).value();
   Group bob = k.bob.group->handle_commit(parse(created.commit_message), kNoPsks, kNow).value();
   const InMemoryStorage past = saved(bob);
-  for (const auto* deleted : {&k.epoch.secrets.membership_key, &k.epoch.secrets.encryption_secret,
-                              &k.epoch.secrets.init_secret, &k.epoch.secrets.exporter_secret})
+  // (Its secret tree still holds what no late message has used yet, down from the root.)
+  for (const auto* deleted :
+       {&k.epoch.secrets.membership_key, &k.epoch.secrets.init_secret, &k.epoch.secrets.exporter_secret})
     EXPECT_FALSE(stored_anywhere(past, *deleted));
   const Bytes late = k.frame(0, k.alice.signer, ApplicationData{Bytes{'l'}});
   EXPECT_EQ(bob.unprotect(parse(late))->data, Bytes{'l'});

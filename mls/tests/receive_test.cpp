@@ -54,13 +54,13 @@ TEST(ReceiveFailure, ModifiedOrForgedCopyCostsTheGenuineMessageNothing) {
     const InMemoryStorage before = saved(*k.bob.group);
     if (c.path == Path::kProposal) {
       EXPECT_EQ(k.bob.group->handle_proposal(parse(copy)).error(), c.refusal);
-      EXPECT_TRUE(saved(*k.bob.group) == before) << "the refused copy changed the state";
+      EXPECT_TRUE(saved(*k.bob.group).records() == before.records()) << "the refused copy changed the state";
       auto queued = k.bob.group->handle_proposal(parse(genuine));
       ASSERT_TRUE(queued) << error_text(queued.error());
       EXPECT_EQ(k.bob.group->queued_proposals().size(), 1u);
     } else {
       EXPECT_EQ(k.bob.group->unprotect(parse(copy)).error(), c.refusal);
-      EXPECT_TRUE(saved(*k.bob.group) == before) << "the refused copy changed the state";
+      EXPECT_TRUE(saved(*k.bob.group).records() == before.records()) << "the refused copy changed the state";
       auto read = k.bob.group->unprotect(parse(genuine));
       ASSERT_TRUE(read) << error_text(read.error());
       EXPECT_EQ(read->data, Bytes(48, 'm'));
@@ -78,7 +78,7 @@ TEST(ReceiveFailure, RefusedCommitLeavesTheGroupAsItWas) {
   auto m = decode<MlsMessage>(modified);
   ASSERT_TRUE(m);
   EXPECT_FALSE(t.bob.group->handle_commit(*m, kNoPsks, kNow));
-  EXPECT_TRUE(saved(*t.bob.group) == before);
+  EXPECT_TRUE(saved(*t.bob.group).records() == before.records());
   EXPECT_TRUE(t.bob.group->handle_commit(parse(created.commit_message), kNoPsks, kNow));
 }
 

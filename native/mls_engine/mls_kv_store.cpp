@@ -167,12 +167,11 @@ KvBytes storage_key(std::string_view label, std::string_view key_form) {
 
 namespace {
 
-// One prepared statement kept across calls: reset and cleared after every use, finalized with the storage.
+// One prepared statement kept across calls: prepared on first use (again after a failed preparation),
+// reset and cleared after every use, finalized with the storage.
 class KeptStatement {
  public:
-  KeptStatement(sqlite3* conn, std::string_view sql) : conn_(conn) {
-    sqlite3_prepare_v2(conn, sql.data(), static_cast<int>(sql.size()), &st_, nullptr);
-  }
+  KeptStatement(sqlite3* conn, std::string_view sql) : conn_(conn), sql_(sql) {}
   KeptStatement(const KeptStatement&) = delete;
   KeptStatement& operator=(const KeptStatement&) = delete;
   ~KeptStatement() { sqlite3_finalize(st_); }
@@ -180,7 +179,10 @@ class KeptStatement {
   /// Binds the blobs (an empty one as a zero-length BLOB) and steps once: SQLITE_ROW, SQLITE_DONE or an
   /// error code. done() must follow before the next use.
   int step(std::initializer_list<KvView> blobs) {
-    if (!st_) return SQLITE_ERROR;
+    if (!st_) {
+      const int rc = sqlite3_prepare_v2(conn_, sql_.data(), static_cast<int>(sql_.size()), &st_, nullptr);
+      if (rc != SQLITE_OK) return rc;
+    }
     int i = 1;
     for (KvView b : blobs) {
       static constexpr std::uint8_t kEmpty = 0;
@@ -190,6 +192,7 @@ class KeptStatement {
     return sqlite3_step(st_);
   }
   void done() {
+    if (!st_) return;
     sqlite3_reset(st_);
     sqlite3_clear_bindings(st_);
   }
@@ -198,6 +201,7 @@ class KeptStatement {
 
  private:
   sqlite3* conn_;
+  std::string_view sql_;
   sqlite3_stmt* st_ = nullptr;
 };
 
