@@ -39,8 +39,9 @@ void BM_ProtectUnprotect1KiB(benchmark::State& state) {
 
     auto msg = decode<MlsMessage>(wire);
     auto opened = open_private(std::get<PrivateMessage>(msg->message), g.bob_tree, g.sender_data_secret);
-    auto verified = verify_content(std::move(*opened), g.context, g.alice.public_key());
+    auto verified = verify_content(std::move(opened->content), g.context, g.alice.public_key());
     if (!verified) state.SkipWithError("message did not verify");
+    g.bob_tree.consume(std::move(opened->consumed));
     benchmark::DoNotOptimize(verified);
   }
 }

@@ -6,6 +6,7 @@
 // message; 0x40: the message is cut at the offset; otherwise the rest is XORed into the message from the
 // offset on); bytes 1 and 2 are the offset, little-endian.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>

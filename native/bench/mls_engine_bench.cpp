@@ -107,9 +107,11 @@ struct Groups {
   }
 };
 
+// Kept to the end of the process and never destroyed: the databases must not close after SQLCipher's and
+// OpenSSL's own clean-up at exit.
 Groups& groups(std::size_t n) {
-  static std::map<std::size_t, std::unique_ptr<Groups>> made;
-  auto& g = made[n];
+  static auto* made = new std::map<std::size_t, std::unique_ptr<Groups>>;
+  auto& g = (*made)[n];
   if (!g) g = std::make_unique<Groups>(n);
   return *g;
 }
