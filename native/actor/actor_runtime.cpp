@@ -1,6 +1,7 @@
 #include "native/actor/actor_runtime.h"
 
 #include <exception>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -12,6 +13,7 @@
 #include <boost/system/system_error.hpp>
 
 #include "native/actor/actor_text.h"
+#include "native/actor/await_ready.h"
 
 namespace velnor::actor {
 
@@ -51,6 +53,8 @@ bool run_actor_thread(std::function<boost::asio::awaitable<void>()> body, const 
     io->stop();
   });
   io->run();
+  // A sender's thread may still be inside the wake-up that resumed the body: let it leave first.
+  { std::unique_lock wakers_gone(detail::runtime_wake_lock()); }
   io.reset();      // destroys every task still spawned on the runtime
   body = nullptr;  // a lambda body's captures live here, not in its coroutine frame
   return true;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <shared_mutex>
 #include <utility>
 
 #include <boost/asio/associated_cancellation_slot.hpp>
@@ -24,6 +25,13 @@ namespace velnor::actor {
 
 namespace detail {
 
+/// Held shared while a wake-up from another thread posts to a runtime; a runtime takes it exclusively once it
+/// has stopped, before it is destroyed, so no waker is still inside the runtime it frees.
+inline std::shared_mutex& runtime_wake_lock() {
+  static std::shared_mutex lock;
+  return lock;
+}
+
 template <class Handler>
 struct ReadyWait {
   using Work = std::decay_t<decltype(boost::asio::prefer(
@@ -41,8 +49,12 @@ struct ReadyWait {
     if (done.exchange(true)) return;
     auto h = std::move(*handler);
     handler.reset();
+    // The runtime may stop and be destroyed as soon as the resumed coroutine ends: post and release this
+    // wait's hold on the runtime while the runtime cannot be torn down.
+    std::shared_lock waking(runtime_wake_lock());
+    Work w = std::move(work);
     // The slot belongs to the waiting coroutine's executor: clear it there, before resuming.
-    boost::asio::post(work, [h = std::move(h), ec, s = slot]() mutable {
+    boost::asio::post(w, [h = std::move(h), ec, s = slot]() mutable {
       if (s.is_connected()) s.clear();
       std::move(h)(ec);
     });
