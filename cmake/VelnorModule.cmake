@@ -1,13 +1,19 @@
 # velnor_module(<name> [DEPS mod...] [PUBLIC_LIBS lib...] [PRIVATE_LIBS lib...] [TEST_LIBS lib...])
 #
-# Declares the static library velnor_<name> from every .cpp under the calling folder (tests/, fuzz/ and bench/
-# excepted), its GoogleTest binary <name>_tests from tests/*.cpp with the ctest label <name>, and in
-# fuzz builds one libFuzzer executable fuzz_<stem> per fuzz/<stem>.cpp.
+# Declares the static library velnor_<name> from every .cpp under the calling folder (tests/, fuzz/, bench/ and
+# sub-folders that hold a module of their own excepted), its GoogleTest binary <name>_tests from tests/*.cpp
+# with the ctest label <name>, and in fuzz builds one libFuzzer executable fuzz_<stem> per fuzz/<stem>.cpp.
 function(velnor_module name)
   cmake_parse_arguments(M "" "" "DEPS;PUBLIC_LIBS;PRIVATE_LIBS;TEST_LIBS" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
   list(FILTER srcs EXCLUDE REGEX "^${dir}/(tests|fuzz|bench)/")
+  # A sub-folder with a CMakeLists.txt of its own is a module of its own.
+  file(GLOB_RECURSE submodules CONFIGURE_DEPENDS ${dir}/*/CMakeLists.txt)
+  foreach(sub IN LISTS submodules)
+    get_filename_component(subdir ${sub} DIRECTORY)
+    list(FILTER srcs EXCLUDE REGEX "^${subdir}/")
+  endforeach()
   set(target velnor_${name})
   set(deps)
   foreach(dep IN LISTS M_DEPS)

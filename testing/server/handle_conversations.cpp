@@ -1,0 +1,140 @@
+// Conversations with their members and metadata, their attestations, and posts of server-visible
+// conversations.
+
+#include <algorithm>
+
+#include "testing/server/router_state.h"
+
+namespace velnor::test_server {
+
+namespace {
+
+bool has_member(const proto::ConversationMeta& meta, const std::string& user_id) {
+  return std::find(meta.member_users.begin(), meta.member_users.end(), user_id) != meta.member_users.end();
+}
+
+void add_member(proto::ConversationMeta& meta, const std::string& user_id) {
+  if (!user_id.empty() && !has_member(meta, user_id)) meta.member_users.push_back(user_id);
+}
+
+}  // namespace
+
+void publish_post(Router::State& state, ConversationRecord& conv, proto::OpenPost post, std::int64_t now_ms,
+                  std::string_view except_device) {
+  post.conv = conv.meta.id;
+  post.sent_at = now_ms;
+  post.seq = ++conv.last_post_seq;
+  for (const std::string& user_id : conv.meta.member_users) {
+    auto user = state.users.find(user_id);
+    if (user == state.users.end()) continue;
+    for (const std::string& d : user->second.devices) {
+      if (d != except_device) push_frame(state, d, post);
+    }
+  }
+}
+
+void handle(Exchange& ex, const proto::CreateConversationRequest& r) {
+  DeviceRecord* device = ex.require_device();
+  if (device == nullptr) return;
+  const std::string id = r.id.empty() ? ex.new_id("conv-") : r.id;
+  auto existing = ex.state.conversations.find(id);
+  if (existing != ex.state.conversations.end()) {
+    // Creating again is harmless for a member; nobody else takes over a conversation by its id.
+    if (!has_member(existing->second.meta, device->user_id)) ex.reject("conversation exists");
+    return;
+  }
+  ConversationRecord conv;
+  conv.meta.id = id;
+  conv.meta.kind = r.kind;
+  conv.meta.name = r.name;
+  conv.meta.topic = r.topic;
+  conv.meta.workspace_id = r.workspace_id;
+  conv.meta.owner_user_id = device->user_id;
+  add_member(conv.meta, device->user_id);
+  add_member(conv.meta, r.peer);
+  for (const std::string& m : r.members) add_member(conv.meta, m);
+  ex.state.conversations.emplace(id, std::move(conv));
+}
+
+void handle(Exchange& ex, const proto::ListConversationsRequest&) {
+  DeviceRecord* device = ex.require_device();
+  if (device == nullptr) return;
+  proto::ConversationList list;
+  list.self_user = device->user_id;
+  list.self_role = "member";
+  for (const auto& [id, conv] : ex.state.conversations) {
+    if (has_member(conv.meta, device->user_id)) list.conversations.push_back(conv.meta);
+  }
+  for (const auto& [id, ws] : ex.state.workspaces) {
+    if (ws.roles.contains(device->user_id)) list.workspace_ids.push_back(id);
+  }
+  ex.reply(std::move(list));
+}
+
+void handle(Exchange& ex, const proto::FindDmRequest& r) {
+  DeviceRecord* device = ex.require_device();
+  if (device == nullptr) return;
+  // A direct message is the conversation of kind "dm" holding exactly these two users; none found
+  // answers a record with an empty id.
+  for (const auto& [id, conv] : ex.state.conversations) {
+    const auto& meta = conv.meta;
+    if (meta.kind != "dm" || meta.workspace_id != r.workspace_id) continue;
+    const bool pair = meta.member_users.size() == 2 && has_member(meta, device->user_id) && has_member(meta, r.peer);
+    const bool self_dm = r.peer == device->user_id && meta.member_users.size() == 1 && has_member(meta, r.peer);
+    if (pair || self_dm) {
+      ex.reply(meta);
+      return;
+    }
+  }
+  ex.reply(proto::ConversationMeta{});
+}
+
+void handle(Exchange& ex, const proto::ConversationAttestationsRequest& r) {
+  DeviceRecord* asker = ex.require_device();
+  if (asker == nullptr) return;
+  auto conv = ex.state.conversations.find(r.conv);
+  auto group = ex.state.groups.find(r.conv);
+  const bool member = (conv != ex.state.conversations.end() && has_member(conv->second.meta, asker->user_id)) ||
+                      (group != ex.state.groups.end() && group->second.members.contains(asker->id));
+  if (!member) {
+    ex.reject("not a member");
+    return;
+  }
+  // The group's member devices when the router sequences one, else every device of the members.
+  std::vector<std::string> devices;
+  if (group != ex.state.groups.end()) {
+    devices.assign(group->second.members.begin(), group->second.members.end());
+  } else {
+    for (const std::string& u : conv->second.meta.member_users) {
+      auto user = ex.state.users.find(u);
+      if (user != ex.state.users.end()) devices.insert(devices.end(), user->second.devices.begin(), user->second.devices.end());
+    }
+  }
+  proto::ConversationAttestations out;
+  out.conv = r.conv;
+  for (const std::string& id : devices) {
+    const DeviceRecord& d = ex.state.devices.at(id);
+    out.entries.push_back(proto::MemberAttestation{.device_id = d.id, .user_id = d.user_id, .attestation = d.attestation});
+  }
+  ex.push(asker->id, std::move(out));
+}
+
+void handle(Exchange& ex, const proto::PostOpenRequest& r) {
+  DeviceRecord* device = ex.require_device();
+  if (device == nullptr) return;
+  if (!r.post) {
+    ex.reject("missing post");
+    return;
+  }
+  auto conv = ex.state.conversations.find(r.post->conv);
+  if (conv == ex.state.conversations.end() || !has_member(conv->second.meta, device->user_id)) {
+    ex.reject("not a member");
+    return;
+  }
+  proto::OpenPost post = *r.post;
+  post.sender_user = device->user_id;
+  post.sender_device = device->id;
+  publish_post(ex.state, conv->second, std::move(post), ex.clock.now_ms(), device->id);
+}
+
+}  // namespace velnor::test_server

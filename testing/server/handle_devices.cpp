@@ -1,0 +1,134 @@
+// Greeting, registration, key packages and attestations, stream acknowledgements, the device list and the
+// identity backup.
+
+#include "testing/server/router_state.h"
+
+namespace velnor::test_server {
+
+namespace {
+
+// Takes the oldest key package of `device` into a list entry, with the device's attestation; a device
+// with none left gives an entry without a key package.
+proto::KeyPackageEntry take_entry(DeviceRecord& device) {
+  proto::KeyPackageEntry entry;
+  entry.device_id = device.id;
+  if (!device.key_packages.empty()) {
+    entry.key_package = std::move(device.key_packages.front());
+    device.key_packages.pop_front();
+  }
+  entry.attestation = device.attestation;
+  return entry;
+}
+
+}  // namespace
+
+void handle(Exchange& ex, const proto::HelloRequest& r) {
+  const std::uint32_t version = ex.options.protocol_version;
+  proto::ServerHello hello;
+  hello.protocol_version = version;
+  hello.min_supported = version;
+  hello.posture = ex.options.posture;
+  // The client names the newest version it speaks and the oldest it still accepts.
+  hello.accepted = r.min_supported <= version && r.protocol_version >= version;
+  if (!hello.accepted) hello.reason = "unsupported protocol version";
+  const bool accepted = hello.accepted;
+  ex.reply(std::move(hello));
+  if (!accepted || r.device_id.empty() || !ex.state.devices.contains(r.device_id)) return;
+  std::optional<std::uint64_t> cursor;
+  for (const proto::StreamCursor& c : r.resume) {
+    if (c.stream_id == r.device_id) cursor = c.seq;
+  }
+  DeviceRecord& device = ex.state.devices.at(r.device_id);
+  if (!r.platform.empty()) device.platform = r.platform;
+  resume_stream(ex.state, ex.connection, r.device_id, cursor);
+}
+
+void handle(Exchange& ex, const proto::RegisterDeviceRequest& r) {
+  if (r.auth.empty()) {
+    ex.reply(proto::DeviceRegistered{.error = "unauthorized"});
+    return;
+  }
+  // The auth text names the user: this server checks no credential.
+  const std::string& user_id = r.auth;
+  UserRecord& user = ex.state.users[user_id];
+  DeviceRecord device;
+  device.id = "dev-" + std::to_string(++ex.state.last_device);
+  device.user_id = user_id;
+  device.name = r.device_name;
+  device.approved = user.devices.empty();
+  device.last_seen_ms = ex.clock.now_ms();
+  const std::string id = device.id;
+  const bool first = user.devices.empty();
+  user.devices.push_back(id);
+  ex.state.devices.emplace(id, std::move(device));
+  ex.reply(proto::DeviceRegistered{.device_id = id, .user_id = user_id, .first_device = first});
+  resume_stream(ex.state, ex.connection, id, std::nullopt);
+}
+
+void handle(Exchange& ex, const proto::PublishKeyPackagesRequest& r) {
+  DeviceRecord* device = ex.require_device();
+  if (device == nullptr) return;
+  for (const proto::KeyPackage& kp : r.key_packages) {
+    if (!kp.data.empty()) device->key_packages.push_back(kp);
+  }
+  if (r.attestation) device->attestation = r.attestation;
+}
+
+void handle(Exchange& ex, const proto::FetchKeyPackagesRequest& r) {
+  DeviceRecord* asker = ex.require_device();
+  if (asker == nullptr) return;
+  proto::KeyPackageList list;
+  auto user = ex.state.users.find(r.user_id);
+  if (user != ex.state.users.end()) {
+    for (const std::string& id : user->second.devices) {
+      if (id != asker->id) list.entries.push_back(take_entry(ex.state.devices.at(id)));
+    }
+  }
+  ex.reply(std::move(list));
+}
+
+void handle(Exchange& ex, const proto::FetchDeviceKeyPackageRequest& r) {
+  if (ex.require_device() == nullptr) return;
+  proto::KeyPackageList list;
+  auto device = ex.state.devices.find(r.device_id);
+  if (device != ex.state.devices.end()) list.entries.push_back(take_entry(device->second));
+  ex.reply(std::move(list));
+}
+
+void handle(Exchange& ex, const proto::StreamCursor& r) {
+  DeviceRecord* device = ex.device();
+  if (device == nullptr || r.stream_id != device->id) return;
+  while (!device->unacked.empty() && device->unacked.front().seq <= r.seq) device->unacked.pop_front();
+}
+
+void handle(Exchange& ex, const proto::ListMyDevicesRequest&) {
+  DeviceRecord* asker = ex.require_device();
+  if (asker == nullptr) return;
+  proto::MyDeviceList list;
+  for (const std::string& id : ex.state.users.at(asker->user_id).devices) {
+    const DeviceRecord& d = ex.state.devices.at(id);
+    list.devices.push_back(proto::DeviceInfo{.device_id = d.id,
+                                             .name = d.name,
+                                             .current = d.id == asker->id,
+                                             .last_seen_ms = d.last_seen_ms,
+                                             .online = d.connection.has_value(),
+                                             .approved = d.approved,
+                                             .platform = d.platform});
+  }
+  ex.reply(std::move(list));
+}
+
+void handle(Exchange& ex, const proto::BackupIdentityRequest& r) {
+  DeviceRecord* device = ex.require_device();
+  if (device == nullptr) return;
+  ex.state.users.at(device->user_id).identity_backup = r.sealed_identity;
+}
+
+void handle(Exchange& ex, const proto::FetchIdentityBackupRequest&) {
+  DeviceRecord* device = ex.require_device();
+  if (device == nullptr) return;
+  const auto& stored = ex.state.users.at(device->user_id).identity_backup;
+  ex.reply(proto::IdentityBackup{.ciphertext = stored.value_or(""), .found = stored.has_value()});
+}
+
+}  // namespace velnor::test_server

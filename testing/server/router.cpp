@@ -1,0 +1,168 @@
+#include "testing/server/router.h"
+
+#include <mutex>
+#include <utility>
+
+#include "testing/server/router_state.h"
+
+namespace velnor::test_server {
+
+namespace {
+
+constexpr std::string_view kControlStream = "control";
+
+proto::StreamFrame control_frame(proto::Payload payload) {
+  proto::StreamFrame frame;
+  frame.stream_id = std::string(kControlStream);
+  frame.payload.emplace(std::move(payload));
+  return frame;
+}
+
+}  // namespace
+
+void send_frame(Router::State& state, ConnectionId connection, const proto::StreamFrame& frame) {
+  auto it = state.connections.find(connection);
+  if (it == state.connections.end() || !it->second.sink) return;
+  it->second.sink(proto::encode_stream_frame(frame));
+}
+
+void push_frame(Router::State& state, const std::string& device_id, proto::Payload payload) {
+  auto it = state.devices.find(device_id);
+  if (it == state.devices.end()) return;
+  DeviceRecord& device = it->second;
+  proto::StreamFrame frame;
+  frame.stream_id = device.id;
+  frame.seq = ++device.last_seq;
+  frame.payload.emplace(std::move(payload));
+  device.unacked.push_back(std::move(frame));
+  if (device.connection) send_frame(state, *device.connection, device.unacked.back());
+}
+
+void resume_stream(Router::State& state, ConnectionId connection, const std::string& device_id,
+                   std::optional<std::uint64_t> cursor) {
+  auto it = state.devices.find(device_id);
+  auto conn = state.connections.find(connection);
+  if (it == state.devices.end() || conn == state.connections.end()) return;
+  DeviceRecord& device = it->second;
+  if (device.connection && *device.connection != connection) {
+    auto old = state.connections.find(*device.connection);
+    if (old != state.connections.end()) old->second.device.reset();
+  }
+  if (conn->second.device && *conn->second.device != device_id) {
+    auto other = state.devices.find(*conn->second.device);
+    if (other != state.devices.end() && other->second.connection == connection) other->second.connection.reset();
+  }
+  device.connection = connection;
+  conn->second.device = device_id;
+  if (cursor) {
+    while (!device.unacked.empty() && device.unacked.front().seq <= *cursor) device.unacked.pop_front();
+  }
+  for (const proto::StreamFrame& frame : device.unacked) send_frame(state, connection, frame);
+}
+
+DeviceRecord* Exchange::device() {
+  auto conn = state.connections.find(connection);
+  if (conn == state.connections.end() || !conn->second.device) return nullptr;
+  auto it = state.devices.find(*conn->second.device);
+  return it == state.devices.end() ? nullptr : &it->second;
+}
+
+DeviceRecord* Exchange::require_device() {
+  DeviceRecord* d = device();
+  if (d == nullptr) reject("not registered");
+  return d;
+}
+
+void Exchange::reply(proto::Payload payload) { send_frame(state, connection, control_frame(std::move(payload))); }
+
+void Exchange::reject(std::string_view reason) { reply(proto::RequestRejected{std::string(reason)}); }
+
+void Exchange::push(const std::string& device_id, proto::Payload payload) {
+  push_frame(state, device_id, std::move(payload));
+}
+
+void Exchange::push_to_user(const std::string& user_id, const proto::Payload& payload, std::string_view except_device) {
+  auto user = state.users.find(user_id);
+  if (user == state.users.end()) return;
+  for (const std::string& d : user->second.devices) {
+    if (d != except_device) push(d, payload);
+  }
+}
+
+std::string Exchange::new_id(std::string_view prefix) {
+  return std::string(prefix) + std::to_string(++state.last_id);
+}
+
+Router::Router(RouterOptions options, std::shared_ptr<ServerClock> clock)
+    : options_(std::move(options)), clock_(std::move(clock)), state_(std::make_unique<State>()) {}
+
+Router::~Router() = default;
+
+ConnectionId Router::open_connection(FrameSink sink) {
+  std::lock_guard lock(state_->mutex);
+  const ConnectionId id = ++state_->last_connection;
+  state_->connections[id].sink = std::move(sink);
+  return id;
+}
+
+void Router::close_connection(ConnectionId connection) {
+  std::lock_guard lock(state_->mutex);
+  auto it = state_->connections.find(connection);
+  if (it == state_->connections.end()) return;
+  if (it->second.device) {
+    auto d = state_->devices.find(*it->second.device);
+    if (d != state_->devices.end() && d->second.connection == connection) {
+      d->second.connection.reset();
+      d->second.last_seen_ms = clock_->now_ms();
+    }
+  }
+  state_->connections.erase(it);
+}
+
+void Router::receive(ConnectionId connection, std::span<const std::uint8_t> bytes) {
+  std::lock_guard lock(state_->mutex);
+  if (state_->connections.find(connection) == state_->connections.end()) return;
+  Exchange ex(options_, *clock_, *state_, connection);
+  if (bytes.size() > options_.max_frame_bytes) {
+    ex.reject("frame too large");
+    return;
+  }
+  auto frame = proto::decode_client_frame(bytes);
+  if (!frame) {
+    ex.reject("undecodable frame: " + frame.error().to_string());
+    return;
+  }
+  if (!frame->request) {
+    ex.reject("empty frame");
+    return;
+  }
+  ex.request_tag = frame->request->tag();
+  if (DeviceRecord* d = ex.device()) d->last_seen_ms = clock_->now_ms();
+  frame->request->visit([&ex](const auto& body) { handle(ex, body); });
+}
+
+void Router::tick() {
+  std::lock_guard lock(state_->mutex);
+  fire_due_schedules(*state_, clock_->now_ms());
+}
+
+std::size_t Router::queued_frames(const std::string& device_id) const {
+  std::lock_guard lock(state_->mutex);
+  auto it = state_->devices.find(device_id);
+  return it == state_->devices.end() ? 0 : it->second.unacked.size();
+}
+
+std::optional<std::uint64_t> Router::group_epoch(const std::string& group_id) const {
+  std::lock_guard lock(state_->mutex);
+  auto it = state_->groups.find(group_id);
+  if (it == state_->groups.end()) return std::nullopt;
+  return it->second.epoch;
+}
+
+std::vector<std::string> Router::devices_of(const std::string& user_id) const {
+  std::lock_guard lock(state_->mutex);
+  auto it = state_->users.find(user_id);
+  return it == state_->users.end() ? std::vector<std::string>{} : it->second.devices;
+}
+
+}  // namespace velnor::test_server

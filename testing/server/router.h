@@ -1,0 +1,88 @@
+#pragma once
+// The router of the protocol test server: one in-memory server of the velnor.v1 protocol that the front
+// doors (the in-process transport and the WebSocket listener) join their connections to.
+//
+// It greets, registers devices of users, keeps key packages, conversations, MLS group epochs, workspaces,
+// schedules and backups, and routes frames between devices. It never reads an MLS payload: groups are
+// sequenced by the epochs and device lists the clients state. It is test infrastructure, not a server
+// to deploy: the auth text of a registration is taken as the user id, and a hello naming a device id
+// resumes that device.
+//
+// Streams. A reply to a request travels on the stream "control" with seq 0 and goes only to the
+// connection that asked; it is lost when that connection ends. Everything else a device is sent (routed
+// MLS messages, acknowledgements, pushes) travels on the device's own stream, whose id is the device id,
+// numbered from 1; those frames stay queued until the device acknowledges them with stream_ack. A hello
+// that resumes the device drops the queued frames up to its cursor and sends the rest, in order, on the
+// new connection.
+//
+// Thread-safe: every call takes the router's one lock. Sinks are called with that lock held and must
+// neither block nor call back into the router.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "testing/server/server_clock.h"
+
+namespace velnor::test_server {
+
+/// Everything the router leaves to its configuration, in one place.
+struct RouterOptions {
+  /// The posture announced in every ServerHello.
+  std::string posture = "default";
+  /// The protocol version the router speaks (it speaks exactly one).
+  std::uint32_t protocol_version = 1;
+  /// A client frame larger than this is refused unread; the WebSocket door gives its reader the same limit.
+  std::size_t max_frame_bytes = 16u << 20;
+  /// One message backup blob may hold at most this many bytes, and one user's blobs this many together.
+  std::uint64_t backup_max_bytes = 8u << 20;
+  std::uint64_t backup_quota_bytes = 64u << 20;
+};
+
+/// Identifies one connection of a front door for the life of the router.
+using ConnectionId = std::uint64_t;
+
+/// Where the router sends a connection's frames: one encoded StreamFrame per call.
+using FrameSink = std::function<void(std::vector<std::uint8_t>)>;
+
+class Router {
+ public:
+  explicit Router(RouterOptions options = {}, std::shared_ptr<ServerClock> clock = std::make_shared<SystemClock>());
+  ~Router();
+  Router(const Router&) = delete;
+  Router& operator=(const Router&) = delete;
+
+  /// A new connection, not yet bound to a device; its frames go to `sink`.
+  ConnectionId open_connection(FrameSink sink);
+  /// One binary message the connection's client sent. Bad input is answered with RequestRejected.
+  void receive(ConnectionId connection, std::span<const std::uint8_t> bytes);
+  /// The connection ended; its device's frames queue from now on. Unknown ids are ignored.
+  void close_connection(ConnectionId connection);
+
+  /// Fires every schedule that is due at the clock's present reading, earliest first.
+  void tick();
+  const RouterOptions& options() const { return options_; }
+  ServerClock& clock() const { return *clock_; }
+
+  // Inspection, for tests.
+  /// Frames queued on `device_id`'s stream and not yet acknowledged.
+  std::size_t queued_frames(const std::string& device_id) const;
+  /// The epoch the router holds for `group_id`, if it knows the group.
+  std::optional<std::uint64_t> group_epoch(const std::string& group_id) const;
+  /// The device ids registered to `user_id`, in registration order.
+  std::vector<std::string> devices_of(const std::string& user_id) const;
+
+  struct State;
+
+ private:
+  RouterOptions options_;
+  std::shared_ptr<ServerClock> clock_;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace velnor::test_server

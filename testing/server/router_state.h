@@ -1,0 +1,172 @@
+#pragma once
+// Inside the router: the records it keeps, the exchange a handler works in, and one handler per request
+// it serves, each defined in the file of its area. Requests without a handler of their own are refused.
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "proto/client_frame.h"
+#include "proto/stream_frame.h"
+#include "testing/server/router.h"
+
+namespace velnor::test_server {
+
+struct DeviceRecord {
+  std::string id;
+  std::string user_id;
+  std::string name;
+  std::string platform;
+  bool approved = false;
+  std::int64_t last_seen_ms = 0;
+  std::deque<proto::KeyPackage> key_packages;
+  std::optional<proto::DeviceAttestation> attestation;
+  /// The device's stream: the last seq given out and the frames not yet acknowledged, in seq order.
+  std::uint64_t last_seq = 0;
+  std::deque<proto::StreamFrame> unacked;
+  std::optional<ConnectionId> connection;
+};
+
+struct StoredBackup {
+  proto::Bytes blob;
+  std::int64_t updated_at_ms = 0;
+};
+
+struct UserRecord {
+  std::vector<std::string> devices;  // registration order
+  std::optional<std::string> identity_backup;
+  std::map<std::string, StoredBackup> message_backups;  // by conversation id
+};
+
+/// An MLS group as the router sequences it: the epoch its next commit must name, and its member devices.
+struct GroupRecord {
+  std::uint64_t epoch = 0;
+  std::set<std::string> members;
+};
+
+struct ConversationRecord {
+  proto::ConversationMeta meta;
+  std::uint64_t last_post_seq = 0;
+};
+
+struct WorkspaceRecord {
+  proto::Workspace info;  // your_role left empty: it is the asker's
+  std::map<std::string, std::string> roles;  // user id → role
+};
+
+struct ScheduleRecord {
+  std::string id;
+  std::string user_id;
+  std::string device_id;
+  proto::ScheduledPost post;
+  std::uint64_t order = 0;  // creation order, for schedules due at the same moment
+};
+
+struct ConnectionRecord {
+  FrameSink sink;
+  std::optional<std::string> device;
+};
+
+struct Router::State {
+  /// The router's one lock, held by every public call and around every sink call.
+  mutable std::mutex mutex;
+  std::map<ConnectionId, ConnectionRecord> connections;
+  ConnectionId last_connection = 0;
+  std::map<std::string, DeviceRecord> devices;
+  std::map<std::string, UserRecord> users;
+  std::map<std::string, GroupRecord> groups;
+  std::map<std::string, ConversationRecord> conversations;
+  std::map<std::string, WorkspaceRecord> workspaces;
+  std::map<std::string, ScheduleRecord> schedules;
+  std::uint64_t last_device = 0;
+  std::uint64_t last_id = 0;  // conversations, workspaces and schedules without an id of their own
+};
+
+/// One request in progress: the router, the connection that sent it and its device, if bound.
+class Exchange {
+ public:
+  Exchange(const RouterOptions& options, const ServerClock& clock, Router::State& state, ConnectionId connection)
+      : options(options), clock(clock), state(state), connection(connection) {}
+
+  const RouterOptions& options;
+  const ServerClock& clock;
+  Router::State& state;
+  const ConnectionId connection;
+  /// The tag of the request being served.
+  std::uint32_t request_tag = 0;
+
+  /// The device bound to this connection, or null.
+  DeviceRecord* device();
+  /// The bound device; when there is none, the request is refused with "not registered" and null returned.
+  DeviceRecord* require_device();
+
+  /// Answers on the stream "control".
+  void reply(proto::Payload payload);
+  void reject(std::string_view reason);
+  /// Puts `payload` on `device_id`'s stream (sent at once when the device is connected).
+  void push(const std::string& device_id, proto::Payload payload);
+  /// Pushes to every device of `user_id` except `except_device`.
+  void push_to_user(const std::string& user_id, const proto::Payload& payload, std::string_view except_device = {});
+
+  /// A fresh id: `prefix` followed by a number.
+  std::string new_id(std::string_view prefix);
+};
+
+// Delivery, shared by the handlers and the router.
+void send_frame(Router::State& state, ConnectionId connection, const proto::StreamFrame& frame);
+void push_frame(Router::State& state, const std::string& device_id, proto::Payload payload);
+/// Binds `connection` to `device_id` (unbinding the device's former connection), then drops what
+/// `cursor` acknowledges and sends every other queued frame of the device's stream, in order.
+void resume_stream(Router::State& state, ConnectionId connection, const std::string& device_id,
+                   std::optional<std::uint64_t> cursor);
+/// Sends an OpenPost to every device of the conversation's members but `except_device`.
+void publish_post(Router::State& state, ConversationRecord& conv, proto::OpenPost post, std::int64_t now_ms,
+                  std::string_view except_device);
+
+// Devices and streams (handle_devices.cpp).
+void handle(Exchange& ex, const proto::HelloRequest& r);
+void handle(Exchange& ex, const proto::RegisterDeviceRequest& r);
+void handle(Exchange& ex, const proto::PublishKeyPackagesRequest& r);
+void handle(Exchange& ex, const proto::FetchKeyPackagesRequest& r);
+void handle(Exchange& ex, const proto::FetchDeviceKeyPackageRequest& r);
+void handle(Exchange& ex, const proto::StreamCursor& r);
+void handle(Exchange& ex, const proto::ListMyDevicesRequest& r);
+void handle(Exchange& ex, const proto::BackupIdentityRequest& r);
+void handle(Exchange& ex, const proto::FetchIdentityBackupRequest& r);
+// MLS messages (handle_groups.cpp).
+void handle(Exchange& ex, const proto::MlsMessage& r);
+// Conversations (handle_conversations.cpp).
+void handle(Exchange& ex, const proto::CreateConversationRequest& r);
+void handle(Exchange& ex, const proto::ListConversationsRequest& r);
+void handle(Exchange& ex, const proto::FindDmRequest& r);
+void handle(Exchange& ex, const proto::ConversationAttestationsRequest& r);
+void handle(Exchange& ex, const proto::PostOpenRequest& r);
+// Workspaces (handle_workspaces.cpp).
+void handle(Exchange& ex, const proto::ListWorkspacesRequest& r);
+void handle(Exchange& ex, const proto::CreateWorkspaceRequest& r);
+void handle(Exchange& ex, const proto::SetWorkspacePluginRequest& r);
+// Message backups (handle_backups.cpp).
+void handle(Exchange& ex, const proto::MessageBackupPutRequest& r);
+void handle(Exchange& ex, const proto::MessageBackupListRequest& r);
+void handle(Exchange& ex, const proto::MessageBackupGetRequest& r);
+void handle(Exchange& ex, const proto::MessageBackupDeleteRequest& r);
+// Schedules (handle_schedules.cpp).
+void handle(Exchange& ex, const proto::SchedulePostRequest& r);
+void handle(Exchange& ex, const proto::ListScheduledRequest& r);
+void handle(Exchange& ex, const proto::CancelScheduledRequest& r);
+/// Fires the schedules due at `now_ms` (Router::tick).
+void fire_due_schedules(Router::State& state, std::int64_t now_ms);
+
+/// Every request the router has no handler for.
+template <class Body>
+void handle(Exchange& ex, const Body&) {
+  ex.reject("unsupported request " + std::to_string(ex.request_tag));
+}
+
+}  // namespace velnor::test_server

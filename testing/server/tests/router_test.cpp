@@ -1,0 +1,314 @@
+// The router's answers to bad input and its stores, over the in-process door (and, for raw bytes, straight
+// into the router).
+
+#include <gtest/gtest.h>
+
+#include "testing/server/in_process_transport.h"
+#include "testing/server/tests/door_fixture.h"
+
+namespace velnor::test_server::testing {
+namespace {
+
+// A connection of the router's own, without a transport: raw bytes in, decoded frames out.
+struct RawConnection {
+  explicit RawConnection(Router& r) : router(r) {
+    id = router.open_connection([this](std::vector<std::uint8_t> bytes) {
+      auto f = proto::decode_stream_frame(bytes);
+      ASSERT_TRUE(f.has_value());
+      frames.push_back(std::move(*f));
+    });
+  }
+  ~RawConnection() { router.close_connection(id); }
+  std::string rejection() {
+    if (frames.empty()) return "(nothing)";
+    const auto* r = payload_as<proto::RequestRejected>(frames.back());
+    return r == nullptr ? "(another frame)" : r->reason;
+  }
+  Router& router;
+  ConnectionId id = 0;
+  std::vector<InboundFrame> frames;
+};
+
+TEST(RouterInput, BadFramesAreRefusedWithAReason) {
+  RouterOptions options;
+  options.max_frame_bytes = 64;
+  Router router(options, std::make_shared<ManualClock>());
+  RawConnection raw(router);
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"wire type 7", {0x0F}, "undecodable frame: "},
+      {"truncated request", {0x0A, 0x05, 0x08}, "undecodable frame: "},
+      {"no request", {}, "empty frame"},
+      {"too large", std::vector<std::uint8_t>(65, 0), "frame too large"},
+  };
+  for (const Case& c : cases) {
+    raw.frames.clear();
+    router.receive(raw.id, c.bytes);
+    ASSERT_EQ(raw.frames.size(), 1u) << c.name;
+    EXPECT_EQ(raw.frames[0].stream_id, "control") << c.name;
+    EXPECT_EQ(raw.rejection().rfind(c.reason, 0), 0u) << c.name << ": " << raw.rejection();
+  }
+  // A request this server does not serve, and one that needs a registered device.
+  raw.frames.clear();
+  router.receive(raw.id, proto::encode_client_frame({proto::Request(proto::ReportMessageRequest{.conv = "c"})}));
+  EXPECT_EQ(raw.rejection(), "unsupported request 19");
+  router.receive(raw.id, proto::encode_client_frame({proto::Request(proto::ListConversationsRequest{})}));
+  EXPECT_EQ(raw.rejection(), "not registered");
+  // The connection still works.
+  router.receive(raw.id, proto::encode_client_frame({proto::Request(
+                             proto::RegisterDeviceRequest{.auth = "carol", .device_name = "phone"})}));
+  ASSERT_NE(payload_as<proto::DeviceRegistered>(raw.frames.back()), nullptr);
+}
+
+TEST(RouterInput, HelloAndRegistration) {
+  RouterOptions options;
+  options.posture = "compliance";
+  auto door = make_door(DoorKind::in_process, options);
+  auto c = door->connect();
+  c->send(proto::HelloRequest{.protocol_version = 2, .min_supported = 2});
+  auto refused = expect_reply<proto::ServerHello>(*c);
+  EXPECT_FALSE(refused.accepted);
+  EXPECT_EQ(refused.protocol_version, 1u);
+  EXPECT_EQ(refused.posture, "compliance");
+  EXPECT_EQ(hello(*c).posture, "compliance");
+
+  c->send(proto::RegisterDeviceRequest{.device_name = "no auth"});
+  const auto unauthorized = expect_reply<proto::DeviceRegistered>(*c);
+  EXPECT_EQ(unauthorized.error, "unauthorized");
+  EXPECT_EQ(unauthorized.device_id, "");
+
+  c->send(proto::RegisterDeviceRequest{.auth = "dana", .device_name = "first"});
+  EXPECT_TRUE(expect_reply<proto::DeviceRegistered>(*c).first_device);
+  auto second = door->connect();
+  hello(*second);
+  second->send(proto::RegisterDeviceRequest{.auth = "dana", .device_name = "second"});
+  const auto later = expect_reply<proto::DeviceRegistered>(*second);
+  EXPECT_FALSE(later.first_device);
+  EXPECT_EQ(later.user_id, "dana");
+  second->send(proto::ListMyDevicesRequest{});
+  const auto mine = expect_reply<proto::MyDeviceList>(*second);
+  ASSERT_EQ(mine.devices.size(), 2u);
+  EXPECT_TRUE(mine.devices[0].approved);
+  EXPECT_FALSE(mine.devices[1].approved);
+  EXPECT_TRUE(mine.devices[1].current);
+  EXPECT_EQ(mine.devices[1].name, "second");
+}
+
+TEST(RouterGroups, OnlyMembersSendAndWelcomesReachOnlyTheirRecipients) {
+  auto door = make_door(DoorKind::in_process);
+  auto a = door->connect();
+  auto b = door->connect();
+  auto c = door->connect();
+  register_as(*a, "alice");
+  register_as(*b, "bob");
+  register_as(*c, "carol");
+  auto add = mls("ch:1", 2, "commit", 0);
+  add.added_devices = {b->device_id};
+  a->send(add);
+  expect_reply<proto::CommitAccepted>(*a);
+  auto welcome = mls("ch:1", 1, "welcome");
+  welcome.recipient_devices = {b->device_id, c->device_id};  // carol was not added: she gets nothing
+  a->send(welcome);
+  EXPECT_EQ(expect_push<proto::MlsMessage>(*b).content_type, 1);
+  expect_quiet(*c);
+
+  c->send(mls("ch:1", 4, "intruder"));
+  EXPECT_EQ(expect_reply<proto::RequestRejected>(*c).reason, "not a member");
+  c->send(mls("ch:1", 2, "intruder's commit", 1));
+  EXPECT_EQ(expect_reply<proto::CommitRejected>(*c).reason, "not_authorized");
+  a->send(mls("ch:1", 2, "ahead", 5));
+  EXPECT_EQ(expect_reply<proto::CommitRejected>(*a).reason, "future_epoch");
+  a->send(mls("ch:1", 9, "what"));
+  EXPECT_EQ(expect_reply<proto::RequestRejected>(*a).reason, "unknown content type");
+  expect_quiet(*b);
+
+  // A removed device hears of its removal and nothing after.
+  auto remove = mls("ch:1", 2, "remove bob", 1);
+  remove.removed_devices = {b->device_id};
+  a->send(remove);
+  EXPECT_EQ(expect_reply<proto::CommitAccepted>(*a).new_epoch, 2u);
+  EXPECT_EQ(expect_push<proto::MlsMessage>(*b).payload, proto::Bytes({'r', 'e', 'm', 'o', 'v', 'e', ' ', 'b', 'o', 'b'}));
+  a->send(mls("ch:1", 4, "after"));
+  expect_push<proto::MessageSent>(*a);
+  expect_quiet(*b);
+}
+
+TEST(RouterConversations, MembersListAndAttestationsArePushed) {
+  auto door = make_door(DoorKind::in_process);
+  auto a = door->connect();
+  auto b = door->connect();
+  register_as(*a, "alice");
+  register_as(*b, "bob");
+  a->send(proto::PublishKeyPackagesRequest{.attestation = proto::DeviceAttestation{.user_id = "alice"}});
+  a->send(proto::CreateConversationRequest{.id = "dm:ab", .kind = "dm", .peer = "bob"});
+  b->send(proto::CreateConversationRequest{.id = "dm:ab", .kind = "dm", .peer = "alice"});  // harmless again
+  b->send(proto::ListConversationsRequest{});
+  const auto list = expect_reply<proto::ConversationList>(*b);
+  EXPECT_EQ(list.self_user, "bob");
+  ASSERT_EQ(list.conversations.size(), 1u);
+  EXPECT_EQ(list.conversations[0].owner_user_id, "alice");
+  EXPECT_EQ(list.conversations[0].member_users, (std::vector<std::string>{"alice", "bob"}));
+
+  b->send(proto::FindDmRequest{.peer = "alice"});
+  EXPECT_EQ(expect_reply<proto::ConversationMeta>(*b).id, "dm:ab");
+  b->send(proto::FindDmRequest{.peer = "nobody"});
+  EXPECT_EQ(expect_reply<proto::ConversationMeta>(*b).id, "");
+
+  b->send(proto::ConversationAttestationsRequest{"dm:ab"});
+  const auto att = expect_push<proto::ConversationAttestations>(*b);
+  ASSERT_EQ(att.entries.size(), 2u);
+  EXPECT_EQ(att.entries[0].user_id, "alice");
+  EXPECT_TRUE(att.entries[0].attestation.has_value());
+  EXPECT_FALSE(att.entries[1].attestation.has_value());
+
+  auto c = door->connect();
+  register_as(*c, "carol");
+  c->send(proto::CreateConversationRequest{.id = "dm:ab", .kind = "dm", .peer = "carol"});
+  EXPECT_EQ(expect_reply<proto::RequestRejected>(*c).reason, "conversation exists");
+  c->send(proto::ConversationAttestationsRequest{"dm:ab"});
+  EXPECT_EQ(expect_reply<proto::RequestRejected>(*c).reason, "not a member");
+}
+
+TEST(RouterSchedules, ASchedulePostsWhenTheClockReachesIt) {
+  auto door = make_door(DoorKind::in_process);
+  auto a = door->connect();
+  auto a2 = door->connect();
+  auto b = door->connect();
+  register_as(*a, "alice");
+  register_as(*a2, "alice");
+  register_as(*b, "bob");
+  a->send(proto::CreateConversationRequest{.id = "open:town", .kind = "open", .members = {"bob"}});
+  const std::int64_t t0 = door->clock().now_ms();
+  for (const auto& [id, at] : {std::pair{"msg:late", t0 + 120'000}, std::pair{"msg:soon", t0 + 60'000}}) {
+    a->send(proto::SchedulePostRequest{.post = proto::OpenPost{.conv = "open:town", .id = id, .text = id},
+                                       .send_at_ms = at});
+    EXPECT_EQ(expect_reply<proto::ScheduleResult>(*a).id, id);
+    expect_push<proto::ScheduledChanged>(*a2);
+  }
+  a->send(proto::ListScheduledRequest{});
+  const auto list = expect_reply<proto::ScheduledPostList>(*a);
+  ASSERT_EQ(list.scheduled.size(), 2u);
+  EXPECT_EQ(list.scheduled[0].post->id, "msg:soon");
+  EXPECT_EQ(list.scheduled[0].created_at_ms, t0);
+
+  door->clock().advance(59'999);
+  door->router().tick();
+  expect_quiet(*b);
+  door->clock().advance(1);
+  door->router().tick();
+  const auto post = expect_push<proto::OpenPost>(*b);
+  EXPECT_EQ(post.id, "msg:soon");
+  EXPECT_EQ(post.sender_user, "alice");
+  EXPECT_EQ(post.sent_at, t0 + 60'000);
+  EXPECT_EQ(post.seq, 1u);
+  expect_push<proto::OpenPost>(*a2);  // the scheduler's other device sees the post, then both hear it fired
+  EXPECT_EQ(expect_push<proto::ScheduledFired>(*a2).id, "msg:soon");
+  expect_push<proto::OpenPost>(*a);
+  const auto fired = expect_push<proto::ScheduledFired>(*a);
+  EXPECT_EQ(fired.conv, "open:town");
+  EXPECT_EQ(fired.error, "");
+
+  a->send(proto::CancelScheduledRequest{"msg:late"});
+  EXPECT_EQ(expect_reply<proto::ScheduleResult>(*a).error, "");
+  a->send(proto::CancelScheduledRequest{"msg:late"});
+  EXPECT_EQ(expect_reply<proto::ScheduleResult>(*a).error, "not_found");
+  door->clock().advance(3'600'000);
+  door->router().tick();
+  expect_quiet(*b);
+}
+
+TEST(RouterStores, BackupsAndWorkspaces) {
+  RouterOptions options;
+  options.backup_max_bytes = 8;
+  options.backup_quota_bytes = 12;
+  auto door = make_door(DoorKind::in_process, options);
+  auto a = door->connect();
+  auto b = door->connect();
+  register_as(*a, "alice");
+  register_as(*b, "bob");
+
+  struct Put {
+    const char* conv;
+    std::size_t size;
+    const char* error;
+  };
+  for (const Put& p : {Put{"dm:1", 8, ""}, Put{"dm:2", 9, "too_large"}, Put{"dm:2", 5, "quota_exceeded"},
+                       Put{"dm:1", 4, ""}, Put{"dm:2", 8, ""}, Put{"", 1, "missing_conversation"}}) {
+    a->send(proto::MessageBackupPutRequest{.conv = p.conv, .blob = proto::Bytes(p.size, 7)});
+    EXPECT_EQ(expect_reply<proto::MessageBackupPutResult>(*a).error, p.error) << p.conv << " " << p.size;
+  }
+  a->send(proto::MessageBackupListRequest{});
+  const auto list = expect_reply<proto::MessageBackupList>(*a);
+  ASSERT_EQ(list.entries.size(), 2u);
+  EXPECT_EQ(list.entries[0].bytes, 4u);
+  EXPECT_EQ(list.quota_bytes, 12u);
+  b->send(proto::MessageBackupGetRequest{"dm:1"});
+  EXPECT_FALSE(expect_reply<proto::MessageBackup>(*b).found);  // each user sees only their own
+  a->send(proto::MessageBackupGetRequest{"dm:2"});
+  const auto got = expect_reply<proto::MessageBackup>(*a);
+  EXPECT_TRUE(got.found);
+  EXPECT_EQ(got.ciphertext.size(), 8u);
+  EXPECT_EQ(got.updated_at_ms, door->clock().now_ms());
+  a->send(proto::MessageBackupDeleteRequest{"dm:1"});
+  EXPECT_EQ(expect_reply<proto::MessageBackupDeleted>(*a).removed, 1u);
+  a->send(proto::MessageBackupDeleteRequest{});
+  EXPECT_EQ(expect_reply<proto::MessageBackupDeleted>(*a).removed, 1u);
+
+  a->send(proto::BackupIdentityRequest{"sealed"});
+  b->send(proto::FetchIdentityBackupRequest{});
+  EXPECT_FALSE(expect_reply<proto::IdentityBackup>(*b).found);
+  a->send(proto::FetchIdentityBackupRequest{});
+  EXPECT_EQ(expect_reply<proto::IdentityBackup>(*a).ciphertext, "sealed");
+
+  a->send(proto::CreateWorkspaceRequest{.slug = "acme", .name = "Acme"});
+  const std::string ws = expect_reply<proto::WorkspaceCreated>(*a).id;
+  EXPECT_FALSE(ws.empty());
+  b->send(proto::CreateWorkspaceRequest{.slug = "acme", .name = "Other"});
+  EXPECT_EQ(expect_reply<proto::WorkspaceCreated>(*b).error, "slug_taken");
+  b->send(proto::SetWorkspacePluginRequest{.workspace_id = ws, .plugin_id = "polls", .enabled = true});
+  EXPECT_EQ(expect_reply<proto::WorkspacePluginSet>(*b).error, "not_authorized");
+  a->send(proto::SetWorkspacePluginRequest{.workspace_id = ws, .plugin_id = "polls", .enabled = true});
+  EXPECT_EQ(expect_reply<proto::WorkspacePluginSet>(*a).error, "");
+  a->send(proto::ListWorkspacesRequest{});
+  const auto wl = expect_reply<proto::WorkspaceList>(*a);
+  ASSERT_EQ(wl.workspaces.size(), 1u);
+  EXPECT_EQ(wl.workspaces[0].your_role, "owner");
+  EXPECT_EQ(wl.workspaces[0].enabled_plugins, std::vector<std::string>{"polls"});
+  b->send(proto::ListWorkspacesRequest{});
+  EXPECT_TRUE(expect_reply<proto::WorkspaceList>(*b).workspaces.empty());
+}
+
+TEST(InProcessDoor, TheTestHoldsDeliveryAndDropsTheLink) {
+  ManualClock clock;
+  Router router({}, std::shared_ptr<ServerClock>(&clock, [](ServerClock*) {}));
+  Client c;
+  auto* t = new InProcessTransport(router, c.io.get_executor());
+  c.transport.reset(t);
+  t->hold_delivery(true);
+  c.send(proto::HelloRequest{.protocol_version = 1, .min_supported = 1});
+  EXPECT_EQ(t->in_flight(), 1u);
+  EXPECT_FALSE(c.next(20ms).has_value());
+  EXPECT_EQ(t->deliver(), 1u);
+  EXPECT_NE(payload_as<proto::ServerHello>(*c.next()), nullptr);
+
+  t->hold_delivery(false);
+  c.send(proto::RegisterDeviceRequest{.auth = "erin"});
+  t->drop();
+  EXPECT_TRUE(t->is_closed());
+  EXPECT_NE(payload_as<proto::DeviceRegistered>(*c.next()), nullptr);  // queued before the drop: still read
+  EXPECT_FALSE(c.next().has_value());                                    // then the end of the link
+  c.drive([&]() -> boost::asio::awaitable<void> {
+    EXPECT_FALSE((co_await t->send(proto::ClientFrame{})).has_value());
+    EXPECT_TRUE((co_await t->reconnect()).has_value());
+  });
+  EXPECT_FALSE(t->is_closed());
+  hello(c, "dev-1");
+  expect_quiet(c);
+}
+
+}  // namespace
+}  // namespace velnor::test_server::testing
