@@ -82,7 +82,7 @@ class InProcessDoor final : public Door {
 }  // namespace
 
 std::unique_ptr<Door> make_door(DoorKind kind, RouterOptions options) {
-  if (kind != DoorKind::in_process) ADD_FAILURE() << "no such door yet";
+  if (kind != DoorKind::in_process) return make_ws_door(kind == DoorKind::wss, std::move(options));
   return std::make_unique<InProcessDoor>(std::move(options));
 }
 

@@ -61,6 +61,8 @@ class Door {
 };
 
 std::unique_ptr<Door> make_door(DoorKind kind, RouterOptions options = {});
+/// Defined with the WebSocket door's tests: the door and its clients over the client's own transport.
+std::unique_ptr<Door> make_ws_door(bool tls, RouterOptions options = {});
 
 template <class T>
 const T* payload_as(const InboundFrame& frame) {

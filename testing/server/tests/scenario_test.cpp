@@ -137,7 +137,10 @@ TEST_P(Scenario, AnOfflineDeviceGetsItsQueuedFramesInOrderOnResumeOnce) {
   make_group();
   const std::string bob_device = bob->device_id;
   bob.reset();  // Bob's connection ends
-  for (int i = 1; i <= 3; ++i) alice->send(text("message " + std::to_string(i), "tag:" + std::to_string(i)));
+  for (int i = 1; i <= 3; ++i) {
+    alice->send(text("message " + std::to_string(i), "tag:" + std::to_string(i)));
+    EXPECT_EQ(expect_push<proto::MessageSent>(*alice).client_tag, "tag:" + std::to_string(i));
+  }
   EXPECT_EQ(door->router().queued_frames(bob_device), 3u);
 
   bob = door->connect();
@@ -158,7 +161,7 @@ TEST_P(Scenario, AnOfflineDeviceGetsItsQueuedFramesInOrderOnResumeOnce) {
   expect_quiet(*bob);
 }
 
-INSTANTIATE_TEST_SUITE_P(Doors, Scenario, ::testing::Values(DoorKind::in_process),
+INSTANTIATE_TEST_SUITE_P(Doors, Scenario, ::testing::Values(DoorKind::in_process, DoorKind::ws, DoorKind::wss),
                          [](const auto& info) { return door_name(info.param); });
 
 }  // namespace

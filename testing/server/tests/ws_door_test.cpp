@@ -1,0 +1,158 @@
+// The WebSocket door with the client's own transport: the door behind the shared scenarios, its path and
+// frame limit, and the standalone program.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include <gtest/gtest.h>
+
+#include "native/transport/ws_transport.h"
+#include "testing/server/tests/door_fixture.h"
+#include "testing/server/ws_door.h"
+
+extern char** environ;
+
+namespace velnor::test_server::testing {
+
+namespace asio = boost::asio;
+
+namespace {
+
+transport::WsLinkOptions link_options(const std::string& ca_pem) {
+  transport::WsLinkOptions o;
+  o.connect_timeout = 5s;
+  if (!ca_pem.empty()) o.trust_roots_pem = ca_pem;
+  return o;
+}
+
+// A client over the real WebSocket transport; its transport is none when the connect failed.
+std::unique_ptr<Client> ws_client(const std::string& url, const std::string& ca_pem,
+                                  std::string* error = nullptr) {
+  auto c = std::make_unique<Client>();
+  c->drive([&]() -> asio::awaitable<void> {
+    ConnectionClosedFlag closed;
+    InboundNotify notify;
+    auto conn = co_await transport::open_ws_connection(c->io.get_executor(), url, closed, notify,
+                                                       link_options(ca_pem));
+    if (!conn) {
+      if (error != nullptr) *error = conn.error();
+      co_return;
+    }
+    c->transport = transport::new_ws_transport(c->io.get_executor(), url, std::move(*conn), closed, notify,
+                                               link_options(ca_pem));
+  });
+  return c;
+}
+
+class WsDoorForTests final : public Door {
+ public:
+  WsDoorForTests(bool tls, RouterOptions options) : Door(std::move(options)) {
+    WsDoorOptions o;
+    o.tls = tls;
+    o.tick_interval = 0ms;  // the tests tick
+    door_ = std::make_unique<WsDoor>(router_, o);
+  }
+  std::unique_ptr<Client> connect() override {
+    auto c = ws_client(door_->url(), door_->ca_pem());
+    EXPECT_NE(c->transport, nullptr) << "no connection to " << door_->url();
+    return c;
+  }
+  WsDoor& door() { return *door_; }
+
+ private:
+  std::unique_ptr<WsDoor> door_;
+};
+
+}  // namespace
+
+std::unique_ptr<Door> make_ws_door(bool tls, RouterOptions options) {
+  return std::make_unique<WsDoorForTests>(tls, std::move(options));
+}
+
+namespace {
+
+TEST(WsDoor, OnlyItsPathUpgradesAndAnOversizedMessageEndsTheConnection) {
+  RouterOptions options;
+  options.max_frame_bytes = 1024;
+  WsDoorForTests door(false, options);
+  EXPECT_EQ(door.door().url(), "ws://127.0.0.1:" + std::to_string(door.door().port()) + "/ws");
+  std::string error;
+  auto elsewhere = ws_client("ws://127.0.0.1:" + std::to_string(door.door().port()) + "/other", "", &error);
+  EXPECT_EQ(elsewhere->transport, nullptr);
+  EXPECT_NE(error.find("404"), std::string::npos) << error;
+
+  auto c = door.connect();
+  register_as(*c, "alice");
+  c->send(proto::MessageBackupPutRequest{.conv = "dm:1", .blob = proto::Bytes(2048, 1)});
+  EXPECT_FALSE(c->next().has_value());  // the link ends without an answer
+  EXPECT_TRUE(c->transport->is_closed());
+  auto again = door.connect();
+  hello(*again, c->device_id);
+  expect_quiet(*again);
+}
+
+TEST(WsDoor, StoppingEndsEveryConnectionAndTellsTheRouter) {
+  WsDoorForTests door(true, {});
+  auto c = door.connect();
+  register_as(*c, "alice");
+  door.door().stop();
+  EXPECT_FALSE(c->next().has_value());
+  EXPECT_EQ(door.door().connections(), 0u);
+}
+
+#ifdef VELNOR_TEST_SERVER_PROGRAM
+// The program under a signal: it prints its URL, serves a client, and ends with status 0.
+class Program : public ::testing::TestWithParam<int> {};
+
+TEST_P(Program, ServesThenStopsCleanlyOnTheSignal) {
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  std::string program = VELNOR_TEST_SERVER_PROGRAM;
+  std::vector<std::string> args = {program, "--port", "0", "--path", "/velnor", "--posture", "compliance"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  FILE* lines = fdopen(out[0], "r");
+  char line[256] = {};
+  ASSERT_NE(fgets(line, sizeof line, lines), nullptr);
+  const std::string first = line;
+  const std::string prefix = "velnor-test-server listening on ws://127.0.0.1:";
+  ASSERT_EQ(first.rfind(prefix, 0), 0u) << first;
+  const std::string url = first.substr(first.find("ws://"), first.size() - first.find("ws://") - 1);
+  EXPECT_EQ(url.substr(url.size() - 7), "/velnor");
+
+  {
+    auto c = ws_client(url, "");
+    ASSERT_NE(c->transport, nullptr);
+    EXPECT_EQ(hello(*c).posture, "compliance");
+    register_as(*c, "alice");
+  }
+  ASSERT_EQ(kill(pid, GetParam()), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_NE(fgets(line, sizeof line, lines), nullptr);
+  EXPECT_EQ(std::string(line).rfind("velnor-test-server stopped", 0), 0u) << line;
+  fclose(lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, Program, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto& info) { return info.param == SIGINT ? "Sigint" : "Sigterm"; });
+#endif
+
+}  // namespace
+}  // namespace velnor::test_server::testing

@@ -1,0 +1,52 @@
+#pragma once
+// The WebSocket front door: a listener on 127.0.0.1 that joins every upgraded connection to a Router. ws,
+// or wss with a certificate signed by a test CA made at start. Binary messages go to the router as they
+// are; the router's frames go back as binary messages. A message larger than the router's frame limit ends
+// the connection (close code 1009); upgrade requests for any other path are answered 404.
+//
+// The door runs on a thread of its own, which also ticks the router's schedules. Stopping (or destroying)
+// the door closes the listener and every connection, and tells the router each connection ended.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace velnor::test_server {
+
+class Router;
+
+struct WsDoorOptions {
+  /// 0: a free port chosen by the system.
+  std::uint16_t port = 0;
+  /// The path of the WebSocket endpoint.
+  std::string path = "/ws";
+  bool tls = false;
+  /// How often the door ticks the router's schedules; 0: never (the test ticks).
+  std::chrono::milliseconds tick_interval{250};
+};
+
+class WsDoor {
+ public:
+  /// Listens at once. Fails (throws boost::system::system_error) when the port cannot be had.
+  WsDoor(std::shared_ptr<Router> router, WsDoorOptions options);
+  ~WsDoor();
+  WsDoor(const WsDoor&) = delete;
+  WsDoor& operator=(const WsDoor&) = delete;
+
+  /// "ws://127.0.0.1:<port><path>", or "wss://…".
+  std::string url() const;
+  std::uint16_t port() const;
+  /// The PEM of the test CA that signed the server certificate; empty for ws.
+  const std::string& ca_pem() const;
+  /// Connections open now.
+  std::size_t connections() const;
+  /// Closes the listener and every connection, then ends the thread. Idempotent.
+  void stop();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace velnor::test_server

@@ -1,0 +1,97 @@
+#pragma once
+// One session of the WebSocket door over a Beast stream of any lower layer: the upgrade (on the door's
+// path only), then the connection joined to the router until either side ends it. Included only by the
+// two session files.
+
+#include <chrono>
+#include <string_view>
+
+#include <boost/asio/post.hpp>
+
+#include "testing/server/ws_door_state.h"
+#include "testing/ws/ws_test_session.h"
+
+namespace velnor::test_server::ws_door {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using testing::ServerMessage;
+using testing::ws_server::as_result;
+// The write queue of one connection: the WebSocket test server's, which sends binary messages in order.
+template <class Next>
+using Outbox = testing::ws_server::Connection<Next>;
+
+inline constexpr std::chrono::seconds kUpgradeLimit{10};
+
+// The part of a request target before its query.
+inline std::string_view target_path(std::string_view target) { return target.substr(0, target.find('?')); }
+
+template <class Next>
+asio::awaitable<void> session(DoorState& door, std::shared_ptr<websocket::stream<Next>> ws) {
+  if (door.stopping) co_return;
+  const std::uint64_t number = ++door.last_session;
+  door.closers[number] = [weak = std::weak_ptr(ws)] {
+    if (auto s = weak.lock()) {
+      boost::system::error_code ignored;
+      beast::get_lowest_layer(*s).socket().close(ignored);
+    }
+  };
+  struct Forget {
+    DoorState& door;
+    std::uint64_t number;
+    ~Forget() { door.closers.erase(number); }
+  } forget{door, number};
+
+  beast::flat_buffer buffer;
+  http::request<http::string_body> req;
+  beast::get_lowest_layer(*ws).expires_after(kUpgradeLimit);
+  auto [rec, rn] = co_await http::async_read(ws->next_layer(), buffer, req, as_result);
+  (void)rn;
+  if (rec) co_return;
+  if (!websocket::is_upgrade(req) || target_path(req.target()) != door.path) {
+    http::response<http::string_body> res{http::status::not_found, req.version()};
+    res.set(http::field::content_type, "text/plain");
+    res.body() = "not found\n";
+    res.prepare_payload();
+    co_await http::async_write(ws->next_layer(), res, as_result);
+    co_return;
+  }
+  beast::get_lowest_layer(*ws).expires_never();
+  ws->set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+  ws->read_message_max(door.router->options().max_frame_bytes);
+  auto [aec] = co_await ws->async_accept(req, as_result);
+  if (aec) co_return;
+
+  auto outbox = std::make_shared<Outbox<Next>>(ws);
+  const auto executor = ws->get_executor();
+  Router& router = *door.router;
+  const ConnectionId id = router.open_connection([weak = std::weak_ptr(outbox), executor](std::vector<std::uint8_t> b) {
+    asio::post(executor, [weak, b = std::move(b)]() mutable {
+      if (auto out = weak.lock()) out->enqueue(ServerMessage::binary(std::move(b)));
+    });
+  });
+  ++door.open;
+  // However the session ends (its end, or the door's io_context going away), the router hears of it.
+  struct Joined {
+    DoorState& door;
+    ConnectionId id;
+    ~Joined() {
+      door.router->close_connection(id);
+      --door.open;
+    }
+  } joined{door, id};
+
+  for (;;) {
+    beast::flat_buffer in;
+    auto [ec, n] = co_await ws->async_read(in, as_result);
+    (void)n;
+    if (ec) co_return;
+    if (!ws->got_binary()) continue;  // the protocol speaks binary messages only
+    const auto data = in.cdata();
+    router.receive(id, {static_cast<const std::uint8_t*>(data.data()), data.size()});
+  }
+}
+
+}  // namespace velnor::test_server::ws_door
