@@ -41,12 +41,37 @@ struct AddMemberCommit {
   MlsBytes welcome;
 };
 
-/// One group member as listed: its credential identity (invalid UTF-8 replaced by U+FFFD) and the
-/// fingerprint of its signature key.
+/// One group member as listed: its credential identity (invalid UTF-8 replaced by U+FFFD), the
+/// fingerprint of its leaf signature key and that key's bytes.
 struct MemberFingerprint {
   std::string identity;
   std::string fingerprint;
+  MlsBytes signature_key;
   friend bool operator==(const MemberFingerprint&, const MemberFingerprint&) = default;
+};
+
+/// An application message read from a group, with the credential identity of the member leaf that MLS
+/// authenticated as its sender (empty when that leaf is no longer known to the group).
+struct DecryptedMessage {
+  MlsBytes plaintext;
+  std::string sender;
+  friend bool operator==(const DecryptedMessage&, const DecryptedMessage&) = default;
+};
+
+/// A group joined from a Welcome: its id, and the credential identity of the member that signed the
+/// Welcome's GroupInfo (the member that added this device).
+struct JoinedGroup {
+  std::string group_id;
+  std::string signer;
+  friend bool operator==(const JoinedGroup&, const JoinedGroup&) = default;
+};
+
+/// A queued incoming proposal: the credential identity of the member that sent it (empty for a sender
+/// that is not a member) and, for a Remove, the identity of the member it removes.
+struct StoredProposal {
+  std::string sender;
+  std::optional<std::string> removed;
+  friend bool operator==(const StoredProposal&, const StoredProposal&) = default;
 };
 
 class MlsEngine {
@@ -60,7 +85,7 @@ class MlsEngine {
   /// 2: the lowest leaf whose credential identity equals `identity` exactly; none when no member does.
   virtual CoreResult<std::optional<std::uint32_t>> find_member(const MlsBytes& group_id,
                                                               const MlsBytes& identity) = 0;
-  /// 3: one entry per member, in leaf order.
+  /// 3: one entry per member, in leaf order, with its leaf signature key.
   virtual CoreResult<std::vector<MemberFingerprint>> member_fingerprints(const MlsBytes& group_id) = 0;
   /// 4: the member identities, in leaf order.
   virtual CoreResult<std::vector<std::string>> member_identities(const MlsBytes& group_id) = 0;
@@ -70,7 +95,9 @@ class MlsEngine {
   virtual CoreResult<NewKeyPackage> new_key_package() = 0;
   /// 7: a group of this device alone at epoch 0; fails when the id exists.
   virtual CoreResult<void> create_group(const MlsBytes& group_id) = 0;
-  /// 8: no effect on any state.
+  /// 8: deletes every stored record of the group (its state with any staged commit, its proposal queue,
+  /// its epoch key pairs and secrets) and drops it from memory. Never fails: a delete that fails writes
+  /// one diagnostic line and leaves the group unloaded.
   virtual void forget_group(const MlsBytes& group_id) = 0;
   /// 9: the group's current epoch.
   virtual CoreResult<std::uint64_t> epoch(const MlsBytes& group_id) = 0;
@@ -86,18 +113,20 @@ class MlsEngine {
   virtual CoreResult<void> merge_pending_commit(const MlsBytes& group_id) = 0;
   /// 15: drops the pending commit (same epoch); nothing pending is success.
   virtual CoreResult<void> clear_pending_commit(const MlsBytes& group_id) = 0;
-  /// 16: joins from a Welcome alone; gives the group id as text. "expected a Welcome" for other messages.
-  virtual CoreResult<std::string> join_from_welcome(const MlsBytes& welcome) = 0;
+  /// 16: joins from a Welcome alone; gives the group id as text and the GroupInfo signer's identity.
+  /// "expected a Welcome" for other messages.
+  virtual CoreResult<JoinedGroup> join_from_welcome(const MlsBytes& welcome) = 0;
   /// 17: processes an incoming message; a commit is merged at once, other content is dropped.
   virtual CoreResult<void> process_commit(const MlsBytes& group_id, const MlsBytes& message) = 0;
-  /// 18: queues an incoming proposal; "expected a Proposal" for other content.
-  virtual CoreResult<void> store_proposal(const MlsBytes& group_id, const MlsBytes& message) = 0;
+  /// 18: queues an incoming proposal and gives who sent it and whom it removes; "expected a Proposal" for
+  /// other content.
+  virtual CoreResult<StoredProposal> store_proposal(const MlsBytes& group_id, const MlsBytes& message) = 0;
   /// 19: a pending commit of the queued proposals.
   virtual CoreResult<MlsBytes> commit_proposals(const MlsBytes& group_id) = 0;
   /// 20: an application message (PrivateMessage) of `plaintext` for the current epoch.
   virtual CoreResult<MlsBytes> encrypt(const MlsBytes& group_id, const MlsBytes& plaintext) = 0;
-  /// 21: the content of an incoming application message.
-  virtual CoreResult<MlsBytes> decrypt(const MlsBytes& group_id, const MlsBytes& message) = 0;
+  /// 21: the content of an incoming application message and its authenticated sender.
+  virtual CoreResult<DecryptedMessage> decrypt(const MlsBytes& group_id, const MlsBytes& message) = 0;
   /// 22: attests, with the cross-signing key, that this device's leaf key belongs to that user's device.
   virtual CoreResult<proto::DeviceAttestation> sign_attestation(const MlsBytes& user_id,
                                                                 const MlsBytes& device_id) = 0;

@@ -1,6 +1,5 @@
 #include "core/trust_change.h"
 
-#include "base/text.h"
 #include "core/mentions.h"
 
 namespace velnor {
@@ -8,7 +7,7 @@ namespace velnor {
 void record_trust_change(CoreState& state, std::string conversation, std::string user, std::string device,
                          std::string action) {
   TrustChange record{std::move(conversation), std::move(user), std::move(device), std::move(action),
-                     static_cast<std::int64_t>(now_ms())};
+                     static_cast<std::int64_t>(core_now_ms(state))};
   push_back_locked(state.trust_change_queue, std::move(record));
 }
 
@@ -26,7 +25,8 @@ bool notify_decision(const CoreState& state, std::string_view conv, std::string_
 NotificationDecision core_evaluate_notification(const CoreState& state, std::string_view conv,
                                                 std::string_view workspace, bool is_mention,
                                                 std::uint16_t local_week_minute) {
-  return core_evaluate_notification(state.user_settings, conv, workspace, is_mention, local_week_minute);
+  return core_evaluate_notification(state.user_settings, conv, workspace, is_mention,
+                                    static_cast<std::int64_t>(core_now_ms(state)), local_week_minute);
 }
 
 }  // namespace velnor

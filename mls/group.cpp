@@ -173,6 +173,11 @@ void Group::become_inactive() {
   keys_.nodes.clear();
 }
 
+BytesView Group::past_signature_key(LeafIndex leaf) const {
+  if (!past_ || leaf >= past_->signature_keys.size()) return {};
+  return past_->signature_keys[leaf];
+}
+
 PastEpoch Group::past_epoch() const {
   std::vector<Bytes> keys(tree_.n_leaves());
   for (LeafIndex l : tree_.members()) keys[l] = tree_.leaf(l)->signature_key;

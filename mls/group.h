@@ -149,6 +149,9 @@ class Group {
   bool active() const { return active_; }
   const GroupConfig& config() const { return config_; }
   Result<SecretBytes> export_secret(BytesView label, BytesView context, std::size_t length) const;
+  /// The signature key `leaf` had in the kept past epoch; empty when no past epoch is kept or the leaf was
+  /// blank in it.
+  BytesView past_signature_key(LeafIndex leaf) const;
 
   /// Writes every piece of this member's state to storage, under the group id.
   Result<void> save(Storage& storage) const;

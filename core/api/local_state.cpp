@@ -98,7 +98,7 @@ bool is_backup_eligible(const CoreState& state, std::string_view id) {
 
 bool mark_for_backup(CoreState& state, std::string_view id) {
   if (!is_backup_eligible(state, id)) return false;
-  const std::uint64_t now = now_ms();
+  const std::uint64_t now = core_now_ms(state);
   state.backup_state.with([&](BackupState& backup) {
     backup.pending_backup.emplace(id);
     backup.last_change_ms = now;

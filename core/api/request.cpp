@@ -1,6 +1,5 @@
 #include "core/api/request.h"
 
-#include "base/text.h"
 
 namespace velnor {
 
@@ -29,6 +28,26 @@ CoreError closed_awaiting_error(std::string_view label) {
   std::string text = "closed awaiting ";
   text.append(label);
   return CoreError::transport(std::move(text));
+}
+
+proto::ClientFrame mls_message_frame(PreparedSend send, std::uint64_t epoch, std::int64_t sent_at) {
+  proto::MlsMessage msg;
+  msg.group_id = std::move(send.group_id);
+  msg.epoch = epoch;
+  msg.sender_device = std::move(send.device_id);
+  // The wire field is a signed 32-bit integer carrying the same bits.
+  msg.content_type = static_cast<std::int32_t>(send.content_type);
+  msg.payload = std::move(send.message);
+  msg.recipient_devices = std::move(send.recipient_devices);
+  msg.sent_at = sent_at;
+  msg.added_devices = std::move(send.added_devices);
+  msg.removed_devices = std::move(send.removed_devices);
+  msg.sender_user.clear();
+  msg.ephemeral = send.ephemeral;
+  msg.client_tag = std::move(send.client_tag);
+  proto::ClientFrame frame;
+  frame.request.emplace(std::move(msg));
+  return frame;
 }
 
 namespace api {
@@ -70,23 +89,21 @@ boost::asio::awaitable<CoreResult<void>> send_and_await(CoreState& state, proto:
 }
 
 boost::asio::awaitable<CoreResult<void>> send_content_frame(CoreState& state, PreparedSend send) {
-  proto::MlsMessage msg;
-  msg.group_id = send.group_id;
-  msg.epoch = 0;
-  msg.sender_device = send.device_id;
-  // The wire field is a signed 32-bit integer carrying the same bits.
-  msg.content_type = static_cast<std::int32_t>(send.content_type);
-  msg.payload = std::move(send.message);
-  msg.recipient_devices = std::move(send.recipient_devices);
-  msg.sent_at = static_cast<std::int64_t>(now_ms());
-  msg.added_devices = std::move(send.added_devices);
-  msg.removed_devices = std::move(send.removed_devices);
-  msg.sender_user.clear();
-  msg.ephemeral = send.ephemeral;
-  msg.client_tag = send.client_tag;
-  proto::ClientFrame frame;
-  frame.request.emplace(std::move(msg));
-  co_return co_await state.transport->send(std::move(frame));
+  proto::ClientFrame frame = mls_message_frame(std::move(send), 0, static_cast<std::int64_t>(core_now_ms(state)));
+  auto sent = co_await state.transport->send(std::move(frame));
+  co_return sent;
+}
+
+boost::asio::awaitable<CoreResult<void>> send_group_change(CoreState& state, PreparedSend send) {
+  const MlsBytes group(send.group_id.begin(), send.group_id.end());
+  auto epoch = state.engine.with([&](std::unique_ptr<MlsEngine>& engine) -> CoreResult<std::uint64_t> {
+    if (!engine) return unexpected(CoreError::crypto("no MLS engine"));
+    return engine->epoch(group);
+  });
+  if (!epoch) co_return unexpected(std::move(epoch).error());
+  proto::ClientFrame frame = mls_message_frame(std::move(send), *epoch, 0);
+  auto sent = co_await state.transport->send(std::move(frame));
+  co_return sent;
 }
 
 boost::asio::awaitable<CoreResult<void>> send_to_self_group(CoreState& state, PreparedSend send) {

@@ -54,6 +54,10 @@ CoreError refusal_error(std::string reason, std::string_view label);
 /// The error of a link that ended during a wait: transport error "closed awaiting " + label.
 CoreError closed_awaiting_error(std::string_view label);
 
+/// The one builder of client request 6: `send` with `epoch`, `sent_at` and an empty sender user. Commits
+/// and proposals carry their group's epoch and a send time of 0; content carries epoch 0 and the time.
+proto::ClientFrame mls_message_frame(PreparedSend send, std::uint64_t epoch, std::int64_t sent_at);
+
 namespace api {
 
 /// The oldest stashed frame, else the next frame of the link; none when the link has ended (or there
@@ -91,6 +95,11 @@ boost::asio::awaitable<CoreResult<T>> request_reply(CoreState& state, proto::Cli
 /// Sends one MLS message (client request 6) with epoch 0, an empty sender user and the current time.
 /// No reply is awaited: what the server answers arrives later as an ordinary inbound frame.
 boost::asio::awaitable<CoreResult<void>> send_content_frame(CoreState& state, PreparedSend send);
+
+/// Sends a commit or a proposal of group `send.group_id` (client request 6): the group's current epoch,
+/// read from the engine just before sending (its failure is returned and nothing is sent), and a send
+/// time of 0. No reply is awaited here.
+boost::asio::awaitable<CoreResult<void>> send_group_change(CoreState& state, PreparedSend send);
 
 /// send_content_frame for content addressed to the user's own devices: no client tag, never ephemeral.
 boost::asio::awaitable<CoreResult<void>> send_to_self_group(CoreState& state, PreparedSend send);

@@ -17,6 +17,8 @@ namespace velnor {
 
 /// This device's id, or the empty text before it has one.
 std::string settings_device_id(const CoreState& state);
+/// The stamp of a change made now: the state's clock and this device's id.
+SettingsStamp settings_stamp(const CoreState& state);
 
 std::string core_set_default_level(CoreState& state, std::string_view level);
 std::string core_set_conversation_level(CoreState& state, std::string_view conv, std::string_view level);

@@ -55,6 +55,14 @@ CoreServices::Op<void> CoreServices::restore_message_backup(CoreState&) {
   co_return unexpected(not_available("message backup restore"));
 }
 
+CoreServices::Op<void> CoreServices::drop_conversation_backup(CoreState& state, std::string conv) {
+  state.backup_state.with([&](BackupState& backup) {
+    backup.pending_backup.erase(conv);
+    backup.put_conversations.erase(conv);
+  });
+  co_return CoreResult<void>{};
+}
+
 CoreServices::Op<std::vector<ApprovalRequestRecord>> CoreServices::pending_approvals(CoreState& state) {
   co_return state.pending_approvals.with([](const auto& list) { return list; });
 }

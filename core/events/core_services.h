@@ -1,9 +1,10 @@
 #pragma once
 // CoreServices: the operations of the messaging, notification, device, trust and backup areas that the
-// application of server pushes and the event poll call. Those areas implement them by deriving from this
-// class; tests derive their own doubles. A CoreState without services uses the base class, whose
-// operations answer "not available" — except the two that only read what the core already holds
-// (the pending approval list and the store's device-owner records), which read it.
+// application of server pushes and the event poll call. The product's implementation is one class
+// (core/api/core_services_impl.h) that start-up sets on the state; tests derive their own doubles. A
+// CoreState without services uses the base class, whose operations answer "not available" — except the
+// three that only touch what the core already holds (the pending approval list, the store's device-owner
+// records and the backup bookkeeping of a conversation), which do their work.
 //
 // Threading: called on the core actor thread only, one core operation at a time.
 
@@ -63,6 +64,9 @@ class CoreServices {
   virtual Op<MessageBackupKey> message_backup_key(CoreState& state);
   virtual Op<void> message_backup_put(CoreState& state, const MessageBackupKey& key, std::string conversation);
   virtual Op<void> restore_message_backup(CoreState& state);
+  /// Forgets the backup bookkeeping of a conversation that is gone: its id leaves the pending and the
+  /// uploaded sets.
+  virtual Op<void> drop_conversation_backup(CoreState& state, std::string conv);
   // Devices.
   /// A copy of the pending approval requests, oldest first.
   virtual Op<std::vector<ApprovalRequestRecord>> pending_approvals(CoreState& state);

@@ -81,7 +81,7 @@ boost::asio::awaitable<void> reconcile_self_group(CoreState& state, CoreServices
 boost::asio::awaitable<void> housekeeping(CoreState& state) {
   CoreServices& services = core_services(state);
   co_await answer_history_requests(state, services);
-  co_await run_message_backup(state, static_cast<std::int64_t>(now_ms()));
+  co_await run_message_backup(state, static_cast<std::int64_t>(core_now_ms(state)));
   if (take_flag(state.backup_restore_pending)) (void)co_await services.restore_message_backup(state);
   if (take_flag(state.own_sync_pending)) {
     (void)co_await services.sync_settings(state);

@@ -65,9 +65,8 @@ NotificationDecision notification_rules(const UserSettings& doc, std::string_vie
 }
 
 NotificationDecision core_evaluate_notification(const SettingsCell& settings, std::string_view conv,
-                                                std::string_view workspace, bool is_mention,
+                                                std::string_view workspace, bool is_mention, std::int64_t now,
                                                 std::uint16_t local_week_minute) {
-  const auto now = static_cast<std::int64_t>(now_ms());
   return settings.with([&](const UserSettings& doc) {
     return notification_rules(doc, conv, workspace, is_mention, now, local_week_minute);
   });

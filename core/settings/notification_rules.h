@@ -22,9 +22,9 @@ struct NotificationDecision {
 NotificationDecision notification_rules(const UserSettings& doc, std::string_view conv, std::string_view workspace,
                                         bool is_mention, std::int64_t now_ms, std::uint16_t local_week_minute);
 
-/// notification_rules on the current document, now, under the settings lock. Never fails.
+/// notification_rules on the current document at `now_ms`, under the settings lock. Never fails.
 NotificationDecision core_evaluate_notification(const SettingsCell& settings, std::string_view conv,
-                                                std::string_view workspace, bool is_mention,
+                                                std::string_view workspace, bool is_mention, std::int64_t now_ms,
                                                 std::uint16_t local_week_minute);
 
 }  // namespace velnor

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "base/text.h"
 
 namespace velnor {
 namespace {
@@ -23,8 +22,7 @@ void merge_scopes(std::map<std::string, ScopePrefs>& local, const std::map<std::
 
 // One change: stamp, lock, apply, write the blob, unlock.
 template <class F>
-std::string change(SettingsCell& settings, std::string_view device_id, F&& apply) {
-  const SettingsStamp stamp = settings_stamp_now(device_id);
+std::string change(SettingsCell& settings, const SettingsStamp& stamp, F&& apply) {
   return settings.with([&](UserSettings& doc) {
     apply(doc, stamp);
     return write_user_settings(doc);
@@ -32,10 +30,6 @@ std::string change(SettingsCell& settings, std::string_view device_id, F&& apply
 }
 
 }  // namespace
-
-SettingsStamp settings_stamp_now(std::string_view device_id) {
-  return {static_cast<std::int64_t>(now_ms()), std::string(device_id)};
-}
 
 NotifyLevel default_level_from_text(std::string_view level) {
   if (level == "nothing") return NotifyLevel::Nothing;
@@ -80,84 +74,84 @@ void merge_user_settings(UserSettings& local, const UserSettings& received) {
   }
 }
 
-std::string core_set_default_level(SettingsCell& settings, std::string_view device_id, std::string_view level) {
-  return change(settings, device_id, [&](UserSettings& doc, const SettingsStamp& s) {
+std::string core_set_default_level(SettingsCell& settings, const SettingsStamp& stamp, std::string_view level) {
+  return change(settings, stamp, [&](UserSettings& doc, const SettingsStamp& s) {
     doc.default_level.set(default_level_from_text(level), s.ts, s.device);
   });
 }
 
-std::string core_set_workspace_level(SettingsCell& settings, std::string_view device_id, std::string_view ws,
+std::string core_set_workspace_level(SettingsCell& settings, const SettingsStamp& stamp, std::string_view ws,
                                      std::string_view level) {
-  return change(settings, device_id, [&](UserSettings& doc, const SettingsStamp& s) {
+  return change(settings, stamp, [&](UserSettings& doc, const SettingsStamp& s) {
     per_workspace_entry(doc, ws).level.set(scope_level_from_text(level), s.ts, s.device);
   });
 }
 
-std::string core_set_conversation_level(SettingsCell& settings, std::string_view device_id, std::string_view conv,
+std::string core_set_conversation_level(SettingsCell& settings, const SettingsStamp& stamp, std::string_view conv,
                                         std::string_view level) {
-  return change(settings, device_id, [&](UserSettings& doc, const SettingsStamp& s) {
+  return change(settings, stamp, [&](UserSettings& doc, const SettingsStamp& s) {
     per_conversation_entry(doc, conv).level.set(scope_level_from_text(level), s.ts, s.device);
   });
 }
 
-std::string core_mute_workspace(SettingsCell& settings, std::string_view device_id, std::string_view ws,
+std::string core_mute_workspace(SettingsCell& settings, const SettingsStamp& stamp, std::string_view ws,
                                 std::optional<std::int64_t> until_ms) {
-  return change(settings, device_id, [&](UserSettings& doc, const SettingsStamp& s) {
+  return change(settings, stamp, [&](UserSettings& doc, const SettingsStamp& s) {
     per_workspace_entry(doc, ws).mute_until.set(until_ms, s.ts, s.device);
   });
 }
 
-std::string core_mute_conversation(SettingsCell& settings, std::string_view device_id, std::string_view conv,
+std::string core_mute_conversation(SettingsCell& settings, const SettingsStamp& stamp, std::string_view conv,
                                    std::optional<std::int64_t> until_ms) {
-  return change(settings, device_id, [&](UserSettings& doc, const SettingsStamp& s) {
+  return change(settings, stamp, [&](UserSettings& doc, const SettingsStamp& s) {
     per_conversation_entry(doc, conv).mute_until.set(until_ms, s.ts, s.device);
   });
 }
 
-std::string core_set_global_dnd(SettingsCell& settings, std::string_view device_id,
+std::string core_set_global_dnd(SettingsCell& settings, const SettingsStamp& stamp,
                                 std::optional<std::int64_t> until_ms) {
-  return change(settings, device_id, [&](UserSettings& doc, const SettingsStamp& s) {
+  return change(settings, stamp, [&](UserSettings& doc, const SettingsStamp& s) {
     doc.global_dnd_until.set(until_ms, s.ts, s.device);
   });
 }
 
-std::string core_set_notify_schedule(SettingsCell& settings, std::string_view device_id,
+std::string core_set_notify_schedule(SettingsCell& settings, const SettingsStamp& stamp,
                                      std::string_view schedule_json) {
   const NotifySchedule schedule = parse_notify_schedule(schedule_json).value_or(NotifySchedule{});
-  return change(settings, device_id, [&](UserSettings& doc, const SettingsStamp& s) {
+  return change(settings, stamp, [&](UserSettings& doc, const SettingsStamp& s) {
     doc.notify_schedule.set(schedule, s.ts, s.device);
   });
 }
 
-std::string core_set_sound_prefs(SettingsCell& settings, std::string_view device_id, bool play_sound,
+std::string core_set_sound_prefs(SettingsCell& settings, const SettingsStamp& stamp, bool play_sound,
                                  std::string_view sound_choice) {
-  return change(settings, device_id, [&](UserSettings& doc, const SettingsStamp& s) {
+  return change(settings, stamp, [&](UserSettings& doc, const SettingsStamp& s) {
     doc.play_sound.set(play_sound, s.ts, s.device);
     doc.sound_choice.set(std::string(sound_choice), s.ts, s.device);
   });
 }
 
-std::string core_set_plugin_enabled(SettingsCell& settings, std::string_view device_id, std::string_view plugin_id,
+std::string core_set_plugin_enabled(SettingsCell& settings, const SettingsStamp& stamp, std::string_view plugin_id,
                                     bool on) {
-  return change(settings, device_id,
+  return change(settings, stamp,
                 [&](UserSettings& doc, const SettingsStamp& s) { plugin_enabled_set(doc, plugin_id, on, s); });
 }
 
-std::string core_set_workspace_order(SettingsCell& settings, std::string_view device_id,
+std::string core_set_workspace_order(SettingsCell& settings, const SettingsStamp& stamp,
                                      std::vector<std::string> order) {
-  return change(settings, device_id, [&](UserSettings& doc, const SettingsStamp& s) {
+  return change(settings, stamp, [&](UserSettings& doc, const SettingsStamp& s) {
     doc.workspace_order.set(std::move(order), s.ts, s.device);
   });
 }
 
-std::string core_set_home_streams(SettingsCell& settings, std::string_view device_id, std::string_view blob) {
-  return change(settings, device_id, [&](UserSettings& doc, const SettingsStamp& s) {
+std::string core_set_home_streams(SettingsCell& settings, const SettingsStamp& stamp, std::string_view blob) {
+  return change(settings, stamp, [&](UserSettings& doc, const SettingsStamp& s) {
     doc.home_streams.set(std::string(blob), s.ts, s.device);
   });
 }
 
-std::string core_set_message_backup(SettingsCell& settings, std::string_view device_id, bool on) {
-  return change(settings, device_id, [&](UserSettings& doc, const SettingsStamp& s) {
+std::string core_set_message_backup(SettingsCell& settings, const SettingsStamp& stamp, bool on) {
+  return change(settings, stamp, [&](UserSettings& doc, const SettingsStamp& s) {
     doc.message_backup.set(on, s.ts, s.device);
   });
 }

@@ -3,7 +3,7 @@
 // of a document received from another of the user's devices.
 //
 // The core_* operations take the lock of the document for the change and the writing of the blob, and
-// return the blob of the whole new document. None of them fails. The stamp is taken before the lock.
+// return the blob of the whole new document. None of them fails. The caller takes the stamp before the lock.
 
 #include <cstdint>
 #include <optional>
@@ -16,13 +16,12 @@
 
 namespace velnor {
 
-/// The (ts, device) of one change: now in ms since the epoch (0 before it) and this device's id, or the
-/// empty text while it has none.
+/// The (ts, device) of one change: the time in ms since the epoch (0 before it) and this device's id, or
+/// the empty text while it has none.
 struct SettingsStamp {
   std::int64_t ts = 0;
   std::string device;
 };
-SettingsStamp settings_stamp_now(std::string_view device_id);
 
 /// Level words of the interface, compared exactly. The default level never becomes absent: "nothing" and
 /// "mentions" name theirs, every other text (including "inherit") is all.
@@ -43,30 +42,30 @@ void merge_user_settings(UserSettings& local, const UserSettings& received);
 
 using SettingsCell = Locked<UserSettings>;
 
-std::string core_set_default_level(SettingsCell& settings, std::string_view device_id, std::string_view level);
-std::string core_set_workspace_level(SettingsCell& settings, std::string_view device_id, std::string_view ws,
+std::string core_set_default_level(SettingsCell& settings, const SettingsStamp& stamp, std::string_view level);
+std::string core_set_workspace_level(SettingsCell& settings, const SettingsStamp& stamp, std::string_view ws,
                                      std::string_view level);
-std::string core_set_conversation_level(SettingsCell& settings, std::string_view device_id, std::string_view conv,
+std::string core_set_conversation_level(SettingsCell& settings, const SettingsStamp& stamp, std::string_view conv,
                                         std::string_view level);
-std::string core_mute_workspace(SettingsCell& settings, std::string_view device_id, std::string_view ws,
+std::string core_mute_workspace(SettingsCell& settings, const SettingsStamp& stamp, std::string_view ws,
                                 std::optional<std::int64_t> until_ms);
-std::string core_mute_conversation(SettingsCell& settings, std::string_view device_id, std::string_view conv,
+std::string core_mute_conversation(SettingsCell& settings, const SettingsStamp& stamp, std::string_view conv,
                                    std::optional<std::int64_t> until_ms);
-std::string core_set_global_dnd(SettingsCell& settings, std::string_view device_id,
+std::string core_set_global_dnd(SettingsCell& settings, const SettingsStamp& stamp,
                                 std::optional<std::int64_t> until_ms);
 /// An unreadable schedule text stores the default days, with a fresh stamp all the same.
-std::string core_set_notify_schedule(SettingsCell& settings, std::string_view device_id,
+std::string core_set_notify_schedule(SettingsCell& settings, const SettingsStamp& stamp,
                                      std::string_view schedule_json);
 /// Both registers carry the same stamp.
-std::string core_set_sound_prefs(SettingsCell& settings, std::string_view device_id, bool play_sound,
+std::string core_set_sound_prefs(SettingsCell& settings, const SettingsStamp& stamp, bool play_sound,
                                  std::string_view sound_choice);
-std::string core_set_plugin_enabled(SettingsCell& settings, std::string_view device_id, std::string_view plugin_id,
+std::string core_set_plugin_enabled(SettingsCell& settings, const SettingsStamp& stamp, std::string_view plugin_id,
                                     bool on);
-std::string core_set_workspace_order(SettingsCell& settings, std::string_view device_id,
+std::string core_set_workspace_order(SettingsCell& settings, const SettingsStamp& stamp,
                                      std::vector<std::string> order);
-std::string core_set_home_streams(SettingsCell& settings, std::string_view device_id, std::string_view blob);
+std::string core_set_home_streams(SettingsCell& settings, const SettingsStamp& stamp, std::string_view blob);
 /// The register change of turning message backup on or off; the backup step that follows is the caller's.
-std::string core_set_message_backup(SettingsCell& settings, std::string_view device_id, bool on);
+std::string core_set_message_backup(SettingsCell& settings, const SettingsStamp& stamp, bool on);
 
 /// The blob of the current document.
 std::string core_export_user_settings(const SettingsCell& settings);

@@ -1,5 +1,9 @@
 #include "core/state/core_state.h"
 
+#include <cstdio>
+
+#include "base/text.h"
+
 namespace velnor {
 
 CoreState::CoreState(std::shared_ptr<CoreStore> store_handle, std::unique_ptr<ServerTransport> transport_handle,
@@ -9,6 +13,24 @@ CoreState::CoreState(std::shared_ptr<CoreStore> store_handle, std::unique_ptr<Se
 std::unique_ptr<CoreState> new_core_state(std::shared_ptr<CoreStore> store, std::unique_ptr<ServerTransport> transport,
                                           std::unique_ptr<MlsEngine> engine) {
   return std::make_unique<CoreState>(std::move(store), std::move(transport), std::move(engine));
+}
+
+std::uint64_t wall_clock_ms() noexcept { return now_ms(); }
+
+std::uint64_t core_now_ms(const CoreState& state) { return state.clock ? state.clock() : wall_clock_ms(); }
+
+void write_diagnostic_line(std::string_view line) {
+  std::string out(line);
+  out.push_back('\n');
+  std::fwrite(out.data(), 1, out.size(), stderr);
+}
+
+void core_diagnostic(const CoreState& state, std::string_view line) {
+  if (state.diagnostics) {
+    state.diagnostics(line);
+  } else {
+    write_diagnostic_line(line);
+  }
 }
 
 void set_client_info(CoreState& state, std::string client_name, std::string client_platform) {

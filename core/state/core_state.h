@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -133,6 +134,19 @@ struct ClientInfo {
 template <class V>
 using TextMap = std::unordered_map<std::string, V>;
 
+/// Milliseconds since the Unix epoch (0 before it). The core reads the time only through the clock of its
+/// state, so that tests can stand it anywhere.
+using CoreClock = std::function<std::uint64_t()>;
+
+/// The wall clock.
+std::uint64_t wall_clock_ms() noexcept;
+
+/// Receives one diagnostic line (without its newline).
+using CoreDiagnostics = std::function<void(std::string_view line)>;
+
+/// Writes `line` and a newline to standard error in one write.
+void write_diagnostic_line(std::string_view line);
+
 struct CoreState {
   CoreState(std::shared_ptr<CoreStore> store_handle, std::unique_ptr<ServerTransport> transport_handle,
             std::unique_ptr<MlsEngine> engine_handle);
@@ -143,6 +157,8 @@ struct CoreState {
   std::unique_ptr<ServerTransport> transport;
   Locked<std::unique_ptr<MlsEngine>> engine;
   std::shared_ptr<CoreServices> services;  // none: the defaults of CoreServices
+  CoreClock clock{wall_clock_ms};          // set before the state is in use; never empty
+  CoreDiagnostics diagnostics{write_diagnostic_line};  // set before the state is in use; never empty
   Locked<std::optional<std::string>> device_id;
   Locked<std::string> device_name;
   Locked<std::optional<std::string>> self_group_id;
@@ -205,6 +221,12 @@ struct CoreState {
 /// store, the link nor the engine.
 std::unique_ptr<CoreState> new_core_state(std::shared_ptr<CoreStore> store, std::unique_ptr<ServerTransport> transport,
                                           std::unique_ptr<MlsEngine> engine);
+
+/// The time by the state's clock, in milliseconds since the Unix epoch.
+std::uint64_t core_now_ms(const CoreState& state);
+
+/// Writes one diagnostic line through the state's sink.
+void core_diagnostic(const CoreState& state, std::string_view line);
 
 /// Replaces the client name and platform the client hello announces.
 void set_client_info(CoreState& state, std::string client_name, std::string client_platform);

@@ -90,7 +90,7 @@ TEST(NotificationRules, EmptyWorkspaceIdSkipsWorkspaceEntries) {
 TEST(NotificationRules, DecisionJson) {
   EXPECT_EQ(json::to_text(NotificationDecision{false, true}), R"({"should_alert":false,"should_increment_unread":true})");
   SettingsCell cell(default_user_settings());
-  EXPECT_EQ(core_evaluate_notification(cell, "c", "", false, 0), kAlert);
+  EXPECT_EQ(core_evaluate_notification(cell, "c", "", false, 0, 0), kAlert);
 }
 
 }  // namespace

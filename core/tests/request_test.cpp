@@ -8,7 +8,6 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <gtest/gtest.h>
 
-#include "base/text.h"
 #include "testing/core/core_fixture.h"
 #include "testing/core/run_op.h"
 
@@ -169,7 +168,7 @@ TEST(SendContentFrame, BuildsTheMlsMessageRequest) {
   send.removed_devices = {"dev-4"};
   send.ephemeral = true;
   send.client_tag = "tag-1";
-  const auto before = static_cast<std::int64_t>(now_ms());
+  fx.state->clock = [] { return std::uint64_t{1'700'000'000'123}; };
   ASSERT_TRUE(run_op(api::send_content_frame(*fx.state, send)));
   ASSERT_TRUE(run_op(api::send_to_self_group(*fx.state, send)));
 
@@ -187,14 +186,38 @@ TEST(SendContentFrame, BuildsTheMlsMessageRequest) {
   EXPECT_EQ(m->sender_user, "");
   EXPECT_TRUE(m->ephemeral);
   EXPECT_EQ(m->client_tag, "tag-1");
-  EXPECT_GE(m->sent_at, before);
-  EXPECT_LE(m->sent_at, static_cast<std::int64_t>(now_ms()));
+  EXPECT_EQ(m->sent_at, 1'700'000'000'123);  // the state's clock
 
   const auto* self = fx.transport->sent_frames()[1].request->get_if<proto::MlsMessage>();
   ASSERT_NE(self, nullptr);
   EXPECT_FALSE(self->ephemeral);
   EXPECT_EQ(self->client_tag, "");
   EXPECT_EQ(fx.transport->recv_calls(), 0u);  // no reply is awaited
+}
+
+TEST(SendGroupChange, CarriesTheGroupsEpochAndNoSendTime) {
+  testing::CoreFixture fx;
+  fx.engine->epochs["ch:1"] = 7;
+  PreparedSend send;
+  send.group_id = "ch:1";
+  send.device_id = "dev-1";
+  send.content_type = 2;
+  send.message = {9};
+  send.added_devices = {"dev-2"};
+  ASSERT_TRUE(run_op(api::send_group_change(*fx.state, send)));
+  ASSERT_EQ(fx.transport->sent_frames().size(), 1u);
+  const auto* m = fx.transport->sent_frames()[0].request->get_if<proto::MlsMessage>();
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->epoch, 7u);
+  EXPECT_EQ(m->sent_at, 0);
+  EXPECT_EQ(m->added_devices, std::vector<std::string>{"dev-2"});
+
+  // A group the engine does not hold sends nothing.
+  send.group_id = "ch:unknown";
+  auto failed = run_op(api::send_group_change(*fx.state, send));
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().kind, CoreError::Kind::NotFound);
+  EXPECT_EQ(fx.transport->sent_frames().size(), 1u);
 }
 
 }  // namespace

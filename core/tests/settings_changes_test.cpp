@@ -12,6 +12,7 @@ class SettingsChanges : public ::testing::Test {
   SettingsCell cell_{default_user_settings()};
   UserSettings doc() const { return cell_.get(); }
   const std::int64_t before_ = static_cast<std::int64_t>(now_ms());
+  SettingsStamp at(std::string_view device) const { return {static_cast<std::int64_t>(now_ms()), std::string(device)}; }
 };
 
 TEST_F(SettingsChanges, LevelWordsMapExactly) {
@@ -32,38 +33,38 @@ TEST_F(SettingsChanges, LevelWordsMapExactly) {
 }
 
 TEST_F(SettingsChanges, ChangesStampAndReturnTheWholeBlob) {
-  const std::string blob = core_set_default_level(cell_, "dev-1", "nothing");
+  const std::string blob = core_set_default_level(cell_, at("dev-1"), "nothing");
   EXPECT_EQ(blob, write_user_settings(doc()));
   EXPECT_EQ(doc().default_level.value, NotifyLevel::Nothing);
   EXPECT_GE(doc().default_level.ts, before_);
   EXPECT_EQ(doc().default_level.device, "dev-1");
 
-  core_set_conversation_level(cell_, "", "dm:x", "mentions");
+  core_set_conversation_level(cell_, at(""), "dm:x", "mentions");
   const ScopePrefs conv = doc().per_conversation.at("dm:x");
   EXPECT_EQ(conv.level.value, NotifyLevel::Mentions);
   EXPECT_EQ(conv.level.device, "");
   EXPECT_EQ(conv.mute_until, (Lww<std::optional<std::int64_t>>{}));  // created as the default entry
 
   // Returning to inherit writes an absent level with a fresh stamp and keeps the entry.
-  const std::string ws_blob = core_set_workspace_level(cell_, "dev-1", "ws1", "inherit");
+  const std::string ws_blob = core_set_workspace_level(cell_, at("dev-1"), "ws1", "inherit");
   EXPECT_NE(ws_blob.find(R"("ws1":{"level":{"value":null,"ts":)"), std::string::npos);
   EXPECT_GT(doc().per_workspace.at("ws1").level.ts, 0);
-  core_mute_workspace(cell_, "dev-1", "ws1", 99);
-  core_mute_workspace(cell_, "dev-1", "ws1", std::nullopt);
+  core_mute_workspace(cell_, at("dev-1"), "ws1", 99);
+  core_mute_workspace(cell_, at("dev-1"), "ws1", std::nullopt);
   EXPECT_FALSE(doc().per_workspace.at("ws1").mute_until.value);
   EXPECT_GT(doc().per_workspace.at("ws1").mute_until.ts, 0);
 
-  core_set_sound_prefs(cell_, "dev-2", false, "bell");
+  core_set_sound_prefs(cell_, at("dev-2"), false, "bell");
   EXPECT_EQ(doc().play_sound.ts, doc().sound_choice.ts);
   EXPECT_EQ(doc().play_sound.device, "dev-2");
   EXPECT_EQ(doc().sound_choice.value, "bell");
 
-  core_set_plugin_enabled(cell_, "dev-1", "polls", true);
-  core_set_workspace_order(cell_, "dev-1", {"b", "a"});
-  core_set_home_streams(cell_, "dev-1", "{\"raw\":1}");
-  core_set_global_dnd(cell_, "dev-1", 5);
-  core_set_message_backup(cell_, "dev-1", true);
-  core_mute_conversation(cell_, "dev-1", "dm:x", 7);
+  core_set_plugin_enabled(cell_, at("dev-1"), "polls", true);
+  core_set_workspace_order(cell_, at("dev-1"), {"b", "a"});
+  core_set_home_streams(cell_, at("dev-1"), "{\"raw\":1}");
+  core_set_global_dnd(cell_, at("dev-1"), 5);
+  core_set_message_backup(cell_, at("dev-1"), true);
+  core_mute_conversation(cell_, at("dev-1"), "dm:x", 7);
   const UserSettings d = doc();
   EXPECT_TRUE(d.plugin_enabled.at("polls").value);
   EXPECT_EQ(d.workspace_order.value, (std::vector<std::string>{"b", "a"}));
@@ -75,9 +76,9 @@ TEST_F(SettingsChanges, ChangesStampAndReturnTheWholeBlob) {
 }
 
 TEST_F(SettingsChanges, UnreadableScheduleStoresTheDefaultDaysFreshlyStamped) {
-  core_set_notify_schedule(cell_, "d", R"({"days":[{"enabled":true},{},{},{},{},{},{}]})");
+  core_set_notify_schedule(cell_, at("d"), R"({"days":[{"enabled":true},{},{},{},{},{},{}]})");
   EXPECT_TRUE(doc().notify_schedule.value.days[0].enabled);
-  core_set_notify_schedule(cell_, "d", R"({"days":[{},{},{},{},{},{}]})");
+  core_set_notify_schedule(cell_, at("d"), R"({"days":[{},{},{},{},{},{}]})");
   EXPECT_EQ(doc().notify_schedule.value, NotifySchedule{});
   EXPECT_GT(doc().notify_schedule.ts, 0);
   // And a later reader keeps them: the register is written.
@@ -85,7 +86,7 @@ TEST_F(SettingsChanges, UnreadableScheduleStoresTheDefaultDaysFreshlyStamped) {
 }
 
 TEST_F(SettingsChanges, ImportReplacesAndMergeBringsBackWrittenRegisters) {
-  core_set_default_level(cell_, "here", "nothing");
+  core_set_default_level(cell_, at("here"), "nothing");
   UserSettings remote;
   remote.home_streams.set("remote", 10, "there");
   remote.play_sound.set(true, 0, "");  // never written: stays at the local default

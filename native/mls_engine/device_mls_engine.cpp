@@ -1,5 +1,6 @@
 #include "native/mls_engine/device_mls_engine.h"
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -11,6 +12,7 @@
 #include "mls/codec.h"
 #include "mls/key_package.h"
 #include "mls/storage.h"
+#include "native/actor/actor_text.h"
 #include "native/mls_engine/mls_config.h"
 
 namespace velnor::native {
@@ -91,6 +93,22 @@ const Bytes* basic_identity(const mls::LeafNode& leaf) {
   if (leaf.credential.credential_type != mls::credential_type::kBasic) return nullptr;
   return &leaf.credential.identity;
 }
+
+/// The credential identity of the member at `leaf` as text; empty for a blank leaf or another credential.
+std::string leaf_identity(const mls::RatchetTree& tree, mls::LeafIndex leaf) {
+  const mls::LeafNode* node = tree.leaf(leaf);
+  const Bytes* id = node ? basic_identity(*node) : nullptr;
+  return id ? utf8_lossy(std::span<const std::uint8_t>(*id)) : std::string();
+}
+
+/// The labels under which the library keeps a group's records, keyed by the group id. The epoch key pairs
+/// and the proposal queue come first: the provider finds their rows through the group's stored context.
+constexpr std::string_view kGroupRecordLabels[] = {
+    mls_label::kEpochKeyPairs,    mls_label::kQueuedProposal,        mls_label::kGroupState,
+    mls_label::kTree,             mls_label::kOwnLeafNodeIndex,      mls_label::kMlsGroupJoinConfig,
+    mls_label::kEpochSecrets,     mls_label::kMessageSecrets,        mls_label::kResumptionPsk,
+    mls_label::kInterimTranscriptHash, mls_label::kGroupContext,
+};
 
 /// Content type of a framed message; none for a Welcome, GroupInfo or KeyPackage.
 std::optional<mls::ContentType> framed_content_type(const mls::MlsMessage& m) {
@@ -223,7 +241,7 @@ CoreResult<std::vector<MemberFingerprint>> DeviceMlsEngine::member_fingerprints(
     if (!leaf) continue;
     const Bytes* id = basic_identity(*leaf);
     out.push_back({id ? utf8_lossy(std::span<const std::uint8_t>(*id)) : std::string(),
-                   fmt_identity_fingerprint(leaf->signature_key)});
+                   fmt_identity_fingerprint(leaf->signature_key), copy(leaf->signature_key)});
   }
   return out;
 }
@@ -273,7 +291,25 @@ CoreResult<void> DeviceMlsEngine::create_group(const MlsBytes& group_id) {
   return persist(group_id, [&] { return stored(group->save(*provider_)); });
 }
 
-void DeviceMlsEngine::forget_group(const MlsBytes& group_id) { groups_.erase(group_id); }
+void DeviceMlsEngine::forget_group(const MlsBytes& group_id) {
+  groups_.erase(group_id);
+  provider_->take_last_error();
+  auto erased = persist(group_id, [&]() -> KvResult<void> {
+    auto probe = provider_->read(mls_label::kGroupContext, view(group_id));
+    if (!probe) return stored(unexpected(probe.error()));
+    if (!*probe) return {};  // nothing stored under this id
+    for (std::string_view label : kGroupRecordLabels) {
+      if (auto e = stored(provider_->erase(label, view(group_id))); !e) return e;
+    }
+    return {};
+  });
+  if (!erased) {
+    std::string line = "velnor: the records of a left group could not be deleted (";
+    line += core_error_text(std::move(erased.error()));
+    line += ")";
+    actor::write_stderr_line(line);
+  }
+}
 
 CoreResult<std::uint64_t> DeviceMlsEngine::epoch(const MlsBytes& group_id) {
   auto loaded = load(group_id);
@@ -357,7 +393,7 @@ CoreResult<void> DeviceMlsEngine::clear_pending_commit(const MlsBytes& group_id)
   return {};
 }
 
-CoreResult<std::string> DeviceMlsEngine::join_from_welcome(const MlsBytes& welcome_bytes) {
+CoreResult<JoinedGroup> DeviceMlsEngine::join_from_welcome(const MlsBytes& welcome_bytes) {
   auto message = mls::decode<mls::MlsMessage>(view(welcome_bytes));
   if (!message) return unexpected(crypto(mls::error_text(message.error())));
   const auto* welcome = std::get_if<mls::Welcome>(&message->message);
@@ -389,7 +425,11 @@ CoreResult<std::string> DeviceMlsEngine::join_from_welcome(const MlsBytes& welco
     return stored(mls::delete_key_package(*provider_, bundle->reference()));
   });
   if (!written) return unexpected(std::move(written.error()));
-  return utf8_lossy(std::span<const std::uint8_t>(id));
+  // The member that signed the GroupInfo: join verified that signature against the signer's leaf.
+  std::string signer;
+  if (auto opened = mls::open_welcome(*welcome, bundle->reference(), bundle->init_private_key, *provider_))
+    signer = leaf_identity(group->tree(), opened->group_info.signer);
+  return JoinedGroup{utf8_lossy(std::span<const std::uint8_t>(id)), std::move(signer)};
 }
 
 CoreResult<void> DeviceMlsEngine::process_commit(const MlsBytes& group_id, const MlsBytes& message_bytes) {
@@ -419,7 +459,7 @@ CoreResult<void> DeviceMlsEngine::process_commit(const MlsBytes& group_id, const
   return {};
 }
 
-CoreResult<void> DeviceMlsEngine::store_proposal(const MlsBytes& group_id, const MlsBytes& message_bytes) {
+CoreResult<StoredProposal> DeviceMlsEngine::store_proposal(const MlsBytes& group_id, const MlsBytes& message_bytes) {
   auto loaded = load(group_id);
   if (!loaded) return unexpected(std::move(loaded.error()));
   Loaded& g = **loaded;
@@ -431,7 +471,16 @@ CoreResult<void> DeviceMlsEngine::store_proposal(const MlsBytes& group_id, const
   provider_->take_last_error();
   auto queued = g.group.handle_proposal(*message);
   if (!queued) return unexpected(library_error(queued.error()));
-  return persist(group_id, [&] { return stored(g.group.save_message_state(*provider_)); });
+  StoredProposal out;
+  for (const auto& q : g.group.queued_proposals()) {
+    if (!(q.ref == *queued)) continue;
+    if (q.sender.sender_type == mls::SenderType::kMember) out.sender = leaf_identity(g.group.tree(), q.sender.index);
+    if (const auto* r = std::get_if<mls::Remove>(&q.proposal.value)) out.removed = leaf_identity(g.group.tree(), r->removed);
+    break;
+  }
+  if (auto s = persist(group_id, [&] { return stored(g.group.save_message_state(*provider_)); }); !s)
+    return unexpected(std::move(s.error()));
+  return out;
 }
 
 CoreResult<MlsBytes> DeviceMlsEngine::commit_proposals(const MlsBytes& group_id) {
@@ -467,7 +516,7 @@ CoreResult<MlsBytes> DeviceMlsEngine::encrypt(const MlsBytes& group_id, const Ml
   return std::move(*sealed);
 }
 
-CoreResult<MlsBytes> DeviceMlsEngine::decrypt(const MlsBytes& group_id, const MlsBytes& message_bytes) {
+CoreResult<DecryptedMessage> DeviceMlsEngine::decrypt(const MlsBytes& group_id, const MlsBytes& message_bytes) {
   auto loaded = load(group_id);
   if (!loaded) return unexpected(std::move(loaded.error()));
   Loaded& g = **loaded;
@@ -478,7 +527,15 @@ CoreResult<MlsBytes> DeviceMlsEngine::decrypt(const MlsBytes& group_id, const Ml
   if (!read) return unexpected(CoreError::cannot_decrypt());
   if (auto s = persist(group_id, [&] { return stored(g.group.save_message_state(*provider_)); }); !s)
     return unexpected(CoreError::cannot_decrypt());
-  return copy(read->data);
+  // A message of the kept past epoch is attributed only when its leaf still holds the key that signed it.
+  std::string sender;
+  if (read->epoch == g.group.epoch()) {
+    sender = leaf_identity(g.group.tree(), read->sender);
+  } else if (const mls::LeafNode* now = g.group.tree().leaf(read->sender);
+             now && std::ranges::equal(g.group.past_signature_key(read->sender), now->signature_key)) {
+    sender = leaf_identity(g.group.tree(), read->sender);
+  }
+  return DecryptedMessage{copy(read->data), std::move(sender)};
 }
 
 CoreResult<proto::DeviceAttestation> DeviceMlsEngine::sign_attestation(const MlsBytes& user_id,

@@ -45,12 +45,12 @@ class DeviceMlsEngine final : public MlsEngine {
   CoreResult<MlsBytes> leave_group(const MlsBytes& group_id) override;
   CoreResult<void> merge_pending_commit(const MlsBytes& group_id) override;
   CoreResult<void> clear_pending_commit(const MlsBytes& group_id) override;
-  CoreResult<std::string> join_from_welcome(const MlsBytes& welcome) override;
+  CoreResult<JoinedGroup> join_from_welcome(const MlsBytes& welcome) override;
   CoreResult<void> process_commit(const MlsBytes& group_id, const MlsBytes& message) override;
-  CoreResult<void> store_proposal(const MlsBytes& group_id, const MlsBytes& message) override;
+  CoreResult<StoredProposal> store_proposal(const MlsBytes& group_id, const MlsBytes& message) override;
   CoreResult<MlsBytes> commit_proposals(const MlsBytes& group_id) override;
   CoreResult<MlsBytes> encrypt(const MlsBytes& group_id, const MlsBytes& plaintext) override;
-  CoreResult<MlsBytes> decrypt(const MlsBytes& group_id, const MlsBytes& message) override;
+  CoreResult<DecryptedMessage> decrypt(const MlsBytes& group_id, const MlsBytes& message) override;
   CoreResult<proto::DeviceAttestation> sign_attestation(const MlsBytes& user_id, const MlsBytes& device_id) override;
   bool verify_key_package_attestation(const MlsBytes& device_id, const MlsBytes& key_package,
                                       const proto::DeviceAttestation& attestation) override;

@@ -4,6 +4,7 @@
 
 #include <boost/asio/this_coro.hpp>
 
+#include "core/api/core_services_impl.h"
 #include "core/state/core_state.h"
 #include "mls/crypto.h"
 #include "mls/storage.h"
@@ -105,6 +106,7 @@ boost::asio::awaitable<Result<std::unique_ptr<CoreState>, std::string>> start_co
   }
 
   auto state = new_core_state(args.db, std::move(link), std::move(identity->engine));
+  state->services = new_core_services();
   set_client_info(*state, std::move(args.client_version), std::string(kClientPlatform));
   co_return state;
 }

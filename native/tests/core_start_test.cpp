@@ -13,12 +13,14 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 
+#include "core/api/core_services_impl.h"
 #include "core/state/core_state.h"
 #include "mls/crypto.h"
 #include "mls/storage.h"
 #include "native/commands/request_helpers.h"
 #include "native/dispatch/spawn_core_actor.h"
 #include "native/startup/core_start.h"
+
 #include "proto/codec.h"
 #include "native/tests/store_test_support.h"
 #include "testing/core/recording_mls_engine.h"
@@ -118,6 +120,7 @@ TEST_F(CoreStartTest, NewProfileConnectsAndStoresBothKeys) {
   EXPECT_TRUE(s->lines.empty());
   EXPECT_EQ(server.upgrades(), 1u);
   EXPECT_EQ(state.client_info.get(), (ClientInfo{"1.0.56", "desktop"}));
+  EXPECT_NE(dynamic_cast<CoreServicesImpl*>(state.services.get()), nullptr);  // the product's services
   ASSERT_EQ(engine.client_names, std::vector<std::string>{"velnor-desktop"});
 
   const auto device = meta("identity_key");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,7 +91,7 @@ void admit(Device& owner, Device& joiner, const MlsBytes& group) {
   ASSERT_TRUE(owner->merge_pending_commit(group));
   auto joined = joiner->join_from_welcome(added->welcome);
   ASSERT_TRUE(joined) << err(joined.error());
-  EXPECT_EQ(*joined, std::string(group.begin(), group.end()));
+  EXPECT_EQ(joined->group_id, std::string(group.begin(), group.end()));
 }
 
 TEST(MlsEngine, TwoDevicesOnRealDatabasesTalkLeaveAndSurviveReopening) {
@@ -114,7 +115,7 @@ TEST(MlsEngine, TwoDevicesOnRealDatabasesTalkLeaveAndSurviveReopening) {
 
   auto joined = bob->join_from_welcome(added->welcome);
   ASSERT_TRUE(joined) << err(joined.error());
-  EXPECT_EQ(*joined, "dm:alice-bob");
+  EXPECT_EQ(*joined, (JoinedGroup{"dm:alice-bob", "dev-alice"}));
   EXPECT_EQ(*bob->epoch(kDm), 1u);
   EXPECT_EQ(*bob->member_fingerprints(kDm), *alice->member_fingerprints(kDm));
 
@@ -125,10 +126,10 @@ TEST(MlsEngine, TwoDevicesOnRealDatabasesTalkLeaveAndSurviveReopening) {
 
   auto to_bob = alice->encrypt(kDm, b("hello bob"));
   ASSERT_TRUE(to_bob) << err(to_bob.error());
-  EXPECT_EQ(*bob->decrypt(kDm, *to_bob), b("hello bob"));
+  EXPECT_EQ(bob->decrypt(kDm, *to_bob)->plaintext, b("hello bob"));
   auto to_alice = bob->encrypt(kDm, b("hi alice"));
   ASSERT_TRUE(to_alice);
-  EXPECT_EQ(*alice->decrypt(kDm, *to_alice), b("hi alice"));
+  EXPECT_EQ(*alice->decrypt(kDm, *to_alice), (DecryptedMessage{b("hi alice"), "dev-bob"}));
   // Replays, and one's own messages, do not open.
   EXPECT_EQ(err(bob->decrypt(kDm, *to_bob).error()), "message cannot be decrypted on this device");
   EXPECT_EQ(alice->decrypt(kDm, *to_bob).error().kind, CoreError::Kind::CannotDecrypt);
@@ -139,13 +140,15 @@ TEST(MlsEngine, TwoDevicesOnRealDatabasesTalkLeaveAndSurviveReopening) {
   EXPECT_EQ(*alice->epoch(kDm), 1u);
   auto later = bob->encrypt(kDm, b("after reopening"));
   ASSERT_TRUE(later) << err(later.error());
-  EXPECT_EQ(*alice->decrypt(kDm, *later), b("after reopening"));
+  EXPECT_EQ(alice->decrypt(kDm, *later)->plaintext, b("after reopening"));
 
   // bob leaves: his proposal is queued by alice and committed.
   auto leave = bob->leave_group(kDm);
   ASSERT_TRUE(leave) << err(leave.error());
   EXPECT_EQ(*bob->epoch(kDm), 1u);
-  ASSERT_TRUE(alice->store_proposal(kDm, *leave));
+  auto queued = alice->store_proposal(kDm, *leave);
+  ASSERT_TRUE(queued) << err(queued.error());
+  EXPECT_EQ(*queued, (StoredProposal{"dev-bob", "dev-bob"}));
   EXPECT_EQ(alice->encrypt(kDm, b("x")).error().kind, CoreError::Kind::Crypto);  // commit the proposal first
   auto commit = alice->commit_proposals(kDm);
   ASSERT_TRUE(commit) << err(commit.error());
@@ -188,7 +191,7 @@ TEST(MlsEngine, RemovedMemberProcessesTheCommitAndTheOthersMoveOn) {
   ASSERT_FALSE(blank);
   EXPECT_EQ(blank.error().kind, CoreError::Kind::Crypto);
   auto msg = carol->encrypt(kDm, b("still here"));
-  EXPECT_EQ(*alice->decrypt(kDm, *msg), b("still here"));
+  EXPECT_EQ(alice->decrypt(kDm, *msg)->plaintext, b("still here"));
   EXPECT_EQ(bob->decrypt(kDm, *msg).error().kind, CoreError::Kind::CannotDecrypt);
 }
 
@@ -314,10 +317,6 @@ TEST(MlsEngine, NewGroupAndItsPendingCommits) {
   ASSERT_TRUE(alice->merge_pending_commit(kDm));
   EXPECT_EQ(*alice->epoch(kDm), 2u);
 
-  // The stored state is still there after forgetting.
-  alice->forget_group(kDm);
-  EXPECT_EQ(*alice->epoch(kDm), 2u);
-
   for (const MlsBytes& bad : {MlsBytes{}, b("not a key package"), kp->key_package}) {
     auto r = alice->add_member(kDm, bad == kp->key_package ? MlsBytes(bad.begin(), bad.end() - 1) : bad);
     ASSERT_FALSE(r);
@@ -353,7 +352,7 @@ TEST(MlsEngine, MessagesOfTheWrongKind) {
   EXPECT_EQ(*bob->epoch(kDm), 2u);
   ASSERT_TRUE(alice->merge_pending_commit(kDm));
   auto late = bob->encrypt(kDm, b("new epoch"));
-  EXPECT_EQ(*alice->decrypt(kDm, *late), b("new epoch"));
+  EXPECT_EQ(alice->decrypt(kDm, *late)->plaintext, b("new epoch"));
 }
 
 TEST(MlsEngine, LateMessagesOpenOneEpochBackOnly) {
@@ -370,7 +369,7 @@ TEST(MlsEngine, LateMessagesOpenOneEpochBackOnly) {
   advance();
   auto one_back = bob->encrypt(kDm, b("one epoch ago"));
   advance();
-  EXPECT_EQ(*alice->decrypt(kDm, *one_back), b("one epoch ago"));
+  EXPECT_EQ(*alice->decrypt(kDm, *one_back), (DecryptedMessage{b("one epoch ago"), "velnor-desktop"}));
   EXPECT_EQ(alice->decrypt(kDm, *two_back).error().kind, CoreError::Kind::CannotDecrypt);
 }
 
@@ -535,7 +534,7 @@ TEST(MlsEngine, FailedWriteLeavesMemoryAndStoreAsBefore) {
   // The message's key was not used up by the decrypt that could not be written, and no commit is pending.
   auto read = bob->decrypt(kDm, *message);
   ASSERT_TRUE(read) << err(read.error());
-  EXPECT_EQ(*read, b("one"));
+  EXPECT_EQ(read->plaintext, b("one"));
   EXPECT_EQ(bob->decrypt(kDm, *message).error().kind, CoreError::Kind::CannotDecrypt);
   auto commit = bob->self_update(kDm);
   ASSERT_TRUE(commit) << err(commit.error());
@@ -543,7 +542,55 @@ TEST(MlsEngine, FailedWriteLeavesMemoryAndStoreAsBefore) {
   ASSERT_TRUE(alice->process_commit(kDm, *commit));
   auto reply = bob->encrypt(kDm, b("two"));
   ASSERT_TRUE(reply);
-  EXPECT_EQ(alice->decrypt(kDm, *reply).value(), b("two"));
+  EXPECT_EQ(alice->decrypt(kDm, *reply)->plaintext, b("two"));
+}
+
+// The rows left once every group is forgotten: the device's own key pairs only.
+bool only_key_pairs_left(const std::vector<std::pair<MlsBytes, MlsBytes>>& rows) {
+  const std::string_view prefix = mls_label::kSignatureKeyPair;
+  for (const auto& [k, v] : rows)
+    if (k.size() < prefix.size() || !std::equal(prefix.begin(), prefix.end(), k.begin())) return false;
+  return true;
+}
+
+TEST(MlsEngine, ForgettingAGroupDeletesEveryRecordOfIt) {
+  Device alice, bob;
+  ASSERT_TRUE(alice->create_group(kDm));
+  admit(alice, bob, kDm);
+  auto sealed = bob->encrypt(kDm, b("secrets in use"));
+  ASSERT_TRUE(sealed);
+  ASSERT_TRUE(alice->decrypt(kDm, *sealed));
+  auto queued = bob->leave_group(kDm);
+  ASSERT_TRUE(queued);
+  ASSERT_TRUE(alice->store_proposal(kDm, *queued));  // a proposal queued
+  ASSERT_TRUE(alice->commit_proposals(kDm));         // and a commit staged
+
+  ::testing::internal::CaptureStderr();
+  alice->forget_group(kDm);
+  bob->forget_group(kDm);
+  bob->forget_group(b("dm:never-here"));                  // nothing stored: nothing to say
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(alice->epoch(kDm).error().kind, CoreError::Kind::NotFound);
+  EXPECT_EQ(bob->epoch(kDm).error().kind, CoreError::Kind::NotFound);
+  EXPECT_TRUE(only_key_pairs_left(mls_rows(alice)));
+  EXPECT_TRUE(only_key_pairs_left(mls_rows(bob)));
+  alice.open();
+  EXPECT_EQ(alice->epoch(kDm).error().kind, CoreError::Kind::NotFound);
+}
+
+TEST(MlsEngine, ForgettingAGroupThatCannotBeDeletedSaysSoOnce) {
+  Device alice;
+  ASSERT_TRUE(alice->create_group(kDm));
+  set_read_only(alice, true);
+  ::testing::internal::CaptureStderr();
+  alice->forget_group(kDm);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  set_read_only(alice, false);
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_NE(said.find("could not be deleted"), std::string::npos) << said;
+  EXPECT_TRUE(alice->epoch(kDm));  // still stored; forgetting again later deletes it
+  alice->forget_group(kDm);
+  EXPECT_TRUE(only_key_pairs_left(mls_rows(alice)));
 }
 
 }  // namespace

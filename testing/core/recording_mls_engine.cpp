@@ -1,5 +1,7 @@
 #include "testing/core/recording_mls_engine.h"
 
+#include "core/trust/trust_doc.h"
+
 namespace velnor::testing {
 namespace {
 
@@ -36,15 +38,23 @@ CoreResult<std::optional<std::uint32_t>> RecordingMlsEngine::find_member(const M
 CoreResult<std::vector<MemberFingerprint>> RecordingMlsEngine::member_fingerprints(const MlsBytes& group_id) {
   VELNOR_FAIL_IF_SCRIPTED("member_fingerprints");
   std::vector<MemberFingerprint> out;
-  for (const auto& id : identities[text_of(group_id)]) out.push_back({id, fingerprint});
+  for (const auto& id : identities[text_of(group_id)]) {
+    auto key = leaf_key_of(id);
+    out.push_back({id, leaf_keys.contains(id) ? fmt_identity_fingerprint(key) : fingerprint, std::move(key)});
+  }
   return out;
 }
 CoreResult<std::vector<std::string>> RecordingMlsEngine::member_identities(const MlsBytes& group_id) {
   VELNOR_FAIL_IF_SCRIPTED("member_identities");
   return identities[text_of(group_id)];
 }
-bool RecordingMlsEngine::verify_attestation(const proto::DeviceAttestation&, const MlsBytes&) {
+MlsBytes RecordingMlsEngine::leaf_key_of(const std::string& identity) const {
+  auto it = leaf_keys.find(identity);
+  return it != leaf_keys.end() ? it->second : MlsBytes(identity.begin(), identity.end());
+}
+bool RecordingMlsEngine::verify_attestation(const proto::DeviceAttestation&, const MlsBytes& leaf_key) {
   record("verify_attestation");
+  verified_leaf_keys.push_back(leaf_key);
   return attestations_valid;
 }
 CoreResult<NewKeyPackage> RecordingMlsEngine::new_key_package() {
@@ -56,7 +66,10 @@ CoreResult<void> RecordingMlsEngine::create_group(const MlsBytes& group_id) {
   epochs.emplace(text_of(group_id), 0);
   return {};
 }
-void RecordingMlsEngine::forget_group(const MlsBytes&) { record("forget_group"); }
+void RecordingMlsEngine::forget_group(const MlsBytes& group_id) {
+  record("forget_group");
+  forgotten.push_back(text_of(group_id));
+}
 CoreResult<std::uint64_t> RecordingMlsEngine::epoch(const MlsBytes& group_id) {
   VELNOR_FAIL_IF_SCRIPTED("epoch");
   auto it = epochs.find(text_of(group_id));
@@ -88,17 +101,17 @@ CoreResult<void> RecordingMlsEngine::clear_pending_commit(const MlsBytes&) {
   VELNOR_FAIL_IF_SCRIPTED("clear_pending_commit");
   return {};
 }
-CoreResult<std::string> RecordingMlsEngine::join_from_welcome(const MlsBytes&) {
+CoreResult<JoinedGroup> RecordingMlsEngine::join_from_welcome(const MlsBytes&) {
   VELNOR_FAIL_IF_SCRIPTED("join_from_welcome");
-  return joined_group;
+  return JoinedGroup{joined_group, joined_signer};
 }
 CoreResult<void> RecordingMlsEngine::process_commit(const MlsBytes&, const MlsBytes&) {
   VELNOR_FAIL_IF_SCRIPTED("process_commit");
   return {};
 }
-CoreResult<void> RecordingMlsEngine::store_proposal(const MlsBytes&, const MlsBytes&) {
+CoreResult<StoredProposal> RecordingMlsEngine::store_proposal(const MlsBytes&, const MlsBytes&) {
   VELNOR_FAIL_IF_SCRIPTED("store_proposal");
-  return {};
+  return stored_proposal;
 }
 CoreResult<MlsBytes> RecordingMlsEngine::commit_proposals(const MlsBytes&) {
   VELNOR_FAIL_IF_SCRIPTED("commit_proposals");
@@ -108,9 +121,9 @@ CoreResult<MlsBytes> RecordingMlsEngine::encrypt(const MlsBytes&, const MlsBytes
   VELNOR_FAIL_IF_SCRIPTED("encrypt");
   return encrypted;
 }
-CoreResult<MlsBytes> RecordingMlsEngine::decrypt(const MlsBytes&, const MlsBytes&) {
+CoreResult<DecryptedMessage> RecordingMlsEngine::decrypt(const MlsBytes&, const MlsBytes&) {
   VELNOR_FAIL_IF_SCRIPTED("decrypt");
-  return decrypted;
+  return DecryptedMessage{decrypted, decrypted_sender};
 }
 CoreResult<proto::DeviceAttestation> RecordingMlsEngine::sign_attestation(const MlsBytes& user_id,
                                                                          const MlsBytes& device_id) {

@@ -20,7 +20,13 @@ class RecordingMlsEngine final : public MlsEngine {
   std::map<std::string, std::vector<std::string>> identities;       // by group id text
   MlsBytes encrypted = {0x01};                                      // what encrypt gives
   MlsBytes decrypted;                                               // what decrypt gives
+  std::string decrypted_sender;                                     // its authenticated sender
   std::string joined_group = "dm:joined";
+  std::string joined_signer;                                        // the Welcome's GroupInfo signer
+  StoredProposal stored_proposal;                                   // what store_proposal gives
+  std::map<std::string, MlsBytes> leaf_keys;   // member leaf signature keys by identity; none: the identity's bytes
+  std::vector<MlsBytes> verified_leaf_keys;    // the leaf keys verify_attestation was given, in order
+  std::vector<std::string> forgotten;          // the group ids forget_group was given
   MlsBytes cross_signing_key = {0xAA, 0xBB};
   MlsBytes secret = {'{', '}'};
   bool attestations_valid = true;
@@ -41,12 +47,12 @@ class RecordingMlsEngine final : public MlsEngine {
   CoreResult<MlsBytes> leave_group(const MlsBytes& group_id) override;
   CoreResult<void> merge_pending_commit(const MlsBytes& group_id) override;
   CoreResult<void> clear_pending_commit(const MlsBytes& group_id) override;
-  CoreResult<std::string> join_from_welcome(const MlsBytes& welcome) override;
+  CoreResult<JoinedGroup> join_from_welcome(const MlsBytes& welcome) override;
   CoreResult<void> process_commit(const MlsBytes& group_id, const MlsBytes& message) override;
-  CoreResult<void> store_proposal(const MlsBytes& group_id, const MlsBytes& message) override;
+  CoreResult<StoredProposal> store_proposal(const MlsBytes& group_id, const MlsBytes& message) override;
   CoreResult<MlsBytes> commit_proposals(const MlsBytes& group_id) override;
   CoreResult<MlsBytes> encrypt(const MlsBytes& group_id, const MlsBytes& plaintext) override;
-  CoreResult<MlsBytes> decrypt(const MlsBytes& group_id, const MlsBytes& message) override;
+  CoreResult<DecryptedMessage> decrypt(const MlsBytes& group_id, const MlsBytes& message) override;
   CoreResult<proto::DeviceAttestation> sign_attestation(const MlsBytes& user_id, const MlsBytes& device_id) override;
   bool verify_key_package_attestation(const MlsBytes& device_id, const MlsBytes& key_package,
                                       const proto::DeviceAttestation& attestation) override;
@@ -56,6 +62,8 @@ class RecordingMlsEngine final : public MlsEngine {
   CoreResult<MlsBytes> sign_with_identity(const MlsBytes& message) override;
 
  private:
+  /// The leaf signature key of member `identity`.
+  MlsBytes leaf_key_of(const std::string& identity) const;
   /// Records `op`; gives the configured failure of `op`, if any.
   const CoreError* record(const char* op);
 };

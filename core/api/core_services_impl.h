@@ -1,0 +1,21 @@
+#pragma once
+// CoreServicesImpl: the product's one implementation of CoreServices. Each area of core/api/ fills in the
+// operations it owns by overriding them here; what no area fills yet keeps the base class's answer.
+// Start-up sets one on every CoreState it builds.
+//
+// Threading: as CoreServices, on the core actor thread only, one core operation at a time.
+
+#include <memory>
+
+#include "core/events/core_services.h"
+
+namespace velnor {
+
+class CoreServicesImpl : public CoreServices {
+ public:
+};
+
+/// The services start-up sets on a new state.
+std::shared_ptr<CoreServices> new_core_services();
+
+}  // namespace velnor
