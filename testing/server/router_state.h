@@ -2,6 +2,7 @@
 // Inside the router: the records it keeps, the exchange a handler works in, and one handler per request
 // it serves, each defined in the file of its area. Requests without a handler of their own are refused.
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -163,9 +164,17 @@ void handle(Exchange& ex, const proto::CancelScheduledRequest& r);
 /// Fires the schedules due at `now_ms` (Router::tick).
 void fire_due_schedules(Router::State& state, std::int64_t now_ms);
 
-/// Every request the router has no handler for.
+/// The requests whose sender awaits no answer (the router serves some of them). A refusal of one it does
+/// not serve would be taken by the client's next waiting request as its own, so those are dropped unanswered.
+inline constexpr std::array<std::uint32_t, 21> kUnansweredRequests = {3,  5,  6,  7,  8,  10, 13, 14, 18,  19, 20,
+                                                                     38, 40, 59, 60, 64, 78, 91, 102, 108, 136};
+
+/// Every request the router has no handler for: refused, unless its sender awaits nothing.
 template <class Body>
 void handle(Exchange& ex, const Body&) {
+  for (std::uint32_t tag : kUnansweredRequests) {
+    if (tag == ex.request_tag) return;
+  }
   ex.reject("unsupported request " + std::to_string(ex.request_tag));
 }
 
