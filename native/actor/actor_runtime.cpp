@@ -60,8 +60,23 @@ bool run_actor_thread(std::function<boost::asio::awaitable<void>()> body, const 
   return true;
 }
 
-void spawn_actor_thread(std::function<boost::asio::awaitable<void>()> body) {
-  std::thread([body = std::move(body)]() mutable { run_actor_thread(std::move(body)); }).detach();
+void start_detached_thread(std::function<void()> run) { std::thread(std::move(run)).detach(); }
+
+Result<void, std::string> spawn_actor_thread(std::function<boost::asio::awaitable<void>()> body,
+                                             const ThreadStarter& start) {
+  // The body is shared with the thread's closure, so that it can be released here when no thread runs it.
+  auto held = std::make_shared<std::function<boost::asio::awaitable<void>()>>(std::move(body));
+  try {
+    start([held]() mutable {
+      auto run = std::move(*held);
+      held.reset();
+      run_actor_thread(std::move(run));
+    });
+  } catch (...) {
+    *held = nullptr;
+    return unexpected(std::string(kSpawnThreadError));
+  }
+  return {};
 }
 
 }  // namespace velnor::actor

@@ -4,8 +4,12 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include <boost/asio/awaitable.hpp>
+
+#include "base/result.h"
 
 namespace boost::asio {
 class io_context;
@@ -27,8 +31,19 @@ std::unique_ptr<boost::asio::io_context> make_single_thread_runtime();
 bool run_actor_thread(std::function<boost::asio::awaitable<void>()> body,
                       const RuntimeFactory& factory = make_single_thread_runtime);
 
-/// Starts a new operating-system thread (no name, the platform's default stack) running
-/// run_actor_thread(body) and returns at once; nobody joins it.
-void spawn_actor_thread(std::function<boost::asio::awaitable<void>()> body);
+/// What spawn_actor_thread answers when the system gives no new thread.
+inline constexpr std::string_view kSpawnThreadError = "failed to spawn thread";
+
+/// Starts `run` on a new operating-system thread and lets it go; throws std::system_error (as
+/// std::thread does) when the system refuses.
+using ThreadStarter = std::function<void(std::function<void()> run)>;
+
+/// The product's starter: a detached std::thread (no name, the platform's default stack).
+void start_detached_thread(std::function<void()> run);
+
+/// Starts a new thread running run_actor_thread(body) and returns at once; nobody joins it. When no thread
+/// can be had, `body` is released unrun (closing whatever it holds) and the answer is kSpawnThreadError.
+Result<void, std::string> spawn_actor_thread(std::function<boost::asio::awaitable<void>()> body,
+                                             const ThreadStarter& start = start_detached_thread);
 
 }  // namespace velnor::actor

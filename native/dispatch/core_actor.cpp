@@ -30,15 +30,18 @@ boost::asio::awaitable<void> core_actor_loop(CoreStartup startup, CoreCommandRec
       options.limits, options.diagnostics);
 }
 
-CoreCommandSender spawn_core_actor_with(CoreStartup startup, CoreActorOptions options) {
+Result<CoreCommandSender, std::string> spawn_core_actor_with(CoreStartup startup, CoreActorOptions options) {
   auto [tx, rx] = actor::make_command_queue<CoreCommand>();
-  // The body owns the receiving end until the thread releases it, so a runtime that cannot be built
-  // closes the queue.
+  // The body owns the receiving end until the thread releases it, so a runtime that cannot be built, or a
+  // thread that cannot be had, closes the queue.
   auto shared_rx = std::make_shared<CoreCommandReceiver>(std::move(rx));
-  actor::spawn_actor_thread(
+  const actor::ThreadStarter start = options.start_thread;
+  auto spawned = actor::spawn_actor_thread(
       [startup = std::move(startup), shared_rx, options = std::move(options)]() mutable -> boost::asio::awaitable<void> {
         return core_actor_loop(std::move(startup), std::move(*shared_rx), std::move(options));
-      });
+      },
+      start);
+  if (!spawned) return unexpected(std::move(spawned).error());
   return std::move(tx);
 }
 

@@ -15,6 +15,7 @@
 
 #include "base/result.h"
 #include "core/state/core_state.h"
+#include "native/actor/actor_runtime.h"
 #include "native/actor/actor_text.h"
 #include "native/actor/command_loop.h"
 #include "native/commands/core_command.h"
@@ -31,11 +32,14 @@ struct CoreActorOptions {
   DispatchLimits dispatch{};
   /// Receives the actor's diagnostic lines; standard error by default.
   actor::DiagnosticSink diagnostics = actor::write_stderr_line;
+  /// Starts the actor's thread; tests stand in a system that gives none.
+  actor::ThreadStarter start_thread = actor::start_detached_thread;
 };
 
 /// Starts a new actor thread running `startup` and then the command loop, and returns the sending end of
-/// its new queue at once, without waiting for start-up.
-CoreCommandSender spawn_core_actor_with(CoreStartup startup, CoreActorOptions options = {});
+/// its new queue at once, without waiting for start-up. When no thread can be had the answer is
+/// actor::kSpawnThreadError and no actor exists.
+Result<CoreCommandSender, std::string> spawn_core_actor_with(CoreStartup startup, CoreActorOptions options = {});
 
 /// The actor itself: start-up, then the command loop until the queue ends. Completes when the actor ends,
 /// having released the CoreState and the receiving end.

@@ -6,12 +6,12 @@
 
 namespace velnor {
 
-CoreCommandSender spawn_core_actor(native::CoreStartArgs args) {
+Result<CoreCommandSender, std::string> spawn_core_actor(native::CoreStartArgs args) {
   return spawn_core_actor(std::move(args), native::CoreStartSeams{native::device_mls_engine_seam(), {}, {}}, {});
 }
 
-CoreCommandSender spawn_core_actor(native::CoreStartArgs args, native::CoreStartSeams seams,
-                                   CoreActorOptions options) {
+Result<CoreCommandSender, std::string> spawn_core_actor(native::CoreStartArgs args, native::CoreStartSeams seams,
+                                                        CoreActorOptions options) {
   // Start-up runs once; the closure hands its values over to it.
   CoreStartup startup = [args = std::move(args), seams = std::move(seams)]() mutable {
     return native::start_core(std::move(args), std::move(seams));

@@ -9,11 +9,12 @@
 namespace velnor {
 
 /// Starts a core actor with the product's start-up seams (the device MLS engine, the default link
-/// intervals, standard error) and returns its queue's sender at once.
-CoreCommandSender spawn_core_actor(native::CoreStartArgs args);
+/// intervals, standard error) and returns its queue's sender at once; "failed to spawn thread" when the
+/// system gives no new thread.
+Result<CoreCommandSender, std::string> spawn_core_actor(native::CoreStartArgs args);
 
 /// The same with the start-up seams and the actor's limits given; tests shorten the intervals.
-CoreCommandSender spawn_core_actor(native::CoreStartArgs args, native::CoreStartSeams seams,
-                                   CoreActorOptions options);
+Result<CoreCommandSender, std::string> spawn_core_actor(native::CoreStartArgs args, native::CoreStartSeams seams,
+                                                        CoreActorOptions options);
 
 }  // namespace velnor

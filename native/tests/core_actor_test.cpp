@@ -9,6 +9,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -75,7 +76,7 @@ bool eventually(Pred pred) {
 
 TEST(CoreActor, CommandsFromManyThreadsAreServedInEachSendersOrder) {
   Lines lines;
-  CoreCommandSender tx = spawn_core_actor_with(scripted_start(), {.diagnostics = lines.sink()});
+  CoreCommandSender tx = spawn_core_actor_with(scripted_start(), {.diagnostics = lines.sink()}).value();
   constexpr int kThreads = 6;
   constexpr int kEach = 40;
   std::vector<std::thread> pool;
@@ -105,7 +106,7 @@ TEST(CoreActor, FailedStartupClosesTheQueueAndQueuedCommandsAreDropped) {
     opened.wait();  // holds the actor in start-up until the test has queued a command
     co_return unexpected(std::string("storage error: database is locked"));
   };
-  CoreCommandSender tx = spawn_core_actor_with(failing, {.diagnostics = lines.sink()});
+  CoreCommandSender tx = spawn_core_actor_with(failing, {.diagnostics = lines.sink()}).value();
   auto queued = std::async(std::launch::async, [&tx] { return request_command_blocking<commands::Metrics>(tx); });
   ASSERT_TRUE(eventually([&] { return queued.wait_for(0ms) == std::future_status::timeout; }));
   std::this_thread::sleep_for(20ms);
@@ -122,7 +123,7 @@ TEST(CoreActor, StartupThatThrowsIsReportedAsAPanic) {
     throw std::logic_error("key table missing");
     co_return unexpected(std::string());
   };
-  CoreCommandSender tx = spawn_core_actor_with(throwing, {.diagnostics = lines.sink()});
+  CoreCommandSender tx = spawn_core_actor_with(throwing, {.diagnostics = lines.sink()}).value();
   ASSERT_TRUE(eventually([&] { return tx.is_closed(); }));
   EXPECT_EQ(lines.snapshot(), std::vector<std::string>{
                                   "core-actor PANICKED while starting (a bug, not a network problem): key table missing"});
@@ -131,7 +132,8 @@ TEST(CoreActor, StartupThatThrowsIsReportedAsAPanic) {
 TEST(CoreActor, FailureEscapingAnArmDropsOnlyThatReply) {
   Lines lines;
   CoreCommandSender tx = spawn_core_actor_with(start_over([] { return std::make_unique<ThrowingTransport>(); }),
-                                               {.diagnostics = lines.sink()});
+                                               {.diagnostics = lines.sink()})
+                             .value();
   EXPECT_EQ(request_command_blocking<commands::ConnectionClosed>(tx).error(),
             "core command timed out or the core actor stopped");
   auto next = request_command_blocking<commands::Posture>(tx);
@@ -149,7 +151,7 @@ TEST(CoreActor, StuckCommandIsDroppedAtTheLimitAndReconnectAnswersBeforeIt) {
   CoreActorOptions options{.limits = {.command_timeout = 300ms, .slow_threshold = 5s},
                            .dispatch = {.reconnect_timeout = 60s},
                            .diagnostics = lines.sink()};
-  CoreCommandSender tx = spawn_core_actor_with(scripted_start(), options);
+  CoreCommandSender tx = spawn_core_actor_with(scripted_start(), options).value();
   EXPECT_EQ(request_command_blocking<commands::Reconnect>(tx).error(),
             "core command timed out or the core actor stopped");
   EXPECT_EQ(request_command_blocking<commands::SelfRole>(tx).value(), "member") << "the next command is served";
@@ -163,14 +165,33 @@ TEST(CoreActor, StuckCommandIsDroppedAtTheLimitAndReconnectAnswersBeforeIt) {
   CoreCommandSender tx2 = spawn_core_actor_with(
       scripted_start(), {.limits = {.command_timeout = 5s, .slow_threshold = 5s},
                          .dispatch = {.reconnect_timeout = 100ms},
-                         .diagnostics = lines2.sink()});
+                         .diagnostics = lines2.sink()})
+                              .value();
   EXPECT_EQ(request_command_blocking<commands::Reconnect>(tx2).error(),
             "reconnect timed out — the server is still unreachable");
   EXPECT_TRUE(lines2.snapshot().empty());
 }
 
+TEST(CoreActor, NoThreadToBeHadIsReportedAndStartsNothing) {
+  auto started = std::make_shared<std::atomic<bool>>(false);
+  CoreStartup startup = [started]() -> boost::asio::awaitable<Result<std::unique_ptr<CoreState>, std::string>> {
+    started->store(true);
+    co_return unexpected(std::string("never"));
+  };
+  std::weak_ptr<std::atomic<bool>> watch = started;
+  started.reset();
+  CoreActorOptions options;
+  options.start_thread = [](std::function<void()>) {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  };
+  auto tx = spawn_core_actor_with(std::move(startup), std::move(options));
+  ASSERT_FALSE(tx);
+  EXPECT_EQ(tx.error(), "failed to spawn thread");
+  EXPECT_TRUE(watch.expired()) << "the start-up is released unrun";
+}
+
 TEST(CoreActor, CoroutineHelpersShareTheRoad) {
-  CoreCommandSender tx = spawn_core_actor_with(scripted_start(), {});
+  CoreCommandSender tx = spawn_core_actor_with(scripted_start(), {}).value();
   boost::asio::io_context io;
   std::optional<CommandResult<commands::ListBookmarks>> polled;
   std::optional<CommandResult<commands::IsFirstDevice>> first;

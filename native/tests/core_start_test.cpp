@@ -249,7 +249,8 @@ TEST_F(CoreStartTest, ActorStartsOfflineThenReconnectGreetsTheServer) {
   {
     CoreCommandSender tx = spawn_core_actor(CoreStartArgs{server.url(), "1.0.56", InboundNotify(), std::move(db_handle)},
                                             CoreStartSeams{engine.seam(), fast_link(), sink},
-                                            CoreActorOptions{.diagnostics = sink});
+                                            CoreActorOptions{.diagnostics = sink})
+                               .value();
     EXPECT_EQ(request_command_blocking<commands::ConnectionClosed>(tx).value(), true);
     server.set_handshake(::velnor::testing::Handshake::accept);
     auto reconnected = request_command_blocking<commands::Reconnect>(tx);

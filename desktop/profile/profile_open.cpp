@@ -1,0 +1,34 @@
+#include "desktop/profile/profile_open.h"
+
+#include <utility>
+
+#include "desktop/profile/profile_files.h"
+#include "native/dispatch/spawn_core_actor.h"
+
+namespace velnor::desktop {
+
+std::string default_profile_id() { return std::string(kDefaultProfileId); }
+
+std::string profile_dir_error(std::string_view error) {
+  return "couldn't create the profile directory: " + std::string(error);
+}
+
+Result<native::LoadedDbKey, std::string> load_db_key_text(native::KeySources& keys, std::string_view profile_id,
+                                                          const std::filesystem::path& sidecar) {
+  auto key = native::load_db_key(keys, profile_id, sidecar);
+  if (!key) return unexpected(core_error_text(std::move(key).error()));
+  return std::move(*key);
+}
+
+Result<OpenedProfile, std::string> open_profile_db_text(const std::filesystem::path& db_path, native::LoadedDbKey key) {
+  auto db = native::open_profile_db(db_path, key.key);
+  if (!db) return unexpected(native::open_profile_db_text(std::move(db).error()));
+  return OpenedProfile{std::move(*db), std::move(key)};
+}
+
+Result<CoreCommandSender, std::string> start_core_thread(CoreThreadInput input) {
+  return spawn_core_actor(native::CoreStartArgs{std::move(input.ws_url), std::move(input.version),
+                                                std::move(input.signal), std::move(input.db)});
+}
+
+}  // namespace velnor::desktop
