@@ -2,11 +2,15 @@
 
 #include <vector>
 
+#include "desktop/server/server_commands.h"
+
 namespace velnor::desktop {
 
 std::span<const std::span<const CommandRow>> program_command_areas() {
   // One line per area, each naming the rows declared beside that area's commands.
-  static const std::vector<std::span<const CommandRow>> areas = {};
+  static const std::vector<std::span<const CommandRow>> areas = {
+      server_command_rows(),
+  };
   return areas;
 }
 

@@ -49,4 +49,8 @@ Result<WireSyncStatus, std::string> SyncState::plugin_native_invoke(std::string_
 
 void SyncState::on_sync_signal(std::string_view, std::string_view) const { (void)enabled_.get(); }
 
+void manage_sync_state(platform::App& app, const std::filesystem::path& dir) {
+  app.state.manage(std::make_shared<SyncState>(dir));
+}
+
 }  // namespace velnor::desktop

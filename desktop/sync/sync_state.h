@@ -15,6 +15,7 @@
 #include "base/result.h"
 #include "json/record.h"
 #include "json/value.h"
+#include "platform/app/app.h"
 
 namespace velnor::desktop {
 
@@ -60,6 +61,9 @@ class SyncState {
   Locked<bool> enabled_;
   Locked<std::string> last_error_;  // nothing sets it; it stays empty
 };
+
+/// Registers the SyncState of `dir` (its sync.json) with the application; a registered one stays.
+void manage_sync_state(platform::App& app, const std::filesystem::path& dir);
 
 }  // namespace velnor::desktop
 

@@ -1,0 +1,89 @@
+#include "desktop/server/server_commands.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "desktop/server/server_config_file.h"
+#include "desktop/settings/settings_json.h"
+#include "desktop/state/app_state.h"
+#include "desktop/state/profile_services.h"
+#include "platform/folders/known_folders.h"
+
+namespace velnor::desktop {
+
+struct SetServerConfigArgs {
+  ServerConfig config;
+};
+
+}  // namespace velnor::desktop
+
+template <>
+struct velnor::json::Record<velnor::desktop::SetServerConfigArgs> {
+  using T = velnor::desktop::SetServerConfigArgs;
+  static constexpr std::string_view expecting = "set_server_config arguments";
+  static constexpr Field<T> fields[] = {required<&T::config>("config")};
+};
+
+namespace velnor::desktop {
+namespace {
+
+using shell::CommandContext;
+
+Result<std::optional<ServerConfig>, std::string> get_server_config(CommandContext& ctx) {
+  auto state = ctx.state<AppState>("state");
+  if (!state) return unexpected(std::move(state).error());
+  return (*state)->server_config();
+}
+
+Result<std::string, std::string> kc_url(CommandContext& ctx) {
+  auto state = ctx.state<AppState>("state");
+  if (!state) return unexpected(std::move(state).error());
+  return (*state)->kc_url_value();
+}
+
+Result<std::string, std::string> http_url(CommandContext& ctx) {
+  auto state = ctx.state<AppState>("state");
+  if (!state) return unexpected(std::move(state).error());
+  return (*state)->http_url_value();
+}
+
+// The URLs are stored as given: the https rule is the server probe's, not this command's.
+Result<void, std::string> set_server_config(CommandContext& ctx, SetServerConfigArgs args) {
+  auto state = ctx.state<AppState>("state");
+  if (!state) return unexpected(std::move(state).error());
+  auto services = ctx.state<ProfileServices>("services");
+  if (!services) return unexpected(std::move(services).error());
+  auto dir = ctx.app.folders.app_data();
+  if (!dir) return unexpected(std::move(dir).error());
+  const ServerConfig& config = args.config;
+  if (auto saved = save_server_config(*dir, config); !saved) return saved;
+  (*state)->clear_snapshot();
+  auto db = (*state)->core_handle();
+  if (!db) return unexpected(std::move(db).error());
+  const InboundNotify signal;
+  auto tx = (*services)->start_core(CoreThreadInput{config.ws_url, (*services)->version, signal, std::move(*db)});
+  if (!tx) return unexpected(std::move(tx).error());
+  // The old sender leaves the lock with this value and is dropped after it.
+  std::optional<CoreCommandSender> old = (*state)->server.with([&](ServerPart& s) {
+    s.kc_base = config.kc_url;
+    s.http_base = config.server_url;
+    s.server = config;
+    s.core_event_signal = signal;
+    return std::exchange(s.core_tx, std::move(*tx));
+  });
+  return {};
+}
+
+constexpr shell::CommandRow kRows[] = {
+    shell::main_command<&get_server_config>("get_server_config"),
+    shell::main_command<&set_server_config>("set_server_config"),
+    shell::main_command<&kc_url>("kc_url"),
+    shell::main_command<&http_url>("http_url"),
+};
+
+}  // namespace
+
+std::span<const shell::CommandRow> server_command_rows() { return kRows; }
+
+}  // namespace velnor::desktop

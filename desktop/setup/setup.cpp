@@ -1,0 +1,167 @@
+#include "desktop/setup/setup.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "base/text.h"
+#include "desktop/files/saved_downloads.h"
+#include "desktop/profile/profile_files.h"
+#include "desktop/server/server_config_file.h"
+#include "desktop/settings/startup_mode_file.h"
+#include "desktop/setup/setup_hooks.h"
+#include "desktop/state/app_state.h"
+#include "desktop/state/profile_services.h"
+#include "desktop/sync/sync_state.h"
+#include "native/actor/actor_text.h"
+#include "native/sqlcipher/backup.h"
+#include "platform/folders/known_folders.h"
+#include "platform/window/windows.h"
+#include "shell/window/main_window.h"
+#include "shell/window/tray_menu.h"
+
+namespace velnor::desktop {
+
+namespace fs = std::filesystem;
+using Diagnostics = std::function<void(std::string_view)>;
+
+RestoreEnvironment RestoreEnvironment::from_process() {
+  RestoreEnvironment env;
+  if (const char* path = std::getenv("VELNOR_RESTORE_BACKUP"); path != nullptr && is_valid_utf8(path))
+    env.backup_path = std::string(path);
+  env.code = native::take_secret_env("VELNOR_BACKUP_CODE");
+  return env;
+}
+
+SetupOptions SetupOptions::from_process(std::vector<std::string> args, UpdaterConfig updater) {
+  SetupOptions o;
+  o.args = std::move(args);
+  o.endpoints = EndpointEnvironment::from_process();
+  o.keys = native::KeyEnvironment::from_process();
+  o.restore = RestoreEnvironment::from_process();
+  o.updater = std::move(updater);
+  return o;
+}
+
+namespace {
+
+// Whether the main window is shown at start: always in window mode; in tray mode (also when the data
+// directory cannot be found) unless the autostart entry started the program.
+bool shows_window_at_start(platform::App& app, const std::vector<std::string>& args) {
+  if (auto dir = app.folders.app_data(); dir && load_startup_mode(*dir) == StartupMode::Window) return true;
+  return std::find(args.begin(), args.end(), kAutostartArg) == args.end();
+}
+
+platform::PlatformResult<void> show_main_window(platform::App& app) {
+  auto window = app.windows.find(shell::kMainWindowLabel);
+  if (!window) return {};
+  return window->show();
+}
+
+// Step 4. No updater facility exists on this platform yet; without an endpoint and key it stays off.
+void add_updater(const UpdaterConfig& config, const Diagnostics& say) {
+  if (!config.configured()) say("updater not configured (no release endpoint or verification key): updates are off");
+}
+
+// Steps 16 to 18 after the locked test: the database opened with its key, or the text that degrades.
+Result<OpenedProfile, std::string> open_active_profile(native::KeySources& keys, std::string_view id,
+                                                       const ProfilePaths& paths,
+                                                       const std::optional<std::string>& dir_error) {
+  if (dir_error) return unexpected(*dir_error);
+  auto key = load_db_key_text(keys, id, paths.sidecar);
+  if (!key) return unexpected(std::move(key).error());
+  return open_profile_db_text(paths.db, std::move(*key));
+}
+
+}  // namespace
+
+platform::PlatformResult<void> setup(platform::App& app, SetupOptions options) {
+  const Diagnostics say = options.diagnostics ? options.diagnostics : Diagnostics(actor::write_stderr_line);
+
+  // 1-2. The main window, created hidden, then shown unless the autostart entry started a tray start.
+  if (auto window = shell::create_main_window(app); !window) return unexpected(std::move(window).error());
+  if (shows_window_at_start(app, options.args)) {
+    if (auto shown = show_main_window(app); !shown) return shown;
+  }
+  // 3. The autostart facility is part of the application handle, made with its "--autostart" argument.
+  // 4. The updater.
+  add_updater(options.updater, say);
+  // 5. The shell's own states.
+  app.state.manage(std::make_shared<PendingUpdate>());
+  app.state.manage(std::make_shared<SavedDownloads>());
+  // 6-7. Notification state and deep links.
+  start_notification_check(app);
+  start_deep_links(app);
+  // 8. The tray.
+  if (auto tray = shell::build_tray(app); !tray) return tray;
+  // 9. The settings files and the endpoints.
+  auto dir = app.folders.app_data();
+  if (!dir) return unexpected(std::move(dir).error());
+  load_mcp_config(app, *dir);
+  manage_sync_state(app, *dir);
+  const ResolvedEndpoints endpoints = resolve_endpoints(options.endpoints, load_server_config(*dir));
+  // 10. The assistant.
+  auto assistant_dir = app.folders.app_data();
+  if (!assistant_dir) return unexpected(std::move(assistant_dir).error());
+  init_assistant(app, *assistant_dir);
+
+  auto services = std::make_shared<ProfileServices>(ProfileServices{
+      native::KeySources{app.secrets, std::move(options.keys)}, std::move(options.start_core), app.info.version});
+  app.state.manage(services);
+  native::KeySources& keys = services->keys;
+
+  // 11. A profile marked for deletion goes before the active one is chosen.
+  run_deferred_profile_delete(keys, *dir, say);
+  // 12-13. The active profile and its folder.
+  const std::string id = read_active_profile(*dir).value_or(default_profile_id());
+  const ProfilePaths paths = profile_paths(*dir, id);
+  std::optional<std::string> dir_error;
+  if (auto made = create_profile_dir(*dir, id); !made) dir_error = profile_dir_error(made.error());
+  // 14. A restore asked for through the environment.
+  if (options.restore.backup_path && options.restore.code && !options.restore.backup_path->empty()) {
+    auto restored =
+        native::restore_backup_into_profile(keys, *options.restore.backup_path, *options.restore.code, paths.db, id);
+    if (!restored) return unexpected(core_error_text(std::move(restored).error()));
+  }
+  // 15. A restore staged by the running program before its restart.
+  if (auto staged = native::finish_staged_restore(keys, paths.dir, id); !staged) {
+    say(fmt::format("in-app backup restore failed (keeping the profile as it was): {}",
+                    core_error_text(std::move(staged).error())));
+  } else if (*staged) {
+    say(fmt::format("restored profile '{}' from a backup", id));
+  }
+
+  const AppState::Endpoints state_endpoints{endpoints.kc_url, endpoints.http_url, endpoints.server};
+  // 16. Locked.
+  if (native::probe_db_key(keys, id, paths.sidecar)) {
+    app.state.manage(std::shared_ptr<AppState>(AppState::locked(id, paths.sidecar, state_endpoints)));
+    return {};
+  }
+  // 17. Degraded.
+  auto opened = open_active_profile(keys, id, paths, dir_error);
+  if (!opened) {
+    say(fmt::format("profile '{}' didn't open — starting degraded, will retry once the webview is foregrounded: {}",
+                    id, opened.error()));
+    app.state.manage(std::shared_ptr<AppState>(AppState::degraded(id, paths.sidecar, opened.error(), state_endpoints)));
+    return {};
+  }
+  // 18. Normal.
+  if (auto stamped = native::store_profile_id(*opened->db, id); !stamped)
+    say(fmt::format("couldn't record the profile id in '{}': {}", id, core_error_text(std::move(stamped).error())));
+  const InboundNotify signal;
+  std::optional<CoreCommandSender> core_tx;
+  if (endpoints.ws_url) {
+    auto started = services->start_core(CoreThreadInput{*endpoints.ws_url, app.info.version, signal, opened->db});
+    if (!started) return unexpected(std::move(started).error());
+    core_tx = std::move(*started);
+  }
+  app.state.manage(std::shared_ptr<AppState>(
+      AppState::normal(id, paths.sidecar, std::move(opened->key.key), opened->db,
+                       std::move(opened->key.recovery_phrase), state_endpoints, std::move(core_tx), signal)));
+  return {};
+}
+
+}  // namespace velnor::desktop

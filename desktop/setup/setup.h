@@ -1,0 +1,56 @@
+#pragma once
+// The setup step: run once on the main thread when the event loop is ready. It creates the main window
+// (shown unless the start-up mode is tray and the launch came from the autostart entry), the shell's
+// states, the tray, the settings state and the endpoints, carries out a deferred profile deletion and the
+// restores, opens the active profile and registers AppState in one of three outcomes: locked (key
+// missing, recovery sidecar present), degraded (the profile folder, key or database failed) or normal
+// (the database open; a core started when a WebSocket URL is known).
+//
+// Only the window, the tray, the application data directory, a restore from the environment and a core
+// thread that cannot be had end start-up (the error is returned); every problem of the profile itself
+// leaves the program running reduced. Diagnostics are single lines, never holding a key or phrase.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "crypto/secret.h"
+#include "desktop/profile/profile_open.h"
+#include "desktop/server/endpoints.h"
+#include "desktop/update/pending_update.h"
+#include "native/sqlcipher/db_key.h"
+#include "platform/app/app.h"
+#include "platform/platform_result.h"
+
+namespace velnor::desktop {
+
+/// The argument the autostart entry starts the program with.
+inline constexpr std::string_view kAutostartArg = "--autostart";
+
+/// A restore asked for through VELNOR_RESTORE_BACKUP (the backup file) and VELNOR_BACKUP_CODE (its code).
+struct RestoreEnvironment {
+  std::optional<std::string> backup_path;
+  std::optional<crypto::SecretString> code;
+  /// Reads both; the code leaves the process environment.
+  static RestoreEnvironment from_process();
+};
+
+struct SetupOptions {
+  std::vector<std::string> args;  // the process's arguments, program path first
+  EndpointEnvironment endpoints;
+  native::KeyEnvironment keys;
+  RestoreEnvironment restore;
+  UpdaterConfig updater;
+  CoreStarter start_core = start_core_thread;
+  std::function<void(std::string_view line)> diagnostics;  // standard error when empty
+
+  /// Everything from the process: its environment (the secret variables leave it) and `args`.
+  static SetupOptions from_process(std::vector<std::string> args, UpdaterConfig updater);
+};
+
+/// The setup hook. Registers PendingUpdate, SavedDownloads, SyncState, ProfileServices and AppState.
+platform::PlatformResult<void> setup(platform::App& app, SetupOptions options);
+
+}  // namespace velnor::desktop

@@ -1,0 +1,13 @@
+#include "desktop/setup/setup_hooks.h"
+
+namespace velnor::desktop {
+
+void start_notification_check(platform::App&) {}
+
+void start_deep_links(platform::App&) {}
+
+void load_mcp_config(platform::App&, const std::filesystem::path&) {}
+
+void init_assistant(platform::App&, const std::filesystem::path&) {}
+
+}  // namespace velnor::desktop

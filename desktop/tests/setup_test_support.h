@@ -1,0 +1,86 @@
+#pragma once
+// A shell of the tests with the setup step run on the fake platform: the core starter records what each
+// core was started with and keeps the receiving end of its queue, so that a test can tell which senders
+// are still alive.
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "desktop/server/server_commands.h"
+#include "desktop/setup/setup.h"
+#include "desktop/state/app_state.h"
+#include "desktop/tests/shell_test_support.h"
+#include "native/actor/command_queue.h"
+#include "shell/tests/support/test_shell.h"
+
+namespace velnor::desktop::testing {
+
+class RecordingCores {
+ public:
+  struct Started {
+    CoreThreadInput input;
+    CoreCommandReceiver rx;
+  };
+
+  CoreStarter starter() {
+    return [this](CoreThreadInput input) -> Result<CoreCommandSender, std::string> {
+      std::lock_guard lock(mutex_);
+      if (refuse_) return unexpected(std::string("failed to spawn thread"));
+      auto [tx, rx] = actor::make_command_queue<CoreCommand>();
+      started_.push_back(std::make_unique<Started>(Started{std::move(input), std::move(rx)}));
+      return std::move(tx);
+    };
+  }
+  void refuse_threads() {
+    std::lock_guard lock(mutex_);
+    refuse_ = true;
+  }
+  std::size_t count() const {
+    std::lock_guard lock(mutex_);
+    return started_.size();
+  }
+  Started& at(std::size_t i) {
+    std::lock_guard lock(mutex_);
+    return *started_.at(i);
+  }
+  /// True once every sender of that core's queue is gone.
+  bool ended(std::size_t i) { return at(i).rx.try_take().ended; }
+
+ private:
+  mutable std::mutex mutex_;
+  bool refuse_ = false;
+  std::vector<std::unique_ptr<Started>> started_;
+};
+
+struct SetupShell {
+  SetupShell() : shell({server_command_rows()}) {}
+
+  std::filesystem::path data() const { return shell.root() / "data"; }
+
+  SetupOptions options() {
+    SetupOptions o;
+    o.args = {"/usr/bin/velnor-desktop"};
+    o.start_core = cores.starter();
+    o.diagnostics = lines.sink();
+    o.updater = {"https://updates.example/releases/desktop/latest.json", "key"};
+    return o;
+  }
+
+  platform::PlatformResult<void> run(SetupOptions o) { return setup(shell.app(), std::move(o)); }
+  platform::PlatformResult<void> run() { return run(options()); }
+
+  std::shared_ptr<AppState> state() { return shell.app().state.get<AppState>(); }
+
+  bool main_visible() {
+    auto w = shell.fakes().windows.window("main");
+    return w && w->state().visible;
+  }
+
+  Lines lines;
+  RecordingCores cores;
+  shell::testing::TestShell shell;
+};
+
+}  // namespace velnor::desktop::testing
