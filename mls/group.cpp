@@ -161,6 +161,7 @@ void Group::start_epoch(EpochSecrets secrets) {
   resumption_psks_[context_.epoch] = std::move(secrets.resumption_psk);
   while (resumption_psks_.size() > kResumptionPskHistory) resumption_psks_.erase(resumption_psks_.begin());
   proposals_.clear();
+  queue_unsaved_ = true;
 }
 
 void Group::become_inactive() {
@@ -169,6 +170,7 @@ void Group::become_inactive() {
   secret_tree_ = SecretTree();
   past_.reset();
   proposals_.clear();
+  queue_unsaved_ = true;
   resumption_psks_.clear();
   keys_.nodes.clear();
 }
@@ -176,6 +178,20 @@ void Group::become_inactive() {
 BytesView Group::past_signature_key(LeafIndex leaf) const {
   if (!past_ || leaf >= past_->signature_keys.size()) return {};
   return past_->signature_keys[leaf];
+}
+
+void Group::adopt_past_epoch(const Group& previous) {
+  if (!past_ || !previous.active_ || previous.context_.group_id != context_.group_id ||
+      previous.context_.epoch != past_->epoch)
+    return;
+  past_->secret_tree = previous.secret_tree_;
+  past_->secret_tree.keep_application_only();
+}
+
+void Group::mark_saved() {
+  secret_tree_.mark_saved();
+  if (past_) past_->secret_tree.mark_saved();
+  queue_unsaved_ = false;
 }
 
 PastEpoch Group::past_epoch() const {
@@ -416,6 +432,7 @@ Result<ProposalRef> Group::handle_proposal(const MlsMessage& message) {
   const AuthenticatedContent& content = verified->content();
   ProposalRef ref{make_proposal_ref(encode(content))};
   proposals_.push_back({ref, std::get<Proposal>(content.content.content), content.content.sender});
+  queue_unsaved_ = true;
   return ref;
 }
 
@@ -429,6 +446,7 @@ Result<Bytes> Group::propose(Proposal proposal) {
   if (!m) return unexpected(m.error());
   proposals_.push_back({ProposalRef{make_proposal_ref(encode(*ac))}, std::get<Proposal>(ac->content.content),
                         ac->content.sender});
+  queue_unsaved_ = true;
   return std::move(*m);
 }
 

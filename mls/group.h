@@ -153,13 +153,34 @@ class Group {
   /// blank in it.
   BytesView past_signature_key(LeafIndex leaf) const;
 
-  /// Writes every piece of this member's state to storage, under the group id.
+  // Storing. A group is stored in parts that change at different rates (see storage.h): the tree, the
+  // context and the epoch's keys change with a commit, the layout of the secret trees when a sender's
+  // ratchets are first derived, one sender ratchet with each message. The group notes which parts changed
+  // since it was loaded or last marked saved. The saves only write; they never clear what the group notes,
+  // so a save inside a transaction that is rolled back loses nothing: call mark_saved once the storage
+  // holds what was written.
+
+  /// Writes every part of this member's state to storage, under the group id, and erases the sender
+  /// ratchets a state stored there before lists that this one no longer has.
   Result<void> save(Storage& storage) const;
-  /// Writes only what protecting and reading messages and queuing proposals change (the secret trees and
-  /// the proposal queue), over a stored state of this group's epoch.
+  /// Writes what a new epoch (a commit applied, this member's removal) changed, over the stored state this
+  /// group came from (the group handle_commit or commit was called on, as stored): the commit's records,
+  /// the ratchets that moved or are new, and erases the ratchets this state no longer has. The join
+  /// configuration, the own leaf index and the signature key stay as stored.
+  Result<void> save_new_epoch(Storage& storage) const;
+  /// Writes only what protecting and reading messages and queuing proposals changed since mark_saved (the
+  /// ratchets that moved, the secret trees' layout when a sender's ratchets were first derived, the proposal
+  /// queue when it changed), over a stored state of this group's epoch.
   Result<void> save_message_state(Storage& storage) const;
+  /// The storage holds this state now: nothing is unsaved.
+  void mark_saved();
   /// Reads a group written by save; kNotFound when storage holds none under that id.
   static Result<Group> load(const Storage& storage, BytesView group_id);
+
+  /// When this group is the epoch after `previous` (a commit of previous's epoch that was staged, then
+  /// loaded), its past epoch takes previous's secret tree as it is now, so that what was read in that epoch
+  /// since the commit was made stays read. Otherwise nothing changes.
+  void adopt_past_epoch(const Group& previous);
 
  private:
   friend struct StateCodec;
@@ -195,6 +216,7 @@ class Group {
   std::map<std::uint64_t, SecretBytes> resumption_psks_;
   LeafNode own_leaf_template_;
   bool active_ = true;
+  bool queue_unsaved_ = true;  // the proposal queue changed since mark_saved
 };
 
 /// What a Welcome gives the holder of one of its key packages, before the tree is looked at: the

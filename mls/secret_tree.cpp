@@ -114,6 +114,7 @@ Result<KeyAndNonce> SecretTree::next(LeafIndex sender, ContentType type) {
     consume(std::move(r));
   }
   LeafRatchets& l = *leaves_[sender];
+  unsaved_ratchets_.emplace(sender, is_handshake(type));
   return is_handshake(type) ? l.handshake.next() : l.application.next();
 }
 
@@ -121,6 +122,7 @@ Result<SecretTree::Received> SecretTree::receive(LeafIndex sender, ContentType t
   if (application_only_ && is_handshake(type)) return unexpected(Error::kWrongContentType);
   Received r;
   r.leaf = sender;
+  r.handshake = is_handshake(type);
   auto ratchets = derive_ratchets(sender, r.node_secrets);
   if (!ratchets) return unexpected(ratchets.error());
   r.ratchets = std::move(*ratchets);
@@ -132,6 +134,12 @@ Result<SecretTree::Received> SecretTree::receive(LeafIndex sender, ContentType t
 }
 
 void SecretTree::consume(Received received) {
+  if (!leaves_[received.leaf]) {
+    layout_unsaved_ = true;
+    unsaved_ratchets_.emplace(received.leaf, false);
+    if (!application_only_) unsaved_ratchets_.emplace(received.leaf, true);
+  }
+  unsaved_ratchets_.emplace(received.leaf, received.handshake);
   for (auto& [node, secret] : received.node_secrets) node_secrets_[node] = std::move(secret);
   leaves_[received.leaf] = std::move(received.ratchets);
 }
@@ -146,8 +154,10 @@ Result<KeyAndNonce> SecretTree::take(LeafIndex sender, ContentType type, std::ui
 
 void SecretTree::keep_application_only() {
   application_only_ = true;
+  layout_unsaved_ = true;
   for (auto& l : leaves_)
     if (l) l->handshake = SenderRatchet();
+  std::erase_if(unsaved_ratchets_, [](const auto& r) { return r.second; });
 }
 
 Result<KeyAndNonce> sender_data_key_nonce(BytesView sender_data_secret, BytesView ciphertext) {

@@ -7,11 +7,16 @@
 // one exists, and a generation's key once it was handed out. A generation therefore decrypts once.
 // Received generations may arrive out of order within RatchetConfig's limits.
 //
+// The tree is stored in parts (see StateCodec): its layout (the node secrets and which leaves hold ratchets)
+// and one record per sender ratchet. It notes what changed since it was last stored (mark_saved), so that
+// a message writes back only the ratchet it moved.
+//
 // Not thread-safe: one SecretTree belongs to one group state.
 
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -71,6 +76,7 @@ class SecretTree {
     LeafIndex leaf = 0;
     std::vector<std::pair<NodeIndex, SecretBytes>> node_secrets;  // new node values, empty where deleted
     LeafRatchets ratchets;                                         // the leaf's ratchets once consumed
+    bool handshake = false;                                        // which of them the key came from
   };
 
   SecretTree() = default;
@@ -93,6 +99,17 @@ class SecretTree {
   std::uint32_t n_leaves() const { return n_leaves_; }
   const RatchetConfig& config() const { return config_; }
 
+  /// Whether the layout changed since mark_saved: a leaf's ratchets derived, the handshake ratchets dropped,
+  /// or the tree new.
+  bool layout_unsaved() const { return layout_unsaved_; }
+  /// The ratchets moved since mark_saved, as (leaf, handshake).
+  const std::set<std::pair<LeafIndex, bool>>& unsaved_ratchets() const { return unsaved_ratchets_; }
+  /// Forgets what changed: the stored tree is this one now.
+  void mark_saved() {
+    layout_unsaved_ = false;
+    unsaved_ratchets_.clear();
+  }
+
  private:
   friend struct StateCodec;
   /// The ratchets of a leaf as they are or as deriving them would make them; the node secrets deriving
@@ -104,6 +121,8 @@ class SecretTree {
   bool application_only_ = false;
   std::vector<SecretBytes> node_secrets_;  // empty where not derived yet or already consumed
   std::vector<std::optional<LeafRatchets>> leaves_;
+  bool layout_unsaved_ = true;
+  std::set<std::pair<LeafIndex, bool>> unsaved_ratchets_;
 };
 
 /// The key and nonce protecting a PrivateMessage's sender data, from the start of its ciphertext.

@@ -1,5 +1,8 @@
 #include "mls/storage.h"
 
+#include <limits>
+#include <set>
+
 #include "mls/codec.h"
 #include "mls/group.h"
 #include "mls/labeled.h"
@@ -86,7 +89,7 @@ Result<SigningKey> load_signing_key(const Storage& storage, BytesView public_key
   return key;
 }
 
-// The stored forms of the group's inner state.
+// The stored forms of the group's inner state, in parts that change at different rates.
 struct StateCodec {
   struct Skipped {
     std::uint32_t generation = 0;
@@ -94,41 +97,49 @@ struct StateCodec {
     SecretBytes nonce;
     MLS_TLS_FIELDS(generation, key, nonce)
   };
+  // "SenderRatchet": one ratchet.
   struct Ratchet {
     SecretBytes secret;
     std::uint32_t generation = 0;
     std::vector<Skipped> skipped;
     MLS_TLS_FIELDS(secret, generation, skipped)
   };
-  struct LeafRatchets {
-    Ratchet handshake;
-    Ratchet application;
-    MLS_TLS_FIELDS(handshake, application)
+  struct NodeSecret {
+    std::uint32_t node = 0;
+    SecretBytes secret;
+    MLS_TLS_FIELDS(node, secret)
   };
-  struct Tree {
+  // A secret tree without its ratchets: the node secrets still held and the leaves whose ratchets exist,
+  // each stored as its own "SenderRatchet" record (the handshake one unless application_only).
+  struct Layout {
+    std::uint64_t epoch = 0;
     std::uint32_t n_leaves = 0;
     std::uint32_t out_of_order_tolerance = 0;
     std::uint32_t maximum_forward_distance = 0;
-    std::vector<SecretBytes> node_secrets;
-    std::vector<std::optional<LeafRatchets>> leaves;
-    MLS_TLS_FIELDS(n_leaves, out_of_order_tolerance, maximum_forward_distance, node_secrets, leaves)
+    std::uint8_t application_only = 0;
+    std::vector<NodeSecret> node_secrets;
+    std::vector<std::uint32_t> leaves;
+    MLS_TLS_FIELDS(epoch, n_leaves, out_of_order_tolerance, maximum_forward_distance, application_only,
+                   node_secrets, leaves)
   };
-  struct Past {
+  // "MessageSecrets".
+  struct Layouts {
+    Layout current;
+    std::optional<Layout> past;
+    MLS_TLS_FIELDS(current, past)
+  };
+  // "EpochSecrets": the current epoch's keys, and what the past epoch keeps beside its secret tree.
+  struct PastKeys {
     std::uint64_t epoch = 0;
     GroupContext context;
     std::vector<Bytes> signature_keys;
-    Tree secret_tree;
     SecretBytes sender_data_secret;
-    MLS_TLS_FIELDS(epoch, context, signature_keys, secret_tree, sender_data_secret)
-  };
-  struct MessageSecrets {
-    Tree current;
-    std::optional<Past> past;
-    MLS_TLS_FIELDS(current, past)
+    MLS_TLS_FIELDS(epoch, context, signature_keys, sender_data_secret)
   };
   struct Secrets {
     std::vector<SecretBytes> values;
-    MLS_TLS_FIELDS(values)
+    std::optional<PastKeys> past;
+    MLS_TLS_FIELDS(values, past)
   };
   struct NodeKey {
     std::uint32_t node = 0;
@@ -163,6 +174,12 @@ struct StateCodec {
     MLS_TLS_FIELDS(epoch, psk)
   };
 
+  static constexpr std::string_view kRatchetLabel = "SenderRatchet";
+
+  static Bytes ratchet_key(const Bytes& group_id, std::uint64_t epoch, LeafIndex leaf, bool handshake) {
+    return encode(SenderRatchetKey{group_id, epoch, leaf, static_cast<std::uint8_t>(handshake ? 1 : 0)});
+  }
+
   static Ratchet from(const SenderRatchet& r) {
     Ratchet out{r.secret_, r.generation_, {}};
     for (const auto& [g, k] : r.skipped_) out.skipped.push_back({g, k.key, k.nonce});
@@ -174,44 +191,83 @@ struct StateCodec {
     for (const auto& s : r.skipped) out.skipped_[s.generation] = KeyAndNonce{s.key, s.nonce, s.generation};
     return out;
   }
-  static Tree from(const SecretTree& t) {
-    Tree out{t.n_leaves_, t.config_.out_of_order_tolerance, t.config_.maximum_forward_distance, t.node_secrets_, {}};
-    for (const auto& l : t.leaves_) {
-      if (l) {
-        out.leaves.push_back(LeafRatchets{from(l->handshake), from(l->application)});
-      } else {
-        out.leaves.emplace_back();
-      }
-    }
+
+  static Layout layout(const SecretTree& t, std::uint64_t epoch) {
+    Layout out{epoch, t.n_leaves_, t.config_.out_of_order_tolerance, t.config_.maximum_forward_distance,
+               static_cast<std::uint8_t>(t.application_only_ ? 1 : 0), {}, {}};
+    for (std::uint32_t n = 0; n < t.node_secrets_.size(); ++n)
+      if (!t.node_secrets_[n].empty()) out.node_secrets.push_back({n, t.node_secrets_[n]});
+    for (std::uint32_t l = 0; l < t.leaves_.size(); ++l)
+      if (t.leaves_[l]) out.leaves.push_back(l);
     return out;
   }
-  static Result<SecretTree> to(const Tree& t) {
-    if (t.node_secrets.size() != tree_math::node_width(t.n_leaves) || t.leaves.size() != t.n_leaves)
-      return unexpected(Error::kStorageFailure);
-    SecretTree out;
-    out.n_leaves_ = t.n_leaves;
-    out.config_ = {t.out_of_order_tolerance, t.maximum_forward_distance};
-    out.node_secrets_ = t.node_secrets;
-    for (const auto& l : t.leaves) {
-      if (l) {
-        out.leaves_.push_back(SecretTree::LeafRatchets{to(l->handshake), to(l->application)});
-      } else {
-        out.leaves_.emplace_back();
-      }
-    }
+  static Layouts layouts(const Group& g) {
+    Layouts out{layout(g.secret_tree_, g.context_.epoch), std::nullopt};
+    if (g.past_) out.past = layout(g.past_->secret_tree, g.past_->epoch);
     return out;
   }
+
+  // The "SenderRatchet" keys a layout lists.
+  static void ratchet_keys(const Bytes& id, const Layout& l, std::set<Bytes>& out) {
+    for (std::uint32_t leaf : l.leaves) {
+      out.insert(ratchet_key(id, l.epoch, leaf, false));
+      if (!l.application_only) out.insert(ratchet_key(id, l.epoch, leaf, true));
+    }
+  }
+  static std::set<Bytes> ratchet_keys(const Bytes& id, const Layouts& l) {
+    std::set<Bytes> out;
+    ratchet_keys(id, l.current, out);
+    if (l.past) ratchet_keys(id, *l.past, out);
+    return out;
+  }
+
+  // Writes the ratchets of one tree: those that moved since it was stored, and, when `stored` is given, every
+  // one whose key it does not hold; every one when `all`.
+  static Result<void> write_ratchets(const SecretTree& t, std::uint64_t epoch, const Bytes& id, Storage& s,
+                                     const std::set<Bytes>* stored, bool all) {
+    for (LeafIndex leaf = 0; leaf < t.leaves_.size(); ++leaf) {
+      const auto& ratchets = t.leaves_[leaf];
+      if (!ratchets) continue;
+      for (bool handshake : {false, true}) {
+        if (handshake && t.application_only_) continue;
+        const Bytes key = ratchet_key(id, epoch, leaf, handshake);
+        const bool write = all || t.unsaved_ratchets_.contains({leaf, handshake}) || (stored && !stored->contains(key));
+        if (!write) continue;
+        if (auto r = write_record(s, kRatchetLabel, key, from(handshake ? ratchets->handshake : ratchets->application));
+            !r)
+          return r;
+      }
+    }
+    return {};
+  }
+
+  // Writes the layouts and the ratchets of a new state over what is stored, and erases the stored ratchets
+  // the new state no longer lists.
+  static Result<void> write_secret_trees(const Group& g, Storage& s, bool all) {
+    const Bytes& id = g.context_.group_id;
+    std::set<Bytes> stored;
+    auto raw = s.read("MessageSecrets", id);
+    if (!raw) return unexpected(raw.error());
+    if (*raw) {
+      auto old = decode<Layouts>(**raw);
+      if (!old) return unexpected(Error::kStorageFailure);
+      stored = ratchet_keys(id, *old);
+    }
+    const Layouts now = layouts(g);
+    if (auto r = write_record(s, "MessageSecrets", id, now); !r) return r;
+    if (auto r = write_ratchets(g.secret_tree_, g.context_.epoch, id, s, &stored, all); !r) return r;
+    if (g.past_)
+      if (auto r = write_ratchets(g.past_->secret_tree, g.past_->epoch, id, s, &stored, all); !r) return r;
+    const std::set<Bytes> kept = ratchet_keys(id, now);
+    for (const Bytes& key : stored)
+      if (!kept.contains(key))
+        if (auto r = s.erase(kRatchetLabel, key); !r) return r;
+    return {};
+  }
+
   static std::vector<SecretBytes*> secret_fields(EpochKeys& s) {
     return {&s.sender_data_secret, &s.exporter_secret,     &s.external_secret,
             &s.membership_key,     &s.epoch_authenticator, &s.init_secret};
-  }
-
-  static MessageSecrets message_secrets(const Group& g) {
-    MessageSecrets messages{from(g.secret_tree_), std::nullopt};
-    if (g.past_)
-      messages.past = Past{g.past_->epoch, g.past_->context, g.past_->signature_keys, from(g.past_->secret_tree),
-                           g.past_->sender_data_secret};
-    return messages;
   }
   static std::vector<Queued> queue(const Group& g) {
     std::vector<Queued> out;
@@ -221,58 +277,111 @@ struct StateCodec {
 
   static Result<void> save_message_state(const Group& g, Storage& s) {
     const Bytes& id = g.context_.group_id;
-    if (auto r = write_record(s, "MessageSecrets", id, message_secrets(g)); !r) return r;
-    return write_record(s, "QueuedProposal", id, queue(g));
-  }
-
-  static Result<void> save(const Group& g, Storage& s) {
-    const Bytes& id = g.context_.group_id;
-    auto check = [](Result<void> r) { return r; };
-    Secrets secrets;
-    EpochKeys copy = g.secrets_;
-    for (auto* f : secret_fields(copy)) secrets.values.push_back(*f);
-    const MessageSecrets messages = message_secrets(g);
-    std::vector<NodeKey> keys;
-    for (const auto& [n, kp] : g.keys_.nodes) keys.push_back({n, kp.private_key, kp.public_key});
-    const std::vector<Queued> queued = queue(g);
-    std::vector<Resumption> resumption;
-    for (const auto& [e, psk] : g.resumption_psks_) resumption.push_back({e, psk});
-    const Config config{g.config_.encrypt_handshake, g.config_.accept_public_messages, g.config_.padding,
-                        g.config_.ratchet.out_of_order_tolerance, g.config_.ratchet.maximum_forward_distance};
-    const State state{g.active_, g.own_leaf_template_, g.signer_.public_key()};
-
-    for (auto r : {check(write_record(s, "GroupContext", id, g.context_)),
-                   check(write_record(s, "Tree", id, g.tree_.to_nodes())),
-                   check(write_record(s, "OwnLeafNodeIndex", id, g.own_leaf_)),
-                   check(write_record(s, "MlsGroupJoinConfig", id, config)),
-                   check(write_record(s, "GroupState", id, state)),
-                   check(write_record(s, "InterimTranscriptHash", id, g.interim_transcript_hash_)),
-                   check(write_record(s, "EpochSecrets", id, secrets)),
-                   check(write_record(s, "MessageSecrets", id, messages)),
-                   check(write_record(s, "EpochKeyPairs", id, keys)),
-                   check(write_record(s, "ResumptionPsk", id, resumption)),
-                   check(write_record(s, "QueuedProposal", id, queued)),
-                   store_signing_key(s, g.signer_)})
-      if (!r) return r;
+    if (g.secret_tree_.layout_unsaved_ || (g.past_ && g.past_->secret_tree.layout_unsaved_))
+      if (auto r = write_record(s, "MessageSecrets", id, layouts(g)); !r) return r;
+    if (auto r = write_ratchets(g.secret_tree_, g.context_.epoch, id, s, nullptr, false); !r) return r;
+    if (g.past_)
+      if (auto r = write_ratchets(g.past_->secret_tree, g.past_->epoch, id, s, nullptr, false); !r) return r;
+    if (g.queue_unsaved_) return write_record(s, "QueuedProposal", id, queue(g));
     return {};
   }
 
-  static Result<Group> load(const Storage& s, BytesView id) {
+  // What a commit changes; with `whole`, every record of the group.
+  static Result<void> save(const Group& g, Storage& s, bool whole) {
+    const Bytes& id = g.context_.group_id;
+    Secrets secrets;
+    EpochKeys copy = g.secrets_;
+    for (auto* f : secret_fields(copy)) secrets.values.push_back(*f);
+    if (g.past_)
+      secrets.past = PastKeys{g.past_->epoch, g.past_->context, g.past_->signature_keys, g.past_->sender_data_secret};
+    std::vector<NodeKey> keys;
+    for (const auto& [n, kp] : g.keys_.nodes) keys.push_back({n, kp.private_key, kp.public_key});
+    std::vector<Resumption> resumption;
+    for (const auto& [e, psk] : g.resumption_psks_) resumption.push_back({e, psk});
+    const State state{g.active_, g.own_leaf_template_, g.signer_.public_key()};
+
+    if (auto r = write_record(s, "GroupContext", id, g.context_); !r) return r;
+    if (auto r = write_record(s, "Tree", id, g.tree_.to_nodes()); !r) return r;
+    if (whole) {
+      const Config config{g.config_.encrypt_handshake, g.config_.accept_public_messages, g.config_.padding,
+                          g.config_.ratchet.out_of_order_tolerance, g.config_.ratchet.maximum_forward_distance};
+      if (auto r = write_record(s, "OwnLeafNodeIndex", id, g.own_leaf_); !r) return r;
+      if (auto r = write_record(s, "MlsGroupJoinConfig", id, config); !r) return r;
+    }
+    if (auto r = write_record(s, "GroupState", id, state); !r) return r;
+    if (auto r = write_record(s, "InterimTranscriptHash", id, g.interim_transcript_hash_); !r) return r;
+    if (auto r = write_record(s, "EpochSecrets", id, secrets); !r) return r;
+    if (auto r = write_secret_trees(g, s, whole); !r) return r;
+    if (auto r = write_record(s, "EpochKeyPairs", id, keys); !r) return r;
+    if (auto r = write_record(s, "ResumptionPsk", id, resumption); !r) return r;
+    // A new epoch starts with an empty queue: written always, as the state may come from another storage.
+    if (auto r = write_record(s, "QueuedProposal", id, queue(g)); !r) return r;
+    if (whole) return store_signing_key(s, g.signer_);
+    return {};
+  }
+
+  // A secret tree from its layout and its ratchets' records.
+  static Result<SecretTree> tree(const Storage& s, const Bytes& id, const Layout& l) {
+    if (l.n_leaves > 0 && l.n_leaves > (std::numeric_limits<std::uint32_t>::max() >> 1))
+      return unexpected(Error::kStorageFailure);
+    SecretTree out;
+    out.n_leaves_ = l.n_leaves;
+    out.config_ = {l.out_of_order_tolerance, l.maximum_forward_distance};
+    out.application_only_ = l.application_only != 0;
+    out.node_secrets_.resize(l.n_leaves == 0 ? 0 : tree_math::node_width(l.n_leaves));
+    out.leaves_.resize(l.n_leaves);
+    for (const auto& n : l.node_secrets) {
+      if (n.node >= out.node_secrets_.size() || n.secret.empty()) return unexpected(Error::kStorageFailure);
+      out.node_secrets_[n.node] = n.secret;
+    }
+    for (std::uint32_t leaf : l.leaves) {
+      if (leaf >= l.n_leaves || out.leaves_[leaf]) return unexpected(Error::kStorageFailure);
+      SecretTree::LeafRatchets ratchets;
+      for (bool handshake : {false, true}) {
+        if (handshake && out.application_only_) continue;
+        auto r = read_record<Ratchet>(s, kRatchetLabel, ratchet_key(id, l.epoch, leaf, handshake));
+        if (!r) return unexpected(r.error() == Error::kNotFound ? Error::kStorageFailure : r.error());
+        (handshake ? ratchets.handshake : ratchets.application) = to(*r);
+      }
+      out.leaves_[leaf] = std::move(ratchets);
+    }
+    return out;
+  }
+
+  static Result<void> erase(Storage& s, BytesView id_view) {
+    const Bytes id = to_bytes(id_view);
+    auto raw = s.read("MessageSecrets", id);
+    if (!raw) return unexpected(raw.error());
+    if (*raw) {
+      auto layouts = decode<Layouts>(**raw);
+      if (!layouts) return unexpected(Error::kStorageFailure);
+      for (const Bytes& key : ratchet_keys(id, *layouts))
+        if (auto r = s.erase(kRatchetLabel, key); !r) return r;
+    }
+    for (std::string_view label : {"EpochKeyPairs", "QueuedProposal", "GroupState", "Tree", "MlsGroupJoinConfig",
+                                   "EpochSecrets", "MessageSecrets", "ResumptionPsk", "InterimTranscriptHash",
+                                   "OwnLeafNodeIndex", "GroupContext"})
+      if (auto r = s.erase(label, id); !r) return r;
+    return {};
+  }
+
+  static Result<Group> load(const Storage& s, BytesView id_view) {
+    const Bytes id = to_bytes(id_view);
     Group g;
     auto context = read_record<GroupContext>(s, "GroupContext", id);
     if (!context) return unexpected(context.error());
     g.context_ = std::move(*context);
     auto nodes = read_record<RatchetTreeNodes>(s, "Tree", id);
     if (!nodes) return unexpected(nodes.error());
-    auto tree = RatchetTree::from_nodes(*nodes);
-    if (!tree) return unexpected(Error::kStorageFailure);
-    g.tree_ = std::move(*tree);
+    auto tree_nodes = RatchetTree::from_nodes(*nodes);
+    if (!tree_nodes) return unexpected(Error::kStorageFailure);
+    g.tree_ = std::move(*tree_nodes);
     auto own = read_record<std::uint32_t>(s, "OwnLeafNodeIndex", id);
     auto config = read_record<Config>(s, "MlsGroupJoinConfig", id);
     auto state = read_record<State>(s, "GroupState", id);
     auto interim = read_record<Bytes>(s, "InterimTranscriptHash", id);
     auto secrets = read_record<Secrets>(s, "EpochSecrets", id);
-    auto messages = read_record<MessageSecrets>(s, "MessageSecrets", id);
+    auto messages = read_record<Layouts>(s, "MessageSecrets", id);
     auto keys = read_record<std::vector<NodeKey>>(s, "EpochKeyPairs", id);
     auto resumption = read_record<std::vector<Resumption>>(s, "ResumptionPsk", id);
     auto queue = read_record<std::vector<Queued>>(s, "QueuedProposal", id);
@@ -298,25 +407,32 @@ struct StateCodec {
     auto fields = secret_fields(g.secrets_);
     if (secrets->values.size() != fields.size()) return unexpected(Error::kStorageFailure);
     for (std::size_t i = 0; i < fields.size(); ++i) *fields[i] = std::move(secrets->values[i]);
-    auto current = to(messages->current);
+    if (messages->current.epoch != g.context_.epoch || messages->past.has_value() != secrets->past.has_value())
+      return unexpected(Error::kStorageFailure);
+    auto current = tree(s, id, messages->current);
     if (!current) return unexpected(current.error());
     g.secret_tree_ = std::move(*current);
     if (messages->past) {
-      auto past_tree = to(messages->past->secret_tree);
+      PastKeys& past = *secrets->past;
+      if (messages->past->epoch != past.epoch || !messages->past->application_only)
+        return unexpected(Error::kStorageFailure);
+      auto past_tree = tree(s, id, *messages->past);
       if (!past_tree) return unexpected(past_tree.error());
-      past_tree->keep_application_only();
-      g.past_ = PastEpoch{messages->past->epoch, std::move(messages->past->context),
-                          std::move(messages->past->signature_keys), std::move(*past_tree),
-                          std::move(messages->past->sender_data_secret)};
+      g.past_ = PastEpoch{past.epoch, std::move(past.context), std::move(past.signature_keys), std::move(*past_tree),
+                          std::move(past.sender_data_secret)};
     }
     for (auto& k : *keys) g.keys_.nodes[k.node] = KemKeyPair{std::move(k.private_key), std::move(k.public_key)};
     for (auto& r : *resumption) g.resumption_psks_[r.epoch] = std::move(r.psk);
     for (auto& q : *queue) g.proposals_.push_back({std::move(q.ref), std::move(q.proposal), q.sender});
+    g.mark_saved();
     return g;
   }
 };
 
-Result<void> Group::save(Storage& storage) const { return StateCodec::save(*this, storage); }
+Result<void> erase_group(Storage& storage, BytesView group_id) { return StateCodec::erase(storage, group_id); }
+
+Result<void> Group::save(Storage& storage) const { return StateCodec::save(*this, storage, true); }
+Result<void> Group::save_new_epoch(Storage& storage) const { return StateCodec::save(*this, storage, false); }
 Result<void> Group::save_message_state(Storage& storage) const {
   return StateCodec::save_message_state(*this, storage);
 }

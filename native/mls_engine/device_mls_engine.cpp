@@ -101,15 +101,6 @@ std::string leaf_identity(const mls::RatchetTree& tree, mls::LeafIndex leaf) {
   return id ? utf8_lossy(std::span<const std::uint8_t>(*id)) : std::string();
 }
 
-/// The labels under which the library keeps a group's records, keyed by the group id. The epoch key pairs
-/// and the proposal queue come first: the provider finds their rows through the group's stored context.
-constexpr std::string_view kGroupRecordLabels[] = {
-    mls_label::kEpochKeyPairs,    mls_label::kQueuedProposal,        mls_label::kGroupState,
-    mls_label::kTree,             mls_label::kOwnLeafNodeIndex,      mls_label::kMlsGroupJoinConfig,
-    mls_label::kEpochSecrets,     mls_label::kMessageSecrets,        mls_label::kResumptionPsk,
-    mls_label::kInterimTranscriptHash, mls_label::kGroupContext,
-};
-
 /// Content type of a framed message; none for a Welcome, GroupInfo or KeyPackage.
 std::optional<mls::ContentType> framed_content_type(const mls::MlsMessage& m) {
   if (const auto* pm = std::get_if<mls::PrivateMessage>(&m.message)) return pm->content_type;
@@ -171,15 +162,22 @@ CoreResult<void> DeviceMlsEngine::apply_next(const MlsBytes& group_id, Loaded& l
   const std::uint64_t previous_epoch = loaded.group.epoch();
   const mls::LeafIndex previous_leaf = loaded.group.own_leaf();
   auto written = persist(group_id, [&]() -> KvResult<void> {
-    if (auto s = stored(next.save(*provider_)); !s) return s;
+    if (auto s = stored(next.save_new_epoch(*provider_)); !s) return s;
     if (next.epoch() != previous_epoch)
       if (auto e = provider_->erase_epoch_key_pairs(group_id, previous_epoch, previous_leaf); !e) return e;
     return provider_->set_pending_commit(group_id, std::nullopt);
   });
   if (!written) return written;
   loaded.group = std::move(next);
+  loaded.group.mark_saved();
   loaded.pending = false;
   return {};
+}
+
+CoreResult<void> DeviceMlsEngine::persist_messages(const MlsBytes& group_id, Loaded& loaded) {
+  auto written = persist(group_id, [&] { return stored(loaded.group.save_message_state(*provider_)); });
+  if (written) loaded.group.mark_saved();
+  return written;
 }
 
 CoreResult<void> DeviceMlsEngine::operational(const Loaded& loaded) const {
@@ -206,6 +204,7 @@ CoreResult<mls::CreatedCommit> DeviceMlsEngine::stage_commit(const MlsBytes& gro
   });
   if (!written) return unexpected(std::move(written.error()));
   loaded.group = std::move(current);
+  loaded.group.mark_saved();
   loaded.pending = true;
   return std::move(*created);
 }
@@ -298,10 +297,7 @@ void DeviceMlsEngine::forget_group(const MlsBytes& group_id) {
     auto probe = provider_->read(mls_label::kGroupContext, view(group_id));
     if (!probe) return stored(unexpected(probe.error()));
     if (!*probe) return {};  // nothing stored under this id
-    for (std::string_view label : kGroupRecordLabels) {
-      if (auto e = stored(provider_->erase(label, view(group_id))); !e) return e;
-    }
-    return {};
+    return stored(mls::erase_group(*provider_, view(group_id)));
   });
   if (!erased) {
     std::string line = "velnor: the records of a left group could not be deleted (";
@@ -359,8 +355,7 @@ CoreResult<MlsBytes> DeviceMlsEngine::leave_group(const MlsBytes& group_id) {
   provider_->take_last_error();
   auto proposal = g.group.propose_self_remove();
   if (!proposal) return unexpected(library_error(proposal.error()));
-  if (auto s = persist(group_id, [&] { return stored(g.group.save_message_state(*provider_)); }); !s)
-    return unexpected(std::move(s.error()));
+  if (auto s = persist_messages(group_id, g); !s) return unexpected(std::move(s.error()));
   return std::move(*proposal);
 }
 
@@ -379,6 +374,8 @@ CoreResult<void> DeviceMlsEngine::merge_pending_commit(const MlsBytes& group_id)
   provider_->take_last_error();
   auto next = mls::Group::load(staged, view(group_id));
   if (!next) return unexpected(library_error(next.error()));
+  // What this epoch read since the commit was staged stays read in the epoch it becomes.
+  next->adopt_past_epoch(g.group);
   return apply_next(group_id, g, std::move(*next));
 }
 
@@ -451,7 +448,7 @@ CoreResult<void> DeviceMlsEngine::process_commit(const MlsBytes& group_id, const
     case mls::ContentType::kApplication: {
       auto read = g.group.unprotect(*message);
       if (!read) return unexpected(library_error(read.error()));
-      return persist(group_id, [&] { return stored(g.group.save_message_state(*provider_)); });
+      return persist_messages(group_id, g);
     }
     case mls::ContentType::kProposal:
       return {};
@@ -478,8 +475,7 @@ CoreResult<StoredProposal> DeviceMlsEngine::store_proposal(const MlsBytes& group
     if (const auto* r = std::get_if<mls::Remove>(&q.proposal.value)) out.removed = leaf_identity(g.group.tree(), r->removed);
     break;
   }
-  if (auto s = persist(group_id, [&] { return stored(g.group.save_message_state(*provider_)); }); !s)
-    return unexpected(std::move(s.error()));
+  if (auto s = persist_messages(group_id, g); !s) return unexpected(std::move(s.error()));
   return out;
 }
 
@@ -511,8 +507,7 @@ CoreResult<MlsBytes> DeviceMlsEngine::encrypt(const MlsBytes& group_id, const Ml
   if (!sealed) return unexpected(library_error(sealed.error()));
   // The generation just used must never be used again: the ratchet's state is written before the message
   // leaves.
-  if (auto s = persist(group_id, [&] { return stored(g.group.save_message_state(*provider_)); }); !s)
-    return unexpected(std::move(s.error()));
+  if (auto s = persist_messages(group_id, g); !s) return unexpected(std::move(s.error()));
   return std::move(*sealed);
 }
 
@@ -525,8 +520,7 @@ CoreResult<DecryptedMessage> DeviceMlsEngine::decrypt(const MlsBytes& group_id, 
   if (framed_content_type(*message) != mls::ContentType::kApplication) return unexpected(CoreError::cannot_decrypt());
   auto read = g.group.unprotect(*message);
   if (!read) return unexpected(CoreError::cannot_decrypt());
-  if (auto s = persist(group_id, [&] { return stored(g.group.save_message_state(*provider_)); }); !s)
-    return unexpected(CoreError::cannot_decrypt());
+  if (auto s = persist_messages(group_id, g); !s) return unexpected(CoreError::cannot_decrypt());
   // A message of the kept past epoch is attributed only when its leaf still holds the key that signed it.
   std::string sender;
   if (read->epoch == g.group.epoch()) {

@@ -2,8 +2,8 @@
 // DeviceMlsEngine: the core's MlsEngine over the MLS library, with every group's state in the profile
 // database's MLS storage (MlsProvider). The profile database is the source of truth; the engine keeps the
 // groups it has loaded in memory for its lifetime. Every operation writes what it changed in one
-// transaction before it answers (a message only its secret trees and proposal queue, a commit the group's
-// whole state), and a write that fails leaves the store as it was and drops the group from memory, so that
+// transaction before it answers (a message only the sender ratchet it moved, a commit what the new epoch
+// changed), and a write that fails leaves the store as it was and drops the group from memory, so that
 // the next call reloads the state from before the failed operation.
 //
 // A commit this device makes is staged, not applied: the group's stored state keeps the next epoch's
@@ -80,6 +80,8 @@ class DeviceMlsEngine final : public MlsEngine {
                                               const mls::CommitOptions& options);
   /// Loads the group and stages a commit of `options`; gives the commit message.
   CoreResult<MlsBytes> commit_message(const MlsBytes& group_id, const mls::CommitOptions& options);
+  /// Writes what messages changed in the kept group (DeviceMlsEngine::persist) and marks it saved.
+  CoreResult<void> persist_messages(const MlsBytes& group_id, Loaded& group);
   /// Makes `next` the group's current state, in the store and in memory, with no commit pending.
   CoreResult<void> apply_next(const MlsBytes& group_id, Loaded& group, mls::Group next);
   /// The Crypto error of a library failure, with the storage's own text behind a storage failure.

@@ -12,6 +12,9 @@ namespace {
 constexpr std::string_view kSelect = "SELECT v FROM mls_kv WHERE k = ?1";
 constexpr std::string_view kUpsert = "INSERT OR REPLACE INTO mls_kv (k, v) VALUES (?1, ?2)";
 constexpr std::string_view kDelete = "DELETE FROM mls_kv WHERE k = ?1";
+constexpr std::string_view kBegin = "BEGIN IMMEDIATE";
+constexpr std::string_view kCommit = "COMMIT";
+constexpr std::string_view kRollback = "ROLLBACK";
 
 // The tail every row key ends with.
 constexpr std::uint8_t kKeySuffix[] = {0x00, 0x01};
@@ -154,6 +157,11 @@ std::string key_form_group_epoch_leaf(KvView group_id, std::uint64_t epoch, std:
   return key_form_group_id(group_id) + std::to_string(epoch) + std::to_string(leaf);
 }
 
+std::string key_form_sender_ratchet(KvView group_id, std::uint64_t epoch, std::uint32_t leaf, bool handshake) {
+  return "[" + key_form_group_id(group_id) + "," + std::to_string(epoch) + "," + std::to_string(leaf) +
+         (handshake ? ",\"handshake\"]" : ",\"application\"]");
+}
+
 std::string key_form_psk_id(KvView psk_id) { return json_byte_array(psk_id); }
 
 KvBytes storage_key(std::string_view label, std::string_view key_form) {
@@ -212,6 +220,9 @@ struct MlsKvStorage::Statements {
   KeptStatement select{conn, kSelect};
   KeptStatement upsert{conn, kUpsert};
   KeptStatement remove{conn, kDelete};
+  KeptStatement begin{conn, kBegin};
+  KeptStatement commit{conn, kCommit};
+  KeptStatement rollback{conn, kRollback};
 };
 
 MlsKvStorage::MlsKvStorage(ProfileDbHandle db) : db_(std::move(db)) {}
@@ -225,17 +236,27 @@ MlsKvStorage::Statements& MlsKvStorage::statements(sqlite3* conn) const {
   return *statements_;
 }
 
-KvResult<void> MlsKvStorage::begin(sqlite3* conn) {
-  if (auto b = exec_batch(conn, "BEGIN IMMEDIATE"); !b) return unexpected(sql_error(b.error()));
-  return {};
+namespace {
+// Runs a statement without parameters or rows.
+KvResult<void> run_once(KeptStatement& st) {
+  const int rc = st.step({});
+  KvResult<void> out;
+  if (rc != SQLITE_DONE) out = unexpected(st.error());
+  st.done();
+  return out;
 }
+}  // namespace
 
-KvResult<void> MlsKvStorage::finish(sqlite3* conn, KvResult<void> r) {
+KvResult<void> MlsKvStorage::begin(sqlite3* conn) const { return run_once(statements(conn).begin); }
+
+KvResult<void> MlsKvStorage::finish(sqlite3* conn, KvResult<void> r) const {
   if (r) {
-    if (auto c = exec_batch(conn, "COMMIT"); c) return r;
-    else r = unexpected(sql_error(c.error()));
+    auto c = run_once(statements(conn).commit);
+    if (c) return r;
+    r = unexpected(std::move(c.error()));
   }
-  (void)exec_batch(conn, "ROLLBACK");
+  // A failed COMMIT may have ended the transaction already; the rollback is then a no-op that fails.
+  if (!sqlite3_get_autocommit(conn)) (void)run_once(statements(conn).rollback);
   return r;
 }
 

@@ -12,8 +12,9 @@
 // No record cache: every call reads or writes the database at once. Outside a transaction each statement
 // runs under the ProfileDb's connection lock and commits on its own, so a failed step of a multi-step
 // operation leaves the earlier ones done; inside transaction() every statement runs on the connection held
-// for the whole transaction, which commits only when all of it succeeded. The three statements are
-// prepared once and kept for the storage's life.
+// for the whole transaction, which commits only when all of it succeeded. The statements (the three of
+// the records, and those that begin, commit and roll back a transaction) are prepared once and kept for
+// the storage's life.
 
 #include <cstdint>
 #include <memory>
@@ -54,7 +55,8 @@ std::string mls_kv_error_text(const MlsKvError& e);
 template <class T>
 using KvResult = Result<T, MlsKvError>;
 
-// The 18 record labels.
+// The 19 record labels: the 18 of the library's records, and "SenderRatchet", one sender ratchet of a
+// group's secret tree (its "MessageSecrets" row holds the trees' layout, listing the ratchets stored).
 namespace mls_label {
 inline constexpr std::string_view kTree = "Tree";
 inline constexpr std::string_view kGroupState = "GroupState";
@@ -74,6 +76,7 @@ inline constexpr std::string_view kMlsGroupJoinConfig = "MlsGroupJoinConfig";
 inline constexpr std::string_view kInterimTranscriptHash = "InterimTranscriptHash";
 inline constexpr std::string_view kEpochKeyPairs = "EpochKeyPairs";
 inline constexpr std::string_view kPsk = "Psk";
+inline constexpr std::string_view kSenderRatchet = "SenderRatchet";
 }  // namespace mls_label
 
 // JSON byte arrays: [1,255]; [] for no bytes.
@@ -95,6 +98,8 @@ std::string key_form_group_proposal(KvView group_id, KvView reference);
 /// Group, epoch and leaf: the group id form directly followed by the epoch's and the leaf index's
 /// decimal digits, with no separator. (1,23) and (12,3) give the same key; stored files rely on the form.
 std::string key_form_group_epoch_leaf(KvView group_id, std::uint64_t epoch, std::uint32_t leaf);
+/// Group, epoch, leaf and ratchet: [group id form,epoch,leaf,"application"] or […,"handshake"].
+std::string key_form_sender_ratchet(KvView group_id, std::uint64_t epoch, std::uint32_t leaf, bool handshake);
 /// PSK id: the id's bytes as a JSON byte array.
 std::string key_form_psk_id(KvView psk_id);
 
@@ -164,9 +169,9 @@ class MlsKvStorage {
     if (held_) return std::forward<F>(f)(held_);
     return db_->with_connection(std::forward<F>(f));
   }
-  static KvResult<void> begin(sqlite3* conn);
+  KvResult<void> begin(sqlite3* conn) const;
   /// Commits after r's success, rolls back otherwise; gives r or the commit's failure.
-  static KvResult<void> finish(sqlite3* conn, KvResult<void> r);
+  KvResult<void> finish(sqlite3* conn, KvResult<void> r) const;
 
   struct Statements;  // the prepared statements, made on first use
   Statements& statements(sqlite3* conn) const;

@@ -37,9 +37,15 @@ bool keyed_by_group(std::string_view l) {
   return false;
 }
 
-/// The key form of a plain record; none for the labels handled on their own.
+/// The key form of a plain record; none for the labels handled on their own (and for a sender ratchet's
+/// key that does not decode).
 std::optional<std::string> plain_key_form(std::string_view l, BytesView key) {
   if (keyed_by_group(l)) return key_form_group_id(key);
+  if (l == label::kSenderRatchet) {
+    auto k = mls::decode<mls::SenderRatchetKey>(key);
+    if (!k || k->handshake > 1) return std::nullopt;
+    return key_form_sender_ratchet(k->group_id, k->epoch, k->leaf, k->handshake != 0);
+  }
   if (l == label::kKeyPackage) return key_form_hash_ref(key);
   if (l == label::kPsk) return key_form_psk_id(key);
   if (l == label::kEncryptionKeyPair) return key_form_encryption_key(key);

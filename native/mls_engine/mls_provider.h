@@ -8,6 +8,8 @@
 //     {"private":[..],"public":[..],"signature_scheme":"ED25519"}; "Psk" the PSK id form;
 //   - "QueuedProposal" (the library keeps a group's queue as one list) becomes one record per proposal
 //     under [group, reference] plus the group's "ProposalQueueRefs" list;
+//   - "SenderRatchet" (the library's key: group, epoch, leaf, which ratchet) takes the group, epoch, leaf
+//     and ratchet form;
 //   - "EpochKeyPairs" takes the group, epoch and leaf form, the epoch and leaf read from the group's stored
 //     context and own leaf index (the library writes and reads those first);
 //   - "GroupState" also carries the engine's pending commit, which the library's own writes leave as is.

@@ -373,6 +373,32 @@ TEST(MlsEngine, LateMessagesOpenOneEpochBackOnly) {
   EXPECT_EQ(alice->decrypt(kDm, *two_back).error().kind, CoreError::Kind::CannotDecrypt);
 }
 
+// A message read while a commit of ours is pending stays read once the commit is merged, in memory and
+// after a reopening; the merged epoch stores its ratchets as records of their own.
+TEST(MlsEngine, MessageReadWhileCommitPendingStaysRead) {
+  for (bool reopen : {false, true}) {
+    SCOPED_TRACE(reopen ? "reopened" : "in memory");
+    Device alice, bob;
+    ASSERT_TRUE(alice->create_group(kDm));
+    admit(alice, bob, kDm);
+    auto message = alice->encrypt(kDm, b("pending"));
+    ASSERT_TRUE(message);
+    auto commit = bob->self_update(kDm);
+    ASSERT_TRUE(commit);
+    EXPECT_EQ(*bob->decrypt(kDm, *message), b("pending"));
+    if (reopen) bob.open();
+    ASSERT_TRUE(bob->merge_pending_commit(kDm));
+    EXPECT_EQ(bob->decrypt(kDm, *message).error().kind, CoreError::Kind::CannotDecrypt);
+    bob.open();
+    EXPECT_EQ(bob->decrypt(kDm, *message).error().kind, CoreError::Kind::CannotDecrypt);
+    ASSERT_TRUE(alice->process_commit(kDm, *commit));
+    auto next = alice->encrypt(kDm, b("next"));
+    EXPECT_EQ(*bob->decrypt(kDm, *next), b("next"));
+    const std::string ratchet = key_form_sender_ratchet(kDm, 2, 0, false);
+    EXPECT_TRUE(bob.provider().kv().kv_get(storage_key(mls_label::kSenderRatchet, ratchet)).value());
+  }
+}
+
 TEST(MlsEngine, StartUpSeamFindsItsKeysAgain) {
   TempDir dir;
   auto db = open_database(dir.path() / "velnor.db", std::nullopt);

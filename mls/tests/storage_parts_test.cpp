@@ -1,0 +1,158 @@
+// A group is stored in parts: what a message or a commit writes, what a new epoch erases, and that the
+// parts load back into the same state.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <tuple>
+#include <string>
+#include <vector>
+
+#include "mls/tests/group_fixture.h"
+
+namespace mls {
+namespace {
+
+using namespace fixture;
+
+// Storage in memory that notes the label of every write and erase.
+class RecordingStorage final : public Storage {
+ public:
+  Result<std::optional<SecretBytes>> read(std::string_view label, BytesView key) const override {
+    return inner.read(label, key);
+  }
+  Result<void> write(std::string_view label, BytesView key, BytesView value) override {
+    writes.emplace_back(label);
+    return inner.write(label, key, value);
+  }
+  Result<void> erase(std::string_view label, BytesView key) override {
+    erases.emplace_back(label);
+    return inner.erase(label, key);
+  }
+  void forget() {
+    writes.clear();
+    erases.clear();
+  }
+  InMemoryStorage inner;
+  std::vector<std::string> writes, erases;
+};
+
+using Labels = std::vector<std::string>;
+
+// The sender ratchet records stored, as (epoch, leaf, handshake).
+std::set<std::tuple<std::uint64_t, std::uint32_t, bool>> ratchets(const InMemoryStorage& s) {
+  std::set<std::tuple<std::uint64_t, std::uint32_t, bool>> out;
+  for (const auto& [key, value] : s.records())
+    if (key.first == "SenderRatchet") {
+      auto k = decode<SenderRatchetKey>(key.second).value();
+      out.emplace(k.epoch, k.leaf, k.handshake != 0);
+    }
+  return out;
+}
+
+// bob's group stored in `storage`, as the engine keeps it.
+void store(Member& m, RecordingStorage& storage) {
+  ASSERT_TRUE(m.group->save(storage));
+  m.group->mark_saved();
+  storage.forget();
+}
+
+TEST(StorageParts, MessageWritesOnlyTheRatchetItMoved) {
+  ThreeMembers t;
+  RecordingStorage storage;
+  store(t.bob, storage);
+
+  // alice's first message derives her ratchets at bob: the trees' layout and her two ratchets are new.
+  ASSERT_EQ(read(t.bob, t.alice.group->protect(Bytes{'1'}).value()), Bytes{'1'});
+  ASSERT_TRUE(t.bob.group->save_message_state(storage));
+  t.bob.group->mark_saved();
+  EXPECT_EQ(storage.writes, (Labels{"MessageSecrets", "SenderRatchet", "SenderRatchet"}));
+  storage.forget();
+
+  // From then on one record per message, whether read or sent.
+  ASSERT_EQ(read(t.bob, t.alice.group->protect(Bytes{'2'}).value()), Bytes{'2'});
+  ASSERT_TRUE(t.bob.group->save_message_state(storage));
+  t.bob.group->mark_saved();
+  EXPECT_EQ(storage.writes, Labels{"SenderRatchet"});
+  storage.forget();
+  ASSERT_TRUE(t.bob.group->protect(Bytes{'3'}));
+  ASSERT_TRUE(t.bob.group->save_message_state(storage));
+  t.bob.group->mark_saved();
+  ASSERT_TRUE(t.bob.group->protect(Bytes{'4'}));
+  ASSERT_TRUE(t.bob.group->save_message_state(storage));
+  EXPECT_EQ(storage.writes, (Labels{"MessageSecrets", "SenderRatchet", "SenderRatchet", "SenderRatchet"}));
+  EXPECT_TRUE(storage.erases.empty());
+
+  // Without mark_saved a save writes again what the last one wrote: a rolled-back write loses nothing.
+  storage.forget();
+  ASSERT_TRUE(t.bob.group->save_message_state(storage));
+  EXPECT_EQ(storage.writes, Labels{"SenderRatchet"});
+
+  // What the parts hold is the group: loaded, it stores exactly the same records.
+  Group loaded = Group::load(storage.inner, t.bob.group->group_id()).value();
+  EXPECT_TRUE(saved(loaded).records() == saved(*t.bob.group).records());
+}
+
+TEST(StorageParts, NewEpochErasesTheRatchetsItNoLongerKeeps) {
+  ThreeMembers t;
+  RecordingStorage storage;
+  ASSERT_EQ(read(t.bob, t.alice.group->protect(Bytes{'a'}).value()), Bytes{'a'});
+  ASSERT_TRUE(t.bob.group->protect(Bytes{'b'}));
+  store(t.bob, storage);
+  const std::uint64_t e = t.bob.group->epoch();
+  using R = std::set<std::tuple<std::uint64_t, std::uint32_t, bool>>;
+  EXPECT_EQ(ratchets(storage.inner), (R{{e, 0, false}, {e, 0, true}, {e, 1, false}, {e, 1, true}}));
+
+  const Bytes late = t.alice.group->protect(Bytes{'l'}).value();  // of epoch e, read after the commit
+  // carol commits: epoch e keeps its application ratchets, stored as they were; the handshake ones go.
+  t.commit_and_deliver(t.carol, {}, {&t.alice, &t.bob});
+  ASSERT_TRUE(t.bob.group->save_new_epoch(storage));
+  t.bob.group->mark_saved();
+  EXPECT_EQ(std::count(storage.writes.begin(), storage.writes.end(), "SenderRatchet"), 0);
+  EXPECT_EQ(storage.erases, (Labels{"SenderRatchet", "SenderRatchet"}));
+  EXPECT_EQ(ratchets(storage.inner), (R{{e, 0, false}, {e, 1, false}}));
+  for (const char* once : {"OwnLeafNodeIndex", "MlsGroupJoinConfig", "SignatureKeyPair"})
+    EXPECT_EQ(std::count(storage.writes.begin(), storage.writes.end(), once), 0) << once;
+
+  // A late message of epoch e moves its ratchet in the past epoch's record alone.
+  storage.forget();
+  ASSERT_EQ(read(t.bob, late), Bytes{'l'});
+  ASSERT_TRUE(t.bob.group->save_message_state(storage));
+  t.bob.group->mark_saved();
+  EXPECT_EQ(storage.writes, Labels{"SenderRatchet"});
+  ASSERT_EQ(read(t.bob, t.carol.group->protect(Bytes{'c'}).value()), Bytes{'c'});
+  ASSERT_TRUE(t.bob.group->save_message_state(storage));
+  t.bob.group->mark_saved();
+  EXPECT_EQ(ratchets(storage.inner),
+            (R{{e, 0, false}, {e, 1, false}, {e + 1, 2, false}, {e + 1, 2, true}}));
+
+  // The next epoch drops epoch e altogether; a removed member keeps no ratchet at all.
+  t.commit_and_deliver(t.alice, {}, {&t.bob, &t.carol});
+  ASSERT_TRUE(t.bob.group->save_new_epoch(storage));
+  t.bob.group->mark_saved();
+  EXPECT_EQ(ratchets(storage.inner), (R{{e + 1, 2, false}}));
+  CommitOptions remove;
+  remove.proposals = {Proposal{Remove{1}}};
+  t.commit_and_deliver(t.alice, remove, {&t.bob, &t.carol});
+  EXPECT_FALSE(t.bob.group->active());
+  ASSERT_TRUE(t.bob.group->save_new_epoch(storage));
+  EXPECT_TRUE(ratchets(storage.inner).empty());
+  Group loaded = Group::load(storage.inner, t.bob.group->group_id()).value();
+  EXPECT_TRUE(saved(loaded).records() == saved(*t.bob.group).records());
+}
+
+TEST(StorageParts, StagedNextEpochAdoptsWhatWasReadSinceTheCommit) {
+  ThreeMembers t;
+  const Bytes first = t.alice.group->protect(Bytes{'1'}).value();
+  auto created = t.bob.group->commit({}, kNoPsks, kNow).value();
+  // The next state as a store gives it back, as when it was staged: made before bob read `first`.
+  Group next = Group::load(saved(*created.next), t.bob.group->group_id()).value();
+  ASSERT_EQ(read(t.bob, first), Bytes{'1'});
+  next.adopt_past_epoch(*t.bob.group);
+  EXPECT_EQ(next.unprotect(parse(first)).error(), Error::kGenerationTooOld);
+  EXPECT_EQ(next.unprotect(parse(t.alice.group->protect(Bytes{'2'}).value()))->data, Bytes{'2'});
+}
+
+}  // namespace
+}  // namespace mls
