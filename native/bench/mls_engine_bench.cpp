@@ -2,13 +2,10 @@
 // 2, 128 and 1,024 members: one member encrypts a 1 KiB application message and another decrypts it; one
 // member makes a commit with a path and another processes it. The groups are built through the library,
 // with the two engines' device keys at the first and the last leaf, and stored into each engine's profile
-// database as the engine itself would store them. The files live in a temporary folder (TMPDIR decides
-// where).
+// database as the engine itself would store them. The files live in temporary folders (bench_folders.h),
+// removed when the program ends or a case fails.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -19,6 +16,7 @@
 #include "mls/group.h"
 #include "mls/key_package.h"
 #include "mls/storage.h"
+#include "native/bench/bench_folders.h"
 #include "native/mls_engine/device_mls_engine.h"
 #include "native/mls_engine/mls_config.h"
 #include "native/sqlcipher/profile_db.h"
@@ -32,10 +30,7 @@ namespace fs = std::filesystem;
 constexpr const char* kKey = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
 constexpr std::size_t kMessageSize = 1024;
 
-[[noreturn]] void fail(const char* what) {
-  std::fprintf(stderr, "mls engine bench: %s\n", what);
-  std::abort();
-}
+[[noreturn]] void fail(const char* what) { bench::bench_fail("mls engine bench", what); }
 
 template <class R>
 auto must(R r, const char* what) {
@@ -61,10 +56,7 @@ struct Device {
   std::unique_ptr<DeviceMlsEngine> engine;
 
   Device() {
-    static int n = 0;
-    dir = fs::temp_directory_path() / ("velnor-mls-bench-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    dir = bench::bench_folder("mls");
     db = must(open_profile_db(dir / "velnor.db", kKey), "open profile database");
     provider = new_mls_provider(db);
     if (!mls::store_signing_key(*provider, key)) fail("store signing key");

@@ -1,8 +1,7 @@
 // The profile database under load: storing a long conversation one message at a time, encrypted and on
 // a plain file of the same schema, and listing the newest page of a short and of a long conversation.
-// The files live in a temporary folder (TMPDIR decides where).
+// The files live in temporary folders (bench_folders.h), removed when the program ends or a case fails.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
@@ -10,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "native/bench/bench_folders.h"
 #include "native/sqlcipher/profile_db.h"
 #include "native/sqlcipher/statement.h"
 
@@ -53,12 +53,9 @@ struct TempProfile {
   ProfileDbHandle db;
 
   explicit TempProfile(bool encrypted) {
-    static int n = 0;
-    dir = fs::temp_directory_path() / ("velnor-db-bench-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    dir = bench::bench_folder("db");
     auto opened = encrypted ? open_profile_db(dir / "velnor.db", kKey) : open_database(dir / "velnor.db", std::nullopt);
-    if (!opened) throw std::runtime_error(opened.error().text);
+    if (!opened) bench::bench_fail("profile database bench", opened.error().text);
     db = std::move(*opened);
   }
   ~TempProfile() {
