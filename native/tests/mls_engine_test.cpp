@@ -385,7 +385,7 @@ TEST(MlsEngine, MessageReadWhileCommitPendingStaysRead) {
     ASSERT_TRUE(message);
     auto commit = bob->self_update(kDm);
     ASSERT_TRUE(commit);
-    EXPECT_EQ(*bob->decrypt(kDm, *message), b("pending"));
+    EXPECT_EQ(bob->decrypt(kDm, *message)->plaintext, b("pending"));
     if (reopen) bob.open();
     ASSERT_TRUE(bob->merge_pending_commit(kDm));
     EXPECT_EQ(bob->decrypt(kDm, *message).error().kind, CoreError::Kind::CannotDecrypt);
@@ -393,7 +393,7 @@ TEST(MlsEngine, MessageReadWhileCommitPendingStaysRead) {
     EXPECT_EQ(bob->decrypt(kDm, *message).error().kind, CoreError::Kind::CannotDecrypt);
     ASSERT_TRUE(alice->process_commit(kDm, *commit));
     auto next = alice->encrypt(kDm, b("next"));
-    EXPECT_EQ(*bob->decrypt(kDm, *next), b("next"));
+    EXPECT_EQ(bob->decrypt(kDm, *next)->plaintext, b("next"));
     const std::string ratchet = key_form_sender_ratchet(kDm, 2, 0, false);
     EXPECT_TRUE(bob.provider().kv().kv_get(storage_key(mls_label::kSenderRatchet, ratchet)).value());
   }
