@@ -1,9 +1,61 @@
-// velnor-desktop: the program's entry point. Until the shell lands it reports its version and exits.
+// velnor-desktop: the program's entry point. It assembles the platform, the command table and the command
+// runtime, and runs the shell until the event loop ends. This machine has no window layer yet, so the
+// program runs headless: the shell, its settings, the profile and the core run, while no window or tray
+// is shown (a line on standard error says so).
 #include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
 
 #include "app/version.h"
+#include "desktop/program_commands.h"
+#include "desktop/setup/setup.h"
+#include "platform/headless/headless_platform.h"
+#include "shell/ipc/command_runtime.h"
+#include "shell/ipc/command_table.h"
+#include "shell/run/run.h"
 
-int main() {
-  std::printf("velnor-desktop %s\n", VELNOR_VERSION);
-  return 0;
+namespace {
+
+// Deployment values of this build. Without a release endpoint and its verification key the updater is
+// off; start-up goes on without it.
+constexpr const char* kAppIdentifier = "chat.velnor.desktop";
+constexpr const char* kUpdaterEndpoint = "";
+constexpr const char* kUpdaterPublicKey = "";
+
+std::filesystem::path program_file(const std::vector<std::string>& args) {
+  std::error_code ec;
+  auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) return self;
+  return args.empty() ? std::filesystem::path("velnor-desktop") : std::filesystem::absolute(args.front(), ec);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace velnor;
+  std::vector<std::string> args(argv, argv + argc);
+  if (args.size() == 2 && args[1] == "--version") {
+    std::printf("velnor-desktop %s\n", VELNOR_VERSION);
+    return 0;
+  }
+  // The secret variables leave the environment here, before any other thread runs.
+  auto options = desktop::SetupOptions::from_process(args, desktop::UpdaterConfig{kUpdaterEndpoint, kUpdaterPublicKey});
+
+  auto table = shell::CommandTable::build(desktop::program_command_areas());
+  if (!table) {
+    std::fprintf(stderr, "velnor: the command table does not build: %s\n", table.error().c_str());
+    return 1;
+  }
+  platform::HeadlessLinuxPlatform platform(platform::AppInfo{"Velnor", VELNOR_VERSION, kAppIdentifier}, args,
+                                           program_file(args), {"velnor"});
+  std::fprintf(stderr, "velnor: no window layer on this machine — running headless (no window, no tray)\n");
+  shell::CommandRuntime runtime;
+  const int code = shell::run(platform.app, *table, runtime, args, [&options](platform::App& app) {
+    return desktop::setup(app, std::move(options));
+  });
+  runtime.join();
+  return code;
 }
