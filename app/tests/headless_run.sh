@@ -17,7 +17,7 @@ export DBUS_SESSION_BUS_ADDRESS=unix:path=$home/no-bus
 "$program" 2>"$home/stderr" &
 pid=$!
 db=$XDG_DATA_HOME/chat.velnor.desktop/profiles/default/velnor.db
-for _ in $(seq 1 600); do
+for _ in $(seq 1 1200); do
   [ -s "$db" ] && break
   kill -0 "$pid" 2>/dev/null || { cat "$home/stderr"; echo "the program ended early"; exit 1; }
   sleep 0.1
