@@ -1,6 +1,27 @@
 #include "core/api/core_services_impl.h"
 
+#include <utility>
+
+#include "core/api/devices.h"
+#include "core/api/trust.h"
+
 namespace velnor {
+
+CoreServices::Op<void> CoreServicesImpl::sync_trust(CoreState& state) {
+  auto sent = co_await api::trust_api::sync_trust(state);
+  co_return sent;
+}
+
+CoreServices::Op<void> CoreServicesImpl::check_identity_change(CoreState& state, std::string device_id,
+                                                               proto::DeviceAttestation attestation) {
+  auto checked = co_await api::trust_api::check_identity_change(state, std::move(device_id), std::move(attestation));
+  co_return checked;
+}
+
+CoreServices::Op<MyDevices> CoreServicesImpl::list_my_devices(CoreState& state) {
+  auto listed = co_await api::device::list_my_devices(state);
+  co_return listed;
+}
 
 std::shared_ptr<CoreServices> new_core_services() { return std::make_shared<CoreServicesImpl>(); }
 

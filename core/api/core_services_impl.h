@@ -13,6 +13,12 @@ namespace velnor {
 
 class CoreServicesImpl : public CoreServices {
  public:
+  // Trust.
+  Op<void> sync_trust(CoreState& state) override;
+  Op<void> check_identity_change(CoreState& state, std::string device_id,
+                                 proto::DeviceAttestation attestation) override;
+  // Devices.
+  Op<MyDevices> list_my_devices(CoreState& state) override;
 };
 
 /// The services start-up sets on a new state.

@@ -1,6 +1,7 @@
 #include "core/events/device_pushes.h"
 
 #include <algorithm>
+#include <map>
 #include <utility>
 
 #include "core/api/local_state.h"
@@ -50,17 +51,31 @@ void apply_rekey_progress(CoreState& state, proto::RekeyProgress push) {
 
 namespace {
 
+/// The leaf signature keys of the group's members, by credential identity (the lowest leaf first).
+std::map<std::string, MlsBytes> member_leaf_keys(CoreState& state, const std::string& conv) {
+  std::map<std::string, MlsBytes> out;
+  const MlsBytes group(conv.begin(), conv.end());
+  auto members = state.engine.with([&](std::unique_ptr<MlsEngine>& engine) -> CoreResult<std::vector<MemberFingerprint>> {
+    if (!engine) return unexpected(CoreError::crypto("no MLS engine"));
+    return engine->member_fingerprints(group);
+  });
+  if (!members) return out;
+  for (auto& m : *members) out.emplace(std::move(m.identity), std::move(m.signature_key));
+  return out;
+}
+
 // Whether the entry's attestation proves that its device belongs to the entry's user. The attestation
-// must be about the entry's own device: one about another device proves nothing about this one.
-bool attestation_accepted(CoreState& state, const proto::MemberAttestation& entry, const DeviceOwners& owners) {
+// must be about the entry's own device and about the leaf key that device has in the conversation's
+// group: one about another device or another key proves nothing about this member.
+bool attestation_accepted(CoreState& state, const proto::MemberAttestation& entry,
+                          const std::map<std::string, MlsBytes>& leaf_keys) {
   if (!entry.attestation) return false;
   const proto::DeviceAttestation& att = *entry.attestation;
   if (att.device_id != entry.device_id) return false;
-  auto owner = owners.find(entry.device_id);
-  if (owner == owners.end()) return false;
-  const MlsBytes known(owner->second.identity_fp.begin(), owner->second.identity_fp.end());
+  auto leaf = leaf_keys.find(entry.device_id);
+  if (leaf == leaf_keys.end() || leaf->second.empty()) return false;
   const bool valid = state.engine.with([&](std::unique_ptr<MlsEngine>& engine) {
-    return engine && engine->verify_attestation(att, known);
+    return engine && engine->verify_attestation(att, leaf->second);
   });
   return valid && (entry.user_id.empty() || entry.user_id == att.user_id);
 }
@@ -68,12 +83,16 @@ bool attestation_accepted(CoreState& state, const proto::MemberAttestation& entr
 boost::asio::awaitable<CoreResult<void>> record_owners(CoreState& state, CoreServices& services,
                                                        proto::ConversationAttestations& push,
                                                        const DeviceOwners& before) {
+  const std::map<std::string, MlsBytes> leaf_keys = member_leaf_keys(state, push.conv);
   for (auto& entry : push.entries) {
-    if (attestation_accepted(state, entry, before)) {
+    if (attestation_accepted(state, entry, leaf_keys)) {
       auto checked = co_await services.check_identity_change(state, entry.device_id, *entry.attestation);
       if (!checked) co_return unexpected(std::move(checked.error()));
     } else {
-      const DeviceOwnerRow row{entry.device_id, entry.user_id, {}, false, false};
+      // An unattested entry never lifts a revocation already recorded.
+      auto known = before.find(entry.device_id);
+      const bool revoked = known != before.end() && known->second.revoked;
+      const DeviceOwnerRow row{entry.device_id, entry.user_id, {}, false, revoked};
       auto put = co_await state.store->put_device_owner(row);
       if (!put) co_return unexpected(std::move(put.error()));
     }

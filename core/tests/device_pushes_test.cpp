@@ -139,10 +139,14 @@ TEST(DevicePushes, AttestationsRecordOwnersAndReportTrustChanges) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EventFixture fx;
-    fx.store->owners.emplace("d2", DeviceOwnerRow{"d2", "", "", false, false});  // known, not attested
+    fx.store->owners.emplace("d2", DeviceOwnerRow{"d2", "", "fp-text", false, false});  // known, not attested
+    fx.engine->identities["ch:a"] = {"d1", "d2"};
+    fx.engine->leaf_keys["d2"] = {0xD2, 0x1F};
     fx.engine->attestations_valid = c.engine_accepts;
     apply(fx, proto::ConversationAttestations{"ch:a", {c.entry}});
     EXPECT_EQ(fx.services->identity_checks.size(), c.identity_checked ? 1u : 0u);
+    // Checked against the device's leaf key in the group, never against the owner row's text.
+    for (const auto& key : fx.engine->verified_leaf_keys) EXPECT_EQ(key, (MlsBytes{0xD2, 0x1F}));
     EXPECT_EQ(fx.store->owners.at("d2"), c.stored);
     EXPECT_TRUE(fx.state->trustdoc_event_pending.load());
     auto changes = fx.state->trust_change_queue.get();
@@ -155,8 +159,16 @@ TEST(DevicePushes, AttestationsRecordOwnersAndReportTrustChanges) {
 TEST(DevicePushes, UnknownDeviceIsStoredUnattestedAndRevocationMarks) {
   EventFixture fx;
   apply(fx, proto::ConversationAttestations{"ch:a", {member("d5", "carol", attestation("carol", "d5"), true)}});
-  EXPECT_TRUE(fx.services->identity_checks.empty());  // not in the snapshot: not checked
+  EXPECT_TRUE(fx.services->identity_checks.empty());  // no member of the group: no leaf key to prove
+  EXPECT_TRUE(fx.engine->verified_leaf_keys.empty());
   EXPECT_EQ(fx.store->owners.at("d5"), (DeviceOwnerRow{"d5", "carol", "", false, true}));
+}
+
+TEST(DevicePushes, UnattestedEntryKeepsARevocation) {
+  EventFixture fx;
+  fx.store->owners.emplace("d2", DeviceOwnerRow{"d2", "bob", "", false, true});
+  apply(fx, proto::ConversationAttestations{"ch:a", {member("d2", "bob", std::nullopt)}});
+  EXPECT_TRUE(fx.store->owners.at("d2").revoked);
 }
 
 TEST(DevicePushes, UnchangedOwnersRecordNoTrustChange) {

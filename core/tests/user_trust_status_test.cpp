@@ -81,5 +81,32 @@ TEST(UserTrustStatus, SelfNeverGatesAndDevicesCarryDistrust) {
   EXPECT_EQ(s.devices, (std::vector<DeviceTrustRow>{{"d1", "leaf1", false}, {"d2", "leaf2", true}}));
 }
 
+// A distrusted device would go on receiving what is sent, so its row holds up sending; the status stays the
+// user's (this replaces the rule that distrusting a device changes neither status nor gate).
+TEST(UserTrustStatus, DistrustedDeviceGatesAndLeavesTheStatus) {
+  const std::vector<UserDevice> two = {{"d1", "leaf1"}, {"d2", "leaf2"}};
+  const DeviceOwners same = {{"d1", attested("d1", "fpA")}, {"d2", attested("d2", "fpA")}};
+  TrustDoc doc = doc_with("fpA");
+  doc.users["bob"].distrusted_devices["d2"].value = true;
+  UserTrustStatus s = user_trust_status("bob", two, same, doc, "alice");
+  EXPECT_EQ(s.status, "verified");
+  EXPECT_TRUE(s.gates_send);
+  EXPECT_TRUE(s.devices[1].is_distrusted);
+  doc.users["bob"].distrusted_devices["d2"].value = false;
+  EXPECT_FALSE(user_trust_status("bob", two, same, doc, "alice").gates_send);
+}
+
+// An acknowledgement stored for the empty user id (devices without an owner record) would silence every
+// unattributed device to come; it never counts (this replaces the rule that it lifts the gate).
+TEST(UserTrustStatus, NothingAcknowledgedForDevicesWithoutOwner) {
+  const std::vector<UserDevice> two = {{"d1", "leaf1"}, {"d2", "leaf2"}};
+  TrustDoc doc;
+  doc.users[""].acknowledged_fp.value = "";
+  const UserTrustStatus s = user_trust_status("", two, {}, doc, "alice");
+  EXPECT_EQ(s.status, "unverified");
+  EXPECT_FALSE(s.acknowledged);
+  EXPECT_TRUE(s.gates_send);
+}
+
 }  // namespace
 }  // namespace velnor

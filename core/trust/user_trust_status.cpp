@@ -48,8 +48,9 @@ UserTrustStatus user_trust_status(std::string_view user_id, std::span<const User
     out.status = "changed";
   }
 
+  // Devices without an owner record belong to nobody: nothing acknowledged for the empty user id counts.
   const std::optional<std::string>& acked = entry.acknowledged_fp.value;
-  out.acknowledged = acked && *acked == out.identity_fp;
+  out.acknowledged = !user_id.empty() && acked && *acked == out.identity_fp;
   out.is_self = !user_id.empty() && user_id == self_user_id;
 
   if (out.is_self) {
@@ -66,6 +67,11 @@ UserTrustStatus user_trust_status(std::string_view user_id, std::span<const User
   for (const auto& d : devices) {
     out.devices.push_back({d.device_id, d.leaf_fp, is_device_distrusted(doc.users, user_id, d.device_id)});
   }
+  // A distrusted device among the members would receive what is sent: it holds up sending, whatever the
+  // user's status.
+  const bool device_distrusted =
+      std::any_of(out.devices.begin(), out.devices.end(), [](const DeviceTrustRow& d) { return d.is_distrusted; });
+  if (!out.is_self && device_distrusted) out.gates_send = true;
   return out;
 }
 

@@ -31,6 +31,10 @@ struct UserTrustStatus {
   friend bool operator==(const UserTrustStatus&, const UserTrustStatus&) = default;
 };
 
+/// The status follows the first matching verdict (distrusted, conflict, unverified, verified, changed).
+/// Sending is held up by every other user who is distrusted, in conflict, or changed or unverified and not
+/// acknowledged, and by every other user with a distrusted member device. The empty user id (devices
+/// without an owner record) is never acknowledged.
 UserTrustStatus user_trust_status(std::string_view user_id, std::span<const UserDevice> devices,
                                   const DeviceOwners& owners, const TrustDoc& doc, std::string_view self_user_id);
 

@@ -1,10 +1,11 @@
 // Arms of the commands 0 to 73: blob sealing, connection and account state, the reconnect, the rekey
-// progress and the cached snapshots. The other commands of the range answer the not-available text until
+// progress, the conversation order and the cached snapshots. The other commands of the range answer the not-available text until
 // their operations are part of the core.
 
 #include <span>
 #include <utility>
 
+#include "core/api/conversations.h"
 #include "core/api/local_state.h"
 #include "core/keys/blob_sealing.h"
 #include "crypto/base64.h"
@@ -67,6 +68,12 @@ boost::asio::awaitable<void> dispatch_0_73(CoreCommand& cmd, CoreState& state, c
     case CommandKind::RekeyProgress: {
       auto& p = cmd.as<RekeyProgress>();
       answer_result(p, co_await api::rekey_progress(state, std::move(p.conv)));
+      co_return;
+    }
+    case CommandKind::ListConversationOrder: {
+      auto& p = cmd.as<ListConversationOrder>();
+      auto order = co_await api::conversations::list_conversation_order(state);
+      answer_result(p, std::move(order));
       co_return;
     }
     case CommandKind::DeviceId:

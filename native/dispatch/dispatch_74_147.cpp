@@ -1,11 +1,13 @@
-// Arms of the commands 74 to 147: posture and role, the local settings commands and the trust export,
-// all immediate. The other commands of the range answer the not-available text until their operations
-// are part of the core.
+// Arms of the commands 74 to 147: posture and role, the local settings commands and the trust export (all
+// immediate), the trust operations and the account's device list. The other commands of the range answer
+// the not-available text until their operations are part of the core.
 
 #include <utility>
 
+#include "core/api/devices.h"
 #include "core/api/local_state.h"
 #include "core/api/settings_ops.h"
+#include "core/api/trust.h"
 #include "core/trust_change.h"
 #include "native/dispatch/arms.h"
 
@@ -93,6 +95,63 @@ boost::asio::awaitable<void> dispatch_74_147(CoreCommand& cmd, CoreState& state)
     case CommandKind::ExportTrust:
       answer(cmd.as<ExportTrust>(), core_export_trust(state));
       break;
+    case CommandKind::ConversationTrust: {
+      auto& p = cmd.as<ConversationTrust>();
+      auto rows = co_await api::trust_api::conversation_trust(state, std::move(p.conv));
+      answer_result(p, std::move(rows));
+      break;
+    }
+    case CommandKind::SendGate: {
+      auto& p = cmd.as<SendGate>();
+      auto gate = co_await api::trust_api::send_gate(state, std::move(p.conv));
+      answer_result(p, std::move(gate));
+      break;
+    }
+    case CommandKind::VerifyUser: {
+      auto& p = cmd.as<VerifyUser>();
+      auto fp = co_await api::trust_api::verify_user(state, std::move(p.user_id));
+      answer_result(p, std::move(fp));
+      break;
+    }
+    case CommandKind::SetUserDistrusted: {
+      auto& p = cmd.as<SetUserDistrusted>();
+      co_await api::trust_api::set_user_distrusted(state, std::move(p.user_id), p.distrusted);
+      answer(p);
+      break;
+    }
+    case CommandKind::SetDeviceDistrusted: {
+      auto& p = cmd.as<SetDeviceDistrusted>();
+      co_await api::trust_api::set_device_distrusted(state, std::move(p.user_id), std::move(p.device_id),
+                                                     p.distrusted);
+      answer(p);
+      break;
+    }
+    case CommandKind::AcknowledgeSend: {
+      auto& p = cmd.as<AcknowledgeSend>();
+      auto acknowledged = co_await api::trust_api::acknowledge_send(state, std::move(p.conv));
+      answer_result(p, std::move(acknowledged));
+      break;
+    }
+    case CommandKind::ImportTrust: {
+      auto& p = cmd.as<ImportTrust>();
+      auto imported = co_await api::trust_api::import_trust(state, std::move(p.blob));
+      answer_result(p, std::move(imported));
+      break;
+    }
+    case CommandKind::SyncTrust: {
+      auto& p = cmd.as<SyncTrust>();
+      auto sent = co_await api::trust_api::sync_trust(state);
+      answer_result(p, std::move(sent));
+      break;
+    }
+    case CommandKind::ListMyDevices: {
+      auto& p = cmd.as<ListMyDevices>();
+      auto listed = co_await api::device::list_my_devices(state);
+      answer_result(p, std::move(listed), [](MyDevices&& d) {
+        return proto::MyDeviceList{std::move(d.devices), d.self_groups_known};
+      });
+      break;
+    }
     default:
       answer_not_available(cmd);
       break;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "core/api/devices.h"
 #include "core/api/handshake.h"
 #include "native/actor/command_loop.h"
 #include "native/dispatch/arms.h"
@@ -38,10 +39,9 @@ void answer_not_available(CoreCommand& cmd) { kRefusals[static_cast<std::size_t>
 }  // namespace dispatch
 
 namespace {
-/// The core's reconnect step: a new link, the greeting, and the device's steps after it. The device steps
-/// are empty until the device operations are part of the core.
+/// The core's reconnect step: a new link, the greeting, and the device's steps after it.
 boost::asio::awaitable<CoreResult<void>> reconnect_session(CoreState& state) {
-  static const ReconnectDeviceSteps kDeviceSteps{};
+  static const ReconnectDeviceSteps kDeviceSteps = api::device::reconnect_device_steps();
   co_return co_await reconnect_and_resume(state, kDeviceSteps);
 }
 }  // namespace

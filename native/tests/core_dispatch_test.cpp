@@ -168,6 +168,40 @@ TEST(Dispatch, ReconnectAnswersTheStepsErrorOrItsOwnTimeout) {
   EXPECT_EQ(f.transport->reconnects(), 2u);
 }
 
+TEST(Dispatch, TrustDeviceAndConversationOrderArms) {
+  CoreFixture f;
+  f.store->conversations = {"dm:a", "ch:b"};
+  EXPECT_EQ(serve<commands::ListConversationOrder>(*f.state).value(), (std::vector<std::string>{"dm:a", "ch:b"}));
+  // The distrust arms always answer success.
+  EXPECT_TRUE(serve<commands::SetUserDistrusted>(*f.state, std::string("bob"), true));
+  EXPECT_TRUE(serve<commands::SetDeviceDistrusted>(*f.state, std::string("bob"), std::string("b1"), false));
+  EXPECT_EQ(serve<commands::VerifyUser>(*f.state, std::string("bob")).error(),
+            "no verified device attestation is known for this user yet");
+  f.engine->identities["dm:a"] = {"x1"};
+  auto gate = serve<commands::SendGate>(*f.state, std::string("dm:a"));
+  ASSERT_TRUE(gate);
+  EXPECT_FALSE(gate->clear);
+  EXPECT_EQ(serve<commands::ConversationTrust>(*f.state, std::string("dm:a"))->size(), 1u);
+  EXPECT_TRUE(serve<commands::AcknowledgeSend>(*f.state, std::string("dm:a")));
+  EXPECT_TRUE(serve<commands::ImportTrust>(*f.state, std::string("not a document")));
+  EXPECT_TRUE(serve<commands::SyncTrust>(*f.state));  // no self group yet: nothing to send
+
+  const proto::DeviceInfo d{"d2", "laptop", false, 7, true, true, "linux", "", 0};
+  f.transport->on_send({testing::frame_of(proto::MyDeviceList{{d}, true})});
+  EXPECT_EQ(serve<commands::ListMyDevices>(*f.state).value(), (proto::MyDeviceList{{d}, true}));
+}
+
+TEST(Dispatch, ReconnectPublishesTheKeyPackagesOnceGreeted) {
+  CoreFixture f;
+  f.transport->on_send({testing::frame_of(proto::ServerHello{1, 1, true, "", ""})});
+  ASSERT_TRUE(serve<commands::Reconnect>(*f.state));
+  ASSERT_EQ(f.transport->sent_frames().size(), 2u);  // the hello, then 5 key packages (no device id: no attestation)
+  const auto* up = f.transport->sent_frames()[1].request->get_if<proto::PublishKeyPackagesRequest>();
+  ASSERT_NE(up, nullptr);
+  EXPECT_EQ(up->key_packages.size(), 5u);
+  EXPECT_FALSE(up->attestation);
+}
+
 TEST(Dispatch, CommandsWithoutTheirOperationSayWhichOneIsMissing) {
   CoreFixture f;
   auto dm = serve<commands::OpenDm>(*f.state, std::string("bob"), std::string("ws"));

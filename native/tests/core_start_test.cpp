@@ -18,6 +18,7 @@
 #include "mls/crypto.h"
 #include "mls/storage.h"
 #include "native/commands/request_helpers.h"
+#include "proto/client_frame.h"
 #include "native/dispatch/spawn_core_actor.h"
 #include "native/startup/core_start.h"
 
@@ -257,7 +258,17 @@ TEST_F(CoreStartTest, ActorStartsOfflineThenReconnectGreetsTheServer) {
     ASSERT_TRUE(reconnected) << reconnected.error();
     EXPECT_EQ(request_command_blocking<commands::ConnectionClosed>(tx).value(), false);
     EXPECT_EQ(server.upgrades(), 1u);
-    ASSERT_EQ(server.received().size(), 1u) << "one client hello";
+    // The client hello, then the device steps of the reconnect: five key packages (no device id yet, so
+    // no attestation).
+    for (int i = 0; i < 2000 && server.received().size() < 2; ++i) std::this_thread::sleep_for(1ms);
+    const auto received = server.received();
+    ASSERT_EQ(received.size(), 2u);
+    auto upload = proto::decode_client_frame(received[1]);
+    ASSERT_TRUE(upload);
+    const auto* packages = upload->request->get_if<proto::PublishKeyPackagesRequest>();
+    ASSERT_NE(packages, nullptr);
+    EXPECT_EQ(packages->key_packages.size(), 5u);
+    EXPECT_FALSE(packages->attestation);
   }
   for (int i = 0; i < 2000 && !released->load(); ++i) std::this_thread::sleep_for(1ms);
   ASSERT_TRUE(released->load()) << "the actor ends once its last sender is gone";

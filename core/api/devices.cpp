@@ -1,0 +1,274 @@
+#include "core/api/devices.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "core/api/conversations.h"
+#include "core/api/local_state.h"
+#include "core/api/request.h"
+#include "core/api/trust.h"
+#include "core/trust/trust_doc.h"
+
+namespace velnor::api::device {
+
+namespace {
+
+MlsBytes bytes_of(std::string_view text) { return MlsBytes(text.begin(), text.end()); }
+
+CoreError no_engine() { return CoreError::crypto("no MLS engine"); }
+
+/// Runs `f(engine)` under the engine lock; its result, or a crypto error when the state has no engine.
+template <class F>
+auto with_engine(CoreState& state, F&& f) {
+  return state.engine.with([&](std::unique_ptr<MlsEngine>& engine) -> decltype(f(*engine)) {
+    if (!engine) return unexpected(no_engine());
+    return f(*engine);
+  });
+}
+
+/// What publish sends: the key packages made and the attestation, both made under one engine lock.
+struct Publication {
+  std::vector<proto::KeyPackage> key_packages;
+  std::optional<proto::DeviceAttestation> attestation;
+};
+
+CoreResult<Publication> make_publication(CoreState& state, std::uint64_t count, const std::string& device_id,
+                                         const std::string& user_id) {
+  return with_engine(state, [&](MlsEngine& engine) -> CoreResult<Publication> {
+    Publication out;
+    for (std::uint64_t i = 0; i < count; ++i) {
+      auto made = engine.new_key_package();
+      if (!made) return unexpected(std::move(made).error());
+      out.key_packages.push_back(proto::KeyPackage{std::move(made->key_package), std::move(made->reference)});
+    }
+    if (!device_id.empty()) {
+      auto signed_att = engine.sign_attestation(bytes_of(user_id), bytes_of(device_id));
+      if (!signed_att) return unexpected(std::move(signed_att).error());
+      out.attestation = std::move(*signed_att);
+    }
+    return out;
+  });
+}
+
+boost::asio::awaitable<CoreResult<void>> upload(CoreState& state, Publication publication) {
+  proto::ClientFrame frame;
+  frame.request.emplace(
+      proto::PublishKeyPackagesRequest{std::move(publication.key_packages), std::move(publication.attestation)});
+  auto sent = co_await state.transport->send(std::move(frame));
+  co_return sent;
+}
+
+/// The server's verdict on a commit of one group.
+struct CommitVerdict {
+  bool accepted = false;
+  std::string reason;
+};
+
+std::optional<CommitVerdict> match_commit_verdict(const proto::Payload& p, std::string_view group) {
+  if (const auto* ok = p.get_if<proto::CommitAccepted>(); ok && ok->group_id == group) return CommitVerdict{true, {}};
+  if (const auto* no = p.get_if<proto::CommitRejected>(); no && no->group_id == group)
+    return CommitVerdict{false, no->reason};
+  return std::nullopt;
+}
+
+/// A device-key-package reply names only the device asked for.
+std::optional<proto::KeyPackageList> match_device_key_packages(const proto::Payload& p, std::string_view device) {
+  const auto* list = p.get_if<proto::KeyPackageList>();
+  if (list == nullptr) return std::nullopt;
+  for (const auto& e : list->entries)
+    if (e.device_id != device) return std::nullopt;
+  return *list;
+}
+
+CoreError refused() { return CoreError::crypto(std::string(kAttestationRefused)); }
+
+bool names_owner(const proto::DeviceAttestation& att, const ExpectedOwner& owner) {
+  if (att.user_id != owner.user_id) return false;
+  if (owner.identity_fps.empty()) return true;
+  const std::string fp = fmt_identity_fingerprint(att.identity_key);
+  return !fp.empty() && std::find(owner.identity_fps.begin(), owner.identity_fps.end(), fp) != owner.identity_fps.end();
+}
+
+/// Whether `identity` is a member of `group`; an engine failure counts as no.
+bool is_member(CoreState& state, const std::string& group, const std::string& identity) {
+  auto found = with_engine(state, [&](MlsEngine& engine) { return engine.find_member(bytes_of(group), bytes_of(identity)); });
+  return found && found->has_value();
+}
+
+}  // namespace
+
+ExpectedOwner peer_owner(std::string user_id) { return ExpectedOwner{std::move(user_id), {}}; }
+
+boost::asio::awaitable<ExpectedOwner> own_device_owner(CoreState& state, std::string device_id) {
+  ExpectedOwner owner{core_self_user_id(state), {}};
+  const std::string account = state.engine.with([](std::unique_ptr<MlsEngine>& engine) {
+    return engine ? engine->identity_fingerprint() : std::string();
+  });
+  if (!account.empty()) owner.identity_fps.push_back(account);
+  auto verified = co_await state.store->list_verified();
+  if (verified) {
+    for (const auto& row : *verified)
+      if (row.device_id == device_id && !row.fingerprint.empty()) owner.identity_fps.push_back(row.fingerprint);
+  }
+  // Without any known key nothing could match: the owner stays unprovable rather than open to any key.
+  if (owner.identity_fps.empty()) owner.identity_fps.emplace_back();
+  co_return owner;
+}
+
+boost::asio::awaitable<CoreResult<void>> publish_key_packages(CoreState& state, std::uint64_t count) {
+  const std::string device_id = core_device_id(state).value_or(std::string());
+  const std::string user_id = core_self_user_id(state);
+  auto made = make_publication(state, count, device_id, user_id);
+  if (!made) co_return unexpected(std::move(made).error());
+  auto sent = co_await upload(state, std::move(*made));
+  co_return sent;
+}
+
+boost::asio::awaitable<CoreResult<void>> publish_attestation(CoreState& state) {
+  const std::string device_id = core_device_id(state).value_or(std::string());
+  const std::string user_id = core_self_user_id(state);
+  if (device_id.empty() || user_id.empty()) co_return CoreResult<void>{};
+  auto made = make_publication(state, 0, device_id, user_id);
+  if (!made) co_return unexpected(std::move(made).error());
+  auto sent = co_await upload(state, std::move(*made));
+  co_return sent;
+}
+
+boost::asio::awaitable<CoreResult<std::vector<proto::KeyPackageEntry>>> key_packages(CoreState& state,
+                                                                                     std::string user_id) {
+  proto::ClientFrame frame;
+  frame.request.emplace(proto::FetchKeyPackagesRequest{std::move(user_id)});
+  auto list = co_await request_reply(state, std::move(frame), kKeyPackagesLabel, match_kind<proto::KeyPackageList>);
+  if (!list) co_return unexpected(std::move(list).error());
+  co_return std::move(list->entries);
+}
+
+boost::asio::awaitable<CoreResult<std::vector<proto::KeyPackageEntry>>> fetch_device_key_package(
+    CoreState& state, std::string device_id) {
+  proto::ClientFrame frame;
+  frame.request.emplace(proto::FetchDeviceKeyPackageRequest{device_id});
+  auto list = co_await request_reply(state, std::move(frame), kDeviceKeyPackageLabel,
+                                     [&](const proto::Payload& p) { return match_device_key_packages(p, device_id); });
+  if (!list) co_return unexpected(std::move(list).error());
+  co_return std::move(list->entries);
+}
+
+boost::asio::awaitable<CoreResult<bool>> send_commit(CoreState& state, std::string group_id, MlsBytes commit,
+                                                     std::vector<std::string> added,
+                                                     std::vector<std::string> removed) {
+  auto device_id = core_device_id(state);
+  if (!device_id) co_return unexpected(CoreError::unauthorized());
+  PreparedSend send;
+  send.group_id = group_id;
+  send.device_id = std::move(*device_id);
+  send.content_type = kContentCommit;
+  send.message = std::move(commit);
+  send.added_devices = std::move(added);
+  send.removed_devices = std::move(removed);
+  auto sent = co_await send_group_change(state, std::move(send));
+  if (!sent) co_return unexpected(std::move(sent).error());
+
+  std::optional<CommitVerdict> verdict;
+  auto waited = co_await await_reply(state, kCommitResultLabel, [&](proto::Payload& p) {
+    verdict = match_commit_verdict(p, group_id);
+    return verdict.has_value();
+  });
+  if (!waited) co_return unexpected(std::move(waited).error());
+
+  const MlsBytes group = bytes_of(group_id);
+  auto settled = with_engine(state, [&](MlsEngine& engine) {
+    return verdict->accepted ? engine.merge_pending_commit(group) : engine.clear_pending_commit(group);
+  });
+  if (!settled) co_return unexpected(std::move(settled).error());
+  if (!verdict->accepted && verdict->reason == kNotAuthorizedReason)
+    co_return unexpected(CoreError::other(std::string(kNotAuthorizedText)));
+  co_return verdict->accepted;
+}
+
+boost::asio::awaitable<CoreResult<void>> add_device_to_group(CoreState& state, std::string group_id,
+                                                             std::string device_id, proto::KeyPackage key_package,
+                                                             std::optional<proto::DeviceAttestation> attestation,
+                                                             ExpectedOwner owner) {
+  auto own_id = core_device_id(state);
+  if (!own_id) co_return unexpected(CoreError::unauthorized());
+  // Only a device whose attestation proves it belongs to the expected owner joins a secure group.
+  if (!attestation) co_return unexpected(refused());
+  const bool verified = state.engine.with([&](std::unique_ptr<MlsEngine>& engine) {
+    return engine && engine->verify_key_package_attestation(bytes_of(device_id), key_package.data, *attestation);
+  });
+  if (!verified || !names_owner(*attestation, owner)) co_return unexpected(refused());
+  auto recorded = co_await trust_api::check_identity_change(state, device_id, *attestation);
+  if (!recorded) co_return unexpected(std::move(recorded).error());
+
+  auto added = with_engine(state, [&](MlsEngine& engine) {
+    return engine.add_member(bytes_of(group_id), key_package.data);
+  });
+  if (!added) co_return unexpected(std::move(added).error());
+  std::vector<std::string> adds(1, device_id);
+  std::vector<std::string> removes;
+  auto accepted = co_await send_commit(state, group_id, std::move(added->commit), std::move(adds), std::move(removes));
+  if (!accepted) co_return unexpected(std::move(accepted).error());
+  if (!*accepted) co_return unexpected(CoreError::transport(std::string(kAddCommitRejected)));
+
+  PreparedSend welcome;
+  welcome.group_id = std::move(group_id);
+  welcome.device_id = std::move(*own_id);
+  welcome.content_type = kContentWelcome;
+  welcome.message = std::move(added->welcome);
+  welcome.recipient_devices = {device_id};
+  welcome.added_devices = {device_id};
+  auto sent = co_await send_to_self_group(state, std::move(welcome));
+  co_return sent;
+}
+
+boost::asio::awaitable<void> add_device_to_my_conversations(CoreState& state, std::string device_id,
+                                                            std::string leave_out) {
+  const std::optional<std::string> own_id = core_device_id(state);
+  auto order = co_await conversations::list_conversation_order(state);
+  if (!order) co_return;
+  for (const std::string& conv : *order) {
+    if (conv == leave_out || conv.starts_with("self:") || is_open_or_unsecured_conv(conv)) continue;
+    const bool here = own_id && is_member(state, conv, *own_id);
+    if (!here || is_member(state, conv, device_id)) continue;
+    auto entries = co_await fetch_device_key_package(state, device_id);
+    if (!entries || entries->empty() || !entries->front().key_package) continue;
+    proto::KeyPackageEntry entry = std::move(entries->front());
+    ExpectedOwner owner = co_await own_device_owner(state, device_id);
+    (void)co_await add_device_to_group(state, conv, device_id, std::move(*entry.key_package),
+                                       std::move(entry.attestation), std::move(owner));
+  }
+}
+
+boost::asio::awaitable<void> add_my_devices_to_conversations(CoreState& state) {
+  const std::optional<std::string> own_id = core_device_id(state);
+  if (!own_id) co_return;
+  auto listed = co_await my_device_ids(state);
+  if (!listed) co_return;
+  for (const proto::DeviceInfo& d : *listed) {
+    if (d.device_id == *own_id || !d.approved) continue;
+    co_await add_device_to_my_conversations(state, d.device_id, std::string());
+  }
+}
+
+boost::asio::awaitable<CoreResult<MyDevices>> list_my_devices(CoreState& state) {
+  proto::ClientFrame frame;
+  frame.request.emplace(proto::ListMyDevicesRequest{});
+  auto list = co_await request_reply(state, std::move(frame), kListMyDevicesLabel, match_kind<proto::MyDeviceList>);
+  if (!list) co_return unexpected(std::move(list).error());
+  co_return MyDevices{std::move(list->devices), list->self_groups_known};
+}
+
+boost::asio::awaitable<CoreResult<std::vector<proto::DeviceInfo>>> my_device_ids(CoreState& state) {
+  auto listed = co_await list_my_devices(state);
+  if (!listed) co_return unexpected(std::move(listed).error());
+  co_return std::move(listed->devices);
+}
+
+ReconnectDeviceSteps reconnect_device_steps() {
+  ReconnectDeviceSteps steps;
+  steps.publish_attestation = [](CoreState& state) { return publish_attestation(state); };
+  steps.publish_key_packages = [](CoreState& state, std::uint32_t count) { return publish_key_packages(state, count); };
+  return steps;
+}
+
+}  // namespace velnor::api::device

@@ -1,0 +1,319 @@
+// The device operations against the scripted transport: exact requests, reply matching and the commit
+// exchange, and adding devices only with an attestation that proves their owner.
+
+#include "core/api/devices.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/api/request.h"
+#include "proto/client_frame.h"
+#include "testing/core/core_fixture.h"
+#include "testing/core/run_op.h"
+
+namespace velnor {
+namespace {
+
+using testing::CoreFixture;
+using testing::end_of_stream;
+using testing::frame_of;
+using testing::run_op;
+namespace device = api::device;
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct DeviceFixture : CoreFixture {
+  DeviceFixture() {
+    state->device_id.set(std::string("d1"));
+    state->self_user_id.set(std::string("u1"));
+    state->clock = [] { return std::uint64_t{5000}; };
+  }
+  const proto::MlsMessage* sent_mls(std::size_t i) const {
+    return transport->sent_frames().at(i).request->get_if<proto::MlsMessage>();
+  }
+  std::vector<std::uint64_t> stash_seqs() {
+    return state->inbound_stash.with([](const std::deque<InboundFrame>& q) {
+      std::vector<std::uint64_t> out;
+      for (const auto& f : q) out.push_back(f.seq);
+      return out;
+    });
+  }
+};
+
+std::string err(const CoreError& e) { return core_error_text(e); }
+
+TEST(PublishKeyPackages, UploadsTheKeyPackagesAndTheAttestationAsOneRequest) {
+  DeviceFixture fx;
+  ASSERT_TRUE(run_op(device::publish_key_packages(*fx.state, 1)));
+  // Request 3: one KeyPackage {data 4B 50, key_ref 52}, then the attestation {identity_key AA BB, "u1", "d1"}.
+  const Bytes expected = {0x1a, 0x17, 0x0a, 0x07, 0x0a, 0x02, 0x4b, 0x50, 0x12, 0x01, 0x52, 0x12, 0x0c,
+                          0x0a, 0x02, 0xaa, 0xbb, 0x12, 0x02, 'u',  '1',  0x1a, 0x02, 'd',  '1'};
+  ASSERT_EQ(fx.transport->sent_bytes().size(), 1u);
+  EXPECT_EQ(fx.transport->sent_bytes()[0], expected);
+  EXPECT_EQ(fx.transport->recv_calls(), 0u);  // no reply is awaited
+
+  // A count of 0 sends exactly what publishing the attestation alone sends.
+  ASSERT_TRUE(run_op(device::publish_key_packages(*fx.state, 0)));
+  ASSERT_TRUE(run_op(device::publish_attestation(*fx.state)));
+  ASSERT_EQ(fx.transport->sent_bytes().size(), 3u);
+  EXPECT_EQ(fx.transport->sent_bytes()[1], fx.transport->sent_bytes()[2]);
+}
+
+TEST(PublishKeyPackages, WhatIsNotKnownYetAndWhatFails) {
+  DeviceFixture fx;
+  fx.state->self_user_id.set(std::string());
+  ASSERT_TRUE(run_op(device::publish_attestation(*fx.state)));  // no self user yet: nothing sent
+  EXPECT_TRUE(fx.transport->sent_frames().empty());
+  ASSERT_TRUE(run_op(device::publish_key_packages(*fx.state, 2)));  // signed for an empty user id
+  const auto* up = fx.transport->sent_frames().at(0).request->get_if<proto::PublishKeyPackagesRequest>();
+  ASSERT_NE(up, nullptr);
+  EXPECT_EQ(up->key_packages.size(), 2u);
+  ASSERT_TRUE(up->attestation);
+  EXPECT_EQ(up->attestation->user_id, "");
+
+  fx.state->device_id.set(std::nullopt);  // before registration: key packages without an attestation
+  ASSERT_TRUE(run_op(device::publish_key_packages(*fx.state, 1)));
+  EXPECT_FALSE(fx.transport->sent_frames().at(1).request->get_if<proto::PublishKeyPackagesRequest>()->attestation);
+
+  fx.engine->failures.emplace("new_key_package", CoreError::crypto("no entropy"));
+  auto failed = run_op(device::publish_key_packages(*fx.state, 5));
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(err(failed.error()), "crypto error: no entropy");
+  EXPECT_EQ(fx.transport->sent_frames().size(), 2u);  // nothing sent
+}
+
+proto::KeyPackageEntry entry(std::string device, bool with_key_package = true) {
+  proto::KeyPackageEntry e;
+  e.device_id = device;
+  if (with_key_package) e.key_package = proto::KeyPackage{{0x4B}, {}};
+  e.attestation = proto::DeviceAttestation{{0x01}, "u2", device, {0x02}, {0x03}};
+  return e;
+}
+
+TEST(FetchKeyPackages, RequestsLabelsAndWhichListIsTheAnswer) {
+  DeviceFixture fx;
+  fx.transport->on_send({frame_of(proto::KeyPackageList{{entry("d7")}}, "dev-1", 1)});
+  auto all = run_op(device::key_packages(*fx.state, "u2"));
+  ASSERT_TRUE(all) << err(all.error());
+  EXPECT_EQ(*all, std::vector<proto::KeyPackageEntry>{entry("d7")});
+  EXPECT_EQ(fx.transport->sent_bytes()[0], (Bytes{0x22, 0x04, 0x0a, 0x02, 'u', '2'}));  // request 4
+
+  // A list naming another device is not the answer to a device's request: it stays stashed, in place.
+  fx.transport->on_send({frame_of(proto::KeyPackageList{{entry("d8")}}, "dev-1", 2),
+                         frame_of(proto::KeyPackageList{{entry("d9", false)}}, "dev-1", 3)});
+  auto one = run_op(device::fetch_device_key_package(*fx.state, "d9"));
+  ASSERT_TRUE(one) << err(one.error());
+  EXPECT_EQ(*one, std::vector<proto::KeyPackageEntry>{entry("d9", false)});
+  EXPECT_EQ(fx.transport->sent_bytes()[1], (Bytes{0x4a, 0x04, 0x0a, 0x02, 'd', '9'}));  // request 9
+  EXPECT_EQ(fx.stash_seqs(), std::vector<std::uint64_t>{2});
+
+  fx.state->inbound_stash.with([](auto& q) { q.clear(); });
+  fx.transport->on_send({frame_of(proto::RequestRejected{""}, "dev-1", 4)});
+  EXPECT_EQ(err(run_op(device::fetch_device_key_package(*fx.state, "d9")).error()),
+            "request refused (device key package)");
+  fx.transport->on_send({end_of_stream()});
+  EXPECT_EQ(err(run_op(device::fetch_device_key_package(*fx.state, "d9")).error()),
+            "transport error: closed awaiting device key package");
+  fx.transport->on_reconnect({});
+  ASSERT_TRUE(run_op(fx.transport->reconnect()));
+  fx.transport->on_send({frame_of(proto::KeyPackageList{}, "dev-1", 5)});
+  auto none = run_op(device::key_packages(*fx.state, "u3"));
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->empty());
+}
+
+TEST(SendCommit, CarriesTheEpochAndWaitsForItsGroupsVerdict) {
+  DeviceFixture fx;
+  fx.engine->epochs["ch:1"] = 4;
+  fx.transport->on_send({frame_of(proto::CommitAccepted{"ch:other", 9}, "dev-1", 1),
+                         frame_of(proto::TypingNotice{}, "dev-1", 2),
+                         frame_of(proto::CommitAccepted{"ch:1", 5}, "dev-1", 3)});
+  auto accepted = run_op(device::send_commit(*fx.state, "ch:1", {0x43}, {"d2"}, {"d3"}));
+  ASSERT_TRUE(accepted) << err(accepted.error());
+  EXPECT_TRUE(*accepted);
+  // The verdict about another group and the push stay stashed, in their order.
+  EXPECT_EQ(fx.stash_seqs(), (std::vector<std::uint64_t>{1, 2}));
+  const auto* m = fx.sent_mls(0);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->group_id, "ch:1");
+  EXPECT_EQ(m->epoch, 4u);
+  EXPECT_EQ(m->sender_device, "d1");
+  EXPECT_EQ(m->content_type, 2);
+  EXPECT_EQ(m->sent_at, 0);
+  EXPECT_EQ(m->added_devices, std::vector<std::string>{"d2"});
+  EXPECT_EQ(m->removed_devices, std::vector<std::string>{"d3"});
+  EXPECT_EQ(fx.engine->epochs["ch:1"], 5u);  // merged
+  fx.state->inbound_stash.with([](auto& q) { q.clear(); });
+
+  struct Case {
+    std::string reason;
+    std::string error;  // empty: the result is false
+  };
+  for (const Case& c : {Case{"", ""}, Case{"epoch_mismatch", ""},
+                        Case{"not_authorized",
+                             "you don't have permission to remove another member's device from this conversation"}}) {
+    SCOPED_TRACE(c.reason);
+    fx.engine->calls.clear();
+    fx.transport->on_send({frame_of(proto::CommitRejected{"ch:1", 5, c.reason}, "dev-1", 4)});
+    auto rejected = run_op(device::send_commit(*fx.state, "ch:1", {0x43}, {}, {}));
+    EXPECT_EQ(fx.engine->calls, (std::vector<std::string>{"epoch", "clear_pending_commit"}));
+    if (c.error.empty()) {
+      ASSERT_TRUE(rejected);
+      EXPECT_FALSE(*rejected);
+    } else {
+      ASSERT_FALSE(rejected);
+      EXPECT_EQ(err(rejected.error()), c.error);
+    }
+  }
+
+  // A refusal or the end of the link leaves the pending commit alone.
+  fx.engine->calls.clear();
+  fx.transport->on_send({frame_of(proto::RequestRejected{""}, "dev-1", 6)});
+  EXPECT_EQ(err(run_op(device::send_commit(*fx.state, "ch:1", {0x43}, {}, {})).error()),
+            "request refused (commit result)");
+  EXPECT_EQ(fx.engine->calls, std::vector<std::string>{"epoch"});
+  fx.state->device_id.set(std::nullopt);
+  EXPECT_EQ(run_op(device::send_commit(*fx.state, "ch:1", {0x43}, {}, {})).error().kind, CoreError::Kind::Unauthorized);
+}
+
+// An attestation of user u2's device d2 as the recording engine accepts it.
+proto::DeviceAttestation att_of(std::string user, std::string device, Bytes identity_key = {0x01, 0x02}) {
+  return proto::DeviceAttestation{std::move(identity_key), std::move(user), std::move(device), {0x02}, {0x03}};
+}
+
+TEST(AddDeviceToGroup, CommitsTheAddAndSendsTheWelcomeOnceAccepted) {
+  DeviceFixture fx;
+  fx.engine->epochs["dm:1"] = 0;
+  fx.transport->on_send({frame_of(proto::CommitAccepted{"dm:1", 1}, "dev-1", 1)});
+  auto added = run_op(device::add_device_to_group(*fx.state, "dm:1", "d2", proto::KeyPackage{{0x4B}, {}},
+                                                  att_of("u2", "d2"), device::peer_owner("u2")));
+  ASSERT_TRUE(added) << err(added.error());
+  EXPECT_EQ(fx.engine->calls, (std::vector<std::string>{"verify_key_package_attestation", "add_member", "epoch",
+                                                        "merge_pending_commit"}));
+  EXPECT_EQ(fx.store->owners.at("d2"), (DeviceOwnerRow{"d2", "u2", "0102", true, false}));
+  ASSERT_EQ(fx.transport->sent_frames().size(), 2u);
+  const auto* welcome = fx.sent_mls(1);
+  ASSERT_NE(welcome, nullptr);
+  EXPECT_EQ(welcome->content_type, 1);
+  EXPECT_EQ(welcome->epoch, 0u);
+  EXPECT_EQ(welcome->sent_at, 5000);
+  EXPECT_EQ(welcome->payload, (Bytes{0x57}));
+  EXPECT_EQ(welcome->recipient_devices, std::vector<std::string>{"d2"});
+  EXPECT_EQ(welcome->added_devices, std::vector<std::string>{"d2"});
+
+  fx.transport->on_send({frame_of(proto::CommitRejected{"dm:1", 1, "epoch"}, "dev-1", 2)});
+  auto rejected = run_op(device::add_device_to_group(*fx.state, "dm:1", "d2", proto::KeyPackage{{0x4B}, {}},
+                                                     att_of("u2", "d2"), device::peer_owner("u2")));
+  ASSERT_FALSE(rejected);
+  EXPECT_EQ(err(rejected.error()), "transport error: add commit rejected (concurrent commit)");
+  EXPECT_EQ(fx.transport->sent_frames().size(), 3u);  // no Welcome
+}
+
+// A device joins a secure group only on an attestation that verifies and names the owner expected: no
+// attestation, one the engine refuses, one for another user, or for an own device one signed by another
+// identity key, are all refused before the group is touched (no attestation used to be let through).
+TEST(AddDeviceToGroup, RefusesEveryAttestationThatDoesNotProveTheExpectedOwner) {
+  const device::ExpectedOwner own{"u1", {"0123456789abcdef"}};
+  struct Case {
+    const char* name;
+    std::optional<proto::DeviceAttestation> att;
+    bool engine_accepts;
+    device::ExpectedOwner owner;
+  };
+  const std::vector<Case> cases = {
+      {"no attestation", std::nullopt, true, device::peer_owner("u2")},
+      {"refused by the engine", att_of("u2", "d2"), false, device::peer_owner("u2")},
+      {"another user", att_of("mallory", "d2"), true, device::peer_owner("u2")},
+      {"own device, another identity key", att_of("u1", "d2", {0xee, 0xee}), true, own},
+      {"own device, another user", att_of("u2", "d2", {0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef}), true, own},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeviceFixture fx;
+    fx.engine->epochs["dm:1"] = 0;
+    fx.engine->attestations_valid = c.engine_accepts;
+    auto added = run_op(device::add_device_to_group(*fx.state, "dm:1", "d2", proto::KeyPackage{{0x4B}, {}}, c.att,
+                                                    c.owner));
+    ASSERT_FALSE(added);
+    EXPECT_EQ(err(added.error()), "crypto error: device attestation failed verification (DN38)");
+    EXPECT_TRUE(std::find(fx.engine->calls.begin(), fx.engine->calls.end(), "add_member") == fx.engine->calls.end());
+    EXPECT_TRUE(fx.transport->sent_frames().empty());
+    EXPECT_TRUE(fx.store->owners.empty());
+  }
+  // The account's own key passes.
+  DeviceFixture fx;
+  fx.engine->epochs["dm:1"] = 0;
+  fx.transport->on_send({frame_of(proto::CommitAccepted{"dm:1", 1}, "dev-1", 1)});
+  EXPECT_TRUE(run_op(device::add_device_to_group(*fx.state, "dm:1", "d2", proto::KeyPackage{{0x4B}, {}},
+                                                 att_of("u1", "d2", {0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef}),
+                                                 own)));
+}
+
+TEST(AddDeviceToGroup, OwnDeviceOwnerIsTheAccountKeyOrTheOneVerifiedAtApproval) {
+  DeviceFixture fx;
+  fx.store->verified.emplace("d2", "fedcba9876543210");
+  EXPECT_EQ(run_op(device::own_device_owner(*fx.state, "d2")),
+            (device::ExpectedOwner{"u1", {"0123456789abcdef", "fedcba9876543210"}}));
+  EXPECT_EQ(run_op(device::own_device_owner(*fx.state, "d3")), (device::ExpectedOwner{"u1", {"0123456789abcdef"}}));
+}
+
+TEST(AddMyDevices, SweepsOnlyTheSecureConversationsThatLackTheDevice) {
+  DeviceFixture fx;
+  fx.store->conversations = {"self:s", "open:o", "udm:u", "dm:not-mine", "dm:has-it", "dm:target"};
+  fx.engine->identities = {{"self:s", {"d1"}}, {"dm:not-mine", {"x"}}, {"dm:has-it", {"d1", "d2"}}, {"dm:target", {"d1"}}};
+  fx.engine->epochs["dm:target"] = 0;
+  const Bytes account = {0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef};
+  proto::KeyPackageEntry d2{"d2", proto::KeyPackage{{0x4B}, {}}, att_of("u1", "d2", account)};
+  fx.transport->on_send({frame_of(proto::MyDeviceList{{proto::DeviceInfo{"d1", "me", true, 0, true, true, "", "", 0},
+                                                       proto::DeviceInfo{"d2", "", false, 0, true, true, "", "", 0},
+                                                       proto::DeviceInfo{"d3", "", false, 0, true, false, "", "", 0}},
+                                                      false},
+                                  "dev-1", 1)});
+  fx.transport->on_send({frame_of(proto::KeyPackageList{{d2}}, "dev-1", 2)});
+  fx.transport->on_send({frame_of(proto::CommitAccepted{"dm:target", 1}, "dev-1", 3)});
+  run_op([&]() -> boost::asio::awaitable<bool> {
+    co_await device::add_my_devices_to_conversations(*fx.state);
+    co_return true;
+  }());
+  // The list, one fetch for d2, its commit and its Welcome: nothing for d3 (not approved) or this device.
+  ASSERT_EQ(fx.transport->sent_frames().size(), 4u);
+  EXPECT_TRUE(fx.transport->sent_frames()[0].request->holds<proto::ListMyDevicesRequest>());
+  EXPECT_EQ(fx.transport->sent_frames()[1].request->get_if<proto::FetchDeviceKeyPackageRequest>()->device_id, "d2");
+  EXPECT_EQ(fx.sent_mls(2)->group_id, "dm:target");
+  EXPECT_EQ(fx.sent_mls(3)->recipient_devices, std::vector<std::string>{"d2"});
+
+  // The conversation to leave out is left out, and a fetched entry without a key package skips one.
+  DeviceFixture again;
+  again.store->conversations = {"dm:leave", "dm:target"};
+  again.engine->identities = {{"dm:leave", {"d1"}}, {"dm:target", {"d1"}}};
+  again.transport->on_send({frame_of(proto::KeyPackageList{{proto::KeyPackageEntry{"d2", std::nullopt, std::nullopt}}},
+                                     "dev-1", 1)});
+  run_op([&]() -> boost::asio::awaitable<bool> {
+    co_await device::add_device_to_my_conversations(*again.state, "d2", "dm:leave");
+    co_return true;
+  }());
+  EXPECT_EQ(again.transport->sent_frames().size(), 1u);
+}
+
+TEST(ListMyDevices, GivesEveryDeviceAndTheFlag) {
+  DeviceFixture fx;
+  const proto::DeviceInfo d{"d2", "laptop", false, 7, true, true, "linux", "self:s", 2};
+  fx.transport->on_send({frame_of(proto::MyDeviceList{{d}, false}, "dev-1", 1)});
+  auto listed = run_op(device::list_my_devices(*fx.state));
+  ASSERT_TRUE(listed) << err(listed.error());
+  EXPECT_EQ(listed->devices, std::vector<proto::DeviceInfo>{d});
+  EXPECT_FALSE(listed->self_groups_known);
+  EXPECT_EQ(fx.transport->sent_bytes()[0], (Bytes{0xaa, 0x02, 0x00}));  // request 37, empty body
+  fx.transport->on_send({frame_of(proto::MyDeviceList{}, "dev-1", 2)});
+  auto ids = run_op(device::my_device_ids(*fx.state));
+  ASSERT_TRUE(ids);
+  EXPECT_TRUE(ids->empty());
+  fx.transport->on_send({frame_of(proto::RequestRejected{""}, "dev-1", 3)});
+  EXPECT_EQ(err(run_op(device::list_my_devices(*fx.state)).error()), "request refused (list my devices)");
+}
+
+}  // namespace
+}  // namespace velnor

@@ -1,0 +1,157 @@
+// Devices and trust with two real engines on two profile databases: a device's key package and
+// attestation verify and it joins a group; an attestation naming another user, another identity key or
+// another device is refused and no commit is made.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "core/api/devices.h"
+#include "core/state/core_state.h"
+#include "mls/crypto.h"
+#include "native/mls_engine/device_mls_engine.h"
+#include "native/tests/store_test_support.h"
+#include "testing/core/run_op.h"
+#include "testing/core/scripted_transport.h"
+
+namespace velnor::native {
+namespace {
+
+using testing::TempDir;
+using velnor::testing::frame_of;
+using velnor::testing::run_op;
+using velnor::testing::ScriptedTransport;
+namespace device = api::device;
+
+MlsBytes b(std::string_view s) { return MlsBytes(s.begin(), s.end()); }
+std::string err(const CoreError& e) { return core_error_text(e); }
+
+// One device of one user: a profile database, the real engine over it and a core over both, whose
+// server link is scripted.
+class Peer {
+ public:
+  Peer(std::string device_id, std::string user_id) {
+    auto db = open_database(dir_.path() / "velnor.db", std::nullopt);
+    EXPECT_TRUE(db) << err(db.error());
+    auto provider = new_mls_provider(*db);
+    auto engine = std::make_unique<DeviceMlsEngine>(provider, mls::SigningKey::generate(), "velnor-desktop",
+                                                    mls::SigningKey::generate());
+    engine->set_credential_identity(b(device_id));
+    engine_ = engine.get();
+    auto transport = std::make_unique<ScriptedTransport>();
+    transport_ = transport.get();
+    state_ = new_core_state(*db, std::move(transport), std::move(engine));
+    state_->device_id.set(device_id);
+    state_->self_user_id.set(user_id);
+  }
+
+  CoreState& state() { return *state_; }
+  DeviceMlsEngine& engine() { return *engine_; }
+  ScriptedTransport& link() { return *transport_; }
+
+  /// What this device uploads when it publishes one key package.
+  proto::PublishKeyPackagesRequest published() {
+    const std::size_t before = transport_->sent_frames().size();
+    auto done = run_op(device::publish_key_packages(*state_, 1));
+    EXPECT_TRUE(done) << err(done.error());
+    EXPECT_EQ(transport_->sent_frames().size(), before + 1);
+    return *transport_->sent_frames().back().request->get_if<proto::PublishKeyPackagesRequest>();
+  }
+
+ private:
+  TempDir dir_;
+  DeviceMlsEngine* engine_ = nullptr;
+  ScriptedTransport* transport_ = nullptr;
+  std::unique_ptr<CoreState> state_;
+};
+
+const std::string kGroup = "dm:alice-bob";
+
+CoreResult<void> add(Peer& owner, const std::string& device_id, const proto::PublishKeyPackagesRequest& up,
+                     device::ExpectedOwner expected) {
+  return run_op(device::add_device_to_group(owner.state(), kGroup, device_id, up.key_packages.at(0), up.attestation,
+                                            std::move(expected)));
+}
+
+TEST(DeviceTrust, AttestedDeviceJoinsAndEveryOtherIsRefused) {
+  Peer alice("a-dev", "alice"), bob("b-dev", "bob"), mallory("m-dev", "mallory");
+  ASSERT_TRUE(alice.engine().create_group(b(kGroup)));
+  const proto::PublishKeyPackagesRequest from_bob = bob.published();
+  ASSERT_TRUE(from_bob.attestation);
+  EXPECT_TRUE(alice.engine().verify_key_package_attestation(b("b-dev"), from_bob.key_packages[0].data,
+                                                           *from_bob.attestation));
+
+  // Refused before the group is touched: another user, another device, another identity key.
+  proto::PublishKeyPackagesRequest other_key = from_bob;  // bob's statement under mallory's identity key
+  other_key.attestation->identity_key = mallory.engine().cross_signing_public_key();
+  proto::PublishKeyPackagesRequest forged = from_bob;  // mallory vouching for bob's device with her own leaf
+  forged.attestation = *mallory.engine().sign_attestation(b("bob"), b("b-dev"));
+  struct Case {
+    const char* name;
+    std::string device;
+    proto::PublishKeyPackagesRequest up;
+    device::ExpectedOwner owner;
+  };
+  const std::vector<Case> refused = {
+      {"another user", "b-dev", from_bob, device::peer_owner("carol")},
+      {"another device", "x-dev", from_bob, device::peer_owner("bob")},
+      {"another identity key", "b-dev", other_key, device::peer_owner("bob")},
+      {"another signer's statement", "b-dev", forged, device::peer_owner("bob")},
+      {"not the account's identity key", "b-dev", from_bob, device::ExpectedOwner{"bob", {alice.engine().identity_fingerprint()}}},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    auto r = add(alice, c.device, c.up, c.owner);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(err(r.error()), "crypto error: device attestation failed verification (DN38)");
+    EXPECT_TRUE(alice.link().sent_frames().empty());  // no commit was made or sent
+    EXPECT_EQ(*alice.engine().epoch(b(kGroup)), 0u);
+    EXPECT_EQ(*alice.engine().member_identities(b(kGroup)), std::vector<std::string>{"a-dev"});
+  }
+
+  // Bob's own attestation: recorded as his, committed once the server accepts, Welcome sent to him alone.
+  alice.link().on_send({frame_of(proto::CommitAccepted{kGroup, 1}, "a-dev", 1)});
+  auto added = add(alice, "b-dev", from_bob, device::peer_owner("bob"));
+  ASSERT_TRUE(added) << err(added.error());
+  EXPECT_EQ(*alice.engine().epoch(b(kGroup)), 1u);
+  auto owners = run_op(alice.state().store->list_device_owners());
+  ASSERT_TRUE(owners);
+  ASSERT_EQ(owners->size(), 1u);
+  EXPECT_EQ((*owners)[0], (DeviceOwnerRow{"b-dev", "bob", bob.engine().identity_fingerprint(), true, false}));
+  ASSERT_EQ(alice.link().sent_frames().size(), 2u);
+  const auto* welcome = alice.link().sent_frames()[1].request->get_if<proto::MlsMessage>();
+  ASSERT_NE(welcome, nullptr);
+  EXPECT_EQ(welcome->recipient_devices, std::vector<std::string>{"b-dev"});
+  auto joined = bob.engine().join_from_welcome(welcome->payload);
+  ASSERT_TRUE(joined) << err(joined.error());
+  EXPECT_EQ(*joined, (JoinedGroup{kGroup, "a-dev"}));
+
+  // The group works, and MLS tells who sent what.
+  auto sealed = bob.engine().encrypt(b(kGroup), b("hello alice"));
+  ASSERT_TRUE(sealed);
+  EXPECT_EQ(*alice.engine().decrypt(b(kGroup), *sealed), (DecryptedMessage{b("hello alice"), "b-dev"}));
+}
+
+TEST(DeviceTrust, OwnDeviceJoinsOnlyOnceItSignsWithTheAccountKey) {
+  Peer first("a-dev", "alice"), second("a-dev2", "alice");
+  ASSERT_TRUE(first.engine().create_group(b(kGroup)));
+  const auto expected = run_op(device::own_device_owner(first.state(), "a-dev2"));
+
+  // Before it holds the account identity, the new device signs with a key of its own.
+  auto early = add(first, "a-dev2", second.published(), expected);
+  ASSERT_FALSE(early);
+  EXPECT_EQ(err(early.error()), "crypto error: device attestation failed verification (DN38)");
+  EXPECT_TRUE(first.link().sent_frames().empty());
+
+  auto secret = first.engine().identity_secret();
+  ASSERT_TRUE(secret);
+  ASSERT_TRUE(second.engine().load_identity_backup(*secret));
+  first.link().on_send({frame_of(proto::CommitAccepted{kGroup, 1}, "a-dev", 1)});
+  auto added = add(first, "a-dev2", second.published(), expected);
+  ASSERT_TRUE(added) << err(added.error());
+  EXPECT_EQ(*first.engine().member_identities(b(kGroup)), (std::vector<std::string>{"a-dev", "a-dev2"}));
+}
+
+}  // namespace
+}  // namespace velnor::native
