@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "desktop/profile/profile_commands.h"
 #include "desktop/server/server_commands.h"
 
 namespace velnor::desktop {
@@ -10,6 +11,7 @@ std::span<const std::span<const CommandRow>> program_command_areas() {
   // One line per area, each naming the rows declared beside that area's commands.
   static const std::vector<std::span<const CommandRow>> areas = {
       server_command_rows(),
+      profile_command_rows(),
   };
   return areas;
 }

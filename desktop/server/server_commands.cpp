@@ -64,14 +64,12 @@ Result<void, std::string> set_server_config(CommandContext& ctx, SetServerConfig
   const InboundNotify signal;
   auto tx = (*services)->start_core(CoreThreadInput{config.ws_url, (*services)->version, signal, std::move(*db)});
   if (!tx) return unexpected(std::move(tx).error());
-  // The old sender leaves the lock with this value and is dropped after it.
-  std::optional<CoreCommandSender> old = (*state)->server.with([&](ServerPart& s) {
+  (*state)->server.with([&](ServerPart& s) {
     s.kc_base = config.kc_url;
     s.http_base = config.server_url;
     s.server = config;
-    s.core_event_signal = signal;
-    return std::exchange(s.core_tx, std::move(*tx));
   });
+  (*state)->replace_core(std::move(*tx), signal);
   return {};
 }
 

@@ -10,4 +10,6 @@ void load_mcp_config(platform::App&, const std::filesystem::path&) {}
 
 void init_assistant(platform::App&, const std::filesystem::path&) {}
 
+void stop_assistant_for_account_change(platform::App&) {}
+
 }  // namespace velnor::desktop

@@ -1,6 +1,6 @@
 #pragma once
-// The setup steps whose features are not built yet. Each is called at its place in the setup sequence and
-// does nothing until its feature fills it.
+// The setup steps whose features are not built yet, and the calls other commands make into those
+// features. Each is called at its place and does nothing until its feature fills it.
 
 #include <filesystem>
 
@@ -19,5 +19,9 @@ void load_mcp_config(platform::App& app, const std::filesystem::path& data_dir);
 
 /// The assistant's state from the assistant settings of `data_dir`.
 void init_assistant(platform::App& app, const std::filesystem::path& data_dir);
+
+/// Stops a running assistant session because the signed-in account changed (its log gets the note
+/// "Session stopped — the signed-in account changed").
+void stop_assistant_for_account_change(platform::App& app);
 
 }  // namespace velnor::desktop

@@ -108,4 +108,11 @@ std::optional<ProfileSnapshot> AppState::cached_snapshot() const { return snapsh
 
 void AppState::clear_snapshot() { snapshot.set(std::nullopt); }
 
+void AppState::replace_core(CoreCommandSender tx, InboundNotify signal) {
+  std::optional<CoreCommandSender> old = server.with([&](ServerPart& s) {
+    s.core_event_signal = std::move(signal);
+    return std::exchange(s.core_tx, std::move(tx));
+  });
+}
+
 }  // namespace velnor::desktop

@@ -99,6 +99,10 @@ class AppState {
   std::optional<ProfileSnapshot> cached_snapshot() const;
   void clear_snapshot();
 
+  /// Puts a new core's sender and event signal in place of the running core's. The old sender is dropped
+  /// after the server lock is let go; its core ends once its queue has lost its last sender.
+  void replace_core(CoreCommandSender tx, InboundNotify signal);
+
   Locked<ProfilePart> profile;
   Locked<std::optional<crypto::SecretString>> recovery;
   Locked<ServerPart> server;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/profile/profile_commands.h"
 #include "desktop/server/server_commands.h"
 #include "desktop/setup/setup.h"
 #include "desktop/state/app_state.h"
@@ -55,7 +56,7 @@ class RecordingCores {
 };
 
 struct SetupShell {
-  SetupShell() : shell({server_command_rows()}) {}
+  SetupShell() : shell({server_command_rows(), profile_command_rows()}) {}
 
   std::filesystem::path data() const { return shell.root() / "data"; }
 
