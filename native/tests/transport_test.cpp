@@ -385,6 +385,13 @@ TEST(Transport, ConnectFailureTexts) {
       {"plain server, wss URL", [](WsTestServer&) {}, {},
        [](const WsTestServer& s) { return "wss://127.0.0.1:" + std::to_string(s.port()) + "/"; }, true,
        "TLS error: "},
+      {"TLS 1.2 with RSA key exchange only", [](WsTestServer&) {},
+       {.tls = true, .tls12_only_suites = "AES128-GCM-SHA256:AES256-GCM-SHA384:AES128-SHA256:AES128-SHA",
+        .rsa_key = true},
+       [](const WsTestServer& s) { return s.url("/", "localhost"); }, true, "TLS error: "},
+      {"TLS 1.2 with CBC suites only", [](WsTestServer&) {},
+       {.tls = true, .tls12_only_suites = "ECDHE-ECDSA-AES128-SHA256:ECDHE-ECDSA-AES128-SHA"},
+       [](const WsTestServer& s) { return s.url("/", "localhost"); }, true, "TLS error: "},
   };
   for (const auto& c : cases) {
     WsTestServer server(c.server);
@@ -395,6 +402,65 @@ TEST(Transport, ConnectFailureTexts) {
     ASSERT_TRUE(link.connect_error) << c.name;
     EXPECT_EQ(link.connect_error->rfind(c.prefix, 0), 0u) << c.name << ": " << *link.connect_error;
   }
+}
+
+TEST(Transport, Tls12WithAForwardSecretAeadSuiteConnects) {
+  for (const char* suite : {"ECDHE-ECDSA-AES128-GCM-SHA256", "ECDHE-ECDSA-CHACHA20-POLY1305"}) {
+    WsTestServer server({.tls = true, .tls12_only_suites = suite});
+    auto options = fast_options();
+    options.trust_roots_pem = server.ca_pem();
+    Link link(server.url("/", "localhost"), options);
+    EXPECT_FALSE(link.connect_error) << suite << ": " << *link.connect_error;
+  }
+}
+
+TEST(Transport, PlainWsOnlyToLoopback) {
+  const std::string refused = std::string("URL error: ") + std::string(kPlainWsRemoteError);
+  for (const char* url : {"ws://localhost:1/", "ws://LocalHost/", "ws://127.0.0.1/", "ws://127.9.8.7:5/ws",
+                          "ws://[::1]:9/", "ws://[::ffff:127.0.0.1]/", "wss://example.com/", "wss://10.0.0.1/"}) {
+    EXPECT_TRUE(parse_ws_url(url).has_value()) << url;
+  }
+  for (const char* url : {"ws://example.com/", "ws://10.0.0.1/", "ws://192.168.1.20:8080/", "ws://0.0.0.0/",
+                          "ws://localhost.example.com/", "ws://[::2]/", "ws://[::ffff:10.0.0.1]/",
+                          "ws://128.0.0.1/"}) {
+    auto t = parse_ws_url(url);
+    ASSERT_FALSE(t) << url;
+    EXPECT_EQ(t.error(), refused) << url;
+  }
+  // Refused before any name lookup or connection: at once, with the connect limit far away.
+  auto options = fast_options();
+  options.connect_timeout = 5s;
+  const auto before = std::chrono::steady_clock::now();
+  Link link("ws://192.0.2.1:9/", options);
+  ASSERT_TRUE(link.connect_error);
+  EXPECT_EQ(*link.connect_error, refused);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
+  EXPECT_TRUE(link.transport->is_closed());
+}
+
+TEST(Transport, MessagesOverTheLimitEndTheConnection) {
+  EXPECT_EQ(WsLinkOptions{}.max_message_bytes, kMaxInboundMessageBytes);
+  EXPECT_EQ(kMaxInboundMessageBytes, std::size_t{8} << 20);
+  // A payload-less frame whose stream id fills it to exactly `size` bytes (size 131 to 16,385).
+  const auto frame_of_size = [](std::size_t size) {
+    const std::size_t id = size - 3 - 2;  // key, two-byte length; then key and seq
+    Bytes b{0x0A, static_cast<std::uint8_t>(0x80 | (id & 0x7F)), static_cast<std::uint8_t>(id >> 7)};
+    b.insert(b.end(), id, 'x');
+    b.push_back(0x10);
+    b.push_back(1);
+    return b;
+  };
+  WsTestServer server;
+  server.set_greeting({ServerMessage::binary(frame_of_size(4096)), ServerMessage::binary(frame_of_size(4097))});
+  auto options = fast_options();
+  options.max_message_bytes = 4096;
+  Link link(server.url(), options);
+  ASSERT_FALSE(link.connect_error);
+  auto f = link.recv();
+  ASSERT_TRUE(f) << "a message of exactly the limit is taken";
+  EXPECT_EQ(f->stream_id.size(), 4091u);
+  EXPECT_FALSE(link.recv()) << "one byte more ends the connection";
+  EXPECT_TRUE(link.transport->is_closed());
 }
 
 TEST(Transport, UrlErrors) {

@@ -18,6 +18,7 @@
 #include <boost/url/parse.hpp>
 #include <boost/url/url_view.hpp>
 
+#include "core/transport.h"
 #include "native/transport/ws_errors.h"
 
 namespace velnor::transport {
@@ -35,7 +36,9 @@ template <class Next>
 class WsStreamOver final : public WsStream {
  public:
   template <class... Args>
-  explicit WsStreamOver(Args&&... args) : ws_(std::forward<Args>(args)...) {}
+  explicit WsStreamOver(std::size_t max_message, Args&&... args) : ws_(std::forward<Args>(args)...) {
+    ws_.read_message_max(max_message);
+  }
 
   websocket::stream<Next>& ws() { return ws_; }
 
@@ -82,6 +85,36 @@ asio::awaitable<std::string> upgrade(Ws& ws, const WsTarget& t) {
   co_return std::string();
 }
 
+// What OpenSSL said last, after "TLS error: "; its queue is left empty.
+std::string tls_setup_text(std::string_view what) {
+  std::string text(transport_text::kTls);
+  text += what;
+  if (const unsigned long e = ERR_peek_last_error(); e != 0) {
+    text += ": ";
+    const char* reason = ERR_reason_error_string(e);
+    text += reason ? reason : "unknown";
+  }
+  ERR_clear_error();
+  return text;
+}
+
+bool is_loopback_name(std::string_view host) {
+  if (host.size() != 9) return false;
+  constexpr std::string_view kLocal = "localhost";
+  for (std::size_t i = 0; i < host.size(); ++i) {
+    const char c = host[i] >= 'A' && host[i] <= 'Z' ? static_cast<char>(host[i] - 'A' + 'a') : host[i];
+    if (c != kLocal[i]) return false;
+  }
+  return true;
+}
+
+bool is_loopback(const asio::ip::address& a) {
+  if (a.is_v6() && a.to_v6().is_v4_mapped()) {
+    return asio::ip::make_address_v4(asio::ip::v4_mapped, a.to_v6()).is_loopback();
+  }
+  return a.is_loopback();
+}
+
 std::string tls_failure_text(const error_code& ec, SSL* ssl) {
   std::string text = ws_error_text(ec);
   const long verify = SSL_get_verify_result(ssl);
@@ -109,6 +142,17 @@ Result<WsTarget, std::string> parse_ws_url(std::string_view url) {
   if (u.has_userinfo()) return unexpected(url_error_text("credentials in the URL are not supported"));
   t.host = std::string(u.host_address());
   t.host_is_ip = u.host_type() == boost::urls::host_type::ipv4 || u.host_type() == boost::urls::host_type::ipv6;
+  if (!t.tls) {
+    bool local = false;
+    if (u.host_type() == boost::urls::host_type::ipv4) {
+      local = is_loopback(asio::ip::address(asio::ip::make_address_v4(u.host_ipv4_address().to_bytes())));
+    } else if (u.host_type() == boost::urls::host_type::ipv6) {
+      local = is_loopback(asio::ip::address(asio::ip::make_address_v6(u.host_ipv6_address().to_bytes())));
+    } else if (u.host_type() == boost::urls::host_type::name) {
+      local = is_loopback_name(t.host);
+    }
+    if (!local) return unexpected(url_error_text(kPlainWsRemoteError));
+  }
   t.port = u.has_port() && !u.port().empty() ? std::string(u.port()) : (t.tls ? "443" : "80");
   t.host_header = std::string(u.encoded_host_and_port());
   t.target = std::string(u.encoded_path());
@@ -120,10 +164,18 @@ Result<WsTarget, std::string> parse_ws_url(std::string_view url) {
   return t;
 }
 
-std::shared_ptr<asio::ssl::context> make_tls_client_context(std::string_view roots_pem) {
+Result<std::shared_ptr<asio::ssl::context>, std::string> make_tls_client_context(std::string_view roots_pem) {
   auto ctx = std::make_shared<asio::ssl::context>(asio::ssl::context::tls_client);
+  SSL_CTX* native = ctx->native_handle();
+  if (SSL_CTX_set_min_proto_version(native, TLS1_2_VERSION) != 1) {
+    return unexpected(tls_setup_text("cannot set the protocol floor"));
+  }
+  if (SSL_CTX_set_cipher_list(native, kTls12CipherSuites) != 1) {
+    return unexpected(tls_setup_text("cannot set the cipher suites"));
+  }
   ctx->set_verify_mode(asio::ssl::verify_peer);
   X509_STORE* store = X509_STORE_new();
+  if (!store) return unexpected(tls_setup_text("cannot make the certificate store"));
   BIO* bio = BIO_new_mem_buf(roots_pem.data(), static_cast<int>(roots_pem.size()));
   while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
     X509_STORE_add_cert(store, cert);
@@ -131,13 +183,14 @@ std::shared_ptr<asio::ssl::context> make_tls_client_context(std::string_view roo
   }
   BIO_free(bio);
   ERR_clear_error();  // the end of the PEM text reads as an error
-  SSL_CTX_set_cert_store(ctx->native_handle(), store);
+  SSL_CTX_set_cert_store(native, store);
   return ctx;
 }
 
 asio::awaitable<Result<std::shared_ptr<WsStream>, std::string>> connect_ws(WsTarget t,
                                                                            std::shared_ptr<asio::ssl::context> tls,
-                                                                           std::shared_ptr<ConnectAbort> abort) {
+                                                                           std::shared_ptr<ConnectAbort> abort,
+                                                                           std::size_t max_message) {
   auto ex = co_await asio::this_coro::executor;
   // Whatever step runs when the connect is given up on is stopped there; the hook never outlives this
   // frame.
@@ -154,7 +207,11 @@ asio::awaitable<Result<std::shared_ptr<WsStream>, std::string>> connect_ws(WsTar
   if (rec) co_return unexpected(ws_error_text(rec));
 
   if (!t.tls) {
-    auto s = std::make_shared<WsStreamOver<beast::tcp_stream>>(ex);
+    // The name was a loopback one; what it resolves to must be too, or nothing is connected.
+    for (const auto& entry : endpoints) {
+      if (!is_loopback(entry.endpoint().address())) co_return unexpected(url_error_text(kPlainWsRemoteError));
+    }
+    auto s = std::make_shared<WsStreamOver<beast::tcp_stream>>(max_message, ex);
     abort->on_abort([raw = s.get()] { raw->shut(); });
     auto [cec, ep] = co_await beast::get_lowest_layer(s->ws()).async_connect(endpoints, as_result);
     (void)ep;
@@ -167,19 +224,22 @@ asio::awaitable<Result<std::shared_ptr<WsStream>, std::string>> connect_ws(WsTar
   }
 
   if (!tls) co_return unexpected(std::string(ws_error_text(asio::error::no_protocol_option)));
-  auto s = std::make_shared<WsStreamOver<asio::ssl::stream<beast::tcp_stream>>>(ex, *tls);
+  auto s = std::make_shared<WsStreamOver<asio::ssl::stream<beast::tcp_stream>>>(max_message, ex, *tls);
+  SSL* ssl = s->ws().next_layer().native_handle();
+  // The certificate is checked against the URL's host; a check that cannot be set up fails the connect,
+  // before anything is connected, rather than leaving the name unchecked.
+  if (t.host_is_ip) {
+    if (X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), t.host.c_str()) != 1) {
+      co_return unexpected(tls_setup_text("cannot set the expected IP address"));
+    }
+  } else if (SSL_set_tlsext_host_name(ssl, t.host.c_str()) != 1 || SSL_set1_host(ssl, t.host.c_str()) != 1) {
+    co_return unexpected(tls_setup_text("cannot set the expected host name"));
+  }
   abort->on_abort([raw = s.get()] { raw->shut(); });
   auto [cec, ep] = co_await beast::get_lowest_layer(s->ws()).async_connect(endpoints, as_result);
   (void)ep;
   if (abort->aborted()) co_return gave_up();
   if (cec) co_return unexpected(ws_error_text(cec));
-  SSL* ssl = s->ws().next_layer().native_handle();
-  if (t.host_is_ip) {
-    X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), t.host.c_str());
-  } else {
-    SSL_set_tlsext_host_name(ssl, t.host.c_str());
-    SSL_set1_host(ssl, t.host.c_str());
-  }
   auto [hec] = co_await s->ws().next_layer().async_handshake(asio::ssl::stream_base::client, as_result);
   if (abort->aborted()) co_return gave_up();
   if (hec) co_return unexpected(tls_failure_text(hec, ssl));

@@ -2,6 +2,7 @@
 // One client WebSocket connection, over plain TCP ("ws") or TLS ("wss"), behind one small interface so the
 // transport does not care which. Internal to native/transport.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,7 +33,14 @@ struct WsTarget {
   bool host_is_ip = false;
 };
 
-/// The URL's parts, or "URL error: …".
+/// Plain "ws" is taken only to a loopback host, since it carries the registration's auth text in the
+/// clear; the text names the rule.
+inline constexpr std::string_view kPlainWsRemoteError =
+    "plain ws:// is allowed only to a loopback host (localhost, 127.0.0.0/8 or [::1]); use wss:// for any "
+    "other host";
+
+/// The URL's parts, or "URL error: …" (a "ws" URL whose host is not a loopback name or address among
+/// them).
 Result<WsTarget, std::string> parse_ws_url(std::string_view url);
 
 class WsStream {
@@ -59,8 +67,16 @@ class WsStream {
   virtual void shut() = 0;
 };
 
-/// A TLS client context that trusts exactly the roots in `roots_pem` and checks the peer's chain.
-std::shared_ptr<boost::asio::ssl::context> make_tls_client_context(std::string_view roots_pem);
+/// A TLS client context that trusts exactly the roots in `roots_pem`, checks the peer's chain, speaks
+/// TLS 1.2 or later and, under TLS 1.2, only the forward-secret AEAD suites (`kTls12CipherSuites`); TLS
+/// 1.3 with OpenSSL's suites, all of which are. "TLS error: …" when OpenSSL refuses the settings.
+Result<std::shared_ptr<boost::asio::ssl::context>, std::string> make_tls_client_context(
+    std::string_view roots_pem);
+
+/// The TLS 1.2 suites offered: ECDHE key exchange with AES-GCM or ChaCha20-Poly1305, nothing else.
+inline constexpr const char* kTls12CipherSuites =
+    "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:ECDHE-ECDSA-AES256-GCM-SHA384:"
+    "ECDHE-RSA-AES256-GCM-SHA384:ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305";
 
 /// Lets the one who started a connect give up on it at once: abort() stops a name lookup in flight and
 /// closes the attempt's socket, so its pending step fails and nothing stays open behind the caller's back.
@@ -82,9 +98,12 @@ class ConnectAbort {
 };
 
 /// Resolves, connects, (for wss) runs the TLS handshake with the host-name check, and runs the plain
-/// RFC 6455 opening handshake with no extension, subprotocol or added header. No time limit of its own;
-/// `abort` ends it early (its result is then a failure). Fails with the WebSocket layer's text.
+/// RFC 6455 opening handshake with no extension, subprotocol or added header. A plain target must resolve
+/// to loopback addresses only, or nothing is connected. No time limit of its own; `abort` ends it early
+/// (its result is then a failure). Messages longer than `max_message` fail the read. Fails with the
+/// WebSocket layer's text.
 boost::asio::awaitable<Result<std::shared_ptr<WsStream>, std::string>> connect_ws(
-    WsTarget target, std::shared_ptr<boost::asio::ssl::context> tls, std::shared_ptr<ConnectAbort> abort);
+    WsTarget target, std::shared_ptr<boost::asio::ssl::context> tls, std::shared_ptr<ConnectAbort> abort,
+    std::size_t max_message);
 
 }  // namespace velnor::transport

@@ -233,8 +233,10 @@ asio::awaitable<Result<WsConnection, std::string>> open_ws_connection(asio::any_
   if (!target) co_return unexpected(std::move(target.error()));
   std::shared_ptr<asio::ssl::context> tls;
   if (target->tls) {
-    tls = make_tls_client_context(options.trust_roots_pem ? std::string_view(*options.trust_roots_pem)
-                                                          : builtin_root_certificates_pem());
+    auto made = make_tls_client_context(options.trust_roots_pem ? std::string_view(*options.trust_roots_pem)
+                                                                : builtin_root_certificates_pem());
+    if (!made) co_return unexpected(std::move(made.error()));
+    tls = std::move(*made);
   }
 
   // The connect runs as its own operation so that the limit can abandon it at once; giving up closes its
@@ -247,7 +249,7 @@ asio::awaitable<Result<WsConnection, std::string>> open_ws_connection(asio::any_
   };
   auto attempt = std::make_shared<Attempt>(io);
   attempt->wake.expires_after(options.connect_timeout);
-  asio::co_spawn(io, connect_ws(std::move(*target), std::move(tls), attempt->abort),
+  asio::co_spawn(io, connect_ws(std::move(*target), std::move(tls), attempt->abort, options.max_message_bytes),
                  [attempt](std::exception_ptr e, Result<std::shared_ptr<WsStream>, std::string> r) {
                    if (e) {
                      attempt->result.emplace(unexpected(ws_error_text(asio::error::operation_aborted)));

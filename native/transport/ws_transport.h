@@ -4,6 +4,7 @@
 // single-threaded runtime, which must be the executor handed in.
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,13 @@
 
 namespace velnor::transport {
 
+/// The largest WebSocket message taken from the server: 8 MiB. The largest messages the protocol carries
+/// are a conversation's sealed backup blob (a deflated history: 8 MiB holds on the order of 100,000
+/// messages) and a Welcome with the whole ratchet tree (about 300 KB at 1,024 members); every other
+/// message is a few kilobytes. A longer message fails the read with "Space limit exceeded: …" and ends
+/// the connection.
+inline constexpr std::size_t kMaxInboundMessageBytes = std::size_t{8} << 20;
+
 /// The link's timing and trust. The product uses the defaults; tests shorten the intervals and bring
 /// their own certificate authority.
 struct WsLinkOptions {
@@ -27,6 +35,8 @@ struct WsLinkOptions {
   std::chrono::milliseconds idle_timeout{45'000};
   /// PEM roots trusted in place of the built-in Mozilla roots (tests only).
   std::optional<std::string> trust_roots_pem;
+  /// The largest message taken from the server.
+  std::size_t max_message_bytes = kMaxInboundMessageBytes;
 };
 
 /// One open connection: its write half and the receiving end of its inbound queue, with its reader task

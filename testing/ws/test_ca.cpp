@@ -94,12 +94,13 @@ TestCa::TestCa() {
   ca_ = {pem_of(cert.get()), pem_of(key.get())};
 }
 
-TestCertificate TestCa::issue(const std::vector<std::string>& dns_names, const std::vector<std::string>& ips) const {
+TestCertificate TestCa::issue(const std::vector<std::string>& dns_names, const std::vector<std::string>& ips,
+                              bool rsa_key) const {
   static long serial = 1;
   Key ca_key = read_key(ca_.key_pem);
   Cert ca_cert = read_cert(ca_.cert_pem);
-  Key key(EVP_EC_gen("P-256"));
-  if (!key) fail("EVP_EC_gen");
+  Key key(rsa_key ? EVP_RSA_gen(2048) : EVP_EC_gen("P-256"));
+  if (!key) fail("key generation");
   Cert cert = make_cert(key.get(), "velnor test server", ++serial);
   X509_set_issuer_name(cert.get(), X509_get_subject_name(ca_cert.get()));
   std::string san;

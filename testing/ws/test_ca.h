@@ -17,8 +17,10 @@ class TestCa {
   /// A fresh self-signed CA (P-256, valid for a day).
   TestCa();
   const std::string& cert_pem() const { return ca_.cert_pem; }
-  /// A server certificate for the given DNS names and IP addresses, signed by this CA.
-  TestCertificate issue(const std::vector<std::string>& dns_names, const std::vector<std::string>& ips) const;
+  /// A server certificate for the given DNS names and IP addresses, signed by this CA; its key is P-256,
+  /// or RSA-2048 when `rsa_key`.
+  TestCertificate issue(const std::vector<std::string>& dns_names, const std::vector<std::string>& ips,
+                        bool rsa_key = false) const;
 
  private:
   TestCertificate ca_;

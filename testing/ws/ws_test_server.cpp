@@ -1,6 +1,7 @@
 #include "testing/ws/ws_test_server.h"
 
 #include <optional>
+#include <stdexcept>
 #include <thread>
 
 #include <boost/asio/as_tuple.hpp>
@@ -11,6 +12,8 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/use_awaitable.hpp>
+
+#include <openssl/ssl.h>
 
 #include "testing/ws/test_ca.h"
 #include "testing/ws/ws_test_server_state.h"
@@ -51,8 +54,18 @@ WsTestServer::WsTestServer(Options options) : impl_(std::make_unique<Impl>()) {
   impl_->options = std::move(options);
   if (impl_->options.tls) {
     impl_->ca.emplace();
-    const TestCertificate cert = impl_->ca->issue(impl_->options.cert_dns_names, impl_->options.cert_ips);
+    const TestCertificate cert =
+        impl_->ca->issue(impl_->options.cert_dns_names, impl_->options.cert_ips, impl_->options.rsa_key);
     impl_->tls.emplace(asio::ssl::context::tls_server);
+    if (!impl_->options.tls12_only_suites.empty()) {
+      SSL_CTX* native = impl_->tls->native_handle();
+      SSL_CTX_set_max_proto_version(native, TLS1_2_VERSION);
+      // Level 0 lets OpenSSL offer whatever the test names, however weak.
+      SSL_CTX_set_security_level(native, 0);
+      if (SSL_CTX_set_cipher_list(native, impl_->options.tls12_only_suites.c_str()) != 1) {
+        throw std::runtime_error("test server: unknown TLS suites " + impl_->options.tls12_only_suites);
+      }
+    }
     impl_->tls->use_certificate_chain(asio::buffer(cert.cert_pem));
     impl_->tls->use_private_key(asio::buffer(cert.key_pem), asio::ssl::context::pem);
   }
