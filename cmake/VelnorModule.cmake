@@ -57,3 +57,10 @@ endfunction()
 function(velnor_bench target)
   target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/base/bench/fixed_allocator_thresholds.cpp)
 endfunction()
+
+# velnor_allocation_meter(<target>): replaces the global operator new and delete of a test binary with ones
+# that count what it holds and its peak (base/tests/support/allocation_meter.h), for tests that bound what
+# a decoder allocates.
+function(velnor_allocation_meter target)
+  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/base/tests/support/allocation_meter.cpp)
+endfunction()

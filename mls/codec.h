@@ -10,6 +10,11 @@
 //
 // Decoding is strict: a length header must use the fewest bytes, stay within 2^30 - 1 and within the input,
 // and decode() refuses bytes after the value. A Reader keeps the first error and ignores all later reads.
+//
+// The memory of decoded vectors is bounded by the input: before a vector grows, what the growth takes is
+// drawn from the allowance of the outermost reader (kDecodeAllowanceFloor plus kDecodeAllowanceFactor
+// bytes per input byte), shared by every reader nested in it; overdrawing it fails with
+// kAllowanceExceeded.
 
 #include <array>
 #include <concepts>
@@ -30,6 +35,15 @@
 namespace mls {
 
 inline constexpr std::size_t kMaxVectorLength = (std::size_t{1} << 30) - 1;
+
+/// What a decoded value's vectors may take in memory: 16 MiB, plus 8 bytes for every byte of the input.
+/// A blank tree node or an empty proposal reference takes one or two bytes on the wire and hundreds in
+/// memory, so without a bound a message would make the decoder allocate hundreds of times its length.
+/// Honest values stay within a few times their length (spare capacity and a vector's move to a larger
+/// buffer included); the floor covers the sparse trees of groups that shrank, up to some thousands of
+/// leaves.
+inline constexpr std::size_t kDecodeAllowanceFloor = std::size_t{16} << 20;
+inline constexpr std::size_t kDecodeAllowanceFactor = 8;
 
 class Writer {
  public:
@@ -62,7 +76,9 @@ class Writer {
 
 class Reader {
  public:
-  explicit Reader(BytesView data) : data_(data) {}
+  /// An outermost reader, with the allowance of its input's length.
+  explicit Reader(BytesView data)
+      : data_(data), own_allowance_(kDecodeAllowanceFloor + kDecodeAllowanceFactor * data.size()) {}
 
   bool ok() const { return !err_; }
   bool empty() const { return pos_ == data_.size(); }
@@ -87,8 +103,26 @@ class Reader {
     auto b = raw(length());
     return Bytes(b.begin(), b.end());
   }
-  /// The body of a vector: a Reader over exactly its bytes, empty after an error.
-  Reader vector_body() { return Reader(raw(length())); }
+  /// The body of a vector: a Reader over exactly its bytes, empty after an error, drawing on this
+  /// reader's allowance. It must not outlive the outermost reader.
+  Reader vector_body() {
+    const BytesView body = raw(length());
+    return Reader(body, &allowance());
+  }
+  /// Draws `bytes` from the outermost reader's allowance; fails with kAllowanceExceeded (and takes
+  /// nothing) when it would be overdrawn.
+  bool take_allowance(std::size_t bytes) {
+    if (err_) return false;
+    std::size_t& left = allowance();
+    if (bytes > left) {
+      fail(Error::kAllowanceExceeded);
+      return false;
+    }
+    left -= bytes;
+    return true;
+  }
+  /// Returns to the allowance what a freed buffer had drawn.
+  void give_back(std::size_t bytes) { allowance() += bytes; }
   /// Takes the first error of a nested reader.
   void merge(const Reader& inner) {
     if (inner.err_) fail(*inner.err_);
@@ -98,11 +132,30 @@ class Reader {
   std::size_t position() const { return pos_; }
 
  private:
+  Reader(BytesView data, std::size_t* shared) : data_(data), shared_allowance_(shared) {}
+  std::size_t& allowance() { return shared_allowance_ ? *shared_allowance_ : own_allowance_; }
   std::uint64_t get_be(int n);
   BytesView data_;
   std::size_t pos_ = 0;
   std::optional<Error> err_;
+  std::size_t own_allowance_ = 0;
+  std::size_t* shared_allowance_ = nullptr;  // the outermost reader's, for a nested one
 };
+
+/// Makes room for one more element of `v`, paying for the grown buffer from the reader's allowance before
+/// it is allocated (the vector doubles, as the standard library would grow it); the old buffer's share
+/// comes back once it is gone. So what the vectors hold at any moment, both buffers of a move included,
+/// stays within the allowance.
+template <class T, class A>
+bool make_room(Reader& r, std::vector<T, A>& v) {
+  if (v.size() < v.capacity()) return true;
+  const std::size_t grown = v.empty() ? 1 : 2 * v.size();
+  const std::size_t old = v.capacity() * sizeof(T);
+  if (!r.take_allowance(grown * sizeof(T))) return false;
+  v.reserve(grown);
+  r.give_back(old);
+  return true;
+}
 
 template <class T>
 concept TlsStruct = requires(T t) { t.tls_fields(); };
@@ -177,6 +230,7 @@ void tls_read(Reader& r, std::vector<T>& v) {
   v.clear();
   Reader body = r.vector_body();
   while (body.ok() && !body.empty()) {
+    if (!make_room(body, v)) break;
     T e{};
     tls_read(body, e);
     if (!body.ok()) break;

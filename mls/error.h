@@ -67,7 +67,8 @@ namespace mls {
   X(kCredentialChanged, "credential_changed", "a leaf update names another identity")                            \
   X(kEncryptionKeyReused, "encryption_key_reused", "a leaf update keeps the old encryption key")                 \
   X(kSignerMismatch, "signer_mismatch", "the signing key is not the one of the key package")                     \
-  X(kInvalidLifetime, "invalid_lifetime", "key package lifetime does not cover the current time")
+  X(kInvalidLifetime, "invalid_lifetime", "key package lifetime does not cover the current time")                 \
+  X(kAllowanceExceeded, "allowance_exceeded", "decoded vectors would take too much memory for their input")
 
 enum class Error : std::uint16_t {
 #define MLS_ERROR_CODE(code, name, text) code,

@@ -14,7 +14,11 @@
 //   field inside a skipped group spends one more level;
 // - unknown fields are skipped and dropped;
 // - reads are bounded by the end of the whole frame, and a nested message must end exactly at its declared
-//   length ("delimited length exceeded" when its last field runs past it).
+//   length ("delimited length exceeded" when its last field runs past it);
+// - the memory of decoded lists is bounded by the frame's length: before a repeated field's list grows or
+//   a map takes an entry, what that takes is drawn from the frame's allowance (kListAllowanceFloor plus
+//   kListAllowanceFactor bytes per byte of the frame), and a frame that would exceed it fails with
+//   "memory allowance exceeded".
 // A failing known field appends its (message, field) pair to the error on the way out.
 
 #include <cstddef>
@@ -53,13 +57,32 @@ std::string_view wire_type_name(WireType wt) noexcept;
 /// The budget of nesting levels a frame is decoded with.
 inline constexpr std::uint32_t kRecursionBudget = 100;
 
-/// A cursor over the bytes of one frame. `err` receives the description of the first failure.
+/// The memory a frame's lists may take: 4 MiB, plus 32 bytes for every byte of the frame (at most about
+/// 260 MiB for the largest message the link takes). An empty entry takes two bytes on the wire and up to
+/// several hundred in memory, so a frame of empty entries would otherwise make the decoder allocate
+/// hundreds of times its length; honest entries carry their ids, texts and times and stay within a
+/// tenth, a list's spare capacity and its move to a larger buffer included.
+inline constexpr std::size_t kListAllowanceFloor = std::size_t{4} << 20;
+inline constexpr std::size_t kListAllowanceFactor = 32;
+
+/// What a decoded map spends on each entry besides the entry itself (the tree node's links and colour).
+inline constexpr std::size_t kMapNodeOverhead = 32;
+
+/// A cursor over the bytes of one frame. `err` receives the description of the first failure;
+/// `allowance` is what the frame's lists may still take in memory (see reader_over).
 struct Reader {
   const std::uint8_t* p;
   const std::uint8_t* end;
   ProtoDecodeError* err;
+  std::size_t allowance = 0;
   std::size_t remaining() const noexcept { return static_cast<std::size_t>(end - p); }
 };
+
+/// A reader over a whole frame, with the allowance of its length.
+inline Reader reader_over(std::span<const std::uint8_t> bytes, ProtoDecodeError& err) {
+  return Reader{bytes.data(), bytes.data() + bytes.size(), &err,
+                kListAllowanceFloor + kListAllowanceFactor * bytes.size()};
+}
 
 // ---- primitives (proto/codec.cpp) ----
 
@@ -87,6 +110,28 @@ inline bool read_length(Reader& r, std::size_t& len) {
   if (!read_varint(r, v)) return false;
   if (v > r.remaining()) return fail(r, "buffer underflow");
   len = static_cast<std::size_t>(v);
+  return true;
+}
+
+/// Draws `bytes` from the frame's allowance; "memory allowance exceeded" once it would be overdrawn.
+inline bool take_allowance(Reader& r, std::size_t bytes) {
+  if (bytes > r.allowance) return fail(r, "memory allowance exceeded");
+  r.allowance -= bytes;
+  return true;
+}
+
+/// Makes room for one more element of `list`, paying for the grown buffer from the allowance before it is
+/// allocated (the list doubles, as the standard library would grow it); the old buffer's share comes
+/// back once it is gone. So what the lists hold at any moment, both buffers of a move included, stays
+/// within the allowance.
+template <class T>
+bool make_room(Reader& r, std::vector<T>& list) {
+  if (list.size() < list.capacity()) return true;
+  const std::size_t grown = list.empty() ? 1 : 2 * list.size();
+  const std::size_t old = list.capacity() * sizeof(T);
+  if (!take_allowance(r, grown * sizeof(T))) return false;
+  list.reserve(grown);
+  r.allowance += old;
   return true;
 }
 
@@ -178,7 +223,7 @@ bool merge_top(T& msg, Reader& r, std::uint32_t depth) {
 /// decode_stream_frame).
 template <class T>
 bool decode(std::span<const std::uint8_t> bytes, T& msg, ProtoDecodeError& err) {
-  Reader r{bytes.data(), bytes.data() + bytes.size(), &err};
+  Reader r = reader_over(bytes, err);
   return merge_top(msg, r, kRecursionBudget);
 }
 

@@ -24,6 +24,7 @@ template <class T>
 bool merge_repeated(WireType wt, std::vector<T>& list, Reader& r, std::uint32_t depth) {
   if (wt != WireType::LengthDelimited) return fail_wire_type(r, wt, WireType::LengthDelimited);
   if (depth == 0) return fail(r, "recursion limit reached");
+  if (!make_room(r, list)) return false;
   list.emplace_back();
   if (!merge_loop(list.back(), r, depth - 1)) {
     list.pop_back();
@@ -37,6 +38,7 @@ bool merge_repeated(WireType wt, std::vector<T>& list, Reader& r, std::uint32_t 
 template <class V>
 bool merge_map_entry(std::map<std::string, V>& map, Reader& r, std::uint32_t depth) {
   if (depth == 0) return fail(r, "recursion limit reached");
+  if (!take_allowance(r, sizeof(typename std::map<std::string, V>::value_type) + kMapNodeOverhead)) return false;
   schema::MapEntry<V> entry;
   if (!merge_loop(entry, r, depth - 1)) return false;
   map.insert_or_assign(std::move(entry.key), std::move(entry.value));
@@ -80,6 +82,7 @@ bool decode_value(M& slot, WireType wt, Reader& r, std::uint32_t depth) {
     return true;
   } else if constexpr (std::is_same_v<M, std::vector<std::string>>) {
     if (wt != WireType::LengthDelimited) return fail_wire_type(r, wt, WireType::LengthDelimited);
+    if (!make_room(r, slot)) return false;
     slot.emplace_back();
     if (!read_string_into(slot.back(), wt, r)) {
       slot.pop_back();

@@ -189,7 +189,7 @@ TEST(StreamFrameDecode, FailedPayloadLeavesTheHeldOneInPlace) {
   frame.payload.emplace(DeviceRegistered{.device_id = "kept"});
   ProtoDecodeError err;
   const Wire bad = Wire{}.raw({0x04, 0x22, 0x02, 0xc3, 0x28});  // length 4: ServerHello.reason not UTF-8
-  codec::Reader r{bad.bytes().data(), bad.bytes().data() + bad.bytes().size(), &err};
+  codec::Reader r = codec::reader_over(bad.bytes(), err);
   EXPECT_FALSE(codec::merge_field(frame, 10, codec::WireType::LengthDelimited, r, 100));
   EXPECT_EQ(err.description, "invalid string value: data is not UTF-8 encoded");
   EXPECT_EQ(err.context, (Ctx{{"ServerHello", "reason"}, {"StreamFrame", "payload"}}));
@@ -311,7 +311,7 @@ TEST(GenericReaders, BudgetAtTheEdges) {
   ProtoDecodeError err;
   const Wire element = Wire{}.varint(4).raw(Wire{}.s(1, "d1").bytes());
   auto reader = [&](const Wire& w) {
-    return codec::Reader{w.bytes().data(), w.bytes().data() + w.bytes().size(), &err};
+    return codec::reader_over(w.bytes(), err);
   };
 
   // Budget 0: refused before anything is read, list unchanged.
