@@ -268,7 +268,8 @@ TEST(Transport, ReconnectSwapsTheQueueAndTheOldReaderCannotCloseTheNewLink) {
   link.pass(50ms);
   ASSERT_TRUE(link.reconnect().has_value());
   EXPECT_FALSE(link.transport->is_closed());
-  ASSERT_EQ(server.upgrades(), 2u);
+  // The server counts an upgrade once its answer is written, which the client may see first.
+  ASSERT_TRUE(server.wait_until([&] { return server.upgrades() == 2u; }, 2s));
 
   server.push_to(0, ServerMessage::close());  // the replaced connection ends later
   link.pass(100ms);

@@ -47,7 +47,7 @@ class WsTestServer {
     std::vector<std::string> cert_dns_names{"localhost"};
     std::vector<std::string> cert_ips{"127.0.0.1"};
     /// When not empty, the server speaks TLS 1.2 at most and offers only these suites (OpenSSL names).
-    std::string tls12_only_suites;
+    std::string tls12_only_suites{};
     /// An RSA server key in place of P-256 (for suites with RSA key exchange).
     bool rsa_key = false;
   };
