@@ -4,6 +4,7 @@
 
 #include "desktop/profile/profile_commands.h"
 #include "desktop/server/server_commands.h"
+#include "desktop/session/session_commands.h"
 
 namespace velnor::desktop {
 
@@ -12,6 +13,7 @@ std::span<const std::span<const CommandRow>> program_command_areas() {
   static const std::vector<std::span<const CommandRow>> areas = {
       server_command_rows(),
       profile_command_rows(),
+      session_command_rows(),
   };
   return areas;
 }

@@ -10,6 +10,7 @@
 
 #include "desktop/profile/profile_commands.h"
 #include "desktop/server/server_commands.h"
+#include "desktop/session/session_commands.h"
 #include "desktop/setup/setup.h"
 #include "desktop/state/app_state.h"
 #include "desktop/tests/shell_test_support.h"
@@ -56,7 +57,7 @@ class RecordingCores {
 };
 
 struct SetupShell {
-  SetupShell() : shell({server_command_rows(), profile_command_rows()}) {}
+  SetupShell() : shell({server_command_rows(), profile_command_rows(), session_command_rows()}) {}
 
   std::filesystem::path data() const { return shell.root() / "data"; }
 

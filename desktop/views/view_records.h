@@ -71,6 +71,9 @@ struct ConvMetaView {
   std::string unsecured_invitee;
 };
 
+/// The view of a stored conversation's metadata; moves every field.
+ConvMetaView conv_meta_view(ConvMeta&& meta);
+
 struct ProfileSnapshot {
   std::string device_id;
   std::vector<std::string> conversations;
