@@ -1,6 +1,7 @@
 // Arms of the commands 74 to 147: posture and role, the local settings commands and the trust export (all
-// immediate), the trust operations and the account's device list. The other commands of the range answer
-// the not-available text until their operations are part of the core.
+// immediate), the trust operations, the account's device list and the listing of the user's workspaces.
+// The other commands of the range answer the not-available text until their operations are part of the
+// core.
 
 #include <utility>
 
@@ -8,6 +9,7 @@
 #include "core/api/local_state.h"
 #include "core/api/settings_ops.h"
 #include "core/api/trust.h"
+#include "core/api/workspace.h"
 #include "core/trust_change.h"
 #include "native/dispatch/arms.h"
 
@@ -150,6 +152,12 @@ boost::asio::awaitable<void> dispatch_74_147(CoreCommand& cmd, CoreState& state)
       answer_result(p, std::move(listed), [](MyDevices&& d) {
         return proto::MyDeviceList{std::move(d.devices), d.self_groups_known};
       });
+      break;
+    }
+    case CommandKind::ListWorkspaces: {
+      auto& p = cmd.as<ListWorkspaces>();
+      auto result = co_await api::workspace::list_workspaces(state);
+      answer_result(p, std::move(result));
       break;
     }
     default:

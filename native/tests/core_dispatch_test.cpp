@@ -216,5 +216,47 @@ TEST(Dispatch, CommandsWithoutTheirOperationSayWhichOneIsMissing) {
   EXPECT_TRUE(f.transport->sent_frames().empty());
 }
 
+TEST(Dispatch, WorkspaceArmsCarryTheirArgumentsAndReplies) {
+  CoreFixture f;
+  proto::Workspace ws;
+  ws.id = "w1";
+  ws.enabled_plugins = {"p1"};
+  f.transport->on_send({testing::frame_of(proto::WorkspaceList{{ws}, "w1"})});
+  const auto listed = serve<commands::ListWorkspaces>(*f.state);
+  ASSERT_TRUE(listed);
+  EXPECT_EQ(listed->active_id, "w1");
+  EXPECT_EQ(serve<commands::CachedWorkspaces>(*f.state).value(), *listed);
+
+  f.transport->on_send({testing::frame_of(proto::WorkspaceCreated{"w2", ""})});
+  EXPECT_EQ(serve<commands::CreateWorkspace>(*f.state, std::string("s"), std::string("n"), std::string("i")).value(),
+            "w2");
+  f.transport->on_send({testing::frame_of(proto::WorkspaceChannelList{{proto::WorkspaceChannel{.id = "ch:1"}}})});
+  EXPECT_EQ(serve<commands::ListWorkspaceChannels>(*f.state, std::string("w1"))->at(0).id, "ch:1");
+  f.transport->on_send({testing::frame_of(proto::WorkspaceSettingsSet{})});
+  EXPECT_TRUE(serve<commands::SetWorkspaceSettings>(*f.state, std::string("w1"), true, false, false, true,
+                                                    std::string("i"), true, false));
+  f.transport->on_send({testing::frame_of(proto::WorkspaceJoinRulesSet{"bad mode"})});
+  EXPECT_EQ(serve<commands::SetWorkspaceJoinRules>(*f.state, std::string("w1"), true,
+                                                   std::vector<std::string>{"a.io"}, std::string("m"),
+                                                   std::string("open"))
+                .error(),
+            "bad mode");
+  f.transport->on_send({testing::frame_of(proto::OrgWorkspaceList{{proto::OrgWorkspace{.id = "w3"}}, ""})});
+  EXPECT_EQ(serve<commands::ListAllWorkspaces>(*f.state)->at(0).id, "w3");
+  f.transport->on_send({testing::frame_of(proto::RequestRejected{})});
+  EXPECT_EQ(serve<commands::SetWorkspaceArchived>(*f.state, std::string("w1"), true).error(),
+            "request refused (set workspace archived)");
+
+  const auto& sent = f.transport->sent_frames();
+  ASSERT_EQ(sent.size(), 7u);
+  EXPECT_EQ(*sent[1].request->get_if<proto::CreateWorkspaceRequest>(), (proto::CreateWorkspaceRequest{"s", "n", "i"}));
+  EXPECT_EQ(*sent[3].request->get_if<proto::SetWorkspaceSettingsRequest>(),
+            (proto::SetWorkspaceSettingsRequest{"w1", true, false, false, true, "i", true, false}));
+  EXPECT_EQ(*sent[4].request->get_if<proto::SetWorkspaceJoinRulesRequest>(),
+            (proto::SetWorkspaceJoinRulesRequest{"w1", true, {"a.io"}, "m", "open"}));
+  EXPECT_EQ(*sent[6].request->get_if<proto::SetWorkspaceArchivedRequest>(),
+            (proto::SetWorkspaceArchivedRequest{"w1", true}));
+}
+
 }  // namespace
 }  // namespace velnor
