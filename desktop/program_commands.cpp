@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "desktop/events/event_commands.h"
 #include "desktop/profile/profile_commands.h"
 #include "desktop/server/server_commands.h"
 #include "desktop/session/session_commands.h"
@@ -14,6 +15,7 @@ std::span<const std::span<const CommandRow>> program_command_areas() {
       server_command_rows(),
       profile_command_rows(),
       session_command_rows(),
+      event_command_rows(),
   };
   return areas;
 }

@@ -3,8 +3,13 @@
 #include <cstdio>
 #include <exception>
 
+#include <algorithm>
+
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/strand.hpp>
 
 namespace velnor::shell {
 
@@ -26,6 +31,42 @@ void CommandRuntime::spawn(boost::asio::awaitable<void> task) {
   });
 }
 
+// The strand serialises the service's resumptions with the cancellation, which a signal needs.
+struct CommandRuntime::Service {
+  explicit Service(boost::asio::thread_pool& pool) : strand(boost::asio::make_strand(pool)) {}
+  boost::asio::strand<boost::asio::thread_pool::executor_type> strand;
+  boost::asio::cancellation_signal cancel;
+};
+
+void CommandRuntime::spawn_service(boost::asio::awaitable<void> task, std::function<void()> on_end) {
+  auto service = std::make_shared<Service>(tasks_);
+  {
+    std::lock_guard lock(services_mutex_);
+    services_.push_back(service);
+  }
+  boost::asio::co_spawn(
+      service->strand, std::move(task),
+      boost::asio::bind_cancellation_slot(
+          service->cancel.slot(), [this, service, on_end = std::move(on_end)](const std::exception_ptr&) {
+            {
+              std::lock_guard lock(services_mutex_);
+              std::erase(services_, service);
+            }
+            if (on_end) on_end();
+          }));
+}
+
+void CommandRuntime::cancel_services() {
+  std::vector<std::shared_ptr<Service>> running;
+  {
+    std::lock_guard lock(services_mutex_);
+    running = services_;
+  }
+  for (auto& service : running) {
+    boost::asio::post(service->strand, [service] { service->cancel.emit(boost::asio::cancellation_type::terminal); });
+  }
+}
+
 void CommandRuntime::post_blocking(std::function<void()> job) {
   boost::asio::post(blocking_, [job = std::move(job)] {
     try {
@@ -39,6 +80,7 @@ void CommandRuntime::post_blocking(std::function<void()> job) {
 }
 
 void CommandRuntime::join() {
+  cancel_services();
   tasks_.join();
   blocking_.join();
 }

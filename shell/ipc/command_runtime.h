@@ -5,10 +5,15 @@
 // exception writes one line to standard error; its reply answers the caller with the "ended without
 // answering" text.
 //
+// A service is a task with no end of its own (the event forwarder): it runs on a strand of the task pool
+// until join(), which cancels it before waiting, so that the program's end is not held up by it.
+//
 // Thread-safe. The destructor waits for the running work to finish.
 
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/thread_pool.hpp>
@@ -27,17 +32,25 @@ class CommandRuntime {
 
   /// Starts `task` detached on the task pool; callable from any thread.
   void spawn(boost::asio::awaitable<void> task);
+  /// Starts the service `task` detached on a strand of the task pool; `on_end` runs once it has ended,
+  /// however it ended (join() cancels it: its next or current await fails).
+  void spawn_service(boost::asio::awaitable<void> task, std::function<void()> on_end);
   /// Runs `job` on the blocking pool.
   void post_blocking(std::function<void()> job);
 
   boost::asio::thread_pool& tasks() noexcept { return tasks_; }
   boost::asio::thread_pool& blocking() noexcept { return blocking_; }
 
-  /// Waits until every task and job has finished and no new one is accepted (tests, and the end of the
-  /// program).
+  /// Cancels the services, then waits until every task and job has finished and no new one is accepted
+  /// (tests, and the end of the program).
   void join();
 
  private:
+  struct Service;
+  void cancel_services();
+
+  std::mutex services_mutex_;
+  std::vector<std::shared_ptr<Service>> services_;
   boost::asio::thread_pool tasks_;
   boost::asio::thread_pool blocking_;
 };
