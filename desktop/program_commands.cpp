@@ -3,9 +3,11 @@
 #include <vector>
 
 #include "desktop/events/event_commands.h"
+#include "desktop/interface/interface_commands.h"
 #include "desktop/profile/profile_commands.h"
 #include "desktop/server/server_commands.h"
 #include "desktop/session/session_commands.h"
+#include "desktop/startup/startup_commands.h"
 
 namespace velnor::desktop {
 
@@ -16,6 +18,8 @@ std::span<const std::span<const CommandRow>> program_command_areas() {
       profile_command_rows(),
       session_command_rows(),
       event_command_rows(),
+      interface_command_rows(),
+      startup_command_rows(),
   };
   return areas;
 }
