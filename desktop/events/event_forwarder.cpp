@@ -9,7 +9,7 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
-#include "desktop/assistant/assistant_hooks.h"
+#include "desktop/setup/setup_hooks.h"
 #include "desktop/sync/sync_state.h"
 #include "desktop/views/ui_event.h"
 #include "native/actor/await_ready.h"

@@ -6,6 +6,10 @@
 
 #include "platform/app/app.h"
 
+namespace velnor {
+struct CoreEvent;
+}
+
 namespace velnor::desktop {
 
 /// The notification check thread and its notification state.
@@ -23,5 +27,12 @@ void init_assistant(platform::App& app, const std::filesystem::path& data_dir);
 /// Stops a running assistant session because the signed-in account changed (its log gets the note
 /// "Session stopped — the signed-in account changed").
 void stop_assistant_for_account_change(platform::App& app);
+
+/// Starts the assistant in the background when its settings ask for a start at launch (called by each
+/// start of the event forwarder).
+void start_assistant_on_launch(platform::App& app);
+
+/// Offers one core event, before it is converted for the interface, to a running assistant.
+void forward_event_to_assistant(platform::App& app, const CoreEvent& event);
 
 }  // namespace velnor::desktop
