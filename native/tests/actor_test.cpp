@@ -425,10 +425,9 @@ TEST(ActorStartup, PanicAndErrorLines) {
 
 TEST(ActorRuntime, BuildFailureClosesTheQueue) {
   auto [tx, rx] = make_command_queue<TestCmd>();
-  auto queued = std::async(std::launch::async, [&] {
-    return request_blocking<int>(tx, [](ReplyTo<int> r) { return TestCmd{.label = "early", .reply = std::move(r)}; });
-  });
-  std::this_thread::sleep_for(10ms);
+  // A command already queued when the runtime fails to build is dropped unanswered.
+  auto [early_reply_to, early_reply] = make_reply_slot<Reply<int>>();
+  ASSERT_FALSE(tx.send(TestCmd{.label = "early", .reply = std::move(early_reply_to)}).has_value());
   auto holder = std::make_shared<CommandReceiver<TestCmd>>(std::move(rx));
   bool ran = false;
   testing::internal::CaptureStderr();
@@ -444,7 +443,8 @@ TEST(ActorRuntime, BuildFailureClosesTheQueue) {
   EXPECT_FALSE(built);
   EXPECT_FALSE(ran);
   EXPECT_EQ(err, "core-actor runtime failed to build: Too many open files\n");
-  EXPECT_EQ(queued.get().error(), "core command timed out or the core actor stopped");
+  EXPECT_EQ(velnor::actor::detail::settle<int>(early_reply.wait()).error(),
+            "core command timed out or the core actor stopped");
   auto later = request_blocking<int>(tx, [](ReplyTo<int> r) { return TestCmd{.label = "late", .reply = std::move(r)}; });
   EXPECT_EQ(later.error(), "core actor stopped");
 }

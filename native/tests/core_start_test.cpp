@@ -119,7 +119,7 @@ TEST_F(CoreStartTest, NewProfileConnectsAndStoresBothKeys) {
   CoreState& state = ***s->result;
   EXPECT_FALSE(state.transport->is_closed());
   EXPECT_TRUE(s->lines.empty());
-  EXPECT_EQ(server.upgrades(), 1u);
+  EXPECT_TRUE(server.wait_until([&] { return server.upgrades() == 1; }, 3s));
   EXPECT_EQ(state.client_info.get(), (ClientInfo{"1.0.56", "desktop"}));
   EXPECT_NE(dynamic_cast<CoreServicesImpl*>(state.services.get()), nullptr);  // the product's services
   ASSERT_EQ(engine.client_names, std::vector<std::string>{"velnor-desktop"});
@@ -257,7 +257,7 @@ TEST_F(CoreStartTest, ActorStartsOfflineThenReconnectGreetsTheServer) {
     auto reconnected = request_command_blocking<commands::Reconnect>(tx);
     ASSERT_TRUE(reconnected) << reconnected.error();
     EXPECT_EQ(request_command_blocking<commands::ConnectionClosed>(tx).value(), false);
-    EXPECT_EQ(server.upgrades(), 1u);
+    EXPECT_TRUE(server.wait_until([&] { return server.upgrades() == 1; }, 3s));
     // The client hello, then the device steps of the reconnect: five key packages (no device id yet, so
     // no attestation).
     for (int i = 0; i < 2000 && server.received().size() < 2; ++i) std::this_thread::sleep_for(1ms);
