@@ -49,8 +49,12 @@ std::string core_set_sound_prefs(CoreState& state, bool play_sound, std::string_
 
 std::string core_export_user_settings(const CoreState& state) { return core_export_user_settings(state.user_settings); }
 
-void core_import_user_settings(CoreState& state, std::string_view blob) {
-  core_import_user_settings(state.user_settings, blob);
+CoreResult<void> core_import_user_settings(CoreState& state, std::string_view blob) {
+  auto imported = core_import_user_settings(state.user_settings, blob);
+  if (!imported) {
+    return unexpected(CoreError::other(std::string(kUnreadableSettingsPrefix) + imported.error().text()));
+  }
+  return {};
 }
 
 }  // namespace velnor

@@ -2,8 +2,8 @@
 // The local writes to the user's settings document, its export and import, on CoreState. Each write
 // stamps the register it changes with now and this device's id (empty before registration) and answers
 // the settings blob of the whole document after the change. None fails: unknown level words mean "all",
-// an unreadable schedule the default week, an unreadable import the default document. Nothing here
-// stores the document or sends it to other devices.
+// an unreadable schedule the default week. Only an import fails, when its blob cannot be read, leaving the
+// document unchanged. Nothing here stores the document or sends it to other devices.
 
 #include <cstdint>
 #include <optional>
@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/core_error.h"
 #include "core/state/core_state.h"
 
 namespace velnor {
@@ -33,7 +34,13 @@ std::string core_set_notify_schedule(CoreState& state, std::string_view schedule
 std::string core_set_sound_prefs(CoreState& state, bool play_sound, std::string_view sound_choice);
 
 std::string core_export_user_settings(const CoreState& state);
-/// Replaces the whole document, whatever the registers' times.
-void core_import_user_settings(CoreState& state, std::string_view blob);
+/// The start of the error text of an import refused because its blob is not a settings document; the
+/// reader's error follows.
+inline constexpr std::string_view kUnreadableSettingsPrefix = "unreadable settings document: ";
+
+/// Replaces the whole document, whatever the registers' times; a blank blob installs the default document.
+/// A blob that does not read as a settings document fails with kUnreadableSettingsPrefix and the reader's
+/// error, and the current document stays.
+CoreResult<void> core_import_user_settings(CoreState& state, std::string_view blob);
 
 }  // namespace velnor

@@ -108,7 +108,6 @@ OrgSettingsEntry org_settings_entry(std::optional<proto::OrgSettings> pushed) {
 boost::asio::awaitable<std::optional<CoreResult<Applied>>> apply_payload(CoreState& state, proto::Payload& p) {
   using R = std::optional<CoreResult<Applied>>;
   const auto done = [] { return R(Applied{}); };
-  const auto u64 = [](std::int64_t v) { return static_cast<std::uint64_t>(v); };
 
   if (auto* m = p.get_if<proto::ApprovalRequest>()) {
     apply_approval_request(state, std::move(*m));
@@ -134,7 +133,7 @@ boost::asio::awaitable<std::optional<CoreResult<Applied>>> apply_payload(CoreSta
     co_return done();
   }
   if (auto* m = p.get_if<proto::TypingNotice>()) {
-    push_back_locked(state.typing_queue, TypingEntry{std::move(m->conv), std::move(m->user), u64(m->at_ms)});
+    push_back_locked(state.typing_queue, TypingEntry{std::move(m->conv), std::move(m->user), m->at_ms});
     co_return done();
   }
   if (auto* m = p.get_if<proto::ChannelRoleSet>()) {
@@ -178,26 +177,26 @@ boost::asio::awaitable<std::optional<CoreResult<Applied>>> apply_payload(CoreSta
     co_return done();
   }
   if (auto* m = p.get_if<proto::ReadCursor>()) {
-    push_back_locked(state.read_cursor_queue, ReadCursorEntry{std::move(m->conversation), u64(m->last_read_ms)});
+    push_back_locked(state.read_cursor_queue, ReadCursorEntry{std::move(m->conversation), m->last_read_ms});
     co_return done();
   }
   if (auto* m = p.get_if<proto::MessageSent>()) {
     if (auto sent = awaited(state, m->client_tag)) {
       push_back_locked(state.sent_queue,
-                       SentEntry{std::move(sent->conversation), std::move(sent->message_id), u64(m->at_ms)});
+                       SentEntry{std::move(sent->conversation), std::move(sent->message_id), m->at_ms});
     }
     co_return done();
   }
   if (auto* m = p.get_if<proto::DeliveryReceipt>()) {
     if (auto sent = awaited(state, m->client_tag)) {
       push_back_locked(state.delivered_queue, DeliveredEntry{std::move(sent->conversation), std::move(sent->message_id),
-                                                             std::move(m->user), u64(m->at_ms)});
+                                                             std::move(m->user), m->at_ms});
     }
     co_return done();
   }
   if (auto* m = p.get_if<proto::ReadReceipt>()) {
     push_back_locked(state.read_receipt_queue,
-                     ReadReceiptEntry{std::move(m->conversation), std::move(m->user), u64(m->last_read_ms)});
+                     ReadReceiptEntry{std::move(m->conversation), std::move(m->user), m->last_read_ms});
     co_return done();
   }
   if (auto* m = p.get_if<proto::ScheduledFired>()) {
@@ -216,7 +215,7 @@ boost::asio::awaitable<std::optional<CoreResult<Applied>>> apply_payload(CoreSta
   if (auto* m = p.get_if<proto::PluginSignalNotice>()) {
     push_back_locked(state.plugin_signal_queue,
                      PluginSignalEntry{std::move(m->conv), std::move(m->plugin_id), std::move(m->from_user),
-                                       std::move(m->payload), u64(m->at_ms)});
+                                       std::move(m->payload), m->at_ms});
     co_return done();
   }
   if (auto* m = p.get_if<proto::ChannelPluginPolicySet>()) {
@@ -272,7 +271,7 @@ boost::asio::awaitable<std::optional<CoreResult<Applied>>> apply_payload(CoreSta
   if (auto* m = p.get_if<proto::HuddleInviteNotice>()) {
     push_back_locked(state.plugin_signal_queue,
                      PluginSignalEntry{std::move(m->conv), std::string(kHuddlePluginId), std::move(m->from_user),
-                                       std::string(kHuddleRingPayload), u64(m->at_ms)});
+                                       std::string(kHuddleRingPayload), m->at_ms});
     co_return done();
   }
   co_return R{};

@@ -160,9 +160,11 @@ std::string core_export_user_settings(const SettingsCell& settings) {
   return settings.with([](const UserSettings& doc) { return write_user_settings(doc); });
 }
 
-void core_import_user_settings(SettingsCell& settings, std::string_view blob) {
-  UserSettings doc = parse_user_settings(blob);
-  settings.with([&](UserSettings& current) { current = std::move(doc); });
+Result<void, json::Error> core_import_user_settings(SettingsCell& settings, std::string_view blob) {
+  auto doc = read_user_settings(blob);
+  if (!doc) return unexpected(std::move(doc).error());
+  settings.with([&](UserSettings& current) { current = std::move(*doc); });
+  return {};
 }
 
 void core_merge_received_settings(SettingsCell& settings, std::string_view blob) {

@@ -3,7 +3,8 @@
 // of a document received from another of the user's devices.
 //
 // The core_* operations take the lock of the document for the change and the writing of the blob, and
-// return the blob of the whole new document. None of them fails. The caller takes the stamp before the lock.
+// return the blob of the whole new document. None of them fails, but for the import of an unreadable blob.
+// The caller takes the stamp before the lock.
 
 #include <cstdint>
 #include <optional>
@@ -69,9 +70,10 @@ std::string core_set_message_backup(SettingsCell& settings, const SettingsStamp&
 
 /// The blob of the current document.
 std::string core_export_user_settings(const SettingsCell& settings);
-/// Replaces the whole document with the blob's (read before the lock; an unreadable blob installs the
-/// default document). Does not merge.
-void core_import_user_settings(SettingsCell& settings, std::string_view blob);
+/// Replaces the whole document with the blob's (read before the lock; a blank blob installs the default
+/// document). Does not merge. A blob that is not one settings document fails with the reader's error and
+/// leaves the current document as it was.
+Result<void, json::Error> core_import_user_settings(SettingsCell& settings, std::string_view blob);
 /// Reads a blob received from one of the user's own devices (before the lock) and merges it under the
 /// lock. The caller checks the sender and raises the settings-changed event.
 void core_merge_received_settings(SettingsCell& settings, std::string_view blob);

@@ -94,11 +94,17 @@ std::string write_user_settings(const UserSettings& doc) {
   return json::to_text(doc);
 }
 
-UserSettings parse_user_settings(std::string_view blob) {
+Result<UserSettings, json::Error> read_user_settings(std::string_view blob) {
   if (is_blank(blob)) return default_user_settings();
   auto doc = json::from_text<UserSettings>(blob, kSettingsMaxDepth);
-  if (!doc) return default_user_settings();
+  if (!doc) return unexpected(std::move(doc).error());
   if (!doc->notify_schedule.is_written()) doc->notify_schedule.value = NotifySchedule{};
+  return std::move(*doc);
+}
+
+UserSettings parse_user_settings(std::string_view blob) {
+  auto doc = read_user_settings(blob);
+  if (!doc) return default_user_settings();
   return std::move(*doc);
 }
 

@@ -14,7 +14,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "core/settings/lww.h"
+#include "json/error.h"
 
 namespace velnor {
 
@@ -71,8 +73,13 @@ UserSettings default_user_settings();
 /// The settings blob of `doc`. Cannot fail.
 std::string write_user_settings(const UserSettings& doc);
 
-/// Reads a blob. Never fails: a blank or unreadable blob gives default_user_settings(), silently. When the
-/// schedule register was never written (ts <= 0) its days read as the default days.
+/// Reads a blob: a blank one (white space only) is default_user_settings(); a text that is not one settings
+/// document fails with the reader's error. When the schedule register was never written (ts <= 0) its days
+/// read as the default days.
+Result<UserSettings, json::Error> read_user_settings(std::string_view blob);
+
+/// read_user_settings for blobs whose damage must not stop the caller (documents received from other
+/// devices): an unreadable blob gives default_user_settings(), silently.
 UserSettings parse_user_settings(std::string_view blob);
 
 /// Reads the JSON text of a NotifySchedule by the blob's rules; nullopt when it cannot be read.

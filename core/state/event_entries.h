@@ -24,7 +24,7 @@ struct MembershipEntry {
   std::string user;
   std::string actor;
   std::string action;
-  std::uint64_t at_ms = 0;
+  std::int64_t at_ms = 0;
   friend bool operator==(const MembershipEntry&, const MembershipEntry&) = default;
 };
 
@@ -41,7 +41,7 @@ struct DecorationsEntry {
 struct TypingEntry {
   std::string conversation;
   std::string user;
-  std::uint64_t at_ms = 0;
+  std::int64_t at_ms = 0;
   friend bool operator==(const TypingEntry&, const TypingEntry&) = default;
 };
 
@@ -51,14 +51,14 @@ struct PluginSignalEntry {
   std::string plugin_id;
   std::string from_user;
   std::string payload;
-  std::uint64_t at_ms = 0;
+  std::int64_t at_ms = 0;
   friend bool operator==(const PluginSignalEntry&, const PluginSignalEntry&) = default;
 };
 
 /// Queue 6.
 struct ReadCursorEntry {
   std::string conversation;
-  std::uint64_t last_read_ms = 0;
+  std::int64_t last_read_ms = 0;
   friend bool operator==(const ReadCursorEntry&, const ReadCursorEntry&) = default;
 };
 
@@ -97,7 +97,7 @@ struct WorkspaceMembershipEntry {
 struct ReadReceiptEntry {
   std::string conversation;
   std::string user;
-  std::uint64_t last_read_ms = 0;
+  std::int64_t last_read_ms = 0;
   friend bool operator==(const ReadReceiptEntry&, const ReadReceiptEntry&) = default;
 };
 
@@ -106,7 +106,7 @@ struct DeliveredEntry {
   std::string conversation;
   std::string message_id;
   std::string user;
-  std::uint64_t at_ms = 0;
+  std::int64_t at_ms = 0;
   friend bool operator==(const DeliveredEntry&, const DeliveredEntry&) = default;
 };
 
@@ -114,7 +114,7 @@ struct DeliveredEntry {
 struct SentEntry {
   std::string conversation;
   std::string message_id;
-  std::uint64_t at_ms = 0;
+  std::int64_t at_ms = 0;
   friend bool operator==(const SentEntry&, const SentEntry&) = default;
 };
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,7 @@ TEST(ServerPush, EachKindQueuesItsEventsAndRecordsItsPosition) {
   org.giphy_keyed = true;
   org.message_backup_enabled = true;
 
+  constexpr std::int64_t kLowest = std::numeric_limits<std::int64_t>::min();
   const std::vector<PushCase> cases = {
       {"typing", frame_of(proto::TypingNotice{"open:a", "u1", 5}, "dev-1", 7),
        {ev(TypingEntry{"open:a", "u1", 5})}},
@@ -92,6 +95,18 @@ TEST(ServerPush, EachKindQueuesItsEventsAndRecordsItsPosition) {
       {"device approved", frame_of(proto::DeviceApproved{}, "dev-1", 7), {ev(CoreEvent::Approved{})}},
       {"conversation deleted", frame_of(proto::ConversationDeleted{"ch:a", ""}, "dev-1", 7),
        {ev(CoreEvent::Deleted{"ch:a"})}},
+      // Times are signed on the wire and stay signed: -1 must not become 2^64 - 1.
+      {"typing before the epoch", frame_of(proto::TypingNotice{"dm:a", "u1", -1}, "dev-1", 7),
+       {ev(TypingEntry{"dm:a", "u1", -1})}},
+      {"read cursor before the epoch", frame_of(proto::ReadCursor{"dm:a", -1}, "dev-1", 7),
+       {ev(ReadCursorEntry{"dm:a", -1})}},
+      {"read receipt at the lowest time", frame_of(proto::ReadReceipt{"dm:a", "u2", kLowest}, "dev-1", 7),
+       {ev(ReadReceiptEntry{"dm:a", "u2", kLowest})}},
+      {"plugin signal before the epoch",
+       frame_of(proto::PluginSignalNotice{"ch:a", "polls", "u1", "{}", -3}, "dev-1", 7),
+       {ev(PluginSignalEntry{"ch:a", "polls", "u1", "{}", -3})}},
+      {"huddle ring before the epoch", frame_of(proto::HuddleInviteNotice{"ch:a", "u1", -4}, "dev-1", 7),
+       {ev(PluginSignalEntry{"ch:a", "huddle", "u1", R"({"t":"ring"})", -4})}},
       {"a reply kind", frame_of(proto::ConversationList{}, "dev-1", 7), {}, false},
       {"no payload", testing::empty_frame("dev-1", 7), {}, false},
   };
@@ -165,8 +180,11 @@ TEST(ServerPush, SentAndDeliveredNeedAnAwaitedTagWhichStays) {
   apply(proto::MessageSent{"dm:a", "tag-1", 11});
   apply(proto::DeliveryReceipt{"dm:a", "tag-1", "u2", 12});
   apply(proto::DeliveryReceipt{"dm:a", "tag-unknown", "u2", 13});
+  apply(proto::DeliveryReceipt{"dm:a", "tag-1", "u3", -1});  // a signed time stays signed
   EXPECT_EQ(drain_events(*fx.state),
-            (std::vector<CoreEvent>{ev(DeliveredEntry{"dm:a", "msg:1", "u2", 12}), ev(SentEntry{"dm:a", "msg:1", 11})}));
+            (std::vector<CoreEvent>{ev(DeliveredEntry{"dm:a", "msg:1", "u2", 12}),
+                                    ev(DeliveredEntry{"dm:a", "msg:1", "u3", -1}),
+                                    ev(SentEntry{"dm:a", "msg:1", 11})}));
   EXPECT_EQ(fx.state->awaiting_delivery.get().size(), 1u);
 }
 

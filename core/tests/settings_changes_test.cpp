@@ -92,12 +92,12 @@ TEST_F(SettingsChanges, ImportReplacesAndMergeBringsBackWrittenRegisters) {
   remote.play_sound.set(true, 0, "");  // never written: stays at the local default
   const std::string remote_blob = write_user_settings(remote);
 
-  core_import_user_settings(cell_, "");
+  ASSERT_TRUE(core_import_user_settings(cell_, ""));
   EXPECT_EQ(doc(), default_user_settings());
   core_merge_received_settings(cell_, remote_blob);
   EXPECT_EQ(doc().home_streams, remote.home_streams);
   EXPECT_EQ(doc().default_level.ts, 0);
-  core_import_user_settings(cell_, remote_blob);
+  ASSERT_TRUE(core_import_user_settings(cell_, remote_blob));
   EXPECT_EQ(doc(), parse_user_settings(remote_blob));
 }
 

@@ -62,15 +62,34 @@ TEST_F(SettingsOpsTest, SoundPrefsShareOneStamp) {
   EXPECT_EQ(doc().play_sound.ts, doc().sound_choice.ts);
 }
 
-TEST_F(SettingsOpsTest, ImportReplacesWithoutMergeAndEmptyResets) {
+TEST_F(SettingsOpsTest, ImportReplacesWithoutMergeAndBlankResets) {
   core_set_default_level(*fx.state, "nothing");
   UserSettings other = default_user_settings();
   other.default_level.set(NotifyLevel::Mentions, 1, "dev-old");  // older than the local write
-  core_import_user_settings(*fx.state, write_user_settings(other));
+  ASSERT_TRUE(core_import_user_settings(*fx.state, write_user_settings(other)));
   EXPECT_EQ(doc().default_level.value, NotifyLevel::Mentions);
 
-  core_import_user_settings(*fx.state, "");
-  EXPECT_EQ(core_export_user_settings(*fx.state), write_user_settings(default_user_settings()));
+  for (const char* blank : {"", " \n\t "}) {
+    core_set_default_level(*fx.state, "nothing");
+    ASSERT_TRUE(core_import_user_settings(*fx.state, blank));
+    EXPECT_EQ(core_export_user_settings(*fx.state), write_user_settings(default_user_settings()));
+  }
+}
+
+// A damaged import must not reset the document (the reset would then reach every own device).
+TEST_F(SettingsOpsTest, UnreadableImportIsRefusedAndTheDocumentStays) {
+  core_set_sound_prefs(*fx.state, false, "Bell");
+  const std::string before = core_export_user_settings(*fx.state);
+  for (const char* blob : {"{", "null", "7", "\"text\"", R"({"play_sound":{"value":"loud","ts":9,"device":"d"}})",
+                           "{} {}", "\xEF\xBB\xBF{}"}) {
+    SCOPED_TRACE(blob);
+    auto imported = core_import_user_settings(*fx.state, blob);
+    ASSERT_FALSE(imported);
+    const std::string text = core_error_text(imported.error());
+    EXPECT_TRUE(text.starts_with(kUnreadableSettingsPrefix)) << text;
+    EXPECT_GT(text.size(), kUnreadableSettingsPrefix.size()) << "the reader's error follows";
+    EXPECT_EQ(core_export_user_settings(*fx.state), before);
+  }
 }
 
 TEST_F(SettingsOpsTest, ListsAndFlagsAreStoredUnchanged) {

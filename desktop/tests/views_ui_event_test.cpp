@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <set>
 
 namespace velnor::desktop {
@@ -48,13 +50,13 @@ TEST(UiEvent, EveryCoreKindConvertsToItsOwnKind) {
        R"({"kind":"membership","conversation":"c","user":"u","actor":"a","action":"joined","atMs":7})"},
       {{CoreEvent::Decorations{"c", "m", std::nullopt, "a"}},
        R"({"kind":"decorations","conversation":"c","messageId":"m","decorations":null,"actor":"a"})"},
-      {{CoreEvent::Typing{"c", "u", 0}}, R"({"kind":"typing","conversation":"c","user":"u","atMs":0})"},
+      {{CoreEvent::Typing{"c", "u", -1}}, R"({"kind":"typing","conversation":"c","user":"u","atMs":-1})"},
       {{CoreEvent::PluginSignal{"c", "p", "u", "{}", 9}},
        R"({"kind":"pluginSignal","conversation":"c","pluginId":"p","fromUser":"u","payload":"{}","atMs":9})"},
-      {{CoreEvent::ReadReceipt{"c", "u", 3}}, R"({"kind":"read_receipt","conversation":"c","user":"u","lastReadMs":3})"},
+      {{CoreEvent::ReadReceipt{"c", "u", -3}}, R"({"kind":"read_receipt","conversation":"c","user":"u","lastReadMs":-3})"},
       {{CoreEvent::Delivered{"c", "m", "u", 4}},
        R"({"kind":"delivered","conversation":"c","messageId":"m","user":"u","atMs":4})"},
-      {{CoreEvent::Sent{"c", "m", 5}}, R"({"kind":"sent","conversation":"c","messageId":"m","atMs":5})"},
+      {{CoreEvent::Sent{"c", "m", -5}}, R"({"kind":"sent","conversation":"c","messageId":"m","atMs":-5})"},
       {{CoreEvent::Approved{}}, R"({"kind":"approved"})"},
       {{CoreEvent::ApprovalResolved{"d", "r", "Phone", true, false}},
        R"({"kind":"approvalResolved","deviceId":"d","requestId":"r","approved":true,"selfApproved":false,)"
@@ -62,7 +64,8 @@ TEST(UiEvent, EveryCoreKindConvertsToItsOwnKind) {
       {{CoreEvent::History{}}, R"({"kind":"history"})"},
       {{CoreEvent::Scheduled{}}, R"({"kind":"scheduled"})"},
       {{CoreEvent::Deleted{"dm:1"}}, R"({"kind":"deleted","conversation":"dm:1"})"},
-      {{CoreEvent::ReadCursor{"c", 6}}, R"({"kind":"readCursor","conversation":"c","lastReadMs":6})"},
+      {{CoreEvent::ReadCursor{"c", std::numeric_limits<std::int64_t>::min()}},
+       R"({"kind":"readCursor","conversation":"c","lastReadMs":-9223372036854775808})"},
       {{CoreEvent::ConversationArchived{"c", true}}, R"({"kind":"conversationArchived","conversation":"c","archived":true})"},
       {{org},
        R"({"kind":"orgSettings","settings":{"giphyEnabled":false,"reportingEnabled":false,"linkPreviewsEnabled":false,)"

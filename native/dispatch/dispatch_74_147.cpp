@@ -27,8 +27,7 @@ boost::asio::awaitable<void> dispatch_74_147(CoreCommand& cmd, CoreState& state)
       break;
     case CommandKind::ImportUserSettings: {
       auto& p = cmd.as<ImportUserSettings>();
-      core_import_user_settings(state, p.blob);
-      answer(p);
+      answer_result(p, core_import_user_settings(state, p.blob));
       break;
     }
     case CommandKind::ExportUserSettings:

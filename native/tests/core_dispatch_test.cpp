@@ -104,6 +104,11 @@ TEST(Dispatch, SettingsWritesAnswerTheWholeDocument) {
   CoreFixture f;
   CoreFixture fresh;
   ASSERT_TRUE(serve<commands::SetDefaultLevel>(*f.state, std::string("mentions")));
+  const std::string changed = serve<commands::ExportUserSettings>(*f.state).value();
+  auto refused = serve<commands::ImportUserSettings>(*f.state, std::string("{"));
+  ASSERT_FALSE(refused) << "an unreadable blob is refused";
+  EXPECT_TRUE(refused.error().starts_with(kUnreadableSettingsPrefix)) << refused.error();
+  EXPECT_EQ(serve<commands::ExportUserSettings>(*f.state).value(), changed) << "and the document stays";
   ASSERT_TRUE(serve<commands::ImportUserSettings>(*f.state, std::string()))
       << "an empty blob installs the default document and still answers success";
   EXPECT_EQ(serve<commands::ExportUserSettings>(*f.state).value(), core_export_user_settings(*fresh.state));
