@@ -4,6 +4,8 @@
 
 #include "desktop/events/event_commands.h"
 #include "desktop/interface/interface_commands.h"
+#include "desktop/files/file_commands.h"
+#include "desktop/links/link_commands.h"
 #include "desktop/profile/profile_commands.h"
 #include "desktop/server/server_commands.h"
 #include "desktop/session/session_commands.h"
@@ -20,6 +22,8 @@ std::span<const std::span<const CommandRow>> program_command_areas() {
       event_command_rows(),
       interface_command_rows(),
       startup_command_rows(),
+      file_command_rows(),
+      link_command_rows(),
   };
   return areas;
 }

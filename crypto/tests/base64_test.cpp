@@ -31,6 +31,19 @@ TEST(Base64, StrictDecodingRefuses) {
   }
 }
 
+TEST(Base64Url, UnpaddedUrlSafeAlphabet) {
+  EXPECT_EQ(base64url_encode(std::string("\xfb\xff", 2)), "-_8");
+  for (const std::string plain : {"", "f", "fo", "foo", "foob"}) {
+    const auto back = base64url_decode(base64url_encode(plain));
+    ASSERT_TRUE(back.has_value()) << plain;
+    EXPECT_EQ(std::string(back->begin(), back->end()), plain);
+  }
+  EXPECT_EQ(base64url_encode("foob"), "Zm9vYg");
+  for (const char* bad : {"Zg==", "Zg=", "+/8", "Z", "Zh", "Zm9v YQ", "Zm9v."}) {
+    EXPECT_FALSE(base64url_decode(bad).has_value()) << bad;
+  }
+}
+
 TEST(Random, FillsAndDiffers) {
   std::uint8_t a[32] = {}, b[32] = {};
   ASSERT_TRUE(random_bytes(a));

@@ -1,9 +1,14 @@
 #pragma once
 // The files save_download wrote during this run, the only ones open_download and reveal_download may
-// touch. Empty at every start; paths compare as file-system paths, component by component. Thread-safe.
+// touch. Empty at every start, never persisted, only growing. Paths compare as file-system paths,
+// component by component, with "/" and "\" both counting as separators and repeated separators as one;
+// no canonicalisation, letter case counts. Thread-safe: the lock is held only while the set is read or
+// extended.
 
 #include <filesystem>
-#include <set>
+#include <map>
+#include <optional>
+#include <string>
 
 #include "base/locked.h"
 
@@ -11,15 +16,13 @@ namespace velnor::desktop {
 
 class SavedDownloads {
  public:
-  void record_session_download(std::filesystem::path path) {
-    paths_.with([&](std::set<std::filesystem::path>& s) { s.insert(std::move(path)); });
-  }
-  bool contains(const std::filesystem::path& path) const {
-    return paths_.with([&](const std::set<std::filesystem::path>& s) { return s.contains(path); });
-  }
+  void record_session_download(std::filesystem::path path);
+  bool contains(const std::filesystem::path& path) const { return session_download(path).has_value(); }
+  /// The saved path that `path` names, as it was saved: the one to hand to the opener.
+  std::optional<std::filesystem::path> session_download(const std::filesystem::path& path) const;
 
  private:
-  Locked<std::set<std::filesystem::path>> paths_;
+  Locked<std::map<std::string, std::filesystem::path>> paths_;  // by comparison key
 };
 
 }  // namespace velnor::desktop

@@ -1,0 +1,81 @@
+#include "desktop/files/file_names.h"
+
+#include <array>
+#include <utility>
+
+#include "base/text.h"
+
+namespace velnor::desktop {
+namespace {
+
+bool is_control(char32_t c) { return c <= 0x1f || (c >= 0x7f && c <= 0x9f); }
+
+// The last component of a path, with either separator.
+std::string_view last_component(std::string_view path) {
+  const auto cut = path.find_last_of("/\\");
+  return cut == std::string_view::npos ? path : path.substr(cut + 1);
+}
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 24> kMimeTypes{{
+    {"png", "image/png"},        {"jpg", "image/jpeg"},       {"jpeg", "image/jpeg"},
+    {"gif", "image/gif"},        {"webp", "image/webp"},      {"bmp", "image/bmp"},
+    {"svg", "image/svg+xml"},    {"heic", "image/heic"},      {"heif", "image/heic"},
+    {"avif", "image/avif"},      {"mp4", "video/mp4"},        {"mov", "video/quicktime"},
+    {"webm", "video/webm"},      {"mp3", "audio/mpeg"},       {"ogg", "audio/ogg"},
+    {"wav", "audio/wav"},        {"pdf", "application/pdf"},  {"txt", "text/plain"},
+    {"log", "text/plain"},       {"md", "text/plain"},        {"csv", "text/csv"},
+    {"json", "application/json"}, {"zip", "application/zip"}, {"gz", "application/gzip"},
+}};
+
+}  // namespace
+
+std::string sanitize_download_name(std::string_view proposed) {
+  const std::string_view base = last_component(proposed);
+  std::string kept;
+  kept.reserve(base.size());
+  for (std::size_t pos = 0; pos < base.size();) {
+    const std::size_t from = pos;
+    const auto c = next_scalar(base, pos);
+    if (c && is_control(*c)) continue;
+    kept.append(base.substr(from, pos - from));
+  }
+  std::string_view name = trim(kept);
+  while (!name.empty() && name.front() == '.') name.remove_prefix(1);
+  name = trim(name);
+  return name.empty() ? std::string("attachment") : std::string(name);
+}
+
+NameParts split_name(std::string_view name) {
+  const auto dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return {std::string(name), {}};
+  return {std::string(name.substr(0, dot)), std::string(name.substr(dot))};
+}
+
+std::string numbered_name(const NameParts& parts, std::uint64_t n) {
+  return parts.stem + " (" + std::to_string(n) + ")" + parts.extension;
+}
+
+std::optional<std::string_view> file_extension(std::string_view name) {
+  const auto dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+  return name.substr(dot + 1);
+}
+
+std::string_view mime_type_for(std::string_view name) {
+  const auto ext = file_extension(name);
+  if (ext && is_valid_utf8(*ext)) {
+    const std::string lower = ascii_lower(*ext);
+    for (const auto& [e, mime] : kMimeTypes)
+      if (e == lower) return mime;
+  }
+  return "application/octet-stream";
+}
+
+bool is_batch_script(std::string_view path) {
+  const auto ext = file_extension(last_component(path));
+  if (!ext || ext->size() != 3) return false;
+  const std::string lower = ascii_lower(*ext);
+  return lower == "bat" || lower == "cmd";
+}
+
+}  // namespace velnor::desktop

@@ -1,0 +1,38 @@
+#pragma once
+// Names of the files the shell saves and reads: cleaning a proposed download name, the numbered names of
+// further copies, extensions, MIME types and batch scripts. Pure.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace velnor::desktop {
+
+/// The name a download is saved under: only what follows the last "/" or "\", without control characters
+/// (U+0000–001F, U+007F–009F), trimmed of white space, without leading dots, trimmed again; "attachment"
+/// when nothing is left.
+std::string sanitize_download_name(std::string_view proposed);
+
+/// A name split at its last dot: the extension keeps the dot; a name without a dot, or whose last dot is
+/// its first character, has none.
+struct NameParts {
+  std::string stem;
+  std::string extension;
+};
+NameParts split_name(std::string_view name);
+
+/// The n-th further copy of a name: "report (1).pdf", "archive.tar (2).gz", ".env (1)".
+std::string numbered_name(const NameParts& parts, std::uint64_t n);
+
+/// The part of a file name after its last dot, or none (no dot, or a name that starts with its only dot).
+std::optional<std::string_view> file_extension(std::string_view name);
+
+/// The MIME type of a file name by its extension, compared lower-cased in ASCII;
+/// "application/octet-stream" when the table has none.
+std::string_view mime_type_for(std::string_view name);
+
+/// True when the path's extension is "bat" or "cmd" in any ASCII letter case.
+bool is_batch_script(std::string_view path);
+
+}  // namespace velnor::desktop

@@ -1,0 +1,78 @@
+#pragma once
+// One small HTTP/1.1 client for the shell's requests to the identity provider, the server and the update
+// feed: one connection per request, http and https, no redirects followed, no proxy.
+//
+// Every request runs under one time limit from the name lookup to the last byte of the reply's body
+// (resolve, connect, TLS handshake, write, read); a reply body is held to a size limit. https always
+// verifies the server's certificate chain against the system's trust store and the certificate's name
+// against the URL's host (a DNS name or an IP address); nothing switches that off. Tests add their own CA
+// through `extra_roots_pem`.
+//
+// Thread-safe: a client may be shared; each request has its own connection and runs on a strand of the
+// caller's executor, so the awaiting coroutine may live on a multi-thread pool.
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "base/result.h"
+#include "http/http_error.h"
+
+namespace velnor::http {
+
+/// The body size limit of a client that is given none.
+inline constexpr std::size_t kDefaultMaxBodyBytes = 4 * 1024 * 1024;
+
+struct HttpOptions {
+  std::chrono::milliseconds time_limit{15'000};  // the whole request, reply body included
+  std::size_t max_body_bytes = kDefaultMaxBodyBytes;
+  std::optional<std::string> extra_roots_pem;  // certificates trusted besides the system's store (tests)
+};
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+struct HttpRequest {
+  std::string method = "GET";
+  std::string url;
+  Headers headers;  // sent after Host, and Content-Type and Content-Length when there is a body
+  std::optional<std::string> content_type;
+  std::string body;
+};
+
+struct HttpResponse {
+  unsigned status = 0;
+  Headers headers;
+  std::string body;
+  /// Set when the header arrived but the body could not be read (then `body` is empty).
+  std::optional<HttpError> body_error;
+
+  /// The status number, a space and the standard reason phrase of that number: "404 Not Found".
+  std::string status_line() const;
+  bool is_success() const { return status >= 200 && status <= 299; }
+};
+
+class HttpClient {
+ public:
+  /// Fails with the TLS library's text when the system's trust store or the extra roots cannot be loaded.
+  static Result<HttpClient, std::string> build(HttpOptions options = {});
+
+  /// Sends one request and reads its reply. A reply of any status is a response; only a request that got
+  /// no reply header fails.
+  boost::asio::awaitable<Result<HttpResponse, HttpError>> send(HttpRequest request) const;
+
+  const HttpOptions& options() const;
+
+  struct Shared;
+
+ private:
+  explicit HttpClient(std::shared_ptr<const Shared> shared) : shared_(std::move(shared)) {}
+  std::shared_ptr<const Shared> shared_;
+};
+
+}  // namespace velnor::http

@@ -1,0 +1,195 @@
+#include "http/http_client.h"
+
+#include <future>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/use_future.hpp>
+#include <gtest/gtest.h>
+
+#include "http/form_encoding.h"
+#include "testing/http/http_test_server.h"
+
+namespace velnor::http {
+namespace {
+
+using testing::HttpTestReply;
+using testing::HttpTestRequest;
+using testing::HttpTestServer;
+using namespace std::chrono_literals;
+
+Result<HttpResponse, HttpError> send(const HttpClient& client, HttpRequest request) {
+  boost::asio::io_context io;
+  auto done = boost::asio::co_spawn(io, client.send(std::move(request)), boost::asio::use_future);
+  io.run();
+  return done.get();
+}
+
+HttpClient client(HttpOptions options = {}) {
+  auto built = HttpClient::build(std::move(options));
+  EXPECT_TRUE(built.has_value()) << built.error();
+  return std::move(*built);
+}
+
+HttpOptions with_time_limit(std::chrono::milliseconds limit) {
+  HttpOptions o;
+  o.time_limit = limit;
+  return o;
+}
+HttpOptions with_body_limit(std::size_t limit) {
+  HttpOptions o;
+  o.max_body_bytes = limit;
+  return o;
+}
+HttpOptions with_roots(std::string pem) {
+  HttpOptions o;
+  o.extra_roots_pem = std::move(pem);
+  return o;
+}
+
+HttpRequest get(std::string url) {
+  HttpRequest r;
+  r.url = std::move(url);
+  return r;
+}
+
+// A port on which nothing listens (bound once, then let go).
+std::uint16_t closed_port() {
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::acceptor a(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
+  return a.local_endpoint().port();
+}
+
+TEST(FormEncoding, KeepsOnlyTheFormSafeBytes) {
+  EXPECT_EQ(form_encode("http://127.0.0.1:8129/callback"), "http%3A%2F%2F127.0.0.1%3A8129%2Fcallback");
+  EXPECT_EQ(form_encode("openid email profile"), "openid+email+profile");
+  EXPECT_EQ(form_encode("aZ09*-._~+&=\xc3\xa9"), "aZ09*-._%7E%2B%26%3D%C3%A9");
+  EXPECT_EQ(form_encode(FormFields{{"a b", "1"}, {"c", ""}}), "a+b=1&c=");
+}
+
+TEST(HttpClient, SendsTheRequestAndReadsTheReply) {
+  HttpTestServer server([](const HttpTestRequest&) { return HttpTestReply::json(R"({"ok":true})", 201); });
+  const auto reply = send(client(), HttpRequest{.method = "POST",
+                                                .url = server.base_url() + "/a/b?x=1",
+                                                .headers = {{"X-Extra", "yes"}},
+                                                .content_type = "application/x-www-form-urlencoded",
+                                                .body = "k=v"});
+  ASSERT_TRUE(reply.has_value()) << http_error_text(reply.error());
+  EXPECT_EQ(reply->status, 201u);
+  EXPECT_EQ(reply->status_line(), "201 Created");
+  EXPECT_TRUE(reply->is_success());
+  EXPECT_EQ(reply->body, R"({"ok":true})");
+  EXPECT_FALSE(reply->body_error.has_value());
+
+  const auto seen = server.requests();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].method, "POST");
+  EXPECT_EQ(seen[0].target, "/a/b?x=1");
+  EXPECT_EQ(seen[0].body, "k=v");
+  EXPECT_EQ(seen[0].header("Host"), "127.0.0.1:" + std::to_string(server.port()));
+  EXPECT_EQ(seen[0].header("Content-Type"), "application/x-www-form-urlencoded");
+  EXPECT_EQ(seen[0].header("Content-Length"), "3");
+  EXPECT_EQ(seen[0].header("X-Extra"), "yes");
+  EXPECT_EQ(seen[0].header("User-Agent"), std::nullopt);
+}
+
+TEST(HttpClient, StatusLinesUseTheStandardReasonPhrase) {
+  for (const auto& [status, line] : std::vector<std::pair<unsigned, std::string>>{
+           {400, "400 Bad Request"}, {404, "404 Not Found"}, {500, "500 Internal Server Error"}, {204, "204 No Content"}}) {
+    HttpResponse r;
+    r.status = status;
+    EXPECT_EQ(r.status_line(), line);
+    EXPECT_EQ(r.is_success(), status == 204);
+  }
+}
+
+TEST(HttpClient, FailuresCarryTheirKindAndChainOfCauses) {
+  const auto port = closed_port();
+  const std::string refused_url = "http://127.0.0.1:" + std::to_string(port) + "/token";
+  const auto refused = send(client(), get(refused_url));
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().kind, HttpErrorKind::Connect);
+  EXPECT_EQ(http_error_text(refused.error()),
+            "error sending request for url (" + refused_url + ") \u2192 tcp connect error \u2192 Connection refused");
+
+  for (const char* bad : {"not a url", "ftp://127.0.0.1/x", "http:///path", "http://user:pw@127.0.0.1/"}) {
+    SCOPED_TRACE(bad);
+    const auto r = send(client(), get(bad));
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().kind, HttpErrorKind::Url);
+    EXPECT_EQ(http_error_text(r.error()).find("pw"), std::string::npos);
+  }
+
+  HttpTestServer closing([](const HttpTestRequest&) { return HttpTestReply::close(); });
+  const auto closed = send(client(), get(closing.base_url() + "/"));
+  ASSERT_FALSE(closed.has_value());
+  EXPECT_EQ(closed.error().kind, HttpErrorKind::Send);
+}
+
+TEST(HttpClient, TheTimeLimitCoversTheWholeRequest) {
+  HttpTestServer hanging([](const HttpTestRequest&) { return HttpTestReply::hang(); });
+  const auto start = std::chrono::steady_clock::now();
+  const auto r = send(client(with_time_limit(300ms)), get(hanging.base_url() + "/"));
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().kind, HttpErrorKind::Timeout);
+  EXPECT_EQ(http_error_text(r.error()), "error sending request for url (" + hanging.base_url() + "/) \u2192 operation timed out");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+
+  // A listener that never accepts: TCP connects, the TLS handshake never completes.
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::acceptor silent(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
+  const auto stalled = send(client(with_time_limit(300ms)),
+                            get("https://127.0.0.1:" + std::to_string(silent.local_endpoint().port()) + "/"));
+  ASSERT_FALSE(stalled.has_value());
+  EXPECT_EQ(stalled.error().kind, HttpErrorKind::Timeout);
+}
+
+TEST(HttpClient, ABodyBeyondTheLimitIsABodyError) {
+  HttpTestServer server([](const HttpTestRequest&) { return HttpTestReply::json(std::string(2048, 'x'), 200); });
+  const auto over = send(client(with_body_limit(2047)), get(server.base_url() + "/"));
+  ASSERT_TRUE(over.has_value());
+  EXPECT_EQ(over->status, 200u);
+  EXPECT_TRUE(over->body.empty());
+  ASSERT_TRUE(over->body_error.has_value());
+  EXPECT_EQ(over->body_error->kind, HttpErrorKind::Body);
+  EXPECT_NE(http_error_text(*over->body_error).find("exceeds the limit of 2047 bytes"), std::string::npos);
+
+  const auto at = send(client(with_body_limit(2048)), get(server.base_url() + "/"));
+  ASSERT_TRUE(at.has_value());
+  EXPECT_FALSE(at->body_error.has_value());
+  EXPECT_EQ(at->body.size(), 2048u);
+}
+
+TEST(HttpClient, HttpsVerifiesTheChainAndTheHostName) {
+  testing::TestCa ca;
+  HttpTestServer server([](const HttpTestRequest&) { return HttpTestReply::json("{}"); },
+                        ca.issue({"localhost"}, {"127.0.0.1"}));
+  const auto trusted = send(client(with_roots(ca.cert_pem())), get(server.base_url() + "/"));
+  ASSERT_TRUE(trusted.has_value()) << http_error_text(trusted.error());
+  EXPECT_EQ(trusted->status, 200u);
+  const auto by_name =
+      send(client(with_roots(ca.cert_pem())), get(server.base_url("localhost") + "/"));
+  ASSERT_TRUE(by_name.has_value()) << http_error_text(by_name.error());
+
+  const auto untrusted = send(client(), get(server.base_url() + "/"));
+  ASSERT_FALSE(untrusted.has_value());
+  EXPECT_EQ(untrusted.error().kind, HttpErrorKind::Connect);
+  EXPECT_NE(http_error_text(untrusted.error()).find("certificate verify failed"), std::string::npos);
+
+  HttpTestServer elsewhere([](const HttpTestRequest&) { return HttpTestReply::json("{}"); },
+                           ca.issue({"other.example"}, {"10.1.2.3"}));
+  for (const char* host : {"127.0.0.1", "localhost"}) {
+    SCOPED_TRACE(host);
+    const auto wrong = send(client(with_roots(ca.cert_pem())), get(elsewhere.base_url(host) + "/"));
+    ASSERT_FALSE(wrong.has_value());
+    EXPECT_NE(http_error_text(wrong.error()).find("certificate verify failed"), std::string::npos);
+  }
+  EXPECT_EQ(server.requests().size(), 2u);  // the refused connections sent nothing
+  EXPECT_TRUE(elsewhere.requests().empty());
+
+  EXPECT_FALSE(HttpClient::build(with_roots("no certificate here")).has_value());
+}
+
+}  // namespace
+}  // namespace velnor::http
