@@ -6,6 +6,7 @@
 #include "desktop/interface/interface_commands.h"
 #include "desktop/files/file_commands.h"
 #include "desktop/links/link_commands.h"
+#include "desktop/oidc/oidc_commands.h"
 #include "desktop/profile/profile_commands.h"
 #include "desktop/server/server_commands.h"
 #include "desktop/session/session_commands.h"
@@ -24,6 +25,7 @@ std::span<const std::span<const CommandRow>> program_command_areas() {
       startup_command_rows(),
       file_command_rows(),
       link_command_rows(),
+      oidc_command_rows(),
   };
   return areas;
 }

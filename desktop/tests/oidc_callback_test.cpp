@@ -1,0 +1,149 @@
+#include "desktop/oidc/callback_server.h"
+
+#include <future>
+#include <thread>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/use_future.hpp>
+#include <boost/asio/write.hpp>
+#include <gtest/gtest.h>
+
+namespace velnor::desktop {
+namespace {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+using namespace std::chrono_literals;
+
+// The listener on a port of its own, served on a thread of its own.
+class CallbackServer {
+ public:
+  explicit CallbackServer(std::chrono::milliseconds read_limit = kCallbackReadLimit)
+      : listener_(io_, {asio::ip::address_v4::loopback(), 0}),
+        result_(asio::co_spawn(io_, oidc_callback_server(listener_, read_limit), asio::use_future)),
+        thread_([this] { io_.run(); }) {}
+  ~CallbackServer() {
+    io_.stop();
+    thread_.join();
+  }
+  std::uint16_t port() const { return listener_.local_endpoint().port(); }
+  bool finished() { return result_.wait_for(0s) == std::future_status::ready; }
+  Result<CallbackParams, std::string> result() {
+    EXPECT_EQ(result_.wait_for(10s), std::future_status::ready);
+    return result_.get();
+  }
+
+ private:
+  asio::io_context io_;
+  tcp::acceptor listener_;
+  std::future<Result<CallbackParams, std::string>> result_;
+  std::thread thread_;
+};
+
+tcp::socket connect_to(asio::io_context& io, std::uint16_t port) {
+  tcp::socket s(io);
+  s.connect({asio::ip::address_v4::loopback(), port});
+  return s;
+}
+
+std::string read_all(tcp::socket& s) {
+  std::string out;
+  boost::system::error_code ec;
+  asio::read(s, asio::dynamic_buffer(out), ec);
+  return out;
+}
+
+// Sends `request` (then ends the sending side) and reads the whole answer.
+std::string ask(std::uint16_t port, std::string_view request) {
+  asio::io_context io;
+  auto s = connect_to(io, port);
+  asio::write(s, asio::buffer(request));
+  s.shutdown(tcp::socket::shutdown_send);
+  return read_all(s);
+}
+
+std::string success() { return callback_page_answer(callback_success_page()); }
+std::string failure() { return callback_page_answer(callback_failure_page()); }
+
+TEST(CallbackPages, AreTheFixedAnswers) {
+  EXPECT_EQ(kCallbackNotFound.size(), 64u);
+  EXPECT_EQ(callback_success_page().size(), 235u);
+  EXPECT_EQ(callback_failure_page().size(), 235u);
+  EXPECT_TRUE(success().starts_with("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"
+                                    "Content-Length: 235\r\nConnection: close\r\n\r\n<!doctype html>"));
+  EXPECT_NE(callback_success_page().find("You're signed in to Velnor"), std::string_view::npos);
+  EXPECT_NE(callback_failure_page().find("Sign-in didn't complete"), std::string_view::npos);
+}
+
+TEST(CallbackRequests, AreReadFromTheFirstLine) {
+  struct Case {
+    std::string_view request;
+    bool redirect;
+    std::optional<std::string> code, state, error;
+  };
+  const Case cases[] = {
+      {"GET /favicon.ico HTTP/1.1\r\nHost: x\r\n\r\n", false, {}, {}, {}},
+      {"GET\r\n\r\n", false, {}, {}, {}},
+      {"", false, {}, {}, {}},
+      {"GET /callback?code=abc&state=xyz HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", true, "abc", "xyz", {}},
+      {"GET /callback?error=access_denied&code=abc HTTP/1.1\r\n", true, "abc", {}, "access_denied"},
+      {"GET /callback?state=xyz HTTP/1.1\r\n", true, {}, "xyz", {}},
+      {"GET /callbackx?code=1 HTTP/1.1\r\n", true, "1", {}, {}},
+      {"GET /callback?code=a%2Bb+c&code=d HTTP/1.1\r\n", true, "d", {}, {}},
+      {"GET /callback?code=a%2Bb+c HTTP/1.1\r\n", true, "a+b c", {}, {}},
+      {"GET   /callback?code=x\tHTTP/1.1\n", true, "x", {}, {}},
+      {"GET /callback?code=abc&sta", true, "abc", {}, {}},  // a read cut short is judged as it stands
+      {"GET /callback?code=%zz HTTP/1.1\r\n", true, {}, {}, {}},
+      {"GET /callback?other=1 HTTP/1.1\r\nGET /callback?code=2 HTTP/1.1\r\n", true, {}, {}, {}},
+      {"GET /Callback?code=1 HTTP/1.1\r\n", false, {}, {}, {}},
+      {"GET http://x/callback?code=1 HTTP/1.1\r\n", false, {}, {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.request);
+    const auto params = read_callback_request(c.request);
+    ASSERT_EQ(params.has_value(), c.redirect);
+    if (!params) continue;
+    EXPECT_EQ(params->code, c.code);
+    EXPECT_EQ(params->state, c.state);
+    EXPECT_EQ(params->error, c.error);
+  }
+}
+
+TEST(CallbackServer, AnswersOtherRequestsWithNotFoundUntilTheRedirect) {
+  CallbackServer server;
+  EXPECT_EQ(ask(server.port(), "GET /favicon.ico HTTP/1.1\r\nHost: x\r\n\r\n"), kCallbackNotFound);
+  EXPECT_EQ(ask(server.port(), "GET\r\n\r\n"), kCallbackNotFound);
+  EXPECT_EQ(ask(server.port(), ""), kCallbackNotFound);  // closed without data
+  EXPECT_FALSE(server.finished());
+  EXPECT_EQ(ask(server.port(), "GET /callback?code=abc&state=xyz HTTP/1.1\r\n\r\n"), success());
+  const auto r = server.result();
+  ASSERT_TRUE(r.has_value()) << r.error();
+  EXPECT_EQ(r->code, "abc");
+  EXPECT_EQ(r->state, "xyz");
+  EXPECT_EQ(r->error, std::nullopt);
+}
+
+TEST(CallbackServer, ARedirectWithoutACodeOrWithAnErrorGetsTheFailurePage) {
+  for (const char* request : {"GET /callback?error=access_denied&code=abc HTTP/1.1\r\n\r\n",
+                              "GET /callback?state=xyz HTTP/1.1\r\n\r\n", "GET /callback?code=%zz HTTP/1.1\r\n\r\n"}) {
+    SCOPED_TRACE(request);
+    CallbackServer server;
+    EXPECT_EQ(ask(server.port(), request), failure());
+    EXPECT_TRUE(server.result().has_value());
+  }
+}
+
+TEST(CallbackServer, AnIdleConnectionIsDroppedSoTheRedirectIsServed) {
+  CallbackServer server(200ms);
+  asio::io_context io;
+  auto idle = connect_to(io, server.port());  // a speculative connection that never sends
+  EXPECT_EQ(ask(server.port(), "GET /callback?code=c&state=s HTTP/1.1\r\n\r\n"), success());
+  EXPECT_EQ(server.result()->code, "c");
+  EXPECT_EQ(read_all(idle), "");  // closed without an answer
+}
+
+}  // namespace
+}  // namespace velnor::desktop
