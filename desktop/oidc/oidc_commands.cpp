@@ -30,8 +30,10 @@ boost::asio::awaitable<Result<OidcLoginResult, std::string>> oidc_login_command(
   auto state = ctx.state<AppState>("state");
   if (!state) co_return unexpected(std::move(state).error());
   std::string base = (*state)->kc_url_value();
-  const auto limits = ctx.app.state.get<SignInOptions>();
-  auto result = co_await oidc_login(ctx.app, std::move(base), std::move(args.mode), limits ? *limits : SignInOptions{});
+  SignInOptions options;
+  if (const auto limits = ctx.app.state.get<SignInOptions>()) options = *limits;
+  // Named arguments only: GCC 12 can destroy a temporary of a co_await expression twice.
+  auto result = co_await oidc_login(ctx.app, std::move(base), std::move(args.mode), std::move(options));
   co_return result;
 }
 
