@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/api/devices.h"
+#include "core/api/notifications.h"
 #include "core/api/trust.h"
 
 namespace velnor {
@@ -21,6 +22,11 @@ CoreServices::Op<void> CoreServicesImpl::check_identity_change(CoreState& state,
 CoreServices::Op<MyDevices> CoreServicesImpl::list_my_devices(CoreState& state) {
   auto listed = co_await api::device::list_my_devices(state);
   co_return listed;
+}
+
+CoreServices::Op<void> CoreServicesImpl::sync_settings(CoreState& state) {
+  auto synced = co_await api::notifications::sync_settings(state);
+  co_return synced;
 }
 
 std::shared_ptr<CoreServices> new_core_services() { return std::make_shared<CoreServicesImpl>(); }

@@ -19,6 +19,8 @@ class CoreServicesImpl : public CoreServices {
                                  proto::DeviceAttestation attestation) override;
   // Devices.
   Op<MyDevices> list_my_devices(CoreState& state) override;
+  // Notifications.
+  Op<void> sync_settings(CoreState& state) override;
 };
 
 /// The services start-up sets on a new state.

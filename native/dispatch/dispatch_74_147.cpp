@@ -1,12 +1,13 @@
 // Arms of the commands 74 to 147: posture and role, the local settings commands and the trust export (all
-// immediate), the trust operations, the account's device list and the listing of the user's workspaces.
-// The other commands of the range answer the not-available text until their operations are part of the
-// core.
+// immediate), the trust operations, the account's device list, the listing of the user's workspaces, push
+// registration and the settings sync. The other commands of the range answer the not-available text until
+// their operations are part of the core.
 
 #include <utility>
 
 #include "core/api/devices.h"
 #include "core/api/local_state.h"
+#include "core/api/notifications.h"
 #include "core/api/settings_ops.h"
 #include "core/api/trust.h"
 #include "core/api/workspace.h"
@@ -151,6 +152,25 @@ boost::asio::awaitable<void> dispatch_74_147(CoreCommand& cmd, CoreState& state)
       answer_result(p, std::move(listed), [](MyDevices&& d) {
         return proto::MyDeviceList{std::move(d.devices), d.self_groups_known};
       });
+      break;
+    }
+    case CommandKind::SyncSettings: {
+      auto& p = cmd.as<SyncSettings>();
+      auto result = co_await api::notifications::sync_settings(state);
+      answer_result(p, std::move(result));
+      break;
+    }
+    case CommandKind::RegisterPushToken: {
+      auto& p = cmd.as<RegisterPushToken>();
+      auto result =
+          co_await api::notifications::register_push_token(state, std::move(p.platform), std::move(p.token));
+      answer_result(p, std::move(result));
+      break;
+    }
+    case CommandKind::TestPush: {
+      auto& p = cmd.as<TestPush>();
+      auto result = co_await api::notifications::test_push(state);
+      answer_result(p, std::move(result));
       break;
     }
     case CommandKind::ListWorkspaces: {

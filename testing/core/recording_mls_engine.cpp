@@ -117,8 +117,9 @@ CoreResult<MlsBytes> RecordingMlsEngine::commit_proposals(const MlsBytes&) {
   VELNOR_FAIL_IF_SCRIPTED("commit_proposals");
   return MlsBytes{0x43};
 }
-CoreResult<MlsBytes> RecordingMlsEngine::encrypt(const MlsBytes&, const MlsBytes&) {
+CoreResult<MlsBytes> RecordingMlsEngine::encrypt(const MlsBytes& group_id, const MlsBytes& plaintext) {
   VELNOR_FAIL_IF_SCRIPTED("encrypt");
+  plaintexts.emplace_back(std::string(group_id.begin(), group_id.end()), plaintext);
   return encrypted;
 }
 CoreResult<DecryptedMessage> RecordingMlsEngine::decrypt(const MlsBytes&, const MlsBytes&) {

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/mls_engine.h"
@@ -19,6 +20,7 @@ class RecordingMlsEngine final : public MlsEngine {
   std::map<std::string, std::uint64_t> epochs;                      // by group id text
   std::map<std::string, std::vector<std::string>> identities;       // by group id text
   MlsBytes encrypted = {0x01};                                      // what encrypt gives
+  std::vector<std::pair<std::string, MlsBytes>> plaintexts;         // what encrypt was given: group id text, bytes
   MlsBytes decrypted;                                               // what decrypt gives
   std::string decrypted_sender;                                     // its authenticated sender
   std::string joined_group = "dm:joined";
