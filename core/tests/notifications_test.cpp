@@ -12,6 +12,7 @@
 #include "core/api/settings_ops.h"
 #include "core/content/wire_content.h"
 #include "core/settings/settings_changes.h"
+#include "crypto/tests/test_hex.h"
 #include "testing/core/core_fixture.h"
 #include "testing/core/run_op.h"
 
@@ -23,16 +24,7 @@ using testing::end_of_stream;
 using testing::frame_of;
 using testing::run_op;
 namespace notify = api::notifications;
-
-std::string hex(const std::vector<std::uint8_t>& bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (std::uint8_t b : bytes) {
-    out.push_back(kDigits[b >> 4]);
-    out.push_back(kDigits[b & 0xF]);
-  }
-  return out;
-}
+using crypto::testing::hex;
 
 std::string error_text(const CoreResult<void>& r) { return r ? std::string() : core_error_text(r.error()); }
 

@@ -11,6 +11,7 @@
 
 #include "core/api/local_state.h"
 #include "core/api/request.h"
+#include "crypto/tests/test_hex.h"
 #include "testing/core/core_fixture.h"
 #include "testing/core/run_op.h"
 
@@ -22,16 +23,7 @@ using testing::end_of_stream;
 using testing::frame_of;
 using testing::run_op;
 namespace ws_api = api::workspace;
-
-std::string hex(const std::vector<std::uint8_t>& bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (std::uint8_t b : bytes) {
-    out.push_back(kDigits[b >> 4]);
-    out.push_back(kDigits[b & 0xF]);
-  }
-  return out;
-}
+using crypto::testing::hex;
 
 /// Runs an operation and gives its outcome with the error's display text (empty on success).
 using Operation = std::function<std::string(CoreState&)>;
