@@ -174,6 +174,36 @@ std::string_view trim_end(std::string_view text) noexcept {
 
 std::string_view trim(std::string_view text) noexcept { return trim_end(trim_start(text)); }
 
+std::string escape_control_chars(std::string_view text) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t from = pos;
+    const auto c = next_scalar(text, pos);
+    if (!c) {
+      append_utf8(out, 0xFFFD);
+    } else if (*c == '\\') {
+      out += "\\\\";
+    } else if (*c == '\n') {
+      out += "\\n";
+    } else if (*c == '\r') {
+      out += "\\r";
+    } else if (*c == '\t') {
+      out += "\\t";
+    } else if (is_control_char(*c)) {
+      out += "\\u{";
+      if (*c > 0xF) out += kDigits[(*c >> 4) & 0xF];
+      out += kDigits[*c & 0xF];
+      out += '}';
+    } else {
+      out.append(text.substr(from, pos - from));
+    }
+  }
+  return out;
+}
+
 std::string ascii_lower(std::string_view text) {
   std::string out(text);
   for (char& c : out)

@@ -50,6 +50,14 @@ std::string_view trim(std::string_view text) noexcept;
 /// True when nothing remains of `text` after trimming White_Space from both ends.
 inline bool is_blank(std::string_view text) noexcept { return trim(text).empty(); }
 
+/// The C0 controls, DEL and the C1 controls (U+0000–001F, U+007F–009F).
+constexpr bool is_control_char(char32_t c) noexcept { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
+
+/// `text` made safe to write inside one diagnostic line: a backslash becomes "\\", a line feed, carriage
+/// return and tab "\n", "\r" and "\t", every other control character "\u{XX}" (lower-case hexadecimal),
+/// and each maximal invalid UTF-8 subpart U+FFFD. Text without any of these is returned unchanged.
+std::string escape_control_chars(std::string_view text);
+
 /// Lower-cases ASCII letters only; every other byte is kept.
 std::string ascii_lower(std::string_view text);
 

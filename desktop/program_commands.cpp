@@ -6,11 +6,14 @@
 #include "desktop/interface/interface_commands.h"
 #include "desktop/files/file_commands.h"
 #include "desktop/links/link_commands.h"
+#include "desktop/mcp/mcp_commands.h"
+#include "desktop/notifications/notification_commands.h"
 #include "desktop/oidc/oidc_commands.h"
 #include "desktop/profile/profile_commands.h"
 #include "desktop/server/server_commands.h"
 #include "desktop/session/session_commands.h"
 #include "desktop/startup/startup_commands.h"
+#include "desktop/sync/sync_commands.h"
 
 namespace velnor::desktop {
 
@@ -26,6 +29,9 @@ std::span<const std::span<const CommandRow>> program_command_areas() {
       file_command_rows(),
       link_command_rows(),
       oidc_command_rows(),
+      notification_command_rows(),
+      sync_command_rows(),
+      mcp_command_rows(),
   };
   return areas;
 }

@@ -76,6 +76,24 @@ TEST(WhiteSpace, TrimUsesTheUnicodeSet) {
   }
 }
 
+TEST(ControlChars, EscapedForOneDiagnosticLine) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"", ""},
+      {"plain text · ünïcode", "plain text · ünïcode"},
+      {"a\nvelnor: forged line", "a\\nvelnor: forged line"},
+      {"cr\r tab\t", "cr\\r tab\\t"},
+      {"back\\slash", "back\\\\slash"},
+      {std::string_view("nul\0x", 5), "nul\\u{0}x"},
+      {"esc\x1b[2J del\x7f", "esc\\u{1b}[2J del\\u{7f}"},
+      {"c1 \xC2\x85 \xC2\x9B", "c1 \\u{85} \\u{9b}"},           // NEL and CSI
+      {"nbsp \xC2\xA0 kept", "nbsp \xC2\xA0 kept"},
+      {"bad \xFF\xC3 utf-8", "bad \xEF\xBF\xBD\xEF\xBF\xBD utf-8"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(escape_control_chars(in), out) << in;
+  for (char32_t c = 0; c < 0xA1; ++c)
+    EXPECT_EQ(is_control_char(c), c < 0x20 || (c >= 0x7F && c < 0xA0)) << static_cast<unsigned>(c);
+}
+
 TEST(Clock, NowIsAfter2020) { EXPECT_GT(now_ms(), 1577836800000ull); }
 
 Result<int, std::string> half(int v) {

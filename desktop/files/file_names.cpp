@@ -8,8 +8,6 @@
 namespace velnor::desktop {
 namespace {
 
-bool is_control(char32_t c) { return c <= 0x1f || (c >= 0x7f && c <= 0x9f); }
-
 // The last component of a path, with either separator.
 std::string_view last_component(std::string_view path) {
   const auto cut = path.find_last_of("/\\");
@@ -36,7 +34,7 @@ std::string sanitize_download_name(std::string_view proposed) {
   for (std::size_t pos = 0; pos < base.size();) {
     const std::size_t from = pos;
     const auto c = next_scalar(base, pos);
-    if (c && is_control(*c)) continue;
+    if (c && is_control_char(*c)) continue;
     kept.append(base.substr(from, pos - from));
   }
   std::string_view name = trim(kept);

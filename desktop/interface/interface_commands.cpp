@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "core/api/handshake.h"
 #include "shell/window/unread_badge.h"
 
 namespace velnor::desktop {
@@ -13,6 +14,12 @@ struct UnreadBadgeArgs {
 struct SystemBarsArgs {
   std::string pref;
   bool dark = false;
+};
+
+/// The protocol this program speaks with the server, and the oldest it accepts.
+struct ProtocolVersionView {
+  std::uint32_t protocol_version = kClientProtocolVersion;
+  std::uint32_t min_supported = kClientMinSupportedVersion;
 };
 
 }  // namespace velnor::desktop
@@ -31,6 +38,14 @@ struct velnor::json::Record<velnor::desktop::SystemBarsArgs> {
   static constexpr Field<T> fields[] = {required<&T::pref>("pref"), required<&T::dark>("dark")};
 };
 
+template <>
+struct velnor::json::Record<velnor::desktop::ProtocolVersionView> {
+  using T = velnor::desktop::ProtocolVersionView;
+  static constexpr std::string_view expecting = "struct ProtocolVersion";
+  static constexpr Field<T> fields[] = {field<&T::protocol_version>("protocolVersion"),
+                                        field<&T::min_supported>("minSupported")};
+};
+
 namespace velnor::desktop {
 
 // The interface lays out its title bar by these controls; the values are those it knows.
@@ -46,6 +61,8 @@ Result<std::string, std::string> app_version(CommandContext& ctx) { return ctx.a
 
 Result<DesktopInfo, std::string> desktop_info(CommandContext&) { return window_controls_info(); }
 
+Result<ProtocolVersionView, std::string> version(CommandContext&) { return ProtocolVersionView{}; }
+
 Result<void, std::string> set_unread_badge(CommandContext& ctx, UnreadBadgeArgs args) {
   return shell::set_unread_badge(ctx.app, args.count);
 }
@@ -57,6 +74,7 @@ constexpr shell::CommandRow kRows[] = {
     shell::main_command<&ui_ready>("ui_ready"),
     shell::main_command<&app_version>("app_version"),
     shell::main_command<&desktop_info>("desktop_info"),
+    shell::main_command<&version>("version"),
     shell::main_command<&set_unread_badge>("set_unread_badge"),
     shell::main_command<&set_system_bars>("set_system_bars"),
 };

@@ -1,6 +1,6 @@
 #pragma once
 // The commands with which the interface tells the shell it has loaded (ui_ready), learns about the
-// desktop it runs on (app_version, desktop_info) and reflects itself in the operating system
+// desktop it runs on (app_version, desktop_info, version: the server protocol spoken) and reflects itself in the operating system
 // (set_unread_badge, set_system_bars). All run on the main thread.
 
 #include <span>

@@ -9,6 +9,8 @@
 
 #include "base/text.h"
 #include "desktop/files/saved_downloads.h"
+#include "desktop/links/deep_links.h"
+#include "desktop/mcp/mcp_state.h"
 #include "desktop/profile/profile_files.h"
 #include "desktop/server/server_config_file.h"
 #include "desktop/settings/startup_mode_file.h"

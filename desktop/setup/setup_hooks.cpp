@@ -4,9 +4,7 @@ namespace velnor::desktop {
 
 void start_notification_check(platform::App&) {}
 
-void start_deep_links(platform::App&) {}
-
-void load_mcp_config(platform::App&, const std::filesystem::path&) {}
+void start_mcp_server_on_launch(platform::App&) {}
 
 void init_assistant(platform::App&, const std::filesystem::path&) {}
 

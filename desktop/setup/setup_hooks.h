@@ -12,14 +12,13 @@ struct CoreEvent;
 
 namespace velnor::desktop {
 
-/// The notification check thread and its notification state.
+/// The notification check. The notifier is part of the application handle from the program's start and
+/// needs no look-up, so the check does nothing.
 void start_notification_check(platform::App& app);
 
-/// The deep-link listener, the start-up deep-link thread and the registration of the URL scheme.
-void start_deep_links(platform::App& app);
-
-/// mcp.json: registers the MCP server's state and starts the server when the configuration enables it.
-void load_mcp_config(platform::App& app, const std::filesystem::path& data_dir);
+/// Starts the local MCP server in the background, called at start-up when mcp.json enables it; a failed
+/// start is kept as the MCP state's last error.
+void start_mcp_server_on_launch(platform::App& app);
 
 /// The assistant's state from the assistant settings of `data_dir`.
 void init_assistant(platform::App& app, const std::filesystem::path& data_dir);

@@ -1,5 +1,7 @@
 #include "desktop/startup/startup_commands.h"
 
+#include "base/text.h"
+#include "native/actor/actor_text.h"
 #include "desktop/startup/device_name.h"
 #include "desktop/startup/startup_settings.h"
 
@@ -10,6 +12,10 @@ struct SetStartupSettingsArgs {
   StartupMode mode = StartupMode::Tray;
 };
 
+struct MediaProbeArgs {
+  std::string msg;
+};
+
 }  // namespace velnor::desktop
 
 template <>
@@ -17,6 +23,13 @@ struct velnor::json::Record<velnor::desktop::SetStartupSettingsArgs> {
   using T = velnor::desktop::SetStartupSettingsArgs;
   static constexpr std::string_view expecting = "set_startup_settings arguments";
   static constexpr Field<T> fields[] = {required<&T::enabled>("enabled"), required<&T::mode>("mode")};
+};
+
+template <>
+struct velnor::json::Record<velnor::desktop::MediaProbeArgs> {
+  using T = velnor::desktop::MediaProbeArgs;
+  static constexpr std::string_view expecting = "media_probe_result arguments";
+  static constexpr Field<T> fields[] = {required<&T::msg>("msg")};
 };
 
 namespace velnor::desktop {
@@ -36,11 +49,19 @@ Result<std::string, std::string> device_name(CommandContext&) {
 
 Result<std::string, std::string> media_diagnostics(CommandContext&) { return shell_version_text(); }
 
+// The interface's report goes into one diagnostic line: its control characters are escaped, so that it
+// cannot end the line and forge others.
+Result<void, std::string> media_probe_result(CommandContext&, MediaProbeArgs a) {
+  actor::write_stderr_line(std::string(kMediaProbeLine) + escape_control_chars(a.msg));
+  return {};
+}
+
 constexpr shell::CommandRow kRows[] = {
     shell::main_command<&startup_settings>("startup_settings"),
     shell::main_command<&set_startup_settings>("set_startup_settings"),
     shell::main_command<&device_name>("default_device_name"),
     shell::main_command<&media_diagnostics>("media_diagnostics"),
+    shell::main_command<&media_probe_result>("media_probe_result"),
 };
 
 }  // namespace

@@ -135,12 +135,31 @@ TEST(DeviceName, CommandsAnswerTexts) {
   EXPECT_EQ(s.shell.invoke("media_diagnostics"), (ReplyOutcome{true, R"("shell: velnor-headless 1.0.0 on linux\n")"}));
 }
 
+TEST(StartupCommands, MediaProbeReportOnOneLine) {
+  StartupShell s;
+  const std::pair<std::string_view, std::string> cases[] = {
+      {R"({"msg":""})", "velnor: media probe: \n"},
+      {R"({"msg":"camera ok, mic 2"})", "velnor: media probe: camera ok, mic 2\n"},
+      {R"({"msg":"ok\nvelnor: forged\r\u001b[2J"})", "velnor: media probe: ok\\nvelnor: forged\\r\\u{1b}[2J\n"},
+  };
+  for (const auto& [args, line] : cases) {
+    ::testing::internal::CaptureStderr();
+    const auto answer = s.shell.invoke("media_probe_result", args);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), line) << args;
+    EXPECT_EQ(answer, (ReplyOutcome{true, "null"}));
+  }
+  EXPECT_EQ(s.shell.invoke("media_probe_result"),
+            (ReplyOutcome{false, "command media_probe_result missing required key msg"}));
+}
+
 TEST(InterfaceCommands, AnsweredInPlace) {
   StartupShell s;
   EXPECT_EQ(s.shell.invoke("ui_ready"), (ReplyOutcome{true, "null"}));
   EXPECT_EQ(s.shell.invoke("app_version"), (ReplyOutcome{true, "\"" + s.shell.app().info.version + "\""}));
   EXPECT_EQ(s.shell.invoke("desktop_info"),
             (ReplyOutcome{true, R"({"platform":"windows","controlsLeft":[],"controlsRight":["minimize","maximize","close"],"doubleClickAction":"maximize"})"}));
+  for (const char* args : {"{}", R"({"protocolVersion": 7})"})
+    EXPECT_EQ(s.shell.invoke("version", args), (ReplyOutcome{true, R"({"protocolVersion":1,"minSupported":1})"}));
   EXPECT_EQ(s.shell.invoke("set_system_bars", R"({"pref": "system", "dark": true})"), (ReplyOutcome{true, "null"}));
   EXPECT_EQ(s.shell.invoke("set_system_bars", R"({"pref": "system"})"),
             (ReplyOutcome{false, "command set_system_bars missing required key dark"}));

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "desktop/sync/sync_commands.h"
 #include "desktop/tests/shell_test_support.h"
+#include "shell/tests/support/test_shell.h"
 
 namespace velnor::desktop {
 namespace {
@@ -76,6 +78,36 @@ TEST(SyncState, PluginNativeInvoke) {
   }
   sync.on_sync_signal("@u", "payload");
   EXPECT_TRUE(sync.status().enabled);
+}
+
+TEST(SyncCommands, ReadChangeAndPluginEntry) {
+  using platform::ReplyOutcome;
+  shell::testing::TestShell shell({sync_command_rows()});
+  EXPECT_EQ(shell.invoke("sync_status"),
+            (ReplyOutcome{false, "command sync_status needs the shared state `state`, which is not registered"}));
+  const auto dir = shell.app().folders.app_data().value();
+  manage_sync_state(shell.app(), dir);
+
+  EXPECT_EQ(shell.invoke("sync_status"), (ReplyOutcome{true, R"({"enabled":false,"lastError":""})"}));
+  EXPECT_EQ(shell.invoke("sync_set_enabled", R"({"enabled":true})"),
+            (ReplyOutcome{true, R"({"enabled":true,"lastError":""})"}));
+  EXPECT_EQ(slurp(dir / "sync.json"), "{\n  \"enabled\": true\n}");
+  EXPECT_EQ(shell.invoke("sync_set_enabled", R"({"enabled":"no"})").ok, false);
+  EXPECT_EQ(shell.invoke("sync_set_enabled"), (ReplyOutcome{false, "command sync_set_enabled missing required key enabled"}));
+
+  const std::pair<std::string_view, ReplyOutcome> invokes[] = {
+      {R"({"pluginId":"sync","cmd":"set_enabled","args":{"enabled":false}})",
+       {true, R"({"enabled":false,"lastError":""})"}},
+      {R"({"pluginId":"sync","cmd":"status","args":null})", {true, R"({"enabled":false,"lastError":""})"}},
+      {R"({"pluginId":"sync","cmd":"status"})", {true, R"({"enabled":false,"lastError":""})"}},
+      {R"({"pluginId":"sync","cmd":"set_enabled"})", {false, "set_enabled requires a boolean `enabled` argument"}},
+      {R"({"pluginId":"sync","cmd":"set_enabled","args":{"enabled":"true"}})",
+       {false, "set_enabled requires a boolean `enabled` argument"}},
+      {R"({"pluginId":"Sync","cmd":"status"})", {false, "unknown native command: Sync/status"}},
+      {R"({"cmd":"status"})", {false, "command plugin_native_invoke missing required key pluginId"}},
+  };
+  for (const auto& [args, outcome] : invokes) EXPECT_EQ(shell.invoke("plugin_native_invoke", args), outcome) << args;
+  EXPECT_EQ(slurp(dir / "sync.json"), "{\n  \"enabled\": false\n}");
 }
 
 }  // namespace

@@ -1,0 +1,12 @@
+#pragma once
+// The MCP settings commands on the main thread: mcp_status and mcp_regenerate_token.
+
+#include <span>
+
+#include "shell/ipc/command_table.h"
+
+namespace velnor::desktop {
+
+std::span<const shell::CommandRow> mcp_command_rows();
+
+}  // namespace velnor::desktop

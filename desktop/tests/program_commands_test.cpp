@@ -1,0 +1,18 @@
+#include "desktop/program_commands.h"
+
+#include <gtest/gtest.h>
+
+namespace velnor::desktop {
+namespace {
+
+// Every area's rows go into one table; a name declared by two areas would stop the program at start.
+TEST(ProgramCommands, TheTableBuilds) {
+  auto table = shell::CommandTable::build(program_command_areas());
+  ASSERT_TRUE(table) << table.error();
+  for (const char* name : {"notify", "take_pending_notify_open", "sync_status", "plugin_native_invoke",
+                           "mcp_status", "mcp_regenerate_token", "version", "media_probe_result"})
+    EXPECT_NE(table->find(name), nullptr) << name;
+}
+
+}  // namespace
+}  // namespace velnor::desktop
