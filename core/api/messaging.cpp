@@ -1,0 +1,202 @@
+#include "core/api/messaging.h"
+
+#include <limits>
+#include <utility>
+
+#include "core/api/engine_call.h"
+#include "core/api/local_state.h"
+#include "core/api/request.h"
+#include "core/api/self_group_content.h"
+#include "core/api/trust.h"
+#include "core/content/wire_content.h"
+#include "core/ids.h"
+#include "proto/client_frame.h"
+
+namespace velnor::api::messaging {
+
+namespace {
+
+std::string or_empty(const std::optional<std::string>& text) { return text.value_or(std::string()); }
+
+std::int64_t now_signed(const CoreState& state) { return static_cast<std::int64_t>(core_now_ms(state)); }
+
+/// The fields both roads store as they were given.
+WireMessage stored_message(const CoreState& state, std::string id, std::string device_id, std::string text,
+                           const OutgoingContent& c, std::int64_t sent_at) {
+  WireMessage m;
+  m.id = std::move(id);
+  m.sender = std::move(device_id);
+  m.sender_user = core_self_user_id(state);
+  m.body = std::move(text);
+  m.reply_to = c.reply_to;
+  m.react_target = c.react_target;
+  m.react_remove = c.react_remove;
+  m.edit_target = c.edit_target;
+  m.delete_target = c.delete_target;
+  m.attachment = c.attachment;
+  m.meeting = c.meeting;
+  m.link_preview = c.link_preview;
+  m.is_action = c.is_action;
+  m.forwarded_from = c.forwarded_from;
+  m.poll = c.poll;
+  m.note = c.note;
+  m.artifact = c.artifact;
+  m.sent_at = sent_at;
+  return m;
+}
+
+proto::OpenPost open_post(const std::string& conv, const std::string& id, const std::string& text,
+                          const OutgoingContent& c, std::int64_t sent_at) {
+  proto::OpenPost post;
+  post.conv = conv;
+  post.id = id;
+  post.text = text;
+  post.reply_to = or_empty(c.reply_to);
+  post.react_target = or_empty(c.react_target);
+  post.react_remove = c.react_remove;
+  post.edit_target = or_empty(c.edit_target);
+  post.delete_target = or_empty(c.delete_target);
+  post.sent_at = sent_at;
+  post.attachment_json = or_empty(c.attachment);
+  post.meeting_json = or_empty(c.meeting);
+  post.link_preview_json = or_empty(c.link_preview);
+  post.is_action = c.is_action;
+  post.forwarded_from = or_empty(c.forwarded_from);
+  post.decorations_json = or_empty(c.decorations);
+  post.poll_json = or_empty(c.poll);
+  post.note_json = or_empty(c.note);
+  post.artifact_json = or_empty(c.artifact);
+  return post;
+}
+
+WireContent wire_content(std::string id, std::string text, const OutgoingContent& c,
+                         std::optional<std::int64_t> expire_after_ms) {
+  WireContent w;
+  w.id = std::move(id);
+  w.text = std::move(text);
+  w.reply_to = c.reply_to;
+  w.react_target = c.react_target;
+  w.react_remove = c.react_remove;
+  w.edit_target = c.edit_target;
+  w.delete_target = c.delete_target;
+  w.attachment = c.attachment;
+  w.meeting = c.meeting;
+  w.link_preview = c.link_preview;
+  w.is_action = c.is_action;
+  w.expire_after_ms = expire_after_ms;
+  w.expire_timer_ms = c.expire_timer_ms;
+  w.forwarded_from = c.forwarded_from;
+  w.poll = c.poll;
+  w.note = c.note;
+  w.artifact = c.artifact;
+  return w;
+}
+
+boost::asio::awaitable<CoreResult<std::string>> send_open(CoreState& state, std::string conv, std::string device_id,
+                                                          std::string text, OutgoingContent content) {
+  auto id = new_random_id("msg:");
+  if (!id) co_return unexpected(std::move(id).error());
+  const std::int64_t sent_at = now_signed(state);
+  proto::ClientFrame frame;
+  frame.request.emplace(proto::PostOpenRequest{open_post(conv, *id, text, content, sent_at)});
+  auto sent = co_await state.transport->send(std::move(frame));
+  if (!sent) co_return unexpected(std::move(sent).error());
+
+  WireMessage m = stored_message(state, *id, std::move(device_id), std::move(text), content, sent_at);
+  m.decorations = std::move(content.decorations);
+  auto stored = co_await state.store->insert_message(conv, m);
+  if (!stored) co_return unexpected(std::move(stored).error());
+  co_return std::move(*id);
+}
+
+/// The expiry a new Secure message carries: none while a timer is being set, else the stored timer when
+/// it is above 0.
+boost::asio::awaitable<CoreResult<std::optional<std::int64_t>>> outgoing_expiry(CoreState& state,
+                                                                               const std::string& conv,
+                                                                               const OutgoingContent& content) {
+  using R = CoreResult<std::optional<std::int64_t>>;
+  if (content.expire_timer_ms) {
+    auto set = co_await state.store->set_conversation_expiry(conv, *content.expire_timer_ms);
+    if (!set) co_return R(unexpected(std::move(set).error()));
+    co_return R(std::nullopt);
+  }
+  auto timer = co_await state.store->get_conversation_expiry(conv);
+  if (!timer) co_return R(unexpected(std::move(timer).error()));
+  if (*timer && **timer > 0) co_return R(**timer);
+  co_return R(std::nullopt);
+}
+
+boost::asio::awaitable<CoreResult<std::string>> send_secure(CoreState& state, std::string conv, std::string device_id,
+                                                            std::string text, OutgoingContent content) {
+  if (is_group_conversation(state, conv)) {
+    auto gate = co_await trust_api::send_gate(state, conv);
+    if (!gate) co_return unexpected(std::move(gate).error());
+    if (!gate->clear) co_return unexpected(trust_api::trust_gate_error(*gate));
+  }
+  auto id = new_random_id("msg:");
+  if (!id) co_return unexpected(std::move(id).error());
+  auto expiry = co_await outgoing_expiry(state, conv, content);
+  if (!expiry) co_return unexpected(std::move(expiry).error());
+  const std::int64_t sent_at = now_signed(state);
+
+  const std::string body = build_wire_content(wire_content(*id, text, content, *expiry));
+  auto sealed = with_engine(state, [&](MlsEngine& engine) { return engine.encrypt(mls_bytes(conv), mls_bytes(body)); });
+  if (!sealed) co_return unexpected(std::move(sealed).error());
+
+  auto tag = new_random_id("tag:");
+  if (!tag) co_return unexpected(std::move(tag).error());
+  state.awaiting_delivery.with([&](TextMap<AwaitedDelivery>& map) {
+    map.insert_or_assign(*tag, AwaitedDelivery{conv, *id});
+  });
+  PreparedSend send;
+  send.group_id = conv;
+  send.device_id = device_id;
+  send.content_type = kApplicationContent;
+  send.message = std::move(*sealed);
+  send.client_tag = std::move(*tag);
+  auto sent = co_await send_content_frame(state, std::move(send));
+  if (!sent) co_return unexpected(std::move(sent).error());
+
+  WireMessage m = stored_message(state, *id, std::move(device_id), std::move(text), content, sent_at);
+  if (*expiry) m.expire_at = saturating_add(sent_at, **expiry);
+  m.expire_timer_ms = content.expire_timer_ms;
+  auto stored = co_await state.store->insert_message(conv, m);
+  if (!stored) co_return unexpected(std::move(stored).error());
+  (void)mark_for_backup(state, conv);
+  co_return std::move(*id);
+}
+
+}  // namespace
+
+std::int64_t saturating_add(std::int64_t a, std::int64_t b) noexcept {
+  std::int64_t out = 0;
+  if (!__builtin_add_overflow(a, b, &out)) return out;
+  return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+}
+
+boost::asio::awaitable<CoreResult<std::string>> send_content(CoreState& state, std::string conv, std::string text,
+                                                             OutgoingContent content) {
+  auto device_id = core_device_id(state);
+  if (!device_id) co_return unexpected(CoreError::unauthorized());
+  if (is_open_or_unsecured_conv(conv)) {
+    auto posted = co_await send_open(state, std::move(conv), std::move(*device_id), std::move(text), std::move(content));
+    co_return posted;
+  }
+  auto sent = co_await send_secure(state, std::move(conv), std::move(*device_id), std::move(text), std::move(content));
+  co_return sent;
+}
+
+boost::asio::awaitable<CoreResult<std::string>> send_text(CoreState& state, std::string conv, std::string text,
+                                                          std::optional<std::string> reply_to) {
+  OutgoingContent content;
+  content.reply_to = std::move(reply_to);
+  auto sent = co_await send_content(state, std::move(conv), std::move(text), std::move(content));
+  co_return sent;
+}
+
+boost::asio::awaitable<CoreResult<std::string>> send_message(CoreState& state, std::string conv, std::string text) {
+  auto sent = co_await send_text(state, std::move(conv), std::move(text), std::nullopt);
+  co_return sent;
+}
+
+}  // namespace velnor::api::messaging

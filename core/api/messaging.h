@@ -1,0 +1,58 @@
+#pragma once
+// The one outgoing path of every message that is stored and shown. A server-visible conversation ("open:",
+// "udm:") gets an open post in the clear; every other conversation gets the content's JSON encrypted with
+// its MLS group, sent with a client tag that the server's acknowledgement names later. Either way the
+// message is stored locally once the frame is handed to the transport, and its new "msg:" id is the
+// result. No reply is awaited and no event is raised.
+//
+// Threading: core actor thread, one command at a time; no lock is held across an await.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "core/core_error.h"
+#include "core/state/core_state.h"
+
+namespace velnor::api::messaging {
+
+/// The optional content fields of one outgoing message; an absent field stays absent everywhere.
+struct OutgoingContent {
+  std::optional<std::int64_t> expire_timer_ms;  // a new disappearing-message timer (Secure conversations only)
+  std::optional<std::string> reply_to;
+  std::optional<std::string> react_target;
+  std::optional<std::string> edit_target;
+  std::optional<std::string> delete_target;
+  std::optional<std::string> attachment;      // JSON text
+  std::optional<std::string> meeting;         // JSON text
+  std::optional<std::string> link_preview;    // JSON text
+  std::optional<std::string> forwarded_from;  // JSON text
+  std::optional<std::string> decorations;     // JSON text; open channels only
+  std::optional<std::string> poll;            // JSON text
+  std::optional<std::string> note;            // JSON text
+  std::optional<std::string> artifact;        // JSON text
+  bool react_remove = false;
+  bool is_action = false;
+  friend bool operator==(const OutgoingContent&, const OutgoingContent&) = default;
+};
+
+/// Sends and stores one message; its new id. Before registration: Unauthorized. A gated conversation
+/// ("dm:", "gdm:", "ch:" other than the own-devices group) whose gate is closed: TrustGate with the
+/// blocking users. The timer given for a Secure conversation is stored before anything is encrypted and
+/// stays whatever fails later; a failed send stores nothing.
+boost::asio::awaitable<CoreResult<std::string>> send_content(CoreState& state, std::string conv, std::string text,
+                                                             OutgoingContent content);
+
+/// send_content with only `reply_to` (when given).
+boost::asio::awaitable<CoreResult<std::string>> send_text(CoreState& state, std::string conv, std::string text,
+                                                          std::optional<std::string> reply_to);
+
+/// send_text without a reply.
+boost::asio::awaitable<CoreResult<std::string>> send_message(CoreState& state, std::string conv, std::string text);
+
+/// `a` + `b` in signed 64 bits, held at the type's limits instead of wrapping.
+std::int64_t saturating_add(std::int64_t a, std::int64_t b) noexcept;
+
+}  // namespace velnor::api::messaging

@@ -1,0 +1,130 @@
+// The actions on messages: what each one sends and stores, and their own refusals.
+
+#include "core/api/message_actions.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "testing/core/core_fixture.h"
+#include "testing/core/run_op.h"
+
+namespace velnor {
+namespace {
+
+using testing::CoreFixture;
+using testing::run_op;
+namespace messaging = api::messaging;
+
+struct ActionFixture : CoreFixture {
+  ActionFixture() {
+    state->device_id.set(std::string("me-1"));
+    state->self_user_id.set(std::string("me"));
+  }
+  const WireMessage& last(const std::string& conv) { return store->messages.at(conv).back(); }
+};
+
+std::string err(const CoreError& e) { return core_error_text(e); }
+
+TEST(MessageActions, EachFillsOnlyItsOwnFields) {
+  using Op = std::function<messaging::MessageId(CoreState&)>;
+  struct Case {
+    const char* name;
+    Op op;
+    WireMessage want;  // id, sender and time are not compared
+  };
+  const auto msg = [](std::string body, std::function<void(WireMessage&)> fill = {}) {
+    WireMessage m;
+    m.body = std::move(body);
+    if (fill) fill(m);
+    return m;
+  };
+  const Case cases[] = {
+      {"reply", [](CoreState& s) { return messaging::send_reply(s, "open:1", "yes", "msg:a"); },
+       msg("yes", [](WireMessage& m) { m.reply_to = "msg:a"; })},
+      {"action", [](CoreState& s) { return messaging::send_action(s, "open:1", "waves", std::nullopt); },
+       msg("waves", [](WireMessage& m) { m.is_action = true; })},
+      {"react", [](CoreState& s) { return messaging::react(s, "open:1", "msg:a", "👍", false); },
+       msg("👍", [](WireMessage& m) { m.react_target = "msg:a"; })},
+      {"unreact", [](CoreState& s) { return messaging::react(s, "open:1", "msg:a", "👍", true); },
+       msg("👍", [](WireMessage& m) {
+         m.react_target = "msg:a";
+         m.react_remove = true;
+       })},
+      {"edit", [](CoreState& s) { return messaging::edit_message(s, "open:1", "msg:a", "fixed"); },
+       msg("fixed", [](WireMessage& m) { m.edit_target = "msg:a"; })},
+      {"delete", [](CoreState& s) { return messaging::delete_message(s, "open:1", "msg:a"); },
+       msg("", [](WireMessage& m) { m.delete_target = "msg:a"; })},
+      {"attachment", [](CoreState& s) { return messaging::send_attachment(s, "open:1", "f", "{}", "msg:r"); },
+       msg("f", [](WireMessage& m) {
+         m.attachment = "{}";
+         m.reply_to = "msg:r";
+       })},
+      {"link preview", [](CoreState& s) { return messaging::send_link_preview(s, "open:1", "l", "{}", std::nullopt); },
+       msg("l", [](WireMessage& m) { m.link_preview = "{}"; })},
+      {"forward with origin",
+       [](CoreState& s) { return messaging::forward_message(s, "open:1", "t", "{}", "bob", -5, "  Team  "); },
+       msg("t", [](WireMessage& m) {
+         m.attachment = "{}";
+         m.forwarded_from = R"({"origin":"Team","sender":"bob","sent_at":-5})";
+       })},
+      {"forward with blank origin",
+       [](CoreState& s) { return messaging::forward_message(s, "open:1", "t", std::nullopt, "bob", 7, " \u3000"); },
+       msg("t", [](WireMessage& m) { m.forwarded_from = R"({"sender":"bob","sent_at":7})"; })},
+  };
+  for (const Case& c : cases) {
+    ActionFixture fx;
+    auto id = run_op(c.op(*fx.state));
+    ASSERT_TRUE(id) << c.name;
+    WireMessage got = fx.last("open:1");
+    EXPECT_EQ(got.id, *id) << c.name;
+    WireMessage want = c.want;
+    want.id = got.id;
+    want.sender = "me-1";
+    want.sender_user = "me";
+    want.sent_at = got.sent_at;
+    EXPECT_EQ(got, want) << c.name;
+  }
+}
+
+TEST(SendMeeting, NeedsThePluginAndInAModeratedChannelAModerator) {
+  ActionFixture fx;
+  EXPECT_EQ(err(run_op(messaging::send_meeting(*fx.state, "open:1", "{}")).error()), "meetings_disabled");
+  EXPECT_TRUE(fx.transport->sent_frames().empty());
+
+  fx.state->workspace_plugins.with([](auto& m) { m["ws:default"] = {"jitsi"}; });
+  ConvMeta channel;
+  channel.id = "open:1";
+  channel.plugin_policies.push_back(PluginPolicy{"jitsi", true, "mods", {}});
+  fx.state->conv_meta_cache.with([&](auto& cache) { cache["open:1"] = channel; });
+  EXPECT_EQ(err(run_op(messaging::send_meeting(*fx.state, "open:1", "{}")).error()), "meetings_mods_only");
+
+  auto id = run_op(messaging::send_meeting(*fx.state, "udm:1", R"({"room":"r"})"));
+  ASSERT_TRUE(id);
+  EXPECT_EQ(fx.last("udm:1").meeting, R"({"room":"r"})");
+  EXPECT_EQ(fx.last("udm:1").body, "");
+}
+
+TEST(SendDecorated, OpenChannelsOnlyAndOnlyTheEnabledKinds) {
+  ActionFixture fx;
+  for (const char* conv : {"ch:1", "udm:1", "dm:1"})
+    EXPECT_EQ(err(run_op(messaging::send_decorated(*fx.state, conv, "x", "[]", std::nullopt)).error()),
+              "message decorations apply to Open channels only");
+  EXPECT_TRUE(fx.transport->sent_frames().empty());
+
+  const std::string both = R"([{"kind":"highlight"},{"kind":"spoiler"}])";
+  ASSERT_TRUE(run_op(messaging::send_decorated(*fx.state, "open:1", "x", both, std::nullopt)));
+  EXPECT_FALSE(fx.last("open:1").decorations);  // not cached: no kind enabled
+
+  ConvMeta channel;
+  channel.id = "open:1";
+  channel.decorations_enabled = {"spoiler"};
+  fx.state->conv_meta_cache.with([&](auto& cache) { cache["open:1"] = channel; });
+  ASSERT_TRUE(run_op(messaging::send_decorated(*fx.state, "open:1", "x", both, "msg:r")));
+  EXPECT_EQ(fx.last("open:1").decorations, R"([{"kind":"spoiler"}])");
+  EXPECT_EQ(fx.last("open:1").reply_to, "msg:r");
+}
+
+}  // namespace
+}  // namespace velnor
