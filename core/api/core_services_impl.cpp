@@ -3,10 +3,17 @@
 #include <utility>
 
 #include "core/api/devices.h"
+#include "core/api/inbound.h"
 #include "core/api/notifications.h"
 #include "core/api/trust.h"
 
 namespace velnor {
+
+CoreServices::Op<std::optional<CoreEvent::Message>> CoreServicesImpl::process_inbound_message(
+    CoreState& state, proto::MlsMessage message) {
+  auto processed = co_await api::messaging::process_inbound_message(state, std::move(message));
+  co_return processed;
+}
 
 CoreServices::Op<void> CoreServicesImpl::sync_trust(CoreState& state) {
   auto sent = co_await api::trust_api::sync_trust(state);

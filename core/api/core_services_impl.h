@@ -13,6 +13,8 @@ namespace velnor {
 
 class CoreServicesImpl : public CoreServices {
  public:
+  // Messaging.
+  Op<std::optional<CoreEvent::Message>> process_inbound_message(CoreState& state, proto::MlsMessage message) override;
   // Trust.
   Op<void> sync_trust(CoreState& state) override;
   Op<void> check_identity_change(CoreState& state, std::string device_id,

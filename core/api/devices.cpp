@@ -185,6 +185,21 @@ boost::asio::awaitable<CoreResult<bool>> send_commit(CoreState& state, std::stri
   co_return verdict->accepted;
 }
 
+boost::asio::awaitable<CoreResult<void>> propose_self_removal(CoreState& state, std::string group_id) {
+  auto device_id = core_device_id(state);
+  if (!device_id) co_return unexpected(CoreError::unauthorized());
+  auto proposal = with_engine(state, [&](MlsEngine& engine) { return engine.leave_group(bytes_of(group_id)); });
+  if (!proposal) co_return unexpected(std::move(proposal).error());
+  PreparedSend send;
+  send.group_id = std::move(group_id);
+  send.device_id = *device_id;
+  send.content_type = kContentProposal;
+  send.message = std::move(*proposal);
+  send.removed_devices = {std::move(*device_id)};
+  auto sent = co_await send_group_change(state, std::move(send));
+  co_return sent;
+}
+
 boost::asio::awaitable<CoreResult<void>> add_device_to_group(CoreState& state, std::string group_id,
                                                              std::string device_id, proto::KeyPackage key_package,
                                                              std::optional<proto::DeviceAttestation> attestation,

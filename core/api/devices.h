@@ -77,6 +77,10 @@ boost::asio::awaitable<CoreResult<bool>> send_commit(CoreState& state, std::stri
                                                      std::vector<std::string> added,
                                                      std::vector<std::string> removed);
 
+/// Proposes the removal of this device from group `group_id` (a Remove of its own leaf, client request 6
+/// with content type 3, this device as the one removed device); only the send is awaited.
+boost::asio::awaitable<CoreResult<void>> propose_self_removal(CoreState& state, std::string group_id);
+
 /// Adds `device_id` to group `group_id` from its key package and attestation, which must verify and name
 /// `owner`; records the device's owner, commits the add and, once accepted, sends the device its Welcome.
 boost::asio::awaitable<CoreResult<void>> add_device_to_group(CoreState& state, std::string group_id,

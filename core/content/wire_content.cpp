@@ -117,17 +117,22 @@ Result<WireContent, json::Error> parse_wire_content_json(std::string_view body) 
   return c;
 }
 
-DecodedContent parse_wire_content(std::string_view body) {
+DecodedContent decoded_content(WireContent content) {
   DecodedContent out;
+  static_cast<ContentFields&>(out) = std::move(static_cast<ContentFields&>(content));
+  if (!content.id.empty()) out.id = std::move(content.id);
+  out.text = std::move(content.text);
+  return out;
+}
+
+DecodedContent parse_wire_content(std::string_view body) {
   auto c = parse_wire_content_json(body);
   if (!c) {
+    DecodedContent out;
     out.text = utf8_lossy(body);
     return out;
   }
-  static_cast<ContentFields&>(out) = std::move(static_cast<ContentFields&>(*c));
-  if (!c->id.empty()) out.id = std::move(c->id);
-  out.text = std::move(c->text);
-  return out;
+  return decoded_content(std::move(*c));
 }
 
 }  // namespace velnor

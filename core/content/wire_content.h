@@ -71,6 +71,9 @@ Result<WireContent, json::Error> read_wire_content(json::Reader& reader);
 /// space after it). The error names no part of the body.
 Result<WireContent, json::Error> parse_wire_content_json(std::string_view body);
 
+/// The receiver's view of a record read strictly.
+DecodedContent decoded_content(WireContent content);
+
 /// Reads a body and never fails: a body that is not a sound record becomes its own text (invalid UTF-8
 /// replaced by U+FFFD) with every other field absent, so no message is dropped.
 DecodedContent parse_wire_content(std::string_view body);

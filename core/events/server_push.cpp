@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "core/api/group_changes.h"
 #include "core/events/core_services.h"
 #include "core/events/device_pushes.h"
 #include "core/message_decorations.h"
@@ -169,7 +170,11 @@ boost::asio::awaitable<std::optional<CoreResult<Applied>>> apply_payload(CoreSta
     co_return done();
   }
   if (auto* m = p.get_if<proto::ConversationAttestations>()) {
+    proto::ConversationAttestations push = *m;
     co_await apply_conversation_attestations(state, std::move(*m));
+    // A "self:" group waiting for its members' attestations is adopted, or listed, now.
+    auto adopted = co_await api::messaging::adopt_self_group_on_attestations(state, push);
+    if (!adopted) co_return R(unexpected(std::move(adopted.error())));
     co_return done();
   }
   if (auto* m = p.get_if<proto::ApprovalResolved>()) {

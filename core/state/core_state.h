@@ -199,6 +199,7 @@ struct CoreState {
   Locked<TextMap<AwaitedDelivery>> awaiting_delivery;            // by client tag
   Locked<TrustDoc> trust_doc;
   Locked<std::unordered_set<std::string>> listing_conv_ids;
+  Locked<std::unordered_set<std::string>> attestations_asked;    // conversations asked once for unattributed senders
   MessageCounters message_counters;
   Locked<ScheduledVars> scheduled_vars;
 

@@ -54,6 +54,9 @@ boost::asio::awaitable<void> dispatch_0_73(CoreCommand& cmd, CoreState& state, c
 boost::asio::awaitable<void> dispatch_74_147(CoreCommand& cmd, CoreState& state);
 boost::asio::awaitable<void> dispatch_148_220(CoreCommand& cmd, CoreState& state);
 
+/// The arms of the messaging commands; false, with `cmd` unanswered, for any other kind.
+boost::asio::awaitable<bool> dispatch_messaging(CoreCommand& cmd, CoreState& state);
+
 /// Answers `cmd` with command_not_available_text of its kind.
 void answer_not_available(CoreCommand& cmd);
 

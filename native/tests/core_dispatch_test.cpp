@@ -215,10 +215,52 @@ TEST(Dispatch, CommandsWithoutTheirOperationSayWhichOneIsMissing) {
   auto join = serve<commands::JoinOpenChannel>(*f.state, std::string("open:x"));
   ASSERT_FALSE(join) << "a command that answers nothing never pretends success";
   EXPECT_EQ(join.error(), "core command not available yet: JoinOpenChannel");
-  auto messages = serve<commands::ListMessages>(*f.state, std::string("dm:a"));
-  ASSERT_FALSE(messages);
-  EXPECT_EQ(messages.error(), "core command not available yet: ListMessages");
+  auto bookmark = serve<commands::SetBookmark>(*f.state, std::string("dm:a"), std::string("msg:1"), true,
+                                               std::int64_t{0});
+  ASSERT_FALSE(bookmark);
+  EXPECT_EQ(bookmark.error(), "core command not available yet: SetBookmark");
   EXPECT_TRUE(f.transport->sent_frames().empty());
+}
+
+TEST(Dispatch, MessagingArmsCarryTheirArgumentsAndReplies) {
+  CoreFixture f;
+  EXPECT_EQ(serve<commands::SendMessage>(*f.state, std::string("open:1"), std::string("hi")).error(), "unauthorized");
+  f.state->device_id.set(std::string("me-1"));
+  const auto id = serve<commands::React>(*f.state, std::string("open:1"), std::string("msg:t"), std::string("+1"), true);
+  ASSERT_TRUE(id);
+  const auto listed = serve<commands::ListMessages>(*f.state, std::string("open:1"));
+  ASSERT_TRUE(listed);
+  ASSERT_EQ(listed->size(), 1u);
+  EXPECT_EQ(listed->at(0).id, *id);
+  EXPECT_EQ(listed->at(0).react_target, "msg:t");
+  EXPECT_TRUE(listed->at(0).react_remove);
+  EXPECT_TRUE(serve<commands::LocateLocal>(*f.state, std::string("open:1"), *id).value());
+  EXPECT_EQ(serve<commands::SetExpireTimer>(*f.state, std::string("open:1"), std::int64_t{5}).error(),
+            "disappearing messages apply to Secure conversations only");
+  f.store->expiry["dm:1"] = 42;
+  EXPECT_EQ(serve<commands::GetExpireTimer>(*f.state, std::string("dm:1")).value(), 42);
+
+  WireMessage gone;
+  gone.id = "msg:old";
+  gone.sender = "d";
+  gone.expire_at = 1;
+  f.store->messages["dm:1"].push_back(gone);
+  EXPECT_EQ(serve<commands::PurgeExpired>(*f.state).value(),
+            (std::vector<commands::RemovedMessage>{{"dm:1", "msg:old"}}));
+
+  // The next inbound frame: a stashed open post becomes its message event.
+  proto::OpenPost post;
+  post.conv = "open:2";
+  post.id = "msg:p";
+  post.sender_device = "b1";
+  post.text = "hello";
+  f.state->inbound_stash.with([&](auto& q) { q.push_back(testing::frame_of(post, "control")); });
+  const auto event = serve<commands::ApplyInboundEvent>(*f.state);
+  ASSERT_TRUE(event && *event);
+  ASSERT_TRUE((*event)->is<CoreEvent::Message>());
+  EXPECT_EQ((*event)->get_if<CoreEvent::Message>()->message.id, "msg:p");
+  f.transport->deliver(testing::end_of_stream());
+  EXPECT_FALSE(serve<commands::ApplyInboundEvent>(*f.state).value());
 }
 
 TEST(Dispatch, WorkspaceArmsCarryTheirArgumentsAndReplies) {

@@ -105,8 +105,10 @@ CoreResult<JoinedGroup> RecordingMlsEngine::join_from_welcome(const MlsBytes&) {
   VELNOR_FAIL_IF_SCRIPTED("join_from_welcome");
   return JoinedGroup{joined_group, joined_signer};
 }
-CoreResult<void> RecordingMlsEngine::process_commit(const MlsBytes&, const MlsBytes&) {
+CoreResult<void> RecordingMlsEngine::process_commit(const MlsBytes& group_id, const MlsBytes&) {
   VELNOR_FAIL_IF_SCRIPTED("process_commit");
+  auto next = committed_identities.find(text_of(group_id));
+  if (next != committed_identities.end()) identities[next->first] = next->second;
   return {};
 }
 CoreResult<StoredProposal> RecordingMlsEngine::store_proposal(const MlsBytes&, const MlsBytes&) {

@@ -19,6 +19,7 @@ class RecordingMlsEngine final : public MlsEngine {
   MlsBytes credential_identity;
   std::map<std::string, std::uint64_t> epochs;                      // by group id text
   std::map<std::string, std::vector<std::string>> identities;       // by group id text
+  std::map<std::string, std::vector<std::string>> committed_identities;  // the members process_commit leaves
   MlsBytes encrypted = {0x01};                                      // what encrypt gives
   std::vector<std::pair<std::string, MlsBytes>> plaintexts;         // what encrypt was given: group id text, bytes
   MlsBytes decrypted;                                               // what decrypt gives

@@ -1,0 +1,236 @@
+#include "core/api/group_changes.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/api/devices.h"
+#include "core/api/engine_call.h"
+#include "core/api/inbound_sender.h"
+#include "core/api/local_state.h"
+#include "core/trust_change.h"
+#include "proto/client_frame.h"
+
+namespace velnor::api::messaging {
+
+namespace {
+
+constexpr std::string_view kSelfGroupPrefix = "self:";
+
+bool contains(const std::vector<std::string>& list, std::string_view item) {
+  return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+/// The items of `a` that `b` lacks, in the order of `a`.
+std::vector<std::string> missing_from(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  std::vector<std::string> out;
+  for (const auto& x : a)
+    if (!contains(b, x)) out.push_back(x);
+  return out;
+}
+
+/// The group's member identities; none when the engine cannot list them.
+std::vector<std::string> members_of(CoreState& state, const std::string& group) {
+  auto listed = with_engine(state, [&](MlsEngine& engine) { return engine.member_identities(mls_bytes(group)); });
+  return listed ? std::move(*listed) : std::vector<std::string>{};
+}
+
+/// Whether this device holds the account identity: it founded the account, or an own device handed the
+/// identity over.
+boost::asio::awaitable<bool> holds_account_identity(CoreState& state) {
+  if (core_is_first_device(state)) co_return true;
+  auto secret = co_await state.store->get_identity_secret();
+  co_return secret && secret->has_value();
+}
+
+/// Whether every member of `group` but this device has an attested, unrevoked owner row naming the
+/// signed-in user, all rows with one identity fingerprint.
+boost::asio::awaitable<bool> members_are_attested_own_devices(CoreState& state, const std::string& group,
+                                                              const std::string& own_id) {
+  auto members = with_engine(state, [&](MlsEngine& engine) { return engine.member_identities(mls_bytes(group)); });
+  if (!members) co_return false;
+  const DeviceOwners owners = co_await known_owners(state);
+  std::optional<std::string> identity_fp;
+  for (const auto& m : *members) {
+    if (m == own_id) continue;
+    if (!is_attested_own_device(state, owners, m)) co_return false;
+    const std::string& fp = owners.at(m).identity_fp;
+    if (fp.empty() || (identity_fp && *identity_fp != fp)) co_return false;
+    identity_fp = fp;
+  }
+  co_return true;
+}
+
+/// Makes `group` the own-devices group (or keeps the current one, leaving `group`), then lists it.
+boost::asio::awaitable<CoreResult<void>> adopt_self_group(CoreState& state, const std::string& group) {
+  const std::optional<std::string> current = state.self_group_id.get();
+  if (!current) {
+    state.self_group_id.set(group);
+    auto stored = co_await state.store->set_self_group(group);
+    if (!stored) co_return unexpected(std::move(stored).error());
+    state.own_sync_pending.store(true);
+  } else if (*current != group) {
+    auto old_members = with_engine(state, [&](MlsEngine& engine) { return engine.member_identities(mls_bytes(*current)); });
+    if (old_members && old_members->size() >= 2) {
+      // The current group already joins devices of the account: this device leaves the new one.
+      auto proposed = co_await device::propose_self_removal(state, group);
+      (void)proposed;
+      co_return CoreResult<void>{};
+    }
+    state.self_group_id.set(group);
+    auto stored = co_await state.store->set_self_group(group);
+    if (!stored) co_return unexpected(std::move(stored).error());
+    auto forgotten = co_await state.store->forget_conversation(*current);
+    (void)forgotten;
+    state.own_sync_pending.store(true);
+  }
+  auto added = co_await state.store->add_conversation(group);
+  co_return added;
+}
+
+/// The attestation of `device` in the push when it proves an own device for the leaf key `leaf_key`.
+const proto::DeviceAttestation* own_device_attestation(CoreState& state, const proto::ConversationAttestations& push,
+                                                       const MemberFingerprint& member, const std::string& self_user) {
+  for (const auto& entry : push.entries) {
+    if (entry.device_id != member.identity || entry.revoked || !entry.attestation) continue;
+    const proto::DeviceAttestation& att = *entry.attestation;
+    if (att.device_id != member.identity || att.user_id != self_user || att.identity_key.empty()) continue;
+    const bool valid = state.engine.with([&](std::unique_ptr<MlsEngine>& engine) {
+      return engine && engine->verify_attestation(att, member.signature_key);
+    });
+    if (valid) return &att;
+  }
+  return nullptr;
+}
+
+boost::asio::awaitable<void> record_device_changes(CoreState& state, const std::string& conv,
+                                                   const std::vector<std::string>& added,
+                                                   const std::vector<std::string>& removed) {
+  const DeviceOwners owners = co_await known_owners(state);
+  const auto owner_of = [&](const std::string& device) {
+    auto it = owners.find(device);
+    return it == owners.end() ? std::string() : it->second.user_id;
+  };
+  for (const auto& d : added) record_trust_change(state, conv, owner_of(d), d, "device_added");
+  for (const auto& d : removed) record_trust_change(state, conv, owner_of(d), d, "device_removed");
+}
+
+}  // namespace
+
+boost::asio::awaitable<CoreResult<void>> apply_welcome(CoreState& state, const proto::MlsMessage& message) {
+  auto joined = with_engine(state, [&](MlsEngine& engine) { return engine.join_from_welcome(message.payload); });
+  if (!joined) {
+    state.message_counters.welcome_failed.fetch_add(1);
+    auto published = co_await device::publish_key_packages(state, 5);
+    (void)published;
+    co_return CoreResult<void>{};
+  }
+  const std::string group = std::move(joined->group_id);
+  if (group.starts_with(kSelfGroupPrefix) && !core_self_user_id(state).empty()) {
+    const std::string own_id = core_device_id(state).value_or(std::string());
+    const bool own_identity = co_await holds_account_identity(state);
+    if (own_identity && co_await members_are_attested_own_devices(state, group, own_id)) {
+      auto adopted = co_await adopt_self_group(state, group);
+      co_return adopted;
+    }
+    // Whether the group joins the account's own devices is settled by its members' attestations.
+    proto::ClientFrame ask;
+    ask.request.emplace(proto::ConversationAttestationsRequest{group});
+    auto sent = co_await state.transport->send(std::move(ask));
+    (void)sent;
+    co_return CoreResult<void>{};
+  }
+  auto added = co_await state.store->add_conversation(group);
+  co_return added;
+}
+
+boost::asio::awaitable<CoreResult<void>> adopt_self_group_on_attestations(CoreState& state,
+                                                                          const proto::ConversationAttestations& push) {
+  const std::string& group = push.conv;
+  const std::string self_user = core_self_user_id(state);
+  const std::optional<std::string> own_id = core_device_id(state);
+  if (!group.starts_with(kSelfGroupPrefix) || self_user.empty() || !own_id) co_return CoreResult<void>{};
+  if (state.self_group_id.get() == group) co_return CoreResult<void>{};
+  auto members = with_engine(state, [&](MlsEngine& engine) { return engine.member_fingerprints(mls_bytes(group)); });
+  if (!members) co_return CoreResult<void>{};
+  if (std::none_of(members->begin(), members->end(), [&](const MemberFingerprint& m) { return m.identity == *own_id; }))
+    co_return CoreResult<void>{};
+
+  bool own_devices = true;
+  std::optional<std::vector<std::uint8_t>> identity_key;
+  for (const auto& m : *members) {
+    if (m.identity == *own_id) continue;
+    const proto::DeviceAttestation* att = own_device_attestation(state, push, m, self_user);
+    if (!att || (identity_key && *identity_key != att->identity_key)) {
+      own_devices = false;
+      break;
+    }
+    identity_key = att->identity_key;
+  }
+  if (own_devices) {
+    auto adopted = co_await adopt_self_group(state, group);
+    co_return adopted;
+  }
+  auto added = co_await state.store->add_conversation(group);
+  co_return added;
+}
+
+boost::asio::awaitable<CoreResult<void>> apply_commit(CoreState& state, const proto::MlsMessage& message) {
+  const std::string& conv = message.group_id;
+  const std::vector<std::string> before = members_of(state, conv);
+  auto processed =
+      with_engine(state, [&](MlsEngine& engine) { return engine.process_commit(mls_bytes(conv), message.payload); });
+  if (!processed) {
+    state.message_counters.undecryptable.fetch_add(1);
+    co_return CoreResult<void>{};
+  }
+  const std::vector<std::string> after = members_of(state, conv);
+  const std::string own_id = core_device_id(state).value_or(std::string());
+  const std::optional<std::string> self_group = state.self_group_id.get();
+
+  if (conv.starts_with(kSelfGroupPrefix) && self_group && *self_group != conv) {
+    const bool removed_me = !own_id.empty() && contains(before, own_id) && !contains(after, own_id);
+    if (removed_me) {
+      auto forgotten = co_await state.store->forget_conversation(conv);
+      (void)forgotten;
+      state.engine.with([&](std::unique_ptr<MlsEngine>& engine) {
+        if (engine) engine->forget_group(mls_bytes(conv));
+      });
+      state.conv_meta_cache.with([&](TextMap<ConvMeta>& cache) { cache.erase(conv); });
+      co_return CoreResult<void>{};
+    }
+    if (!own_id.empty() && contains(after, own_id)) {
+      auto proposed = co_await device::propose_self_removal(state, conv);
+      (void)proposed;
+    }
+  }
+  const std::vector<std::string> added = missing_from(after, before);
+  const std::vector<std::string> removed = missing_from(before, after);
+  if ((added.empty() && removed.empty()) || self_group == conv) co_return CoreResult<void>{};
+  co_await record_device_changes(state, conv, added, removed);
+  co_return CoreResult<void>{};
+}
+
+boost::asio::awaitable<CoreResult<void>> apply_proposal(CoreState& state, const proto::MlsMessage& message) {
+  const std::string& conv = message.group_id;
+  auto stored =
+      with_engine(state, [&](MlsEngine& engine) { return engine.store_proposal(mls_bytes(conv), message.payload); });
+  if (!stored || !stored->removed) co_return CoreResult<void>{};
+  if (state.self_group_id.get() == conv) {
+    // In the own-devices group only a device's removal of itself is committed here, and only when MLS
+    // authenticated it as an attested own device.
+    if (stored->sender.empty() || *stored->removed != stored->sender) co_return CoreResult<void>{};
+    const DeviceOwners owners = co_await known_owners(state);
+    if (!is_attested_own_device(state, owners, stored->sender)) co_return CoreResult<void>{};
+  }
+  auto commit = with_engine(state, [&](MlsEngine& engine) { return engine.commit_proposals(mls_bytes(conv)); });
+  if (!commit) co_return CoreResult<void>{};
+  std::vector<std::string> removed{*stored->removed};
+  auto sent = co_await device::send_commit(state, conv, std::move(*commit), {}, std::move(removed));
+  (void)sent;
+  co_return CoreResult<void>{};
+}
+
+}  // namespace velnor::api::messaging

@@ -1,0 +1,31 @@
+#pragma once
+// The inbound group messages that change this device's groups rather than carry content: a Welcome joins
+// a group, a commit moves one to its next epoch, a proposal waits to be committed. Besides the engine this
+// keeps the group of the account's own devices current (adopting a "self:" group only once its other
+// members prove to be own devices), forgets a "self:" group that removed this device, leaves superfluous
+// ones, commits removals others proposed, and records the devices a commit added and removed, as the
+// group's membership before and after it tells, for the interface.
+//
+// Each step's failures are swallowed unless stated; the errors returned are those of the store writes
+// that adopt a group. Threading: core actor thread, inside the one inbound operation.
+
+#include <boost/asio/awaitable.hpp>
+
+#include "core/core_error.h"
+#include "core/state/core_state.h"
+#include "proto/messages.h"
+
+namespace velnor::api::messaging {
+
+boost::asio::awaitable<CoreResult<void>> apply_welcome(CoreState& state, const proto::MlsMessage& message);
+boost::asio::awaitable<CoreResult<void>> apply_commit(CoreState& state, const proto::MlsMessage& message);
+boost::asio::awaitable<CoreResult<void>> apply_proposal(CoreState& state, const proto::MlsMessage& message);
+
+/// A "self:" group this device joined and that is not (yet) its own-devices group, once the server sent
+/// its members' attestations: adopted when every other member's attestation verifies against its leaf
+/// key and names the signed-in user, all with one identity key; listed as an ordinary conversation
+/// otherwise. Other pushes change nothing.
+boost::asio::awaitable<CoreResult<void>> adopt_self_group_on_attestations(CoreState& state,
+                                                                          const proto::ConversationAttestations& push);
+
+}  // namespace velnor::api::messaging

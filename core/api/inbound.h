@@ -1,0 +1,38 @@
+#pragma once
+// The receiving half of the end-to-end-encrypted path. Every group message the server pushes is handed
+// here: Welcomes, commits and proposals go to the group changes (group_changes.h); application messages
+// are decrypted, their sender authenticated (inbound_sender.h), and their content acted on. Most become
+// a stored message and one message event; typing notices and plugin signals become queue entries; what
+// the account's own devices synchronise (settings, trust document, identity, history) changes local
+// state, and is taken only inside the own-devices group from an attested own device.
+//
+// Threading: core actor thread, one message at a time; the engine lock is held for one call at a time.
+
+#include <cstdint>
+#include <optional>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "core/content/sub_records.h"
+#include "core/core_error.h"
+#include "core/events/core_event.h"
+#include "core/state/core_state.h"
+#include "proto/messages.h"
+
+namespace velnor::api::messaging {
+
+using InboundOutcome = boost::asio::awaitable<CoreResult<std::optional<CoreEvent::Message>>>;
+
+/// Applies one group message: a message event, none, or the error of a store write or of taking over the
+/// account identity. Steps already done stay done.
+InboundOutcome process_inbound_message(CoreState& state, proto::MlsMessage message);
+
+/// Waits for the next inbound frame (the stash first) and applies it; none when the link has ended.
+InboundOutcome apply_next_inbound(CoreState& state);
+
+/// Writes the bundle's messages that are neither stored already (by id) nor expired into its
+/// conversation; the number written. Never fails. A bundle from an own device marks the conversation
+/// for backup; any write raises the history event.
+boost::asio::awaitable<std::uint32_t> import_history(CoreState& state, HistoryBundle bundle, bool from_backup);
+
+}  // namespace velnor::api::messaging

@@ -1,0 +1,55 @@
+#include "core/api/inbound_sender.h"
+
+#include <utility>
+
+#include "core/api/local_state.h"
+#include "core/api/trust.h"
+#include "proto/client_frame.h"
+
+namespace velnor::api::messaging {
+
+boost::asio::awaitable<DeviceOwners> known_owners(CoreState& state) {
+  auto owners = co_await trust_api::load_device_owners(state);
+  if (!owners) co_return DeviceOwners{};
+  co_return std::move(*owners);
+}
+
+bool is_attested_own_device(const CoreState& state, const DeviceOwners& owners, std::string_view device) {
+  const std::string self_user = core_self_user_id(state);
+  if (self_user.empty()) return false;
+  auto it = owners.find(std::string(device));
+  return it != owners.end() && it->second.attested && !it->second.revoked && it->second.user_id == self_user;
+}
+
+boost::asio::awaitable<void> ask_attestations_once(CoreState& state, std::string conv) {
+  const bool first = state.attestations_asked.with([&](auto& asked) { return asked.insert(conv).second; });
+  if (!first) co_return;
+  proto::ClientFrame ask;
+  ask.request.emplace(proto::ConversationAttestationsRequest{std::move(conv)});
+  auto sent = co_await state.transport->send(std::move(ask));
+  (void)sent;
+}
+
+boost::asio::awaitable<std::optional<InboundSender>> authenticate_sender(CoreState& state, std::string conv,
+                                                                         std::string authenticated,
+                                                                         std::string_view envelope_device,
+                                                                         std::string_view envelope_user) {
+  if (authenticated.empty()) co_return std::nullopt;
+  if (!envelope_device.empty() && envelope_device != authenticated) co_return std::nullopt;
+  const DeviceOwners owners = co_await known_owners(state);
+  InboundSender out;
+  out.device = std::move(authenticated);
+  auto it = owners.find(out.device);
+  if (it != owners.end() && it->second.attested) {
+    if (!envelope_user.empty() && envelope_user != it->second.user_id) co_return std::nullopt;
+    out.user = it->second.user_id;
+    out.attested = true;
+    out.is_self = is_attested_own_device(state, owners, out.device);
+    co_return out;
+  }
+  out.user = std::string(envelope_user);
+  co_await ask_attestations_once(state, std::move(conv));
+  co_return out;
+}
+
+}  // namespace velnor::api::messaging

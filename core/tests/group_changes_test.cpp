@@ -1,0 +1,258 @@
+// Welcomes, commits and proposals: joining groups, adopting the own-devices group only once its members
+// prove to be own devices, forgetting a "self:" group that removed this device, device changes from the
+// membership before and after a commit, and the removals committed for others.
+
+#include "core/api/group_changes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/api/inbound.h"
+#include "core/api/local_state.h"
+#include "testing/core/core_fixture.h"
+#include "testing/core/run_op.h"
+
+namespace velnor {
+namespace {
+
+using testing::CoreFixture;
+using testing::run_op;
+namespace messaging = api::messaging;
+
+struct GroupFixture : CoreFixture {
+  GroupFixture() {
+    state->device_id.set(std::string("me-1"));
+    state->self_user_id.set(std::string("me"));
+    state->clock = [] { return std::uint64_t{5000}; };
+  }
+  CoreResult<std::optional<CoreEvent::Message>> process(std::string conv, std::int32_t type,
+                                                         std::vector<std::string> added = {},
+                                                         std::vector<std::string> removed = {}) {
+    proto::MlsMessage m;
+    m.group_id = std::move(conv);
+    m.content_type = type;
+    m.sender_device = "x";
+    m.sender_user = "me";
+    m.payload = {0x01};
+    m.added_devices = std::move(added);
+    m.removed_devices = std::move(removed);
+    return run_op(messaging::process_inbound_message(*state, std::move(m)));
+  }
+  CoreResult<void> attestations(proto::ConversationAttestations push) {
+    return run_op(messaging::adopt_self_group_on_attestations(*state, push));
+  }
+  template <class T>
+  std::vector<const T*> sent() {
+    std::vector<const T*> out;
+    for (const auto& f : transport->sent_frames())
+      if (const T* r = f.request->get_if<T>()) out.push_back(r);
+    return out;
+  }
+  std::vector<const proto::MlsMessage*> sent_mls() { return sent<proto::MlsMessage>(); }
+};
+
+proto::MemberAttestation entry(std::string device, std::string user, std::vector<std::uint8_t> key = {7, 7}) {
+  proto::DeviceAttestation att{std::move(key), user, device, {}, {}};
+  return proto::MemberAttestation{std::move(device), std::move(user), std::move(att), false};
+}
+
+TEST(Welcome, RefusedWelcomeCountsAndPublishesKeyPackagesWhateverThePublishGives) {
+  GroupFixture fx;
+  fx.engine->failures.emplace("join_from_welcome", CoreError::crypto("bad"));
+  fx.transport->fail_sends(CoreError::transport("not connected"));
+  auto out = fx.process("", 1);
+  ASSERT_TRUE(out);
+  EXPECT_FALSE(*out);
+  EXPECT_EQ(core_metrics(*fx.state).welcome_failed, 1u);
+  EXPECT_EQ(std::count(fx.engine->calls.begin(), fx.engine->calls.end(), "new_key_package"), 5);
+}
+
+TEST(Welcome, OrdinaryGroupIsJoinedAndListed) {
+  GroupFixture fx;
+  fx.engine->joined_group = "dm:joined";
+  ASSERT_TRUE(fx.process("", 1));
+  EXPECT_EQ(fx.store->conversations, (std::vector<std::string>{"dm:joined"}));
+  fx.store->failures.emplace("add_conversation", CoreError::storage("full"));
+  EXPECT_EQ(core_error_text(fx.process("", 1).error()), "storage error: full");
+}
+
+TEST(Welcome, SelfGroupWaitsForItsMembersAttestationsWhatEverTheEnvelopeSays) {
+  GroupFixture fx;
+  fx.engine->joined_group = "self:new";
+  fx.engine->identities["self:new"] = {"me-2", "me-1"};
+  ASSERT_TRUE(fx.process("", 1));
+  EXPECT_FALSE(fx.state->self_group_id.get());
+  EXPECT_TRUE(fx.store->conversations.empty());
+  ASSERT_EQ(fx.sent<proto::ConversationAttestationsRequest>().size(), 1u);
+  EXPECT_EQ(fx.sent<proto::ConversationAttestationsRequest>()[0]->conv, "self:new");
+
+  // Attestations of another user, or none for a member: the group is an ordinary conversation.
+  ASSERT_TRUE(fx.attestations({"self:new", {entry("me-2", "mallory")}}));
+  ASSERT_TRUE(fx.attestations({"self:new", {}}));
+  EXPECT_FALSE(fx.state->self_group_id.get());
+  EXPECT_EQ(fx.store->conversations, (std::vector<std::string>{"self:new"}));
+
+  // Attestations that do not verify against the members' leaf keys prove nothing either.
+  fx.engine->attestations_valid = false;
+  ASSERT_TRUE(fx.attestations({"self:new", {entry("me-2", "me")}}));
+  EXPECT_FALSE(fx.state->self_group_id.get());
+  EXPECT_EQ(fx.engine->verified_leaf_keys.back(), (MlsBytes{'m', 'e', '-', '2'}));
+
+  fx.engine->attestations_valid = true;
+  ASSERT_TRUE(fx.attestations({"self:new", {entry("me-2", "me")}}));
+  EXPECT_EQ(fx.state->self_group_id.get(), "self:new");
+  EXPECT_EQ(fx.store->self_group, "self:new");
+  EXPECT_TRUE(take_flag(fx.state->own_sync_pending));
+}
+
+TEST(Welcome, OwnDevicesMustShareOneIdentityKey) {
+  GroupFixture fx;
+  fx.engine->identities["self:new"] = {"me-1", "me-2", "me-3"};
+  ASSERT_TRUE(fx.attestations({"self:new", {entry("me-2", "me", {1}), entry("me-3", "me", {2})}}));
+  EXPECT_FALSE(fx.state->self_group_id.get());
+  ASSERT_TRUE(fx.attestations({"self:new", {entry("me-2", "me", {1}), entry("me-3", "me", {1})}}));
+  EXPECT_EQ(fx.state->self_group_id.get(), "self:new");
+  // Pushes for groups this device is not in, or for the group already adopted, change nothing.
+  fx.engine->identities["self:other"] = {"me-2"};
+  ASSERT_TRUE(fx.attestations({"self:other", {entry("me-2", "me", {1})}}));
+  EXPECT_EQ(fx.state->self_group_id.get(), "self:new");
+}
+
+TEST(Welcome, DeviceHoldingTheIdentityAdoptsAtOnceFromAttestedOwnerRows) {
+  GroupFixture fx;
+  fx.state->first_device.store(true);
+  fx.store->owners["me-2"] = DeviceOwnerRow{"me-2", "me", "fp", true, false};
+  fx.engine->joined_group = "self:new";
+  fx.engine->identities["self:new"] = {"me-2", "me-1"};
+  ASSERT_TRUE(fx.process("", 1));
+  EXPECT_EQ(fx.state->self_group_id.get(), "self:new");
+  EXPECT_EQ(fx.store->conversations, (std::vector<std::string>{"self:new"}));
+  EXPECT_TRUE(fx.sent<proto::ConversationAttestationsRequest>().empty());
+
+  // The same Welcome again goes straight to listing the group.
+  fx.store->calls.clear();
+  ASSERT_TRUE(fx.process("", 1));
+  EXPECT_EQ(std::count(fx.store->calls.begin(), fx.store->calls.end(), "set_self_group"), 0);
+}
+
+TEST(Welcome, SecondSelfGroupReplacesALoneCurrentOneOrIsLeft) {
+  {  // the current group holds only this device: replaced and forgotten
+    GroupFixture fx;
+    fx.state->self_group_id.set(std::string("self:old"));
+    fx.engine->identities["self:old"] = {"me-1"};
+    fx.engine->identities["self:new"] = {"me-1", "me-2"};
+    ASSERT_TRUE(fx.attestations({"self:new", {entry("me-2", "me")}}));
+    EXPECT_EQ(fx.state->self_group_id.get(), "self:new");
+    EXPECT_EQ(std::count(fx.store->calls.begin(), fx.store->calls.end(), "forget_conversation"), 1);
+    EXPECT_EQ(fx.store->conversations, (std::vector<std::string>{"self:new"}));
+    EXPECT_TRUE(take_flag(fx.state->own_sync_pending));
+  }
+  {  // the current group joins two devices: this device proposes leaving the new one
+    GroupFixture fx;
+    fx.state->self_group_id.set(std::string("self:old"));
+    fx.engine->identities["self:old"] = {"me-1", "me-3"};
+    fx.engine->identities["self:new"] = {"me-1", "me-2"};
+    fx.engine->epochs["self:new"] = 4;
+    ASSERT_TRUE(fx.attestations({"self:new", {entry("me-2", "me")}}));
+    EXPECT_EQ(fx.state->self_group_id.get(), "self:old");
+    EXPECT_TRUE(fx.store->conversations.empty());
+    ASSERT_EQ(fx.sent_mls().size(), 1u);
+    const proto::MlsMessage& p = *fx.sent_mls()[0];
+    EXPECT_EQ(p.group_id, "self:new");
+    EXPECT_EQ(p.content_type, 3);
+    EXPECT_EQ(p.epoch, 4u);
+    EXPECT_EQ(p.sender_device, "me-1");
+    EXPECT_EQ(p.removed_devices, (std::vector<std::string>{"me-1"}));
+  }
+}
+
+TEST(Commit, DeviceChangesComeFromTheMembershipNotTheEnvelope) {
+  GroupFixture fx;
+  fx.store->owners["b2"] = DeviceOwnerRow{"b2", "bob", "fp", true, false};
+  fx.engine->identities["gdm:1"] = {"me-1", "b1", "c1"};
+  fx.engine->committed_identities["gdm:1"] = {"me-1", "b1", "b2", "x3"};
+  ASSERT_TRUE(fx.process("gdm:1", 2, {"forged"}, {"b1"}));
+  EXPECT_EQ(fx.state->trust_change_queue.get(),
+            (std::deque<TrustChange>{{"gdm:1", "bob", "b2", "device_added", 5000},
+                                     {"gdm:1", "", "x3", "device_added", 5000},
+                                     {"gdm:1", "", "c1", "device_removed", 5000}}));
+
+  // A commit that changes nobody, or one of the own-devices group, records nothing.
+  fx.state->trust_change_queue.with([](auto& q) { q.clear(); });
+  ASSERT_TRUE(fx.process("gdm:1", 2, {"b9"}, {}));
+  fx.state->self_group_id.set(std::string("self:me"));
+  fx.engine->identities["self:me"] = {"me-1"};
+  fx.engine->committed_identities["self:me"] = {"me-1", "me-2"};
+  ASSERT_TRUE(fx.process("self:me", 2));
+  EXPECT_TRUE(fx.state->trust_change_queue.get().empty());
+}
+
+TEST(Commit, FailedCommitCountsAsUndecryptable) {
+  GroupFixture fx;
+  fx.engine->failures.emplace("process_commit", CoreError::crypto("stale"));
+  fx.engine->identities["gdm:1"] = {"me-1"};
+  ASSERT_TRUE(fx.process("gdm:1", 2, {"b1"}));
+  EXPECT_EQ(core_metrics(*fx.state).undecryptable, 1u);
+  EXPECT_TRUE(fx.state->trust_change_queue.get().empty());
+}
+
+TEST(Commit, OtherSelfGroupThatRemovedThisDeviceIsForgottenOtherwiseLeft) {
+  GroupFixture fx;
+  fx.state->self_group_id.set(std::string("self:me"));
+  fx.engine->identities["self:old"] = {"me-1", "me-2"};
+  fx.engine->committed_identities["self:old"] = {"me-2"};
+  fx.state->conv_meta_cache.with([](auto& c) { c["self:old"] = ConvMeta{}; });
+  // The envelope's removal list does not name this device; the processed group does.
+  ASSERT_TRUE(fx.process("self:old", 2, {}, {}));
+  EXPECT_EQ(fx.engine->forgotten, (std::vector<std::string>{"self:old"}));
+  EXPECT_EQ(std::count(fx.store->calls.begin(), fx.store->calls.end(), "forget_conversation"), 1);
+  EXPECT_FALSE(fx.state->conv_meta_cache.get().contains("self:old"));
+  EXPECT_TRUE(fx.state->trust_change_queue.get().empty());
+
+  // Still a member: this device proposes leaving it; an envelope naming it changes nothing.
+  fx.engine->identities["self:two"] = {"me-1", "me-2"};
+  fx.engine->epochs["self:two"] = 1;
+  ASSERT_TRUE(fx.process("self:two", 2, {}, {"me-1"}));
+  EXPECT_EQ(fx.engine->forgotten.size(), 1u);
+  ASSERT_EQ(fx.sent_mls().size(), 1u);
+  EXPECT_EQ(fx.sent_mls()[0]->content_type, 3);
+}
+
+TEST(Proposal, RemovalsAreCommittedFromTheStoredProposal) {
+  GroupFixture fx;
+  fx.state->self_group_id.set(std::string("self:me"));
+  fx.store->owners["me-2"] = DeviceOwnerRow{"me-2", "me", "fp", true, false};
+  fx.transport->on_send({testing::end_of_stream()});  // no verdict comes: the link ends
+  fx.engine->epochs = {{"self:me", 2}, {"gdm:1", 3}};
+
+  // Not a removal, whatever the envelope lists: nothing committed.
+  fx.engine->stored_proposal = StoredProposal{"b1", std::nullopt};
+  ASSERT_TRUE(fx.process("gdm:1", 3, {}, {"c1"}));
+  EXPECT_TRUE(fx.sent_mls().empty());
+
+  // In the own-devices group, another device's removal stays queued.
+  fx.engine->stored_proposal = StoredProposal{"me-2", std::string("me-3")};
+  ASSERT_TRUE(fx.process("self:me", 3, {}, {"me-2"}));
+  EXPECT_TRUE(fx.sent_mls().empty());
+  // A self-removal from a device that is not an attested own device stays queued too.
+  fx.engine->stored_proposal = StoredProposal{"x9", std::string("x9")};
+  ASSERT_TRUE(fx.process("self:me", 3, {}, {"x9"}));
+  EXPECT_TRUE(fx.sent_mls().empty());
+
+  fx.engine->stored_proposal = StoredProposal{"me-2", std::string("me-2")};
+  ASSERT_TRUE(fx.process("self:me", 3, {}, {}));
+  ASSERT_EQ(fx.sent_mls().size(), 1u);
+  EXPECT_EQ(fx.sent_mls()[0]->content_type, 2);
+  EXPECT_EQ(fx.sent_mls()[0]->removed_devices, (std::vector<std::string>{"me-2"}));
+
+  fx.engine->stored_proposal = StoredProposal{"b1", std::string("c1")};
+  ASSERT_TRUE(fx.process("gdm:1", 3, {}, {"forged"}));
+  ASSERT_EQ(fx.sent_mls().size(), 2u);
+  EXPECT_EQ(fx.sent_mls()[1]->group_id, "gdm:1");
+  EXPECT_EQ(fx.sent_mls()[1]->removed_devices, (std::vector<std::string>{"c1"}));
+}
+
+}  // namespace
+}  // namespace velnor

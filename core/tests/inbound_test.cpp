@@ -1,0 +1,444 @@
+// Inbound application messages: decryption and its placeholder, the authenticated sender, the content
+// rules (typing, plugin signals, what the own devices synchronise, history, timers), stored rows and
+// events, counters, and the history import.
+
+#include "core/api/inbound.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/api/local_state.h"
+#include "core/content/signature_key_pair.h"
+#include "core/content/wire_content.h"
+#include "core/trust/trust_doc.h"
+#include "testing/core/core_fixture.h"
+#include "testing/core/run_op.h"
+
+namespace velnor {
+namespace {
+
+using testing::CoreFixture;
+using testing::run_op;
+namespace messaging = api::messaging;
+
+struct InboundFixture : CoreFixture {
+  InboundFixture() {
+    state->device_id.set(std::string("me-1"));
+    state->self_user_id.set(std::string("me"));
+    state->self_group_id.set(std::string("self:me"));
+    state->clock = [] { return std::uint64_t{5000}; };
+    owner("b1", "bob");
+    owner("me-2", "me");
+    engine->decrypted_sender = "b1";
+  }
+  void owner(std::string device, std::string user, std::string fp = "fp", bool attested = true) {
+    store->owners.insert_or_assign(device, DeviceOwnerRow{device, std::move(user), std::move(fp), attested, false});
+  }
+  /// Decrypts to `body`, authenticated as `sender`.
+  void plaintext(const std::string& body, std::string sender = "b1") {
+    engine->decrypted.assign(body.begin(), body.end());
+    engine->decrypted_sender = std::move(sender);
+  }
+  void content(WireContent c, std::string sender = "b1") { plaintext(build_wire_content(c), std::move(sender)); }
+  static proto::MlsMessage app(std::string conv = "dm:1", std::string device = "b1", std::string user = "bob") {
+    proto::MlsMessage m;
+    m.group_id = std::move(conv);
+    m.sender_device = std::move(device);
+    m.sender_user = std::move(user);
+    m.content_type = 4;
+    m.payload = {0x99};
+    m.sent_at = 1000;
+    return m;
+  }
+  CoreResult<std::optional<CoreEvent::Message>> process(proto::MlsMessage m = app()) {
+    return run_op(messaging::process_inbound_message(*state, std::move(m)));
+  }
+  CoreMetrics metrics() { return core_metrics(*state); }
+  std::vector<WireMessage>& stored(const std::string& conv = "dm:1") { return store->messages[conv]; }
+  std::size_t sent_of_attestations() {
+    std::size_t n = 0;
+    for (const auto& f : transport->sent_frames()) n += f.request->get_if<proto::ConversationAttestationsRequest>() != nullptr;
+    return n;
+  }
+};
+
+WireContent text_content(std::string text, std::string id = "") {
+  WireContent c;
+  c.id = std::move(id);
+  c.text = std::move(text);
+  return c;
+}
+
+TEST(InboundMessage, ContentTypesOutsideOneToFourChangeNothing) {
+  for (std::int32_t type : {0, 5, -1}) {
+    InboundFixture fx;
+    auto m = InboundFixture::app();
+    m.content_type = type;
+    auto out = fx.process(m);
+    ASSERT_TRUE(out);
+    EXPECT_FALSE(*out);
+    EXPECT_EQ(fx.metrics(), CoreMetrics{});
+    EXPECT_TRUE(fx.engine->calls.empty());
+  }
+}
+
+TEST(InboundMessage, UndecryptableGivesAnUnstoredPlaceholderUnlessEphemeral) {
+  InboundFixture fx;
+  fx.engine->failures.emplace("decrypt", CoreError::cannot_decrypt());
+  auto out = fx.process();
+  ASSERT_TRUE(out && *out);
+  const CoreEvent::Message& e = **out;
+  EXPECT_TRUE(e.undecryptable);
+  EXPECT_EQ(e.conversation, "dm:1");
+  EXPECT_TRUE(e.message.id.starts_with("undec:"));
+  EXPECT_EQ(e.message.sender, "b1");
+  EXPECT_EQ(e.message.sender_user, "bob");
+  EXPECT_EQ(e.message.sent_at, 1000);
+  EXPECT_TRUE(e.message.body.empty());
+  EXPECT_TRUE(fx.stored().empty());
+  EXPECT_EQ(fx.metrics(), (CoreMetrics{0, 1, 0, 0}));
+
+  auto ephemeral = InboundFixture::app();
+  ephemeral.ephemeral = true;
+  EXPECT_FALSE(*fx.process(ephemeral));
+  EXPECT_EQ(fx.metrics(), (CoreMetrics{0, 1, 0, 0}));
+}
+
+TEST(InboundMessage, OrdinaryMessageIsStoredAndShownAsItsAuthenticatedSender) {
+  InboundFixture fx;
+  fx.state->backup_state.with([](BackupState&) {});
+  WireContent c = text_content("hi @me", "msg:peer-1");
+  c.reply_to = "msg:0";
+  c.attachment = "{}";
+  c.is_action = true;
+  fx.content(c);
+  auto out = fx.process(InboundFixture::app("dm:1", "", ""));  // the envelope names no one
+  ASSERT_TRUE(out && *out);
+  const WireMessage& m = (*out)->message;
+  EXPECT_EQ(m.id, "msg:peer-1");
+  EXPECT_EQ(m.sender, "b1");
+  EXPECT_EQ(m.sender_user, "bob");  // the attested owner
+  EXPECT_EQ(m.body, "hi @me");
+  EXPECT_EQ(m.reply_to, "msg:0");
+  EXPECT_EQ(m.attachment, "{}");
+  EXPECT_TRUE(m.is_action);
+  EXPECT_EQ(m.sent_at, 1000);
+  EXPECT_FALSE(m.expire_at);
+  EXPECT_TRUE((*out)->mentions_self);
+  EXPECT_FALSE((*out)->undecryptable);
+  ASSERT_EQ(fx.stored().size(), 1u);
+  EXPECT_EQ(fx.stored()[0], m);
+  EXPECT_EQ(fx.metrics(), (CoreMetrics{1, 0, 0, 0}));
+  EXPECT_EQ(fx.state->backup_state.get().pending_backup, (std::set<std::string>{"dm:1"}));
+}
+
+TEST(InboundMessage, PlaintextThatIsNotJsonIsShownAsTextOutsideTheOwnDevicesGroup) {
+  InboundFixture fx;
+  fx.plaintext("just words");
+  auto out = fx.process();
+  ASSERT_TRUE(out && *out);
+  EXPECT_EQ((*out)->message.body, "just words");
+  EXPECT_TRUE((*out)->message.id.starts_with("msg:"));
+
+  // In the own-devices group such a body is never stored or shown.
+  for (const char* conv : {"self:me", "self:other"}) {
+    fx.plaintext(R"({"private":[1,2,3])", "me-2");
+    auto own = fx.process(InboundFixture::app(conv, "me-2", "me"));
+    ASSERT_TRUE(own);
+    EXPECT_FALSE(*own) << conv;
+    EXPECT_TRUE(fx.stored(conv).empty()) << conv;
+  }
+  EXPECT_EQ(fx.metrics().unsupported, 2u);
+}
+
+TEST(InboundMessage, SenderIsWhatMlsAuthenticatedAndTheEnvelopeCannotOverrideIt) {
+  struct Case {
+    const char* name;
+    std::string authenticated;
+    std::string envelope_device;
+    std::string envelope_user;
+    bool refused;
+    std::string shown_user;
+  };
+  const Case cases[] = {
+      {"no authenticated sender", "", "b1", "bob", true, ""},
+      {"envelope names another device", "b1", "c1", "bob", true, ""},
+      {"envelope names another user than the attested owner", "b1", "b1", "carol", true, ""},
+      {"attested owner and envelope agree", "b1", "b1", "bob", false, "bob"},
+      {"no owner record yet: the envelope's user, for display", "x9", "x9", "xavier", false, "xavier"},
+      {"unattested record: the envelope's user", "u1", "u1", "ursula", false, "ursula"},
+  };
+  for (const Case& c : cases) {
+    InboundFixture fx;
+    fx.owner("u1", "someone-else", "", false);
+    fx.content(text_content("x"), c.authenticated);
+    auto out = fx.process(InboundFixture::app("dm:1", c.envelope_device, c.envelope_user));
+    ASSERT_TRUE(out) << c.name;
+    if (c.refused) {
+      EXPECT_FALSE(*out) << c.name;
+      EXPECT_TRUE(fx.stored().empty()) << c.name;
+      EXPECT_EQ(fx.metrics(), (CoreMetrics{1, 0, 0, 1})) << c.name;
+    } else {
+      ASSERT_TRUE(*out) << c.name;
+      EXPECT_EQ((*out)->message.sender, c.authenticated) << c.name;
+      EXPECT_EQ((*out)->message.sender_user, c.shown_user) << c.name;
+    }
+  }
+}
+
+TEST(InboundMessage, UnattributedSenderAsksForTheAttestationsOnce) {
+  InboundFixture fx;
+  fx.content(text_content("x"), "x9");
+  ASSERT_TRUE(fx.process(InboundFixture::app("dm:1", "x9", "xavier")));
+  ASSERT_TRUE(fx.process(InboundFixture::app("dm:1", "x9", "xavier")));
+  ASSERT_EQ(fx.sent_of_attestations(), 1u);
+  EXPECT_EQ(fx.transport->sent_frames()[0].request->get_if<proto::ConversationAttestationsRequest>()->conv, "dm:1");
+  ASSERT_TRUE(fx.process(InboundFixture::app("dm:2", "x9", "xavier")));
+  EXPECT_EQ(fx.sent_of_attestations(), 2u);
+}
+
+TEST(InboundMessage, ContentIdOfTheSameSenderIsARedeliveryAndAnotherSendersIsNeverTakenOver) {
+  InboundFixture fx;
+  fx.owner("c1", "carol");
+  fx.content(text_content("first", "msg:same"));
+  ASSERT_TRUE(*fx.process());
+  fx.content(text_content("again", "msg:same"));
+  EXPECT_FALSE(*fx.process());
+  ASSERT_EQ(fx.stored().size(), 1u);
+
+  fx.content(text_content("forged", "msg:same"), "c1");
+  auto out = fx.process(InboundFixture::app("dm:1", "c1", "carol"));
+  ASSERT_TRUE(out && *out);
+  EXPECT_NE((*out)->message.id, "msg:same");
+  EXPECT_TRUE((*out)->message.id.starts_with("msg:"));
+  ASSERT_EQ(fx.stored().size(), 2u);
+  EXPECT_EQ(fx.stored()[0].body, "first");
+}
+
+TEST(InboundMessage, TypingAndPluginSignalsAreQueuedNotStored) {
+  InboundFixture fx;
+  WireContent typing = text_content("typed text");
+  typing.typing = true;
+  fx.content(typing);
+  EXPECT_FALSE(*fx.process());
+  fx.content(typing, "me-2");  // an attested own device
+  EXPECT_FALSE(*fx.process(InboundFixture::app("dm:1", "me-2", "me")));
+  EXPECT_EQ(fx.state->typing_queue.get(), (std::deque<TypingEntry>{{"dm:1", "bob", 1000}}));
+
+  const auto signal = [&](std::string env, std::string sender = "b1", std::string user = "bob") {
+    WireContent c = text_content("");
+    c.plugin = std::move(env);
+    fx.content(c, sender);
+    EXPECT_FALSE(*fx.process(InboundFixture::app("dm:1", sender, user)));
+  };
+  signal(R"({"id":"","to":"","payload":"p"})");
+  signal(R"({"id":"poll","to":"carol","payload":"p"})");
+  signal("not json");
+  signal(R"({"id":"poll","to":"","payload":"one"})");
+  signal(R"({"id":"poll","to":"me","payload":"two"})");
+  signal(R"({"id":"sync","to":"","payload":"p"})", "x9", "me");  // an unattributed device claiming the user
+  EXPECT_EQ(fx.state->plugin_signal_queue.get(),
+            (std::deque<PluginSignalEntry>{{"dm:1", "poll", "bob", "one", 1000}, {"dm:1", "poll", "bob", "two", 1000}}));
+  EXPECT_TRUE(fx.stored().empty());
+}
+
+TEST(InboundMessage, OwnDeviceContentActsOnlyInTheOwnDevicesGroupFromAnAttestedOwnDevice) {
+  struct Where {
+    const char* name;
+    std::string conv;
+    std::string sender;
+    bool acts;
+  };
+  const Where places[] = {
+      {"own group, attested own device", "self:me", "me-2", true},
+      {"another group", "dm:1", "me-2", false},
+      {"own group, unattributed device", "self:me", "x9", false},
+      {"own group, another user's device", "self:me", "b1", false},
+  };
+  for (const Where& w : places) {
+    InboundFixture fx;
+    const std::string user = fx.store->owners.contains(w.sender) ? fx.store->owners.at(w.sender).user_id : "me";
+    WireContent trust = text_content("");
+    trust.trust_sync = R"({"version":1,"users":{}})";
+    fx.content(trust, w.sender);
+    EXPECT_FALSE(*fx.process(InboundFixture::app(w.conv, w.sender, user))) << w.name;
+    EXPECT_EQ(take_flag(fx.state->trustdoc_event_pending), w.acts) << w.name;
+    EXPECT_EQ(fx.store->trust_doc.has_value(), w.acts) << w.name;
+
+    WireContent settings = text_content("");
+    settings.settings_sync = "{}";
+    fx.content(settings, w.sender);
+    EXPECT_FALSE(*fx.process(InboundFixture::app(w.conv, w.sender, user))) << w.name;
+    EXPECT_EQ(take_flag(fx.state->settings_event_pending), w.acts) << w.name;
+
+    WireContent request = text_content("");
+    request.history_request = R"({"conv":"dm:9"})";
+    fx.content(request, w.sender);
+    EXPECT_FALSE(*fx.process(InboundFixture::app(w.conv, w.sender, user))) << w.name;
+    EXPECT_EQ(fx.state->history_requests.get().size(), w.acts ? 1u : 0u) << w.name;
+
+    WireContent bundle = text_content("");
+    bundle.history_sync = R"({"conv":"dm:9","messages":[{"id":"h1","sender":"me-2","body":"old"}]})";
+    fx.content(bundle, w.sender);
+    EXPECT_FALSE(*fx.process(InboundFixture::app(w.conv, w.sender, user))) << w.name;
+    EXPECT_EQ(fx.stored("dm:9").size(), w.acts ? 1u : 0u) << w.name;
+    EXPECT_TRUE(fx.stored(w.conv).empty()) << w.name;
+  }
+}
+
+TEST(InboundMessage, HistoryRequestOfThisVeryDeviceIsNotQueued) {
+  InboundFixture fx;
+  fx.owner("me-1", "me");
+  WireContent request = text_content("");
+  request.history_request = "unreadable";
+  fx.content(request, "me-1");
+  EXPECT_FALSE(*fx.process(InboundFixture::app("self:me", "me-1", "me")));
+  EXPECT_TRUE(fx.state->history_requests.get().empty());
+  fx.content(request, "me-2");
+  EXPECT_FALSE(*fx.process(InboundFixture::app("self:me", "me-2", "me")));
+  EXPECT_EQ(fx.state->history_requests.get(), (std::deque<PendingHistoryRequest>{{"me-2", HistoryRequest{}}}));
+}
+
+TEST(InboundMessage, IdentityHandOverNeedsTheKeyTheOwnDevicesAttest) {
+  const SignatureKeyPair pair{std::vector<std::uint8_t>(32, 1), std::vector<std::uint8_t>(32, 2), SignatureScheme::Ed25519};
+  const std::string secret = write_signature_key_pair(pair);
+  const std::string account_fp = fmt_identity_fingerprint(pair.public_key);
+  const auto provision = [&](InboundFixture& fx) {
+    WireContent c = text_content("");
+    c.identity_provision = std::vector<std::uint8_t>(secret.begin(), secret.end());
+    fx.content(c, "me-2");
+    return fx.process(InboundFixture::app("self:me", "me-2", "me"));
+  };
+  {  // the own devices attest this key: taken over
+    InboundFixture fx;
+    fx.owner("me-2", "me", account_fp);
+    fx.engine->identities["self:me"] = {"me-1", "me-2"};
+    auto out = provision(fx);
+    ASSERT_TRUE(out);
+    EXPECT_FALSE(*out);
+    EXPECT_EQ(fx.engine->secret, std::vector<std::uint8_t>(secret.begin(), secret.end()));
+    EXPECT_EQ(fx.store->identity_secret, fx.engine->secret);
+    EXPECT_TRUE(take_flag(fx.state->backup_restore_pending));
+    EXPECT_TRUE(take_flag(fx.state->trustdoc_event_pending));
+    EXPECT_EQ(fx.state->trust_change_queue.get().back().action, "trust_changed");
+    ASSERT_EQ(fx.transport->sent_frames().size(), 1u);
+    EXPECT_TRUE(fx.transport->sent_frames()[0].request->get_if<proto::PublishKeyPackagesRequest>());
+    EXPECT_TRUE(fx.stored("self:me").empty());
+  }
+  {  // another key: refused, nothing changes
+    InboundFixture fx;
+    fx.owner("me-2", "me", "another-fp");
+    fx.engine->identities["self:me"] = {"me-1", "me-2"};
+    ASSERT_TRUE(provision(fx));
+    EXPECT_FALSE(fx.store->identity_secret);
+    EXPECT_FALSE(take_flag(fx.state->backup_restore_pending));
+    EXPECT_TRUE(fx.transport->sent_frames().empty());
+  }
+  {  // the same secret again changes nothing; a different one is a conflict and the stored one stays
+    InboundFixture fx;
+    fx.store->identity_secret = std::vector<std::uint8_t>(secret.begin(), secret.end());
+    ASSERT_TRUE(provision(fx));
+    EXPECT_TRUE(fx.state->trust_change_queue.get().empty());
+    fx.store->identity_secret = std::vector<std::uint8_t>{'x'};
+    ASSERT_TRUE(provision(fx));
+    EXPECT_EQ(fx.state->trust_change_queue.get(), (std::deque<TrustChange>{{"", "me", "", "identity_conflict", 5000}}));
+    EXPECT_EQ(fx.store->identity_secret, std::vector<std::uint8_t>{'x'});
+  }
+  {  // a store failure is the outcome
+    InboundFixture fx;
+    fx.store->failures.emplace("get_identity_secret", CoreError::storage("locked"));
+    EXPECT_EQ(core_error_text(provision(fx).error()), "storage error: locked");
+  }
+}
+
+TEST(InboundMessage, ExpiryAndTimers) {
+  constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
+  {
+    InboundFixture fx;
+    WireContent c = text_content("x");
+    c.expire_after_ms = 60000;
+    fx.content(c);
+    ASSERT_TRUE(*fx.process());
+    EXPECT_EQ(fx.stored()[0].expire_at, 61000);
+    EXPECT_EQ(fx.store->expiry.at("dm:1"), 60000);
+    fx.store->expiry["dm:1"] = 5;  // a timer already stored is left alone
+    ASSERT_TRUE(*fx.process());
+    EXPECT_EQ(fx.store->expiry.at("dm:1"), 5);
+  }
+  {
+    InboundFixture fx;
+    WireContent c = text_content("x");
+    c.expire_after_ms = 0;
+    fx.content(c);
+    ASSERT_TRUE(*fx.process());
+    EXPECT_FALSE(fx.stored()[0].expire_at);
+    EXPECT_EQ(std::count(fx.store->calls.begin(), fx.store->calls.end(), "get_conversation_expiry"), 0);
+  }
+  {
+    InboundFixture fx;
+    WireContent c = text_content("x");
+    c.expire_after_ms = kMax - 10;
+    fx.content(c);
+    auto m = InboundFixture::app();
+    m.sent_at = kMax - 100;
+    ASSERT_TRUE(*fx.process(m));
+    EXPECT_EQ(fx.stored()[0].expire_at, kMax);
+  }
+  {  // a timer change is stored (below 1 as 0) and still shown
+    InboundFixture fx;
+    WireContent c = text_content("");
+    c.expire_timer_ms = -7;
+    fx.content(c);
+    auto out = fx.process();
+    ASSERT_TRUE(out && *out);
+    EXPECT_EQ(fx.store->expiry.at("dm:1"), 0);
+    EXPECT_EQ((*out)->message.expire_timer_ms, -7);
+    fx.store->failures.emplace("set_conversation_expiry", CoreError::storage("full"));
+    EXPECT_EQ(core_error_text(fx.process().error()), "storage error: full");
+  }
+}
+
+TEST(InboundMessage, StoredButUnshowableContentCountsAsUnsupported) {
+  for (const char* field : {"reply_to", "forwarded_from"}) {
+    InboundFixture fx;
+    WireContent c = text_content("");
+    (std::string_view(field) == "reply_to" ? c.reply_to : c.forwarded_from) = "x";
+    fx.content(c);
+    auto out = fx.process();
+    ASSERT_TRUE(out);
+    EXPECT_FALSE(*out) << field;
+    EXPECT_EQ(fx.stored().size(), 1u) << field;
+    EXPECT_EQ(fx.metrics(), (CoreMetrics{1, 0, 0, 1})) << field;
+  }
+}
+
+TEST(ImportHistory, WritesWhatIsNeitherStoredNorExpired) {
+  InboundFixture fx;
+  WireMessage kept;
+  kept.id = "a";
+  kept.sender = "d";
+  fx.stored("dm:9").push_back(kept);
+  HistoryBundle bundle{"dm:9", {}};
+  for (const char* id : {"a", "b", "c"}) {
+    WireMessage m;
+    m.id = id;
+    m.sender = "d";
+    bundle.messages.push_back(m);
+  }
+  bundle.messages[2].expire_at = 5000;  // not later than now
+  EXPECT_EQ(run_op(messaging::import_history(*fx.state, bundle, false)), 1u);
+  EXPECT_EQ(fx.stored("dm:9").size(), 2u);
+  EXPECT_TRUE(take_flag(fx.state->history_event_pending));
+  EXPECT_EQ(fx.state->backup_state.get().pending_backup, (std::set<std::string>{"dm:9"}));
+
+  EXPECT_EQ(run_op(messaging::import_history(*fx.state, HistoryBundle{"dm:8", {}}, false)), 0u);
+  EXPECT_FALSE(take_flag(fx.state->history_event_pending));
+  fx.store->failures.emplace("list_messages", CoreError::storage("x"));
+  fx.store->failures.emplace("insert_message", CoreError::storage("y"));
+  EXPECT_EQ(run_op(messaging::import_history(*fx.state, bundle, true)), 0u);
+}
+
+}  // namespace
+}  // namespace velnor
