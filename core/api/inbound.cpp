@@ -42,7 +42,7 @@ bool reads_strictly(const CoreState& state, const std::string& conv) {
   return conv.starts_with("self:") || state.self_group_id.get() == conv;
 }
 
-Outcome undecryptable_placeholder(CoreState& state, const proto::MlsMessage& m) {
+Outcome undecryptable_placeholder(const proto::MlsMessage& m) {
   auto id = new_random_id("undec:");
   if (!id) return unexpected(std::move(id).error());
   CoreEvent::Message event;
@@ -179,7 +179,7 @@ boost::asio::awaitable<Outcome> application_message(CoreState& state, proto::Mls
   if (!decrypted) {
     if (m.ephemeral) co_return no_event();
     state.message_counters.undecryptable.fetch_add(1);
-    co_return undecryptable_placeholder(state, m);
+    co_return undecryptable_placeholder(m);
   }
   state.message_counters.messages_processed.fetch_add(1);
 
