@@ -8,63 +8,20 @@
 #include <string>
 
 #include "core/api/devices.h"
-#include "core/state/core_state.h"
-#include "mls/crypto.h"
-#include "native/mls_engine/device_mls_engine.h"
-#include "native/tests/store_test_support.h"
+#include "native/tests/engine_peer.h"
 #include "testing/core/run_op.h"
-#include "testing/core/scripted_transport.h"
 
 namespace velnor::native {
 namespace {
 
-using testing::TempDir;
 using velnor::testing::frame_of;
 using velnor::testing::run_op;
-using velnor::testing::ScriptedTransport;
 namespace device = api::device;
 
-MlsBytes b(std::string_view s) { return MlsBytes(s.begin(), s.end()); }
+MlsBytes b(std::string_view s) { return testing::text_bytes(s); }
 std::string err(const CoreError& e) { return core_error_text(e); }
 
-// One device of one user: a profile database, the real engine over it and a core over both, whose
-// server link is scripted.
-class Peer {
- public:
-  Peer(std::string device_id, std::string user_id) {
-    auto db = open_database(dir_.path() / "velnor.db", std::nullopt);
-    EXPECT_TRUE(db) << err(db.error());
-    auto provider = new_mls_provider(*db);
-    auto engine = std::make_unique<DeviceMlsEngine>(provider, mls::SigningKey::generate(), "velnor-desktop",
-                                                    mls::SigningKey::generate());
-    engine->set_credential_identity(b(device_id));
-    engine_ = engine.get();
-    auto transport = std::make_unique<ScriptedTransport>();
-    transport_ = transport.get();
-    state_ = new_core_state(*db, std::move(transport), std::move(engine));
-    state_->device_id.set(device_id);
-    state_->self_user_id.set(user_id);
-  }
-
-  CoreState& state() { return *state_; }
-  DeviceMlsEngine& engine() { return *engine_; }
-  ScriptedTransport& link() { return *transport_; }
-
-  /// What this device uploads when it publishes one key package.
-  proto::PublishKeyPackagesRequest published() {
-    const std::size_t before = transport_->sent_frames().size();
-    auto done = run_op(device::publish_key_packages(*state_, 1));
-    EXPECT_TRUE(done) << err(done.error());
-    EXPECT_EQ(transport_->sent_frames().size(), before + 1);
-    return *transport_->sent_frames().back().request->get_if<proto::PublishKeyPackagesRequest>();
-  }
-
- private:
-  TempDir dir_;
-  DeviceMlsEngine* engine_ = nullptr;
-  ScriptedTransport* transport_ = nullptr;
-  std::unique_ptr<CoreState> state_;
-};
+using Peer = testing::EnginePeer;
 
 const std::string kGroup = "dm:alice-bob";
 
