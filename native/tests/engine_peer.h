@@ -43,6 +43,22 @@ class EnginePeer {
   DeviceMlsEngine& engine() { return *engine_; }
   velnor::testing::ScriptedTransport& link() { return *transport_; }
 
+  /// The last group message this device handed to its link, as the server delivers it: the sender's
+  /// user and the time filled in.
+  proto::MlsMessage relayed(std::string user, std::int64_t at = 0) {
+    const auto& frames = transport_->sent_frames();
+    for (auto it = frames.rbegin(); it != frames.rend(); ++it) {
+      if (const auto* m = it->request->get_if<proto::MlsMessage>()) {
+        proto::MlsMessage out = *m;
+        out.sender_user = std::move(user);
+        out.sent_at = at;
+        return out;
+      }
+    }
+    ADD_FAILURE() << "nothing sent";
+    return {};
+  }
+
   /// What this device uploads when it publishes one key package.
   proto::PublishKeyPackagesRequest published() {
     const std::size_t before = transport_->sent_frames().size();

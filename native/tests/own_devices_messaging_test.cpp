@@ -28,18 +28,6 @@ namespace messaging = api::messaging;
 
 const std::string kSelfGroup = "self:alice";
 
-proto::MlsMessage last_group_message(Peer& from) {
-  const auto& frames = from.link().sent_frames();
-  for (auto it = frames.rbegin(); it != frames.rend(); ++it)
-    if (const auto* m = it->request->get_if<proto::MlsMessage>()) {
-      proto::MlsMessage out = *m;
-      out.sender_user = "alice";
-      return out;
-    }
-  ADD_FAILURE() << "nothing sent";
-  return {};
-}
-
 CoreResult<std::optional<CoreEvent::Message>> deliver(Peer& to, proto::MlsMessage m) {
   return run_op(messaging::process_inbound_message(to.state(), std::move(m)));
 }
@@ -49,7 +37,7 @@ void hand_over(Peer& from, Peer& to, WireContent content) {
   auto sent = run_op(api::send_self_group_content(from.state(), kSelfGroup, *from.state().device_id.get(),
                                                   build_wire_content(content)));
   ASSERT_TRUE(sent) << core_error_text(sent.error());
-  auto got = deliver(to, last_group_message(from));
+  auto got = deliver(to, from.relayed("alice"));
   ASSERT_TRUE(got) << core_error_text(got.error());
   EXPECT_FALSE(*got);
 }
@@ -85,7 +73,7 @@ struct NewOwnDevice {
 
 TEST(OwnDevicesMessaging, NewDeviceAdoptsTheGroupOnceAttestedAndTakesOverOnlyTheAttestedIdentity) {
   NewOwnDevice d;
-  ASSERT_TRUE(deliver(d.second, last_group_message(d.first)));
+  ASSERT_TRUE(deliver(d.second, d.first.relayed("alice")));
   EXPECT_FALSE(d.second.state().self_group_id.get());  // not before the members are proven
   const auto& asked = d.second.link().sent_frames().back();
   ASSERT_TRUE(asked.request->get_if<proto::ConversationAttestationsRequest>());
@@ -126,7 +114,7 @@ TEST(OwnDevicesMessaging, NewDeviceAdoptsTheGroupOnceAttestedAndTakesOverOnlyThe
 
 TEST(OwnDevicesMessaging, AttestationsOfAnotherAccountLeaveTheGroupAnOrdinaryConversation) {
   NewOwnDevice d;
-  ASSERT_TRUE(deliver(d.second, last_group_message(d.first)));
+  ASSERT_TRUE(deliver(d.second, d.first.relayed("alice")));
   Peer mallory("m-dev", "mallory");
   // An attestation of the member's device signed with another account's key does not verify against
   // the member's leaf key.

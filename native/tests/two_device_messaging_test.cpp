@@ -29,22 +29,6 @@ using testing::text_bytes;
 
 const std::string kGroup = "dm:alice-bob";
 
-/// The last group message `from` handed to its link, as the server delivers it: its device, user and
-/// time filled in.
-proto::MlsMessage relayed(Peer& from, std::string user, std::int64_t at) {
-  const auto& frames = from.link().sent_frames();
-  for (auto it = frames.rbegin(); it != frames.rend(); ++it) {
-    if (const auto* m = it->request->get_if<proto::MlsMessage>()) {
-      proto::MlsMessage out = *m;
-      out.sender_user = std::move(user);
-      out.sent_at = at;
-      return out;
-    }
-  }
-  ADD_FAILURE() << "nothing sent";
-  return {};
-}
-
 CoreResult<std::optional<CoreEvent::Message>> deliver(Peer& to, proto::MlsMessage m) {
   return run_op(messaging::process_inbound_message(to.state(), std::move(m)));
 }
@@ -65,7 +49,7 @@ struct TwoDevices {
     auto added = run_op(api::device::add_device_to_group(alice.state(), kGroup, "b-dev", from_bob.key_packages.at(0),
                                                          from_bob.attestation, api::device::peer_owner("bob")));
     EXPECT_TRUE(added) << core_error_text(added.error());
-    auto welcome = deliver(bob, relayed(alice, "alice", 10));
+    auto welcome = deliver(bob, alice.relayed("alice", 10));
     EXPECT_TRUE(welcome);
     EXPECT_EQ(run_op(bob.state().store->list_conversations()).value(), std::vector<std::string>{kGroup});
 
@@ -93,7 +77,7 @@ TEST(TwoDeviceMessaging, MessageAndItsReactionEditAndDeletionArriveAsTheAuthenti
   TwoDevices d;
   auto sent = run_op(messaging::send_message(d.alice.state(), kGroup, "hello bob"));
   ASSERT_TRUE(sent) << core_error_text(sent.error());
-  auto got = deliver(d.bob, relayed(d.alice, "alice", 1000));
+  auto got = deliver(d.bob, d.alice.relayed("alice", 1000));
   ASSERT_TRUE(got && *got) << (got ? "no event" : core_error_text(got.error()));
   EXPECT_EQ((*got)->conversation, kGroup);
   EXPECT_EQ((*got)->message.id, *sent);
@@ -108,25 +92,25 @@ TEST(TwoDeviceMessaging, MessageAndItsReactionEditAndDeletionArriveAsTheAuthenti
   // Bob answers, edits and deletes his answer, and reacts to Alice's message; Alice receives each.
   auto answer = run_op(messaging::send_message(d.bob.state(), kGroup, "hi alice"));
   ASSERT_TRUE(answer);
-  auto a1 = deliver(d.alice, relayed(d.bob, "bob", 1001));
+  auto a1 = deliver(d.alice, d.bob.relayed("bob", 1001));
   ASSERT_TRUE(a1 && *a1);
   EXPECT_EQ((*a1)->message.sender_user, "bob");
   EXPECT_EQ((*a1)->message.body, "hi alice");
 
   ASSERT_TRUE(run_op(messaging::react(d.bob.state(), kGroup, *sent, "👍", false)));
-  auto a2 = deliver(d.alice, relayed(d.bob, "bob", 1002));
+  auto a2 = deliver(d.alice, d.bob.relayed("bob", 1002));
   ASSERT_TRUE(a2 && *a2);
   EXPECT_EQ((*a2)->message.react_target, *sent);
   EXPECT_EQ((*a2)->message.body, "👍");
 
   ASSERT_TRUE(run_op(messaging::edit_message(d.bob.state(), kGroup, *answer, "hi, alice")));
-  auto a3 = deliver(d.alice, relayed(d.bob, "bob", 1003));
+  auto a3 = deliver(d.alice, d.bob.relayed("bob", 1003));
   ASSERT_TRUE(a3 && *a3);
   EXPECT_EQ((*a3)->message.edit_target, *answer);
   EXPECT_EQ((*a3)->message.body, "hi, alice");
 
   ASSERT_TRUE(run_op(messaging::delete_message(d.bob.state(), kGroup, *answer)));
-  auto a4 = deliver(d.alice, relayed(d.bob, "bob", 1004));
+  auto a4 = deliver(d.alice, d.bob.relayed("bob", 1004));
   ASSERT_TRUE(a4 && *a4);
   EXPECT_EQ((*a4)->message.delete_target, *answer);
   EXPECT_EQ((*a4)->message.sender, "b-dev");
@@ -140,7 +124,7 @@ TEST(TwoDeviceMessaging, MessageAndItsReactionEditAndDeletionArriveAsTheAuthenti
 TEST(TwoDeviceMessaging, ReplayForgedSenderAndOutsiderAreRefused) {
   TwoDevices d;
   ASSERT_TRUE(run_op(messaging::send_message(d.alice.state(), kGroup, "once")));
-  const proto::MlsMessage first = relayed(d.alice, "alice", 1000);
+  const proto::MlsMessage first = d.alice.relayed("alice", 1000);
   ASSERT_TRUE(*deliver(d.bob, first));
 
   // The same message again: MLS has consumed its key; a placeholder is raised and nothing stored.
@@ -151,14 +135,14 @@ TEST(TwoDeviceMessaging, ReplayForgedSenderAndOutsiderAreRefused) {
 
   // An envelope naming another device than the one MLS authenticated: dropped.
   ASSERT_TRUE(run_op(messaging::send_message(d.alice.state(), kGroup, "forged")));
-  proto::MlsMessage forged = relayed(d.alice, "alice", 1001);
+  proto::MlsMessage forged = d.alice.relayed("alice", 1001);
   forged.sender_device = "c-dev";
   auto refused = deliver(d.bob, forged);
   ASSERT_TRUE(refused);
   EXPECT_FALSE(*refused);
   // An envelope naming another user than the attested owner: dropped too.
   ASSERT_TRUE(run_op(messaging::send_message(d.alice.state(), kGroup, "as carol")));
-  auto as_carol = deliver(d.bob, relayed(d.alice, "carol", 1002));
+  auto as_carol = deliver(d.bob, d.alice.relayed("carol", 1002));
   ASSERT_TRUE(as_carol);
   EXPECT_FALSE(*as_carol);
 
@@ -167,7 +151,7 @@ TEST(TwoDeviceMessaging, ReplayForgedSenderAndOutsiderAreRefused) {
   ASSERT_TRUE(mallory.engine().create_group(text_bytes(kGroup)));
   mallory.state().self_group_id.set(kGroup);  // no gate on her side
   ASSERT_TRUE(run_op(messaging::send_message(mallory.state(), kGroup, "let me in")));
-  auto outsider = deliver(d.bob, relayed(mallory, "mallory", 1003));
+  auto outsider = deliver(d.bob, mallory.relayed("mallory", 1003));
   ASSERT_TRUE(outsider && *outsider);
   EXPECT_TRUE((*outsider)->undecryptable);
 
