@@ -17,6 +17,9 @@ TEST(WorkspaceViews, KeysInOrder) {
       {json::to_text(Invite{}),
        R"({"token":"","workspaceId":"","createdBy":"","expiresAt":0,"redeemed":false,"revoked":false,)"
        R"("maxUses":0,"uses":0,"admitMode":""})"},
+      {json::to_text(JoinRequest{18446744073709551615u, "u", "w", "let me in", "", -5, "", 0}),
+       R"({"id":18446744073709551615,"userId":"u","workspaceId":"w","message":"let me in","status":"",)"
+       R"("requestedAt":-5,"decidedBy":"","decidedAt":0})"},
       {json::to_text(RedeemResult{"w", "pending", 18446744073709551615u}),
        R"({"workspaceId":"w","status":"pending","requestId":18446744073709551615})"},
   };

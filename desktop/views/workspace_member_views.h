@@ -14,6 +14,7 @@ namespace velnor::desktop {
 using WorkspaceMember = proto::WorkspaceMember;
 using WorkspaceChannel = proto::WorkspaceChannel;
 using JoinableWorkspace = proto::JoinableWorkspace;
+using JoinRequest = proto::JoinRequest;
 using WorkspaceInvitation = proto::WorkspaceInvitation;
 using Invite = proto::Invite;
 using MintedInviteView = commands::InviteToken;
@@ -60,6 +61,22 @@ struct velnor::json::Record<velnor::desktop::JoinableWorkspace> {
       field<&T::member_count>("memberCount"),
       field<&T::join_policy>("joinPolicy"),
       field<&T::rule_match>("ruleMatch"),
+  };
+};
+
+template <>
+struct velnor::json::Record<velnor::desktop::JoinRequest> {
+  using T = velnor::desktop::JoinRequest;
+  static constexpr std::string_view expecting = "struct JoinRequest";
+  static constexpr Field<T> fields[] = {
+      field<&T::id>("id"),
+      field<&T::user_id>("userId"),
+      field<&T::workspace_id>("workspaceId"),
+      field<&T::message>("message"),
+      field<&T::status>("status"),
+      field<&T::requested_at>("requestedAt"),
+      field<&T::decided_by>("decidedBy"),
+      field<&T::decided_at>("decidedAt"),
   };
 };
 

@@ -15,6 +15,7 @@
 #include "core/events/core_event.h"
 #include "core/ids.h"
 #include "core/records/display_names.h"
+#include "core/records/workspace_admin_records.h"
 #include "core/records/workspace_info.h"
 #include "core/settings/notification_rules.h"
 #include "core/trust/trust_records.h"
@@ -32,6 +33,16 @@ using ::velnor::NotificationDecision;
 using ::velnor::SendGateState;
 using ::velnor::WireMessage;
 using ::velnor::WorkspaceList;
+// The workspace and organisation administration replies are the core's records of those names.
+using ::velnor::ArchivedConversationView;
+using ::velnor::InvitePreviewView;
+using ::velnor::InviteToken;
+using ::velnor::JoinRequestStatus;
+using ::velnor::OffboardSummary;
+using ::velnor::OrgAdminsView;
+using ::velnor::OrgSettingsView;
+using ::velnor::OrgUserDetailView;
+using ::velnor::WorkspaceDirectoryView;
 template <class V>
 using TextMap = ::velnor::TextMap<V>;
 
@@ -171,78 +182,10 @@ struct ScheduledEntry {
 
 // ---- commands 148 to 220
 
-/// An entry of the archived-conversation list.
-struct ArchivedConversationView {
-  std::string conversation;
-  std::int64_t archived_at_ms = 0;
-};
-
-struct InviteToken {
-  std::string token;
-  std::int64_t expires_at = 0;
-};
-
-struct JoinRequestStatus {
-  std::string workspace_id;
-  std::string status;
-  std::uint64_t request_id = 0;
-};
-
-struct InvitePreviewView {
-  std::string workspace_id;
-  std::string name;
-  std::string icon;
-  std::int64_t expires_at = 0;
-  std::string status;
-  std::string admit_mode;
-  std::int32_t max_uses = 0;
-  std::int32_t uses = 0;
-};
-
 /// The pair answered by a channel transfer, in this order.
 struct TransferResult {
   std::vector<std::string> dropped;  // members dropped from the channel
   std::vector<std::string> invited;  // users invited into the workspace
-};
-
-struct WorkspaceDirectoryView {
-  std::string workspace_id;
-  std::vector<proto::DirectoryEntry> entries;
-  bool can_manage = false;
-  bool restricts_opt_out = false;
-};
-
-struct OffboardSummary {
-  std::uint32_t channels_left = 0;
-  std::uint32_t secure_pending = 0;
-  std::uint32_t channels_owned = 0;
-};
-
-struct OrgAdminsView {
-  std::vector<std::string> user_ids;
-  std::vector<std::string> env_seeded_user_ids;
-};
-
-struct OrgUserDetailView {
-  std::string user_id;
-  std::string display_name;
-  proto::OrgUserStats stats;
-  std::vector<proto::OrgDevice> devices;
-  std::vector<proto::OrgUserWorkspace> workspaces;
-};
-
-struct OrgSettingsView {
-  bool giphy_enabled = false;
-  bool reporting_enabled = false;
-  bool link_previews_enabled = false;
-  bool giphy_keyed = false;
-  std::uint32_t blob_retention_days = 0;
-  bool private_presence_enabled = false;
-  bool read_receipts_enabled = false;
-  bool typing_indicators_enabled = false;
-  bool is_read_only = false;
-  std::string read_only_reason;
-  bool message_backup_enabled = false;
 };
 
 }  // namespace velnor::commands
