@@ -1,12 +1,12 @@
 #include "platform/headless/headless_lifecycle.h"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+
+#include "platform/lifecycle/restart.h"
 
 namespace velnor::platform {
 namespace {
@@ -70,14 +70,6 @@ void HeadlessLifecycle::exit_now(int code) {
   std::_Exit(code);
 }
 
-void HeadlessLifecycle::restart() {
-  std::vector<char*> argv;
-  for (const auto& a : args_) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  std::fflush(nullptr);
-  ::execv("/proc/self/exe", argv.data());
-  std::fprintf(stderr, "velnor: restart failed, ending instead\n");
-  std::_Exit(1);
-}
+void HeadlessLifecycle::restart() { restart_process(args_); }
 
 }  // namespace velnor::platform

@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/gtk/bundle_files.h"
+#include "platform/gtk/gtk_dialogs.h"
+#include "platform/gtk/pixbuf_image.h"
+
+namespace velnor::platform::gtk {
+namespace {
+
+TEST(ExtensionPattern, MatchesEveryLetterCaseAndGlobCharactersLiterally) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"png", "*.[pP][nN][gG]"},
+      {"velnorbackup", "*.[vV][eE][lL][nN][oO][rR][bB][aA][cC][kK][uU][pP]"},
+      {"tar.gz", "*.[tT][aA][rR].[gG][zZ]"},
+      {"mp4", "*.[mM][pP]4"},
+      {"a*[?]\\", "*.[aA][*][[][?][]][\\]"},
+      {"", "*."},
+  };
+  for (const auto& [ext, pattern] : cases) EXPECT_EQ(extension_pattern(ext), pattern) << ext;
+}
+
+TEST(Bundle, ServesTheIndexAndEveryFileItNames) {
+  const auto index = bundle_file("/");
+  ASSERT_TRUE(index);
+  EXPECT_EQ(index->mime, "text/html");
+  EXPECT_EQ(bundle_file("/index.html")->bytes.data(), index->bytes.data());
+  const std::string html(index->bytes.begin(), index->bytes.end());
+  int named = 0;
+  for (const std::string attribute : {" src=\"", " href=\""}) {
+    for (auto at = html.find(attribute); at != std::string::npos; at = html.find(attribute, at + 1), ++named) {
+      const auto start = at + attribute.size();
+      const std::string file = html.substr(start, html.find('"', start) - start);
+      EXPECT_TRUE(bundle_file("/" + file)) << file;
+    }
+  }
+  EXPECT_EQ(named, 3);
+  for (const char* missing : {"/missing.js", "/index.html/", "index.html", "/../index.html", "//index.html"})
+    EXPECT_FALSE(bundle_file(missing)) << missing;
+}
+
+TEST(PixbufImage, KeepsPixelsBothWaysAndRefusesInconsistentImages) {
+  const RgbaImage image{3, 2, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 0}};
+  GdkPixbuf* pixbuf = pixbuf_of(image);
+  ASSERT_NE(pixbuf, nullptr);
+  EXPECT_EQ(image_of(pixbuf), image);
+  g_object_unref(pixbuf);
+
+  GdkPixbuf* opaque = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 1, 1);
+  gdk_pixbuf_fill(opaque, 0x102030ff);
+  EXPECT_EQ(image_of(opaque), (RgbaImage{1, 1, {0x10, 0x20, 0x30, 0xff}}));
+  g_object_unref(opaque);
+
+  EXPECT_EQ(pixbuf_of(RgbaImage{}), nullptr);
+  EXPECT_EQ(pixbuf_of(RgbaImage{2, 2, std::vector<std::uint8_t>(15)}), nullptr);
+  EXPECT_FALSE(save_png(RgbaImage{1, 1, {}}, "/nonexistent/x.png"));
+}
+
+}  // namespace
+}  // namespace velnor::platform::gtk
