@@ -152,7 +152,7 @@ void WebkitWindow::build(WebKitWebContext* context, bool visible, double width, 
   if (visible) gtk_widget_show(window_);
 }
 
-PlatformResult<void> WebkitWindow::on_widget(void (*action)(GtkWindow*)) {
+PlatformResult<void> WebkitWindow::on_widget(const std::function<void(GtkWindow*)>& action) {
   bool open = false;
   if (!run_on_main([&] {
         if (!window_) return;
@@ -178,15 +178,7 @@ PlatformResult<void> WebkitWindow::close() {
 
 PlatformResult<void> WebkitWindow::set_title(std::string_view title) {
   const std::string copy(title);
-  bool open = false;
-  if (!run_on_main([&] {
-        if (!window_) return;
-        open = true;
-        gtk_window_set_title(GTK_WINDOW(window_), copy.c_str());
-      }))
-    return unexpected(std::string(kLoopEndedText));
-  if (!open) return unexpected(std::string(kWindowClosedText));
-  return {};
+  return on_widget([&](GtkWindow* w) { gtk_window_set_title(w, copy.c_str()); });
 }
 
 PlatformResult<void> WebkitWindow::set_overlay_icon(std::optional<RgbaImage>) { return {}; }

@@ -62,7 +62,8 @@ class WebkitWindow final : public Window, public std::enable_shared_from_this<We
   void deliver_event(const std::string& name, const std::string& payload);
 
  private:
-  PlatformResult<void> on_widget(void (*action)(GtkWindow*));
+  // Runs `action` on the main thread while the window exists.
+  PlatformResult<void> on_widget(const std::function<void(GtkWindow*)>& action);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer);
   static gboolean on_script_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer);
