@@ -125,6 +125,10 @@ struct Session {
     ::setenv("DISPLAY", (":" + display).c_str(), 1);
     ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    // Desktop entries and default applications of the session's own (GLib reads these once).
+    for (const char* name : {"data", "config"}) std::filesystem::create_directory(folder / name);
+    ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
     ::setenv("GDK_BACKEND", "x11", 1);
     ::unsetenv("WAYLAND_DISPLAY");
     ::setenv("NO_AT_BRIDGE", "1", 1);

@@ -1,6 +1,7 @@
 #pragma once
 // The desktop the window layer's tests run on, started once per test binary: a virtual X display (Xvfb),
-// a private D-Bus session bus with nothing to activate, and a runtime directory of its own; GTK is then
+// a private D-Bus session bus with nothing to activate, and runtime, data and configuration directories of
+// its own (XDG_RUNTIME_DIR, XDG_DATA_HOME, XDG_CONFIG_HOME); GTK is then
 // opened on the test's main thread. Where Xvfb or the bus daemon is missing, or the display does not
 // open, the tests skip with the reason.
 
