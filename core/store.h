@@ -122,6 +122,9 @@ class CoreStore {
   virtual StoreOp<std::optional<std::string>> get_self_user() = 0;
   virtual StoreOp<void> set_self_group(const std::string& conv) = 0;
   virtual StoreOp<std::optional<std::string>> get_self_group() = 0;
+  /// Whether this device is approved by its account, as last written; none when never written.
+  virtual StoreOp<void> set_device_approved(bool approved) = 0;
+  virtual StoreOp<std::optional<bool>> get_device_approved() = 0;
 
   // Devices.
   /// Replaces the device's earlier mark.

@@ -5,6 +5,7 @@
 #include "core/api/devices.h"
 #include "core/api/inbound.h"
 #include "core/api/notifications.h"
+#include "core/api/self_group.h"
 #include "core/api/trust.h"
 
 namespace velnor {
@@ -29,6 +30,12 @@ CoreServices::Op<void> CoreServicesImpl::check_identity_change(CoreState& state,
 CoreServices::Op<MyDevices> CoreServicesImpl::list_my_devices(CoreState& state) {
   auto listed = co_await api::device::list_my_devices(state);
   co_return listed;
+}
+
+CoreServices::Op<void> CoreServicesImpl::reconcile_self_group(CoreState& state, std::vector<proto::DeviceInfo> devices,
+                                                              bool self_groups_known) {
+  co_await api::device::reconcile_self_group(state, std::move(devices), self_groups_known);
+  co_return CoreResult<void>{};
 }
 
 CoreServices::Op<void> CoreServicesImpl::sync_settings(CoreState& state) {

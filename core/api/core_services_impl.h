@@ -21,6 +21,8 @@ class CoreServicesImpl : public CoreServices {
                                  proto::DeviceAttestation attestation) override;
   // Devices.
   Op<MyDevices> list_my_devices(CoreState& state) override;
+  Op<void> reconcile_self_group(CoreState& state, std::vector<proto::DeviceInfo> devices,
+                                bool self_groups_known) override;
   // Notifications.
   Op<void> sync_settings(CoreState& state) override;
 };

@@ -4,8 +4,10 @@
 #include <utility>
 
 #include "core/api/conversations.h"
+#include "core/api/engine_call.h"
 #include "core/api/local_state.h"
 #include "core/api/request.h"
+#include "core/api/resume.h"
 #include "core/api/trust.h"
 #include "core/trust/trust_doc.h"
 
@@ -13,18 +15,7 @@ namespace velnor::api::device {
 
 namespace {
 
-MlsBytes bytes_of(std::string_view text) { return MlsBytes(text.begin(), text.end()); }
-
-CoreError no_engine() { return CoreError::crypto("no MLS engine"); }
-
-/// Runs `f(engine)` under the engine lock; its result, or a crypto error when the state has no engine.
-template <class F>
-auto with_engine(CoreState& state, F&& f) {
-  return state.engine.with([&](std::unique_ptr<MlsEngine>& engine) -> decltype(f(*engine)) {
-    if (!engine) return unexpected(no_engine());
-    return f(*engine);
-  });
-}
+MlsBytes bytes_of(std::string_view text) { return mls_bytes(text); }
 
 /// What publish sends: the key packages made and the attestation, both made under one engine lock.
 struct Publication {
@@ -80,8 +71,6 @@ std::optional<proto::KeyPackageList> match_device_key_packages(const proto::Payl
   return *list;
 }
 
-CoreError refused() { return CoreError::crypto(std::string(kAttestationRefused)); }
-
 bool names_owner(const proto::DeviceAttestation& att, const ExpectedOwner& owner) {
   if (att.user_id != owner.user_id) return false;
   if (owner.identity_fps.empty()) return true;
@@ -96,6 +85,8 @@ bool is_member(CoreState& state, const std::string& group, const std::string& id
 }
 
 }  // namespace
+
+CoreError attestation_refused() { return CoreError::crypto(std::string(kAttestationRefused)); }
 
 ExpectedOwner peer_owner(std::string user_id) { return ExpectedOwner{std::move(user_id), {}}; }
 
@@ -207,11 +198,11 @@ boost::asio::awaitable<CoreResult<void>> add_device_to_group(CoreState& state, s
   auto own_id = core_device_id(state);
   if (!own_id) co_return unexpected(CoreError::unauthorized());
   // Only a device whose attestation proves it belongs to the expected owner joins a secure group.
-  if (!attestation) co_return unexpected(refused());
+  if (!attestation) co_return unexpected(attestation_refused());
   const bool verified = state.engine.with([&](std::unique_ptr<MlsEngine>& engine) {
     return engine && engine->verify_key_package_attestation(bytes_of(device_id), key_package.data, *attestation);
   });
-  if (!verified || !names_owner(*attestation, owner)) co_return unexpected(refused());
+  if (!verified || !names_owner(*attestation, owner)) co_return unexpected(attestation_refused());
   auto recorded = co_await trust_api::check_identity_change(state, device_id, *attestation);
   if (!recorded) co_return unexpected(std::move(recorded).error());
 
@@ -283,6 +274,7 @@ ReconnectDeviceSteps reconnect_device_steps() {
   ReconnectDeviceSteps steps;
   steps.publish_attestation = [](CoreState& state) { return publish_attestation(state); };
   steps.publish_key_packages = [](CoreState& state, std::uint32_t count) { return publish_key_packages(state, count); };
+  steps.resume_device = [](CoreState& state) { return resume_device(state); };
   return steps;
 }
 

@@ -43,6 +43,9 @@ inline constexpr std::uint32_t kContentCommit = 2;
 inline constexpr std::uint32_t kContentProposal = 3;
 inline constexpr std::uint32_t kContentApplication = 4;
 
+/// The refusal of a device whose attestation does not prove its owner (kAttestationRefused).
+CoreError attestation_refused();
+
 /// Whom an attestation must name for its device to be added: the user, and, when `identity_fps` is not
 /// empty, one of these fingerprints for the identity key that signed it.
 struct ExpectedOwner {
@@ -100,7 +103,8 @@ boost::asio::awaitable<CoreResult<MyDevices>> list_my_devices(CoreState& state);
 /// The devices of list_my_devices without the flag.
 boost::asio::awaitable<CoreResult<std::vector<proto::DeviceInfo>>> my_device_ids(CoreState& state);
 
-/// The device steps of the reconnect: the attestation and the key packages.
+/// The device steps of the reconnect: the attestation, the key packages and, after a resume that could
+/// not reach the server, the self-group repair.
 ReconnectDeviceSteps reconnect_device_steps();
 
 }  // namespace velnor::api::device

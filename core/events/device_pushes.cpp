@@ -30,11 +30,13 @@ void apply_approval_resolved(CoreState& state, proto::ApprovalResolved push) {
                                          std::move(push.device_name), push.approved, push.self_approved});
 }
 
-void apply_device_approved(CoreState& state, const proto::DeviceApproved& push) {
+boost::asio::awaitable<void> apply_device_approved(CoreState& state, proto::DeviceApproved push) {
   // An approval of another device of the account must not mark this one approved.
-  if (!push.device_id.empty() && core_device_id(state) != push.device_id) return;
+  if (!push.device_id.empty() && core_device_id(state) != push.device_id) co_return;
   state.device_approved.store(true);
   state.approved_event_pending.store(true);
+  auto stored = co_await state.store->set_device_approved(true);
+  if (!stored) core_diagnostic(state, "the device approval could not be stored: " + core_error_text(stored.error()));
 }
 
 void apply_rekey_progress(CoreState& state, proto::RekeyProgress push) {

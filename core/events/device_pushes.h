@@ -17,9 +17,10 @@ void apply_approval_request(CoreState& state, proto::ApprovalRequest push);
 /// the self group when another own device was approved, and queues the resolution.
 void apply_approval_resolved(CoreState& state, proto::ApprovalResolved push);
 
-/// Marks this device approved and raises the approved event, but only when the push names this device
-/// (or no device); an approval of another device changes nothing.
-void apply_device_approved(CoreState& state, const proto::DeviceApproved& push);
+/// Marks this device approved, keeps that in the store (a store failure is one diagnostic line) and
+/// raises the approved event, but only when the push names this device (or no device); an approval of
+/// another device changes nothing.
+boost::asio::awaitable<void> apply_device_approved(CoreState& state, proto::DeviceApproved push);
 
 /// Replaces the group's rekey progress, or removes it when `total` is 0.
 void apply_rekey_progress(CoreState& state, proto::RekeyProgress push);

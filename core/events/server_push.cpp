@@ -130,7 +130,7 @@ boost::asio::awaitable<std::optional<CoreResult<Applied>>> apply_payload(CoreSta
   }
   if (p.get_if<proto::OpenMembershipChange>()) co_return done();
   if (auto* m = p.get_if<proto::DeviceApproved>()) {
-    apply_device_approved(state, *m);
+    co_await apply_device_approved(state, std::move(*m));
     co_return done();
   }
   if (auto* m = p.get_if<proto::TypingNotice>()) {

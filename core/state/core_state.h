@@ -201,6 +201,7 @@ struct CoreState {
   Locked<std::unordered_set<std::string>> listing_conv_ids;
   Locked<std::unordered_set<std::string>> attestations_asked;    // conversations asked once for unattributed senders
   MessageCounters message_counters;
+  std::atomic<std::uint64_t> commit_conflicts{0};  // group commits lost to a concurrent commit
   Locked<ScheduledVars> scheduled_vars;
 
   std::atomic<bool> approved_event_pending{false};

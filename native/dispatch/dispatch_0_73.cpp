@@ -1,12 +1,19 @@
-// Arms of the commands 0 to 73: blob sealing, connection and account state, the reconnect, the rekey
-// progress, the conversation order and the cached snapshots. The other commands of the range answer the not-available text until
+// Arms of the commands 0 to 73: registration, the self group, approval, offboarding, resume and the cached
+// profile, blob sealing, connection and account state, the reconnect, the rekey progress, the conversation
+// order and the cached snapshots. The other commands of the range answer the not-available text until
 // their operations are part of the core.
 
 #include <span>
 #include <utility>
 
+#include "core/api/approval.h"
 #include "core/api/conversations.h"
 #include "core/api/local_state.h"
+#include "core/api/offboard.h"
+#include "core/api/own_devices.h"
+#include "core/api/registration.h"
+#include "core/api/resume.h"
+#include "core/api/self_group.h"
 #include "core/keys/blob_sealing.h"
 #include "crypto/base64.h"
 #include "native/dispatch/arms.h"
@@ -32,6 +39,48 @@ CoreResult<std::vector<std::uint8_t>> open_blob_text(const DecryptBlob& p) {
 
 boost::asio::awaitable<void> dispatch_0_73(CoreCommand& cmd, CoreState& state, const DispatchLimits& limits) {
   switch (cmd.kind()) {
+    case CommandKind::SubmitRegistration: {
+      auto& p = cmd.as<SubmitRegistration>();
+      auto registered = co_await api::device::register_device(state, std::move(p.auth), std::move(p.name));
+      answer_result(p, std::move(registered));
+      co_return;
+    }
+    case CommandKind::CreateSelfGroup: {
+      auto& p = cmd.as<CreateSelfGroup>();
+      auto created = co_await api::device::create_self_group(state);
+      answer_result(p, std::move(created));
+      co_return;
+    }
+    case CommandKind::RequestApproval: {
+      auto& p = cmd.as<RequestApproval>();
+      auto sent = co_await api::device::request_approval(state);
+      answer_result(p, std::move(sent));
+      co_return;
+    }
+    case CommandKind::ApproveDevice: {
+      auto& p = cmd.as<ApproveDevice>();
+      auto approved = co_await api::device::approve(state, std::move(p.request_id));
+      answer_result(p, std::move(approved));
+      co_return;
+    }
+    case CommandKind::Offboard: {
+      auto& p = cmd.as<Offboard>();
+      auto done = co_await api::conversations::offboard(state, std::move(p.conv), std::move(p.device_id));
+      answer_result(p, std::move(done));
+      co_return;
+    }
+    case CommandKind::Resume: {
+      auto& p = cmd.as<Resume>();
+      auto resumed = co_await api::device::resume(state);
+      answer_result(p, std::move(resumed));
+      co_return;
+    }
+    case CommandKind::CachedProfile: {
+      auto& p = cmd.as<CachedProfile>();
+      auto loaded = co_await api::device::cached_profile(state);
+      answer_result(p, std::move(loaded));
+      co_return;
+    }
     case CommandKind::EncryptBlob: {
       auto& p = cmd.as<EncryptBlob>();
       answer_result(p, seal_blob(p.plaintext), sealed_as_text);

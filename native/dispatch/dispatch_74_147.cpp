@@ -1,5 +1,5 @@
 // Arms of the commands 74 to 147: posture and role, the local settings commands and the trust export (all
-// immediate), the trust operations, the account's device list, the listing of the user's workspaces, push
+// immediate), the trust operations, the account's device list and own devices, the listing of the user's workspaces, push
 // registration and the settings sync. The other commands of the range answer the not-available text until
 // their operations are part of the core.
 
@@ -8,6 +8,7 @@
 #include "core/api/devices.h"
 #include "core/api/local_state.h"
 #include "core/api/notifications.h"
+#include "core/api/own_devices.h"
 #include "core/api/settings_ops.h"
 #include "core/api/trust.h"
 #include "core/api/workspace.h"
@@ -152,6 +153,29 @@ boost::asio::awaitable<void> dispatch_74_147(CoreCommand& cmd, CoreState& state)
       answer_result(p, std::move(listed), [](MyDevices&& d) {
         return proto::MyDeviceList{std::move(d.devices), d.self_groups_known};
       });
+      break;
+    }
+    case CommandKind::MembersOf: {
+      auto& p = cmd.as<MembersOf>();
+      auto marks = co_await api::device::members_of(state, std::move(p.conv));
+      answer_result(p, std::move(marks), [](std::vector<api::device::MemberMark>&& list) {
+        std::vector<MemberDevice> out;
+        out.reserve(list.size());
+        for (auto& m : list) out.push_back(MemberDevice{std::move(m.device_id), std::move(m.fingerprint), m.verified, m.changed});
+        return out;
+      });
+      break;
+    }
+    case CommandKind::MarkVerified: {
+      auto& p = cmd.as<MarkVerified>();
+      auto marked = co_await api::device::mark_verified(state, std::move(p.device_id), std::move(p.fingerprint));
+      answer_result(p, std::move(marked));
+      break;
+    }
+    case CommandKind::RemoveDevice: {
+      auto& p = cmd.as<RemoveDevice>();
+      auto removed = co_await api::device::remove_device(state, std::move(p.device_id));
+      answer_result(p, std::move(removed));
       break;
     }
     case CommandKind::SyncSettings: {

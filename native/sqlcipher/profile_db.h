@@ -75,6 +75,8 @@ class ProfileDb final : public CoreStore {
   StoreOp<std::optional<std::string>> get_self_user() override;
   StoreOp<void> set_self_group(const std::string& conv) override;
   StoreOp<std::optional<std::string>> get_self_group() override;
+  StoreOp<void> set_device_approved(bool approved) override;
+  StoreOp<std::optional<bool>> get_device_approved() override;
   StoreOp<void> set_verified(const std::string& device_id, const std::string& fingerprint) override;
   StoreOp<std::vector<VerifiedRow>> list_verified() override;
   StoreOp<void> put_device_owner(const DeviceOwnerRow& row) override;

@@ -1,6 +1,6 @@
 // A profile's small records: stream cursors, the conversation order, conversation metadata, verification
-// marks, device owners, and the fixed meta values (device id, signed-in user, self group, trust document,
-// workspaces, display names, identity secret).
+// marks, device owners, and the fixed meta values (device id, signed-in user, self group, approval, trust
+// document, workspaces, display names, identity secret).
 
 #include "base/text.h"
 #include "native/sqlcipher/profile_db.h"
@@ -40,6 +40,11 @@ constexpr MetaKey kSelfUser{"INSERT OR REPLACE INTO meta (k, v) VALUES ('self_us
                             "SELECT v FROM meta WHERE k = 'self_user'"};
 constexpr MetaKey kSelfGroup{"INSERT OR REPLACE INTO meta (k, v) VALUES ('self_group', ?1)",
                              "SELECT v FROM meta WHERE k = 'self_group'"};
+constexpr MetaKey kDeviceApproved{"INSERT OR REPLACE INTO meta (k, v) VALUES ('device_approved', ?1)",
+                                  "SELECT v FROM meta WHERE k = 'device_approved'"};
+/// The stored forms of the approval flag; any other stored value reads as not approved.
+constexpr std::string_view kApprovedValue = "1";
+constexpr std::string_view kNotApprovedValue = "0";
 constexpr MetaKey kDisplayNames{"INSERT OR REPLACE INTO meta (k, v) VALUES ('display_names', ?1)",
                                 "SELECT v FROM meta WHERE k = 'display_names'"};
 constexpr MetaKey kWorkspaces{"INSERT OR REPLACE INTO meta (k, v) VALUES ('workspaces', ?1)",
@@ -158,6 +163,20 @@ StoreOp<void> ProfileDb::set_self_group(const std::string& conv) {
 
 StoreOp<std::optional<std::string>> ProfileDb::get_self_group() {
   return completed(with_connection([&](sqlite3* c) { return meta_read_text(c, kSelfGroup); }));
+}
+
+StoreOp<void> ProfileDb::set_device_approved(bool approved) {
+  const std::string_view value = approved ? kApprovedValue : kNotApprovedValue;
+  return completed(with_connection([&](sqlite3* c) { return meta_write(c, kDeviceApproved, bytes_of(value)); }));
+}
+
+StoreOp<std::optional<bool>> ProfileDb::get_device_approved() {
+  return completed(with_connection([&](sqlite3* c) -> CoreResult<std::optional<bool>> {
+    CoreResult<std::optional<std::vector<std::uint8_t>>> v = meta_read(c, kDeviceApproved);
+    if (!v) return unexpected(std::move(v).error());
+    if (!*v) return std::optional<bool>();
+    return std::optional<bool>(text_of(**v) == kApprovedValue);
+  }));
 }
 
 StoreOp<void> ProfileDb::set_verified(const std::string& device_id, const std::string& fingerprint) {

@@ -63,6 +63,33 @@ CoreResult<mls::SigningKey> load_signing_key(mls::Storage& provider, const std::
   return fresh;
 }
 
+Result<std::unique_ptr<MlsEngine>, std::string> open_device_engine(const ProfileDbHandle& db,
+                                                                   const MlsEngineSeam& seam) {
+  // The device's two signature key pairs: public halves in the meta table, pairs in the MLS key storage.
+  auto device_key = meta_get(*db, kIdentityKeyMeta);
+  if (!device_key) return unexpected(core_error_text(std::move(device_key.error())));
+  auto cross_key = meta_get(*db, kCrossSigningKeyMeta);
+  if (!cross_key) return unexpected(core_error_text(std::move(cross_key.error())));
+
+  std::shared_ptr<mls::Storage> provider = seam.new_mls_provider(db);
+  if (!provider) return unexpected(core_error_text(CoreError::crypto("the MLS provider could not be built")));
+  auto identity = load_identity_keys(seam, std::string(kMlsClientName), std::move(provider), *device_key, *cross_key);
+  if (!identity) return unexpected(core_error_text(std::move(identity.error())));
+
+  if (!*device_key) {
+    if (auto put = meta_put(*db, kIdentityKeyMeta, identity->device_public_key); !put) {
+      return unexpected(core_error_text(std::move(put.error())));
+    }
+  }
+  if (!*cross_key) {
+    const MlsBytes cross_public = identity->engine->cross_signing_public_key();
+    if (auto put = meta_put(*db, kCrossSigningKeyMeta, cross_public); !put) {
+      return unexpected(core_error_text(std::move(put.error())));
+    }
+  }
+  return std::move(identity->engine);
+}
+
 boost::asio::awaitable<Result<std::unique_ptr<CoreState>, std::string>> start_core(CoreStartArgs args,
                                                                                  CoreStartSeams seams) {
   auto ex = co_await boost::asio::this_coro::executor;
@@ -81,31 +108,10 @@ boost::asio::awaitable<Result<std::unique_ptr<CoreState>, std::string>> start_co
   std::unique_ptr<ServerTransport> link = transport::new_ws_transport(
       ex, std::move(args.ws_url), std::move(connection), closed, args.inbound_notify, seams.link);
 
-  // The device's two signature key pairs: public halves in the meta table, pairs in the MLS key storage.
-  auto device_key = meta_get(*args.db, kIdentityKeyMeta);
-  if (!device_key) co_return unexpected(core_error_text(std::move(device_key.error())));
-  auto cross_key = meta_get(*args.db, kCrossSigningKeyMeta);
-  if (!cross_key) co_return unexpected(core_error_text(std::move(cross_key.error())));
+  auto engine = open_device_engine(args.db, seams.engine);
+  if (!engine) co_return unexpected(std::move(engine.error()));
 
-  std::shared_ptr<mls::Storage> provider = seams.engine.new_mls_provider(args.db);
-  if (!provider) co_return unexpected(core_error_text(CoreError::crypto("the MLS provider could not be built")));
-  auto identity =
-      load_identity_keys(seams.engine, std::string(kMlsClientName), std::move(provider), *device_key, *cross_key);
-  if (!identity) co_return unexpected(core_error_text(std::move(identity.error())));
-
-  if (!*device_key) {
-    if (auto put = meta_put(*args.db, kIdentityKeyMeta, identity->device_public_key); !put) {
-      co_return unexpected(core_error_text(std::move(put.error())));
-    }
-  }
-  if (!*cross_key) {
-    const MlsBytes cross_public = identity->engine->cross_signing_public_key();
-    if (auto put = meta_put(*args.db, kCrossSigningKeyMeta, cross_public); !put) {
-      co_return unexpected(core_error_text(std::move(put.error())));
-    }
-  }
-
-  auto state = new_core_state(args.db, std::move(link), std::move(identity->engine));
+  auto state = new_core_state(args.db, std::move(link), std::move(*engine));
   state->services = new_core_services();
   set_client_info(*state, std::move(args.client_version), std::string(kClientPlatform));
   co_return state;

@@ -77,6 +77,11 @@ struct CoreStartSeams {
 boost::asio::awaitable<Result<std::unique_ptr<CoreState>, std::string>> start_core(CoreStartArgs args,
                                                                                  CoreStartSeams seams);
 
+/// The device's MLS engine over `db`: its two key pairs are those whose public keys the meta table holds,
+/// or new pairs whose public keys are then stored there. The display text of the failure otherwise.
+Result<std::unique_ptr<MlsEngine>, std::string> open_device_engine(const ProfileDbHandle& db,
+                                                                   const MlsEngineSeam& seam);
+
 /// The key pair kept under `stored_public_key` in `provider`, or, when none is given, a new pair stored
 /// there. A stored key without its pair (or unreadable storage) is the crypto error
 /// "<label> not found in provider storage"; a failed store is the crypto error with the storage's text.

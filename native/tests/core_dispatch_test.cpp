@@ -191,6 +191,35 @@ TEST(Dispatch, ReconnectPublishesTheKeyPackagesOnceGreeted) {
   EXPECT_FALSE(up->attestation);
 }
 
+TEST(Dispatch, DeviceLifecycleArmsCarryTheirArgumentsAndReplies) {
+  CoreFixture f;
+  // No stored registration: resume and the cached profile answer absent and send nothing.
+  EXPECT_EQ(serve<commands::Resume>(*f.state).value(), std::nullopt);
+  EXPECT_EQ(serve<commands::CachedProfile>(*f.state).value(), std::nullopt);
+  EXPECT_TRUE(f.transport->sent_frames().empty());
+
+  f.transport->on_send({testing::frame_of(proto::ServerHello{1, 1, true, "", ""})});
+  f.transport->on_send({testing::frame_of(proto::DeviceRegistered{"d1", "u1", "", false})});
+  EXPECT_EQ(serve<commands::SubmitRegistration>(*f.state, std::string("tok"), std::string("box")).value(), "d1");
+  EXPECT_FALSE(serve<commands::IsApproved>(*f.state).value());
+  EXPECT_TRUE(serve<commands::RequestApproval>(*f.state));  // answers nothing
+
+  const auto group = serve<commands::CreateSelfGroup>(*f.state);
+  ASSERT_TRUE(group);
+  EXPECT_TRUE(group->starts_with("self:"));
+  EXPECT_EQ(serve<commands::ApproveDevice>(*f.state, std::string("r9")).error(), "not found");
+  EXPECT_EQ(serve<commands::Offboard>(*f.state, *group, std::string("d7")).error(), "not found");
+  EXPECT_TRUE(serve<commands::MarkVerified>(*f.state, std::string("d7"), std::string("ab")));
+  f.engine->identities[*group] = {"d1", "d7"};
+  const auto members = serve<commands::MembersOf>(*f.state, *group);
+  ASSERT_TRUE(members);
+  ASSERT_EQ(members->size(), 2u);
+  EXPECT_EQ((*members)[1].device_id, "d7");
+  EXPECT_TRUE((*members)[1].changed);
+  EXPECT_EQ(serve<commands::RemoveDevice>(*f.state, std::string("d1")).error(),
+            "this is the device you're using \u2014 remove it from one of your other devices");
+}
+
 TEST(Dispatch, CommandsWithoutTheirOperationSayWhichOneIsMissing) {
   CoreFixture f;
   auto dm = serve<commands::OpenDm>(*f.state, std::string("bob"), std::string("ws"));

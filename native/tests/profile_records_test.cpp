@@ -64,6 +64,17 @@ TEST_F(ProfileRecordsTest, IdentitySecretKeepsItsBytes) {
   EXPECT_EQ(*await_op(db().get_identity_secret()), std::vector<std::uint8_t>{});
 }
 
+TEST_F(ProfileRecordsTest, DeviceApprovalIsAbsentOrTheLastWrite) {
+  EXPECT_EQ(*await_op(db().get_device_approved()), std::nullopt);
+  ASSERT_TRUE(await_op(db().set_device_approved(false)));
+  EXPECT_EQ(*await_op(db().get_device_approved()), false);
+  ASSERT_TRUE(await_op(db().set_device_approved(true)));
+  EXPECT_EQ(*await_op(db().get_device_approved()), true);
+  // A value this program never writes does not count as an approval.
+  exec_sql(db(), "UPDATE meta SET v = x'02' WHERE k = 'device_approved'");
+  EXPECT_EQ(*await_op(db().get_device_approved()), false);
+}
+
 TEST_F(ProfileRecordsTest, ConversationOrderIsFirstAddition) {
   for (const char* c : {"c:a", "c:b", "c:c", "c:b"}) ASSERT_TRUE(await_op(db().add_conversation(c)));
   EXPECT_EQ(query_int(db(), "SELECT ord FROM conversation WHERE id = 'c:a'"), 0);

@@ -142,6 +142,15 @@ StoreOp<std::optional<std::string>> MemoryStore::get_self_group() {
   VELNOR_STORE_OP("get_self_group");
   co_return self_group;
 }
+StoreOp<void> MemoryStore::set_device_approved(bool approved) {
+  VELNOR_STORE_OP("set_device_approved");
+  device_approved = approved;
+  co_return CoreResult<void>{};
+}
+StoreOp<std::optional<bool>> MemoryStore::get_device_approved() {
+  VELNOR_STORE_OP("get_device_approved");
+  co_return device_approved;
+}
 StoreOp<void> MemoryStore::set_verified(const std::string& device, const std::string& fingerprint) {
   VELNOR_STORE_OP("set_verified");
   verified.insert_or_assign(device, fingerprint);

@@ -25,6 +25,7 @@ class MemoryStore final : public CoreStore {
   std::vector<std::string> conversations;
   std::optional<std::string> self_user;
   std::optional<std::string> self_group;
+  std::optional<bool> device_approved;
   std::map<std::string, std::string> verified;
   std::map<std::string, DeviceOwnerRow> owners;
   std::map<std::string, ConvMeta> conv_meta;
@@ -55,6 +56,8 @@ class MemoryStore final : public CoreStore {
   StoreOp<std::optional<std::string>> get_self_user() override;
   StoreOp<void> set_self_group(const std::string& conv) override;
   StoreOp<std::optional<std::string>> get_self_group() override;
+  StoreOp<void> set_device_approved(bool approved) override;
+  StoreOp<std::optional<bool>> get_device_approved() override;
   StoreOp<void> set_verified(const std::string& device_id, const std::string& fingerprint) override;
   StoreOp<std::vector<VerifiedRow>> list_verified() override;
   StoreOp<void> put_device_owner(const DeviceOwnerRow& row) override;

@@ -1,5 +1,5 @@
-// Greeting, registration, key packages and attestations, stream acknowledgements, the device list and the
-// identity backup.
+// Greeting, registration, key packages and attestations, stream acknowledgements, the device list, the
+// approval of a user's later devices and the identity backup.
 
 #include "testing/server/router_state.h"
 
@@ -116,6 +116,48 @@ void handle(Exchange& ex, const proto::ListMyDevicesRequest&) {
                                              .platform = d.platform});
   }
   ex.reply(std::move(list));
+}
+
+// A later device asks the user's approved devices to let it in; they see the request as a push.
+void handle(Exchange& ex, const proto::RequestApprovalRequest& r) {
+  DeviceRecord* asker = ex.device();
+  if (asker == nullptr) return;
+  UserRecord& user = ex.state.users.at(asker->user_id);
+  const std::string request_id = ex.new_id("approval-");
+  user.approvals[request_id] = PendingApprovalRecord{asker->id, r.device_name};
+  const proto::ApprovalRequest push{.request_id = request_id,
+                                    .device_name = r.device_name,
+                                    .fingerprint = r.fingerprint,
+                                    .requested_at = ex.clock.now_ms(),
+                                    .device_id = asker->id};
+  for (const std::string& d : user.devices) {
+    if (d != asker->id && ex.state.devices.at(d).approved) ex.push(d, push);
+  }
+}
+
+// Only an approved device of the same user approves a device; the device approved is told.
+void handle(Exchange& ex, const proto::ApproveDeviceRequest& r) {
+  DeviceRecord* asker = ex.device();
+  if (asker == nullptr || !asker->approved) return;
+  auto target = ex.state.devices.find(r.device_id);
+  if (target == ex.state.devices.end() || target->second.user_id != asker->user_id) return;
+  target->second.approved = true;
+  ex.push(target->second.id, proto::DeviceApproved{target->second.id});
+}
+
+// The answer to an approval request reaches every device of the user.
+void handle(Exchange& ex, const proto::ResolveApprovalRequest& r) {
+  DeviceRecord* asker = ex.device();
+  if (asker == nullptr || !asker->approved) return;
+  UserRecord& user = ex.state.users.at(asker->user_id);
+  auto pending = user.approvals.find(r.request_id);
+  if (pending == user.approvals.end()) return;
+  const proto::ApprovalResolved push{.device_id = pending->second.device_id,
+                                     .request_id = r.request_id,
+                                     .approved = r.approved,
+                                     .device_name = pending->second.device_name};
+  user.approvals.erase(pending);
+  ex.push_to_user(asker->user_id, push);
 }
 
 void handle(Exchange& ex, const proto::BackupIdentityRequest& r) {

@@ -39,8 +39,15 @@ struct StoredBackup {
   std::int64_t updated_at_ms = 0;
 };
 
+/// A device's request for approval, until one of the user's devices answers it.
+struct PendingApprovalRecord {
+  std::string device_id;
+  std::string device_name;
+};
+
 struct UserRecord {
   std::vector<std::string> devices;  // registration order
+  std::map<std::string, PendingApprovalRecord> approvals;  // by request id
   std::optional<std::string> identity_backup;
   std::map<std::string, StoredBackup> message_backups;  // by conversation id
 };
@@ -138,6 +145,9 @@ void handle(Exchange& ex, const proto::FetchKeyPackagesRequest& r);
 void handle(Exchange& ex, const proto::FetchDeviceKeyPackageRequest& r);
 void handle(Exchange& ex, const proto::StreamCursor& r);
 void handle(Exchange& ex, const proto::ListMyDevicesRequest& r);
+void handle(Exchange& ex, const proto::RequestApprovalRequest& r);
+void handle(Exchange& ex, const proto::ApproveDeviceRequest& r);
+void handle(Exchange& ex, const proto::ResolveApprovalRequest& r);
 void handle(Exchange& ex, const proto::BackupIdentityRequest& r);
 void handle(Exchange& ex, const proto::FetchIdentityBackupRequest& r);
 // MLS messages (handle_groups.cpp).

@@ -313,5 +313,40 @@ TEST(InProcessDoor, TheTestHoldsDeliveryAndDropsTheLink) {
   expect_quiet(c);
 }
 
+TEST(RouterDevices, ALaterDeviceIsApprovedByAnApprovedOne) {
+  auto door = make_door(DoorKind::in_process);
+  auto first = door->connect();
+  auto later = door->connect();
+  register_as(*first, "carol");
+  register_as(*later, "carol");
+  later->send(proto::RequestApprovalRequest{.device_name = "laptop", .fingerprint = "ab12"});
+  const auto asked = expect_push<proto::ApprovalRequest>(*first);
+  EXPECT_EQ(asked.device_id, later->device_id);
+  EXPECT_EQ(asked.device_name, "laptop");
+  EXPECT_EQ(asked.fingerprint, "ab12");
+  EXPECT_FALSE(asked.request_id.empty());
+  expect_quiet(*later);  // the device asking is not asked
+
+  // An unapproved device approves nobody and answers nothing.
+  later->send(proto::ApproveDeviceRequest{later->device_id});
+  later->send(proto::ResolveApprovalRequest{asked.request_id, true});
+  expect_quiet(*later);
+  expect_quiet(*first);
+
+  first->send(proto::ApproveDeviceRequest{later->device_id});
+  EXPECT_EQ(expect_push<proto::DeviceApproved>(*later).device_id, later->device_id);
+  first->send(proto::ResolveApprovalRequest{asked.request_id, true});
+  for (Client* c : {first.get(), later.get()}) {
+    const auto resolved = expect_push<proto::ApprovalResolved>(*c);
+    EXPECT_EQ(resolved.request_id, asked.request_id);
+    EXPECT_EQ(resolved.device_id, later->device_id);
+    EXPECT_TRUE(resolved.approved);
+  }
+  first->send(proto::ListMyDevicesRequest{});
+  const auto listed = expect_reply<proto::MyDeviceList>(*first);
+  ASSERT_EQ(listed.devices.size(), 2u);
+  EXPECT_TRUE(listed.devices[1].approved);
+}
+
 }  // namespace
 }  // namespace velnor::test_server::testing
