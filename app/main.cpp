@@ -1,7 +1,8 @@
 // velnor-desktop: the program's entry point. It assembles the platform, the command table and the command
-// runtime, and runs the shell until the event loop ends. This machine has no window layer yet, so the
-// program runs headless: the shell, its settings, the profile and the core run, while no window or tray
-// is shown (a line on standard error says so).
+// runtime, and runs the shell until the event loop ends. Built with the desktop window layer and given a
+// display, the program shows its window, tray and notifications on GTK; without a display (or built
+// without the layer) it runs headless: the shell, its settings, the profile and the core run, while no
+// window or tray is shown (a line on standard error says so).
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -10,6 +11,9 @@
 #include <vector>
 
 #include "app/version.h"
+#ifdef VELNOR_WINDOW_LAYER
+#include "platform/gtk/desktop_platform.h"
+#endif
 #include "desktop/program_commands.h"
 #include "desktop/setup/setup.h"
 #include "platform/headless/headless_platform.h"
@@ -49,13 +53,23 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "velnor: the command table does not build: %s\n", table.error().c_str());
     return 1;
   }
-  platform::HeadlessLinuxPlatform platform(platform::AppInfo{"Velnor", VELNOR_VERSION, kAppIdentifier}, args,
-                                           program_file(args), {"velnor"});
-  std::fprintf(stderr, "velnor: no window layer on this machine — running headless (no window, no tray)\n");
+  const platform::AppInfo info{"Velnor", VELNOR_VERSION, kAppIdentifier};
+  const std::vector<std::string> schemes = {"velnor"};
   shell::CommandRuntime runtime;
-  const int code = shell::run(platform.app, *table, runtime, args, [&options](platform::App& app) {
-    return desktop::setup(app, std::move(options));
-  });
-  runtime.join();
-  return code;
+  auto run_shell = [&](platform::App& app) {
+    const int code = shell::run(app, *table, runtime, args, [&options](platform::App& a) {
+      return desktop::setup(a, std::move(options));
+    });
+    runtime.join();
+    return code;
+  };
+#ifdef VELNOR_WINDOW_LAYER
+  auto desktop = platform::gtk::DesktopLinuxPlatform::open(info, args, program_file(args), schemes);
+  if (desktop) return run_shell((*desktop)->app);
+  std::fprintf(stderr, "velnor: %s — running headless (no window, no tray)\n", desktop.error().c_str());
+#else
+  std::fprintf(stderr, "velnor: no window layer on this machine — running headless (no window, no tray)\n");
+#endif
+  platform::HeadlessLinuxPlatform headless(info, args, program_file(args), schemes);
+  return run_shell(headless.app);
 }

@@ -8,6 +8,8 @@ trap 'kill "$pid" 2>/dev/null || true; rm -rf "$home"' EXIT
 export HOME=$home XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config XDG_RUNTIME_DIR=$home/run
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 unset VELNOR_ALLOW_MULTI_INSTANCE VELNOR_WS VELNOR_HTTP_URL VELNOR_KC_URL VELNOR_RESTORE_BACKUP
+# No display: the program built with the window layer runs headless too.
+unset DISPLAY WAYLAND_DISPLAY
 export VELNOR_DB_KEY=headless-run-key
 # No session bus: the credential store is unreachable at once rather than after a time-out.
 export DBUS_SESSION_BUS_ADDRESS=unix:path=$home/no-bus
