@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "core/api/forget_conversation.h"
 #include "core/api/group_changes.h"
 #include "core/events/core_services.h"
 #include "core/events/device_pushes.h"
@@ -69,12 +70,9 @@ boost::asio::awaitable<CoreResult<Outcome>> apply_open_post(CoreState& state, pr
 boost::asio::awaitable<void> apply_conversation_deleted(CoreState& state, proto::ConversationDeleted push) {
   // A delete the server refused must not wipe the local history.
   if (!push.error.empty()) co_return;
-  (void)co_await state.store->forget_conversation(push.conversation_id);
-  const MlsBytes group(push.conversation_id.begin(), push.conversation_id.end());
-  state.engine.with([&](std::unique_ptr<MlsEngine>& engine) {
-    if (engine) engine->forget_group(group);
-  });
-  state.conv_meta_cache.with([&](TextMap<ConvMeta>& cache) { cache.erase(push.conversation_id); });
+  auto forgotten = co_await state.store->forget_conversation(push.conversation_id);
+  (void)forgotten;  // the rest is forgotten even when the store fails
+  co_await api::conversations::drop_local_conversation_state(state, push.conversation_id);
   push_back_locked(state.deleted_queue, std::move(push.conversation_id));
 }
 

@@ -273,7 +273,13 @@ TEST(ServerPush, ConversationDeletedForgetsEverythingLocal) {
   fx.store->messages["ch:a"].push_back(WireMessage{});
   fx.store->conversations = {"ch:a"};
   fx.state->conv_meta_cache.with([](auto& c) { c.emplace("ch:a", ConvMeta{}); });
+  fx.state->backup_state.with([](BackupState& b) {
+    b.pending_backup = {"ch:a", "ch:b"};
+    b.put_conversations = {"ch:a", "dm:c"};
+  });
   ASSERT_TRUE(run_op(api::apply_server_event(*fx.state, frame_of(proto::ConversationDeleted{"ch:a", ""}))));
+  EXPECT_EQ(fx.state->backup_state.get().pending_backup, std::set<std::string>{"ch:b"});
+  EXPECT_EQ(fx.state->backup_state.get().put_conversations, std::set<std::string>{"dm:c"});
   EXPECT_FALSE(fx.store->messages.contains("ch:a"));
   EXPECT_TRUE(fx.store->conversations.empty());
   EXPECT_EQ(fx.engine->calls, std::vector<std::string>{"forget_group"});

@@ -1,7 +1,9 @@
-// Arms of the conversation commands: presence and typing, plugin signals and huddle rings.
+// Arms of the conversation commands: deleting conversations, presence and typing, plugin signals and
+// huddle rings.
 
 #include <utility>
 
+#include "core/api/leave_and_delete.h"
 #include "core/api/peer_signals.h"
 #include "core/api/presence.h"
 #include "native/dispatch/arms.h"
@@ -13,6 +15,12 @@ namespace open_channel = api::open_channel;
 
 boost::asio::awaitable<bool> dispatch_conversations(CoreCommand& cmd, CoreState& state) {
   switch (cmd.kind()) {
+    case CommandKind::DeleteConversation: {
+      auto& p = cmd.as<DeleteConversation>();
+      auto deleted = co_await api::conversations::delete_conversation(state, std::move(p.conv));
+      answer_result(p, std::move(deleted));
+      co_return true;
+    }
     case CommandKind::ListPresence: {
       auto& p = cmd.as<ListPresence>();
       auto online = co_await open_channel::list_presence(state, std::move(p.conversation));

@@ -58,5 +58,19 @@ TEST(ConversationArms, SignalsAndRings) {
   EXPECT_EQ(*sent[2].request->get_if<proto::HuddleRingRequest>(), (proto::HuddleRingRequest{"dm:1"}));
 }
 
+TEST(ConversationArms, DeleteForgetsOnceTheServerAgrees) {
+  CoreFixture f;
+  f.store->conversations = {"ch:1"};
+  f.transport->on_send({frame_of(proto::ConversationDeleted{"ch:1", "not_owner"})});
+  EXPECT_EQ(serve<commands::DeleteConversation>(*f.state, string("ch:1")).error(),
+            "transport error: delete conversation failed: not_owner");
+  EXPECT_EQ(f.store->conversations, std::vector<string>{"ch:1"});
+  f.transport->on_send({frame_of(proto::ConversationDeleted{"ch:1", ""})});
+  EXPECT_TRUE(serve<commands::DeleteConversation>(*f.state, string("ch:1")));
+  EXPECT_TRUE(f.store->conversations.empty());
+  EXPECT_EQ(*f.transport->sent_frames().at(1).request->get_if<proto::DeleteConversationRequest>(),
+            (proto::DeleteConversationRequest{"ch:1", true}));
+}
+
 }  // namespace
 }  // namespace velnor
