@@ -33,11 +33,13 @@ std::optional<SecretBytes> InMemoryStorage::external_psk(BytesView psk_id) const
 
 namespace {
 
+// A stored record, decoded. `length`, when given, grows by the length of its encoding.
 template <class T>
-Result<T> read_record(const Storage& s, std::string_view label, BytesView key) {
+Result<T> read_record(const Storage& s, std::string_view label, BytesView key, std::size_t* length = nullptr) {
   auto raw = s.read(label, key);
   if (!raw) return unexpected(raw.error());
   if (!*raw) return unexpected(Error::kNotFound);
+  if (length) *length += (*raw)->size();
   auto v = decode<T>(**raw);
   if (!v) return unexpected(Error::kStorageFailure);  // a stored record that does not decode
   return v;
@@ -320,15 +322,22 @@ struct StateCodec {
     return {};
   }
 
-  // A secret tree from its layout and its ratchets' records.
-  static Result<SecretTree> tree(const Storage& s, const Bytes& id, const Layout& l) {
+  // A secret tree from its layout and its ratchets' records. Its node and leaf vectors are sized from the
+  // stored leaf count, so what they take is drawn from `allowance` first, as a decoder draws what its
+  // vectors take: a count that the records' bytes cannot account for fails before anything is allocated.
+  static Result<SecretTree> tree(const Storage& s, const Bytes& id, const Layout& l, std::size_t& allowance) {
     if (l.n_leaves > 0 && l.n_leaves > (std::numeric_limits<std::uint32_t>::max() >> 1))
       return unexpected(Error::kStorageFailure);
     SecretTree out;
+    const std::size_t nodes = tree_math::node_width(l.n_leaves);
+    const std::size_t takes = nodes * sizeof(decltype(out.node_secrets_)::value_type) +
+                              std::size_t{l.n_leaves} * sizeof(decltype(out.leaves_)::value_type);
+    if (takes > allowance) return unexpected(Error::kStorageFailure);
+    allowance -= takes;
     out.n_leaves_ = l.n_leaves;
     out.config_ = {l.out_of_order_tolerance, l.maximum_forward_distance};
     out.application_only_ = l.application_only != 0;
-    out.node_secrets_.resize(l.n_leaves == 0 ? 0 : tree_math::node_width(l.n_leaves));
+    out.node_secrets_.resize(nodes);
     out.leaves_.resize(l.n_leaves);
     for (const auto& n : l.node_secrets) {
       if (n.node >= out.node_secrets_.size() || n.secret.empty()) return unexpected(Error::kStorageFailure);
@@ -371,7 +380,10 @@ struct StateCodec {
     auto context = read_record<GroupContext>(s, "GroupContext", id);
     if (!context) return unexpected(context.error());
     g.context_ = std::move(*context);
-    auto nodes = read_record<RatchetTreeNodes>(s, "Tree", id);
+    // The bytes of the records that size the secret trees: the tree (its members), the trees' layout and
+    // the epoch secrets (the past epoch's members' keys).
+    std::size_t sizing_bytes = 0;
+    auto nodes = read_record<RatchetTreeNodes>(s, "Tree", id, &sizing_bytes);
     if (!nodes) return unexpected(nodes.error());
     auto tree_nodes = RatchetTree::from_nodes(*nodes);
     if (!tree_nodes) return unexpected(Error::kStorageFailure);
@@ -380,8 +392,8 @@ struct StateCodec {
     auto config = read_record<Config>(s, "MlsGroupJoinConfig", id);
     auto state = read_record<State>(s, "GroupState", id);
     auto interim = read_record<Bytes>(s, "InterimTranscriptHash", id);
-    auto secrets = read_record<Secrets>(s, "EpochSecrets", id);
-    auto messages = read_record<Layouts>(s, "MessageSecrets", id);
+    auto secrets = read_record<Secrets>(s, "EpochSecrets", id, &sizing_bytes);
+    auto messages = read_record<Layouts>(s, "MessageSecrets", id, &sizing_bytes);
     auto keys = read_record<std::vector<NodeKey>>(s, "EpochKeyPairs", id);
     auto resumption = read_record<std::vector<Resumption>>(s, "ResumptionPsk", id);
     auto queue = read_record<std::vector<Queued>>(s, "QueuedProposal", id);
@@ -409,14 +421,15 @@ struct StateCodec {
     for (std::size_t i = 0; i < fields.size(); ++i) *fields[i] = std::move(secrets->values[i]);
     if (messages->current.epoch != g.context_.epoch || messages->past.has_value() != secrets->past.has_value())
       return unexpected(Error::kStorageFailure);
-    auto current = tree(s, id, messages->current);
+    std::size_t allowance = kDecodeAllowanceFloor + kDecodeAllowanceFactor * sizing_bytes;
+    auto current = tree(s, id, messages->current, allowance);
     if (!current) return unexpected(current.error());
     g.secret_tree_ = std::move(*current);
     if (messages->past) {
       PastKeys& past = *secrets->past;
       if (messages->past->epoch != past.epoch || !messages->past->application_only)
         return unexpected(Error::kStorageFailure);
-      auto past_tree = tree(s, id, *messages->past);
+      auto past_tree = tree(s, id, *messages->past, allowance);
       if (!past_tree) return unexpected(past_tree.error());
       g.past_ = PastEpoch{past.epoch, std::move(past.context), std::move(past.signature_keys), std::move(*past_tree),
                           std::move(past.sender_data_secret)};

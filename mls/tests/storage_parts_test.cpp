@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/tests/support/allocation_meter.h"
+#include "mls/codec.h"
 #include "mls/tests/group_fixture.h"
 
 namespace mls {
@@ -152,6 +154,30 @@ TEST(StorageParts, StagedNextEpochAdoptsWhatWasReadSinceTheCommit) {
   next.adopt_past_epoch(*t.bob.group);
   EXPECT_EQ(next.unprotect(parse(first)).error(), Error::kGenerationTooOld);
   EXPECT_EQ(next.unprotect(parse(t.alice.group->protect(Bytes{'2'}).value()))->data, Bytes{'2'});
+}
+
+// The leaf count of a stored trees' layout sizes the secret tree's vectors. A count the group's records
+// cannot account for fails the load before those vectors are allocated, whether it would take gigabytes
+// or only some hundreds of times the records' length.
+TEST(StorageParts, LeafCountOfTheLayoutIsBoundedByTheRecords) {
+  ThreeMembers t;
+  const InMemoryStorage honest = saved(*t.bob.group);
+  const Bytes id = t.bob.group->group_id();
+  std::size_t stored_bytes = 0;
+  for (const auto& [key, value] : honest.records()) stored_bytes += value.size();
+  for (std::uint32_t n_leaves : {0x7FFF'FFFFu, 0x0010'0000u}) {
+    InMemoryStorage edited = honest;
+    SecretBytes layouts = edited.read("MessageSecrets", id).value().value();
+    // The current layout opens with its epoch (8 bytes), then its leaf count.
+    for (int i = 0; i < 4; ++i) layouts[8 + i] = static_cast<std::uint8_t>(n_leaves >> (24 - 8 * i));
+    ASSERT_TRUE(edited.write("MessageSecrets", id, layouts));
+    Result<Group> got = unexpected(Error::kNotFound);
+    const std::size_t peak = velnor::testing::peak_allocation_of([&] { got = Group::load(edited, id); });
+    ASSERT_FALSE(got) << n_leaves;
+    EXPECT_EQ(got.error(), Error::kStorageFailure) << n_leaves;
+    EXPECT_LE(peak, kDecodeAllowanceFloor + kDecodeAllowanceFactor * stored_bytes + (1 << 20)) << n_leaves;
+  }
+  EXPECT_TRUE(Group::load(honest, id)) << "the stored count itself loads";
 }
 
 }  // namespace
