@@ -29,13 +29,13 @@ const std::string* string_member(const json::Value& obj, std::string_view key) {
 
 }  // namespace
 
-CoreResult<std::string> generate_recovery_phrase() {
+CoreResult<crypto::SecretString> generate_recovery_phrase() {
   crypto::SecretBytes entropy(kRecoveryEntropyBytes);
   if (auto r = draw_secure_random(entropy); !r) return unexpected(std::move(r).error());
   auto words = crypto::bip39_encode(entropy);
   if (!words) return unexpected(CoreError::crypto("phrase generation failed: " + words.error()));
   // Room for the longest words (8 letters) up front, so that no partial copy is left behind by a reallocation.
-  std::string phrase;
+  crypto::SecretString phrase;
   phrase.reserve(words->size() * 9);
   for (std::string_view w : *words) {
     if (!phrase.empty()) phrase += ' ';

@@ -27,8 +27,8 @@ inline constexpr std::size_t kRecoverySaltBytes = 16;
 inline constexpr std::size_t kRecoveryKeyBytes = 32;
 inline constexpr std::uint32_t kRecoverySidecarVersion = 1;
 
-/// 24 lower-case BIP-39 English words joined by single spaces, from 32 fresh random bytes.
-CoreResult<std::string> generate_recovery_phrase();
+/// 24 lower-case BIP-39 English words joined by single spaces, from 32 fresh random bytes, in wiped memory.
+CoreResult<crypto::SecretString> generate_recovery_phrase();
 
 /// Argon2id (m = 65536 KiB, t = 3, p = 1) of the phrase with White_Space trimmed from both ends, nothing
 /// else changed. Fails with "argon2 derive: " + the refusal, e.g. "salt is too short" under 8 bytes.

@@ -65,11 +65,12 @@ TEST(RecoveryPhrase, TwentyFourListWordsWithValidChecksum) {
   for (int i = 0; i < 3; ++i) {
     const auto phrase = generate_recovery_phrase();
     ASSERT_TRUE(phrase);
-    const auto words = split_words(*phrase);
+    const std::string text(phrase->begin(), phrase->end());
+    const auto words = split_words(text);
     ASSERT_EQ(words.size(), 24u);
     std::string rejoined;
     for (const auto& w : words) rejoined += (rejoined.empty() ? "" : " ") + w;
-    EXPECT_EQ(rejoined, *phrase) << "single spaces, nothing around";
+    EXPECT_EQ(rejoined, text) << "single spaces, nothing around";
     EXPECT_TRUE(checksum_verifies(words));
   }
   EXPECT_NE(*generate_recovery_phrase(), *generate_recovery_phrase());

@@ -69,11 +69,12 @@ class StagedStorage final : public mls::Storage {
     MLS_TLS_FIELDS(label, key, value)
   };
 
-  Bytes serialize() const {
+  /// The records in wiped memory: they are the next epoch's state, its secrets included.
+  SecretBytes serialize() const {
     std::vector<Record> out;
     out.reserve(records_.size());
     for (const auto& [k, v] : records_) out.push_back({mls::to_bytes(mls::as_bytes(k.first)), k.second, v});
-    return mls::encode(out);
+    return encode_secret(out);
   }
   bool deserialize(BytesView bytes) {
     auto recs = mls::decode<std::vector<Record>>(bytes);
@@ -196,7 +197,7 @@ CoreResult<mls::CreatedCommit> DeviceMlsEngine::stage_commit(const MlsBytes& gro
   if (!created) return unexpected(library_error(created.error()));
   StagedStorage staged(*provider_);
   if (auto s = created->next->save(staged); !s) return unexpected(library_error(s.error()));
-  const Bytes next_state = staged.serialize();
+  const std::optional<SecretBytes> next_state = staged.serialize();
   // The commit used a handshake generation of the current epoch: keep that with the staged next state.
   auto written = persist(group_id, [&]() -> KvResult<void> {
     if (auto s = stored(current.save_message_state(*provider_)); !s) return s;

@@ -310,8 +310,10 @@ KvResult<std::optional<KvBytes>> MlsKvStorage::read(std::string_view label, std:
 }
 
 KvResult<void> MlsKvStorage::write(std::string_view label, std::string_view key_form, KvView value) {
-  const std::string json = json_byte_array(value);
-  return kv_put(storage_key(label, key_form), text_bytes(json));
+  std::string json = json_byte_array(value);
+  auto r = kv_put(storage_key(label, key_form), text_bytes(json));
+  mls::secure_wipe(json.data(), json.size());
+  return r;
 }
 
 KvResult<void> MlsKvStorage::erase(std::string_view label, std::string_view key_form) {

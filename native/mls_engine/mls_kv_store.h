@@ -26,11 +26,14 @@
 #include <vector>
 
 #include "base/result.h"
+#include "mls/bytes.h"
 #include "native/sqlcipher/profile_db.h"
 
 namespace velnor::native {
 
-using KvBytes = std::vector<std::uint8_t>;
+/// Row keys and values. A value is a group's key material in the library's encoding (or the JSON text of
+/// it), so every buffer holding one is wiped when it is freed or grown.
+using KvBytes = mls::SecretBytes;
 using KvView = std::span<const std::uint8_t>;
 
 /// The failure of a storage operation.
@@ -79,7 +82,8 @@ inline constexpr std::string_view kPsk = "Psk";
 inline constexpr std::string_view kSenderRatchet = "SenderRatchet";
 }  // namespace mls_label
 
-// JSON byte arrays: [1,255]; [] for no bytes.
+// JSON byte arrays: [1,255]; [] for no bytes. The text is built in one buffer of its final capacity, so a
+// caller that wipes it leaves no copy behind.
 std::string json_byte_array(KvView bytes);
 /// Reads one JSON array of integers 0..255, with only white space after it; none for anything else.
 std::optional<KvBytes> read_json_byte_array(KvView json);

@@ -1,5 +1,6 @@
 #include "native/mls_engine/mls_provider.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/content/signature_key_pair.h"
@@ -14,10 +15,11 @@ using mls::BytesView;
 using mls::SecretBytes;
 namespace label = mls_label;
 
-// The stored "GroupState" value: the library's own record and the engine's staged next state.
+// The stored "GroupState" value: the library's own record and the engine's staged next state (which holds
+// the next epoch's secrets).
 struct GroupStateRecord {
-  mls::Bytes library;
-  std::optional<mls::Bytes> pending;
+  SecretBytes library;
+  std::optional<SecretBytes> pending;
   MLS_TLS_FIELDS(library, pending)
 };
 
@@ -64,7 +66,7 @@ KvResult<std::optional<GroupStateRecord>> read_group_state(const MlsKvStorage& k
 }
 
 KvResult<void> write_group_state(MlsKvStorage& kv, BytesView group_id, const GroupStateRecord& rec) {
-  return kv.write(label::kGroupState, key_form_group_id(group_id), mls::encode(rec));
+  return kv.write(label::kGroupState, key_form_group_id(group_id), encode_secret(rec));
 }
 
 }  // namespace
@@ -98,13 +100,13 @@ mls::Result<std::optional<SecretBytes>> MlsProvider::read(std::string_view l, By
     auto v = kv_.read(l, *form);
     if (!v) return unexpected(fail(std::move(v.error())));
     if (!*v) return Out();
-    return Out(mls::to_secret(**v));
+    return Out(std::move(**v));
   }
   if (l == label::kGroupState) {
     auto rec = read_group_state(kv_, key);
     if (!rec) return unexpected(fail(std::move(rec.error())));
     if (!*rec) return Out();
-    return Out(mls::to_secret((*rec)->library));
+    return Out(std::move((*rec)->library));
   }
   if (l == label::kEpochKeyPairs) {
     auto form = epoch_key_pairs_form(key);
@@ -113,7 +115,7 @@ mls::Result<std::optional<SecretBytes>> MlsProvider::read(std::string_view l, By
     if (!v) return unexpected(fail(std::move(v.error())));
     // No row is the empty list of key pairs.
     if (!*v) return Out(mls::to_secret(mls::encode(std::vector<std::uint8_t>{})));
-    return Out(mls::to_secret(**v));
+    return Out(std::move(**v));
   }
   if (l == label::kQueuedProposal) {
     auto list = kv_.list_proposals(key);
@@ -145,7 +147,7 @@ mls::Result<void> MlsProvider::write(std::string_view l, BytesView key, BytesVie
   if (l == label::kGroupState) {
     auto old = read_group_state(kv_, key);
     if (!old) return unexpected(fail(std::move(old.error())));
-    GroupStateRecord rec{mls::to_bytes(value), *old ? std::move((*old)->pending) : std::nullopt};
+    GroupStateRecord rec{mls::to_secret(value), *old ? std::move((*old)->pending) : std::nullopt};
     if (auto w = write_group_state(kv_, key, rec); !w) return unexpected(fail(std::move(w.error())));
     return {};
   }
@@ -163,7 +165,7 @@ mls::Result<void> MlsProvider::write(std::string_view l, BytesView key, BytesVie
     if (!current) return unexpected(fail(std::move(current.error())));
     bool same = current->size() == queue->size();
     for (std::size_t i = 0; same && i < queue->size(); ++i)
-      same = (*current)[i].second == mls::encode((*queue)[i]);
+      same = std::ranges::equal((*current)[i].second, mls::encode((*queue)[i]));
     if (same) return {};
     if (auto c = kv_.clear_proposals(key); !c) return unexpected(fail(std::move(c.error())));
     for (const auto& q : *queue) {

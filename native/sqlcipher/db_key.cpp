@@ -163,7 +163,7 @@ CoreResult<SecretString> unwrap_sidecar_key(std::string_view secret, std::string
 CoreResult<SecretString> write_recovery_sidecar(std::string_view key, const std::filesystem::path& sidecar) {
   auto generated = generate_recovery_phrase();
   if (!generated) return unexpected(std::move(generated).error());
-  SecretString phrase = into_secret(*generated);
+  SecretString phrase = std::move(*generated);
   auto sealed = seal_recovery_sidecar(phrase, crypto::as_bytes(key));
   if (!sealed) {
     crypto::wipe_string(phrase);
