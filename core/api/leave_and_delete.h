@@ -16,6 +16,14 @@
 
 namespace velnor::api::conversations {
 
+inline constexpr std::string_view kPersonalChannelLeaveText =
+    "a personal channel belongs to the workspace — there is nothing to leave";
+
+/// Leaves `conv`: the user's other devices are taken out of its group first, then the server is asked.
+/// "not_a_member" and "unknown_conversation" count as left; with "not_last_member" this device proposes
+/// its own removal before it forgets. A non-archived personal channel cannot be left.
+boost::asio::awaitable<CoreResult<void>> leave_channel(CoreState& state, std::string conv);
+
 /// Sends request 77 for `conv` (`erase`: delete rather than leave) and gives the `error` text of the
 /// server's answer, the first ConversationDeleted that names `conv` or names no conversation.
 boost::asio::awaitable<CoreResult<std::string>> ask_to_remove(CoreState& state, const std::string& conv, bool erase,

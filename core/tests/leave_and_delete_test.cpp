@@ -40,6 +40,7 @@ std::vector<std::uint64_t> stash_seqs(CoreState& state) {
 struct KnownConversations : CoreFixture {
   KnownConversations() {
     state->device_id.set(std::string("me-1"));
+    engine->epochs["ch:a"] = 4;
     for (const char* conv : {"ch:a", "ch:b"}) {
       store->messages[conv].push_back(WireMessage{});
       store->conversations.push_back(conv);
@@ -120,6 +121,126 @@ TEST(DeleteConversation, ServerErrorsRefusalsAndTheEndOfTheLinkChangeNothing) {
     EXPECT_TRUE(fx.knows("ch:a")) << c.name;
     EXPECT_TRUE(fx.knows("ch:b")) << c.name;
   }
+}
+
+proto::DeviceInfo device(std::string id) {
+  proto::DeviceInfo d;
+  d.device_id = std::move(id);
+  return d;
+}
+
+TEST(LeaveChannel, TheServersAnswerDecidesWhatIsForgotten) {
+  struct Case {
+    const char* name;
+    std::string error;
+    std::string text;  // the leave's outcome
+    bool forgotten;
+    bool proposes;  // a self-removal proposal goes out before forgetting
+  };
+  const std::vector<Case> cases = {
+      {"left", "", "", true, false},
+      {"not a member counts as left", "not_a_member", "", true, false},
+      {"unknown conversation counts as left", "unknown_conversation", "", true, false},
+      {"not the last member: propose our removal", "not_last_member", "", true, true},
+      {"other errors keep everything", "owner_cannot_leave", "transport error: leave channel failed: owner_cannot_leave",
+       false, false},
+  };
+  for (const Case& c : cases) {
+    KnownConversations fx;
+    fx.engine->identities["ch:a"] = {"me-1"};
+    fx.transport->on_send({frame_of(proto::MyDeviceList{{device("me-1")}, true})});
+    fx.transport->on_send({frame_of(proto::ConversationDeleted{"ch:b", ""}, "dev-1", 1),
+                           frame_of(proto::ConversationDeleted{"ch:a", c.error}, "dev-1", 2)});
+    EXPECT_EQ(outcome(run_op(conv_api::leave_channel(*fx.state, "ch:a"))), c.text) << c.name;
+    EXPECT_EQ(fx.knows("ch:a"), !c.forgotten) << c.name;
+    EXPECT_TRUE(fx.knows("ch:b")) << c.name << ": another conversation's answer is a push";
+    EXPECT_EQ(stash_seqs(*fx.state), std::vector<std::uint64_t>{1}) << c.name;
+    const auto& sent = fx.transport->sent_frames();
+    ASSERT_EQ(sent.size(), c.proposes ? 3u : 2u) << c.name;
+    EXPECT_EQ(hex(fx.transport->sent_bytes()[1]), "ea04060a0463683a61") << c.name << ": the delete flag left out";
+    if (c.proposes) {
+      const auto* m = sent[2].request->get_if<proto::MlsMessage>();
+      ASSERT_NE(m, nullptr) << c.name;
+      EXPECT_EQ(m->group_id, "ch:a");
+      EXPECT_EQ(m->content_type, 3);
+      EXPECT_EQ(m->removed_devices, std::vector<std::string>{"me-1"});
+      EXPECT_EQ(m->sent_at, 0);
+      EXPECT_FALSE(m->ephemeral);
+    }
+  }
+}
+
+TEST(LeaveChannel, WithoutAGroupNotTheLastMemberIsOnlyForgotten) {
+  KnownConversations fx;
+  fx.engine->failures.emplace("leave_group", CoreError::not_found());
+  fx.transport->on_send({frame_of(proto::MyDeviceList{})});
+  fx.transport->on_send({frame_of(proto::ConversationDeleted{"ch:a", "not_last_member"})});
+  EXPECT_EQ(outcome(run_op(conv_api::leave_channel(*fx.state, "ch:a"))), "");
+  EXPECT_FALSE(fx.knows("ch:a"));
+  EXPECT_EQ(fx.transport->sent_frames().size(), 2u) << "no proposal";
+
+  KnownConversations failing;
+  failing.engine->failures.emplace("leave_group", CoreError::crypto("broken"));
+  failing.transport->on_send({frame_of(proto::MyDeviceList{})});
+  failing.transport->on_send({frame_of(proto::ConversationDeleted{"ch:a", "not_last_member"})});
+  EXPECT_EQ(outcome(run_op(conv_api::leave_channel(*failing.state, "ch:a"))), "crypto error: broken");
+  EXPECT_TRUE(failing.knows("ch:a"));
+}
+
+TEST(LeaveChannel, OtherOwnDevicesInTheGroupAreTakenOutFirst) {
+  KnownConversations fx;
+  fx.engine->identities["ch:a"] = {"me-1", "me-3"};
+  fx.transport->on_send({frame_of(proto::MyDeviceList{{device("me-1"), device("me-2"), device("me-3")}, true})});
+  fx.transport->on_send({frame_of(proto::CommitAccepted{"ch:a", 1})});
+  fx.transport->on_send({frame_of(proto::ConversationDeleted{"ch:a", ""})});
+  EXPECT_EQ(outcome(run_op(conv_api::leave_channel(*fx.state, "ch:a"))), "");
+  const auto& sent = fx.transport->sent_frames();
+  ASSERT_EQ(sent.size(), 3u);
+  const auto* commit = sent[1].request->get_if<proto::MlsMessage>();
+  ASSERT_NE(commit, nullptr) << "me-2 is outside the group; me-3's removal goes before the leave";
+  EXPECT_EQ(commit->content_type, 2);
+  EXPECT_EQ(commit->removed_devices, std::vector<std::string>{"me-3"});
+  EXPECT_NE(sent[2].request->get_if<proto::DeleteConversationRequest>(), nullptr);
+  EXPECT_FALSE(fx.knows("ch:a"));
+
+  // A lost commit is no failure; the leave goes on.
+  KnownConversations lost;
+  lost.engine->identities["ch:a"] = {"me-1", "me-2"};
+  lost.transport->on_send({frame_of(proto::MyDeviceList{{device("me-2")}, true})});
+  lost.transport->on_send({frame_of(proto::CommitRejected{"ch:a", 1, "stale epoch"})});
+  lost.transport->on_send({frame_of(proto::ConversationDeleted{"ch:a", ""})});
+  EXPECT_EQ(outcome(run_op(conv_api::leave_channel(*lost.state, "ch:a"))), "");
+  EXPECT_FALSE(lost.knows("ch:a"));
+
+  // The device list failing leaves only this device to think of.
+  KnownConversations unlisted;
+  unlisted.engine->identities["ch:a"] = {"me-1", "me-2"};
+  unlisted.transport->on_send({frame_of(proto::RequestRejected{})});
+  unlisted.transport->on_send({frame_of(proto::ConversationDeleted{"ch:a", ""})});
+  EXPECT_EQ(outcome(run_op(conv_api::leave_channel(*unlisted.state, "ch:a"))), "");
+  EXPECT_EQ(unlisted.transport->sent_frames().size(), 2u);
+}
+
+TEST(LeaveChannel, RefusedBeforeAnythingIsSent) {
+  KnownConversations personal;
+  personal.state->conv_meta_cache.with([](TextMap<ConvMeta>& c) { c["ch:a"].kind = "personal"; });
+  EXPECT_EQ(outcome(run_op(conv_api::leave_channel(*personal.state, "ch:a"))),
+            "a personal channel belongs to the workspace — there is nothing to leave");
+  EXPECT_TRUE(personal.transport->sent_frames().empty());
+
+  KnownConversations unregistered;
+  unregistered.state->device_id.set(std::nullopt);
+  EXPECT_EQ(outcome(run_op(conv_api::leave_channel(*unregistered.state, "ch:a"))), "unauthorized");
+  EXPECT_TRUE(unregistered.transport->sent_frames().empty());
+
+  KnownConversations archived;
+  archived.state->conv_meta_cache.with([](TextMap<ConvMeta>& c) {
+    c["ch:a"].kind = "personal";
+    c["ch:a"].archived = true;
+  });
+  archived.transport->on_send({frame_of(proto::MyDeviceList{})});
+  archived.transport->on_send({frame_of(proto::ConversationDeleted{"ch:a", ""})});
+  EXPECT_EQ(outcome(run_op(conv_api::leave_channel(*archived.state, "ch:a"))), "") << "an archived one may be left";
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Arms of the conversation commands: deleting conversations, presence and typing, plugin signals and
+// Arms of the conversation commands: leaving and deleting conversations, presence and typing, plugin signals and
 // huddle rings.
 
 #include <utility>
@@ -19,6 +19,12 @@ boost::asio::awaitable<bool> dispatch_conversations(CoreCommand& cmd, CoreState&
       auto& p = cmd.as<DeleteConversation>();
       auto deleted = co_await api::conversations::delete_conversation(state, std::move(p.conv));
       answer_result(p, std::move(deleted));
+      co_return true;
+    }
+    case CommandKind::LeaveChannel: {
+      auto& p = cmd.as<LeaveChannel>();
+      auto left = co_await api::conversations::leave_channel(state, std::move(p.conv));
+      answer_result(p, std::move(left));
       co_return true;
     }
     case CommandKind::ListPresence: {
