@@ -60,6 +60,8 @@ boost::asio::awaitable<bool> dispatch_messaging(CoreCommand& cmd, CoreState& sta
 boost::asio::awaitable<bool> dispatch_conversations(CoreCommand& cmd, CoreState& state);
 /// The arms of the workspace administration commands; false, with `cmd` unanswered, for any other kind.
 boost::asio::awaitable<bool> dispatch_workspace_admin(CoreCommand& cmd, CoreState& state);
+/// The arms of the read-state commands; false, with `cmd` unanswered, for any other kind.
+boost::asio::awaitable<bool> dispatch_read_state(CoreCommand& cmd, CoreState& state);
 
 /// Answers `cmd` with command_not_available_text of its kind.
 void answer_not_available(CoreCommand& cmd);

@@ -193,19 +193,19 @@ TEST(CoreActor, NoThreadToBeHadIsReportedAndStartsNothing) {
 TEST(CoreActor, CoroutineHelpersShareTheRoad) {
   CoreCommandSender tx = spawn_core_actor_with(scripted_start(), {}).value();
   boost::asio::io_context io;
-  std::optional<CommandResult<commands::ListBookmarks>> polled;
+  std::optional<CommandResult<commands::JoinOpenChannel>> polled;
   std::optional<CommandResult<commands::IsFirstDevice>> first;
   boost::asio::co_spawn(
       io,
       [&]() -> boost::asio::awaitable<void> {
         first.emplace(co_await request_is_first_device(tx));
-        polled.emplace(co_await request_list_bookmarks(tx));
+        polled.emplace(co_await request_join_open_channel(tx, "open:x"));
       },
       boost::asio::detached);
   io.run();
   ASSERT_TRUE(first && polled);
   EXPECT_EQ(first->value(), false);
-  EXPECT_EQ(polled->error(), "core command not available yet: ListBookmarks");
+  EXPECT_EQ(polled->error(), "core command not available yet: JoinOpenChannel");
 }
 
 }  // namespace

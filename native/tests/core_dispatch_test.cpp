@@ -228,10 +228,9 @@ TEST(Dispatch, CommandsWithoutTheirOperationSayWhichOneIsMissing) {
   auto join = serve<commands::JoinOpenChannel>(*f.state, std::string("open:x"));
   ASSERT_FALSE(join) << "a command that answers nothing never pretends success";
   EXPECT_EQ(join.error(), "core command not available yet: JoinOpenChannel");
-  auto bookmark = serve<commands::SetBookmark>(*f.state, std::string("dm:a"), std::string("msg:1"), true,
-                                               std::int64_t{0});
-  ASSERT_FALSE(bookmark);
-  EXPECT_EQ(bookmark.error(), "core command not available yet: SetBookmark");
+  auto remove = serve<commands::RemoveOpenMember>(*f.state, std::string("open:x"), std::string("bob"));
+  ASSERT_FALSE(remove);
+  EXPECT_EQ(remove.error(), "core command not available yet: RemoveOpenMember");
   EXPECT_TRUE(f.transport->sent_frames().empty());
 }
 
