@@ -2,7 +2,6 @@
 // against the scripted transport: the writes send and read nothing, the listings wait for their list, and
 // a report carries what the profile stores of the reported message.
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "core/api/message_reports.h"
 #include "core/api/read_state.h"
 #include "core/api/request.h"
+#include "core/tests/op_test_support.h"
 #include "crypto/tests/test_hex.h"
 #include "testing/core/core_fixture.h"
 #include "testing/core/run_op.h"
@@ -22,27 +22,13 @@ using testing::CoreFixture;
 using testing::end_of_stream;
 using testing::frame_of;
 using testing::run_op;
+using testing::Operation;
+using testing::op;
+using testing::outcome;
+using testing::stash_seqs;
 namespace rs = api::notifications;
 namespace ws_api = api::workspace;
 using crypto::testing::hex;
-
-using Operation = std::function<std::string(CoreState&)>;
-template <class T>
-std::string outcome(const CoreResult<T>& r) {
-  return r ? std::string() : core_error_text(r.error());
-}
-template <class Op>
-Operation op(Op run) {
-  return [run](CoreState& s) { return outcome(run_op(run(s))); };
-}
-
-std::vector<std::uint64_t> stash_seqs(CoreState& state) {
-  return state.inbound_stash.with([](const std::deque<InboundFrame>& q) {
-    std::vector<std::uint64_t> out;
-    for (const auto& f : q) out.push_back(f.seq);
-    return out;
-  });
-}
 
 TEST(ReadStateWrites, SendExactBytesAndReadNothing) {
   struct Case {

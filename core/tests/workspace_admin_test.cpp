@@ -2,7 +2,6 @@
 // names and profiles, invite tokens, join requests and invitations. Request bytes, the replies' error
 // fields and read defaults, and which frame is the answer.
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "core/api/workspace_invites.h"
 #include "core/api/workspace_members.h"
 #include "core/api/workspace_profiles.h"
+#include "core/tests/op_test_support.h"
 #include "crypto/tests/test_hex.h"
 #include "testing/core/core_fixture.h"
 #include "testing/core/run_op.h"
@@ -25,27 +25,12 @@ using testing::CoreFixture;
 using testing::end_of_stream;
 using testing::frame_of;
 using testing::run_op;
+using testing::Operation;
+using testing::op;
+using testing::outcome;
+using testing::stash_seqs;
 namespace ws_api = api::workspace;
 using crypto::testing::hex;
-
-/// Runs an operation and gives its outcome: the error's display text, empty on success.
-using Operation = std::function<std::string(CoreState&)>;
-template <class T>
-std::string outcome(const CoreResult<T>& r) {
-  return r ? std::string() : core_error_text(r.error());
-}
-template <class Op>
-Operation op(Op run) {
-  return [run](CoreState& s) { return outcome(run_op(run(s))); };
-}
-
-std::vector<std::uint64_t> stash_seqs(CoreState& state) {
-  return state.inbound_stash.with([](const std::deque<InboundFrame>& q) {
-    std::vector<std::uint64_t> out;
-    for (const auto& f : q) out.push_back(f.seq);
-    return out;
-  });
-}
 
 TEST(WorkspaceAdminRequests, ExactBytesWithDefaultsLeftOut) {
   struct Case {
