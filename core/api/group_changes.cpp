@@ -8,8 +8,10 @@
 
 #include "core/api/devices.h"
 #include "core/api/engine_call.h"
+#include "core/api/inbound.h"
 #include "core/api/inbound_sender.h"
 #include "core/api/local_state.h"
+#include "core/api/self_group.h"
 #include "core/trust_change.h"
 #include "proto/client_frame.h"
 
@@ -17,7 +19,7 @@ namespace velnor::api::messaging {
 
 namespace {
 
-constexpr std::string_view kSelfGroupPrefix = "self:";
+using device::kSelfGroupPrefix;
 
 bool contains(const std::vector<std::string>& list, std::string_view item) {
   return std::find(list.begin(), list.end(), item) != list.end();
@@ -169,9 +171,19 @@ boost::asio::awaitable<CoreResult<void>> adopt_self_group_on_attestations(CoreSt
     }
     identity_key = att->identity_key;
   }
+  // An identity handed over before this moment was kept for it; an ordinary conversation drops it.
+  std::optional<HeldIdentityProvision> held = state.held_identity_provision.with([&](auto& h) {
+    std::optional<HeldIdentityProvision> taken;
+    if (h && h->group == group) taken.swap(h);
+    return taken;
+  });
   if (own_devices) {
     auto adopted = co_await adopt_self_group(state, group);
-    co_return adopted;
+    if (!adopted || !held) co_return adopted;
+    std::vector<std::uint8_t> provision(held->secret.begin(), held->secret.end());
+    auto identity = co_await take_identity(state, group, provision);
+    crypto::secure_wipe(provision);
+    co_return identity;
   }
   auto added = co_await state.store->add_conversation(group);
   co_return added;

@@ -14,6 +14,7 @@
 #include "core/api/local_state.h"
 #include "core/api/messaging.h"
 #include "core/api/request.h"
+#include "core/api/self_group.h"
 #include "core/api/trust.h"
 #include "core/content/signature_key_pair.h"
 #include "core/content/wire_content.h"
@@ -39,7 +40,7 @@ std::string_view text_of(const std::vector<std::uint8_t>& bytes) {
 /// The conversations whose bodies are read strictly: a body there that is not a sound record may be
 /// anything an own device sent (the account's private key included), so it is never shown as text.
 bool reads_strictly(const CoreState& state, const std::string& conv) {
-  return conv.starts_with("self:") || state.self_group_id.get() == conv;
+  return conv.starts_with(device::kSelfGroupPrefix) || state.self_group_id.get() == conv;
 }
 
 Outcome undecryptable_placeholder(const proto::MlsMessage& m) {
@@ -73,30 +74,6 @@ boost::asio::awaitable<bool> provision_matches_own_devices(CoreState& state, con
     any = true;
   }
   co_return any;
-}
-
-boost::asio::awaitable<CoreResult<void>> take_identity(CoreState& state, const std::string& self_group,
-                                                       const std::vector<std::uint8_t>& provision) {
-  auto stored = co_await state.store->get_identity_secret();
-  if (!stored) co_return unexpected(std::move(stored).error());
-  if (*stored) {
-    if (**stored != provision) record_trust_change(state, {}, core_self_user_id(state), {}, "identity_conflict");
-    co_return CoreResult<void>{};
-  }
-  if (!(co_await provision_matches_own_devices(state, self_group, provision))) {
-    core_diagnostic(state, "identity hand-over refused: its key is not the one the own devices attest");
-    co_return CoreResult<void>{};
-  }
-  auto loaded = with_engine(state, [&](MlsEngine& engine) { return engine.load_identity_backup(provision); });
-  if (!loaded) co_return unexpected(std::move(loaded).error());
-  auto kept = co_await state.store->set_identity_secret(provision);
-  if (!kept) co_return unexpected(std::move(kept).error());
-  state.backup_restore_pending.store(true);
-  auto published = co_await device::publish_key_packages(state, 5);
-  if (!published) co_return unexpected(std::move(published).error());
-  state.trustdoc_event_pending.store(true);
-  record_trust_change(state, {}, {}, {}, "trust_changed");
-  co_return CoreResult<void>{};
 }
 
 /// The id the message is stored under, or none for a copy of a message already stored from this sender.
@@ -239,6 +216,12 @@ boost::asio::awaitable<Outcome> application_message(CoreState& state, proto::Mls
     if (from_own_device) {
       auto taken = co_await take_identity(state, conv, *c.identity_provision);
       if (!taken) co_return Outcome(unexpected(std::move(taken).error()));
+    } else if (conv.starts_with(device::kSelfGroupPrefix) && self_group != conv) {
+      // The approving device hands the identity over right after its Welcome, usually before the
+      // attestations that settle this group's adoption have come: keep it for that moment.
+      HeldIdentityProvision held{conv, crypto::SecretBytes(c.identity_provision->begin(), c.identity_provision->end())};
+      crypto::secure_wipe(*c.identity_provision);
+      state.held_identity_provision.set(std::move(held));
     }
     co_return no_event();
   }
@@ -266,6 +249,30 @@ boost::asio::awaitable<Outcome> application_message(CoreState& state, proto::Mls
 }
 
 }  // namespace
+
+boost::asio::awaitable<CoreResult<void>> take_identity(CoreState& state, const std::string& self_group,
+                                                       const std::vector<std::uint8_t>& provision) {
+  auto stored = co_await state.store->get_identity_secret();
+  if (!stored) co_return unexpected(std::move(stored).error());
+  if (*stored) {
+    if (**stored != provision) record_trust_change(state, {}, core_self_user_id(state), {}, "identity_conflict");
+    co_return CoreResult<void>{};
+  }
+  if (!(co_await provision_matches_own_devices(state, self_group, provision))) {
+    core_diagnostic(state, "identity hand-over refused: its key is not the one the own devices attest");
+    co_return CoreResult<void>{};
+  }
+  auto loaded = with_engine(state, [&](MlsEngine& engine) { return engine.load_identity_backup(provision); });
+  if (!loaded) co_return unexpected(std::move(loaded).error());
+  auto kept = co_await state.store->set_identity_secret(provision);
+  if (!kept) co_return unexpected(std::move(kept).error());
+  state.backup_restore_pending.store(true);
+  auto published = co_await device::publish_key_packages(state, 5);
+  if (!published) co_return unexpected(std::move(published).error());
+  state.trustdoc_event_pending.store(true);
+  record_trust_change(state, {}, {}, {}, "trust_changed");
+  co_return CoreResult<void>{};
+}
 
 InboundOutcome process_inbound_message(CoreState& state, proto::MlsMessage message) {
   switch (message.content_type) {

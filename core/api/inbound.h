@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <boost/asio/awaitable.hpp>
 
@@ -26,6 +28,13 @@ using InboundOutcome = boost::asio::awaitable<CoreResult<std::optional<CoreEvent
 /// Applies one group message: a message event, none, or the error of a store write or of taking over the
 /// account identity. Steps already done stay done.
 InboundOutcome process_inbound_message(CoreState& state, proto::MlsMessage message);
+
+/// Takes over the account identity `provision` that an own device handed over in `self_group`: only when
+/// no identity is stored yet and its key is the one every other member is attested with (a different
+/// stored one is recorded as an "identity_conflict"); a refused one leaves one diagnostic line. The error
+/// is that of the engine or of a store write.
+boost::asio::awaitable<CoreResult<void>> take_identity(CoreState& state, const std::string& self_group,
+                                                       const std::vector<std::uint8_t>& provision);
 
 /// Waits for the next inbound frame (the stash first) and applies it; none when the link has ended.
 InboundOutcome apply_next_inbound(CoreState& state);

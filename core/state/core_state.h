@@ -38,11 +38,20 @@
 #include "core/store.h"
 #include "core/transport.h"
 #include "core/trust/trust_doc.h"
+#include "crypto/secret.h"
 #include "proto/stream_frame.h"
 
 namespace velnor {
 
 struct Script;  // a parsed decoration script (decorations/script.h)
+
+/// The account identity an own device handed over in a "self:" group that this device has not adopted
+/// yet (its adoption waits for the members' attestations). Taken when that group is adopted, dropped when
+/// it is listed as an ordinary conversation; the secret is wiped when the record goes.
+struct HeldIdentityProvision {
+  std::string group;
+  crypto::SecretBytes secret;
+};
 class CoreServices;  // the operations of other areas that pushes and the event poll call (core/events/)
 
 /// A first-in first-out queue under its own lock.
@@ -200,6 +209,7 @@ struct CoreState {
   Locked<TrustDoc> trust_doc;
   Locked<std::unordered_set<std::string>> listing_conv_ids;
   Locked<std::unordered_set<std::string>> attestations_asked;    // conversations asked once for unattributed senders
+  Locked<std::optional<HeldIdentityProvision>> held_identity_provision;
   MessageCounters message_counters;
   std::atomic<std::uint64_t> commit_conflicts{0};  // group commits lost to a concurrent commit
   Locked<ScheduledVars> scheduled_vars;

@@ -184,6 +184,8 @@ TEST(DeviceLifecycle, RegisterApproveJoinAndResume) {
   EXPECT_TRUE(core_is_approved(later.state()));
   EXPECT_EQ(later.state().self_group_id.get(), self_group);
   EXPECT_EQ(later.members(*self_group), (std::vector<std::string>{*first_id, *later_id}));
+  // The identity the first device handed over with its Welcome, before the attestations came, is taken.
+  EXPECT_EQ(later.fingerprint(), first.fingerprint());
 
   // Both restart: the first online, the later one offline until its next reconnect.
   first.close();
