@@ -11,6 +11,7 @@
 #include "core/api/leave_and_delete.h"
 #include "core/api/inbound.h"
 #include "crypto/tests/test_hex.h"
+#include "core/tests/op_test_support.h"
 #include "testing/core/core_fixture.h"
 #include "testing/core/run_op.h"
 
@@ -24,17 +25,8 @@ using testing::run_op;
 namespace conv_api = api::conversations;
 using crypto::testing::hex;
 
-template <class T>
-std::string outcome(const CoreResult<T>& r) {
-  return r ? std::string() : core_error_text(r.error());
-}
-std::vector<std::uint64_t> stash_seqs(CoreState& state) {
-  return state.inbound_stash.with([](const std::deque<InboundFrame>& q) {
-    std::vector<std::uint64_t> out;
-    for (const auto& f : q) out.push_back(f.seq);
-    return out;
-  });
-}
+using testing::outcome;
+using testing::stash_seqs;
 
 /// A registered device that knows two conversations, each with history, metadata and backup bookkeeping.
 struct KnownConversations : CoreFixture {

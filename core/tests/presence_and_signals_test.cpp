@@ -11,6 +11,7 @@
 #include "core/api/peer_signals.h"
 #include "core/api/presence.h"
 #include "crypto/tests/test_hex.h"
+#include "core/tests/op_test_support.h"
 #include "testing/core/core_fixture.h"
 #include "testing/core/run_op.h"
 
@@ -24,25 +25,14 @@ using testing::run_op;
 namespace oc = api::open_channel;
 using crypto::testing::hex;
 
-using Operation = std::function<std::string(CoreState&)>;
-template <class T>
-std::string outcome(const CoreResult<T>& r) {
-  return r ? std::string() : core_error_text(r.error());
-}
-template <class Op>
-Operation op(Op run) {
-  return [run](CoreState& s) { return outcome(run_op(run(s))); };
-}
+using testing::op;
+using testing::Operation;
+using testing::outcome;
+using testing::stash_seqs;
+
 std::string unspaced(std::string s) {
   std::erase(s, ' ');
   return s;
-}
-std::vector<std::uint64_t> stash_seqs(CoreState& state) {
-  return state.inbound_stash.with([](const std::deque<InboundFrame>& q) {
-    std::vector<std::uint64_t> out;
-    for (const auto& f : q) out.push_back(f.seq);
-    return out;
-  });
 }
 std::string text_of(const MlsBytes& b) { return std::string(b.begin(), b.end()); }
 

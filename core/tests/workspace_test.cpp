@@ -12,6 +12,7 @@
 #include "core/api/local_state.h"
 #include "core/api/request.h"
 #include "crypto/tests/test_hex.h"
+#include "core/tests/op_test_support.h"
 #include "testing/core/core_fixture.h"
 #include "testing/core/run_op.h"
 
@@ -25,12 +26,8 @@ using testing::run_op;
 namespace ws_api = api::workspace;
 using crypto::testing::hex;
 
-/// Runs an operation and gives its outcome with the error's display text (empty on success).
-using Operation = std::function<std::string(CoreState&)>;
-template <class T>
-std::string outcome(const CoreResult<T>& r) {
-  return r ? std::string() : core_error_text(r.error());
-}
+using testing::Operation;
+using testing::outcome;
 
 proto::Workspace workspace(std::string id, std::vector<std::string> plugins) {
   proto::Workspace ws;
