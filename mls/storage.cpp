@@ -379,6 +379,10 @@ struct StateCodec {
     Group g;
     auto context = read_record<GroupContext>(s, "GroupContext", id);
     if (!context) return unexpected(context.error());
+    // Every other record is keyed by the context's group id when saved: a context of another group (or of
+    // a version or suite this library never writes) would save a state that no longer loads under `id`.
+    if (context->group_id != id || context->version != kProtocolVersionMls10 || context->cipher_suite != kCipherSuite)
+      return unexpected(Error::kStorageFailure);
     g.context_ = std::move(*context);
     // The bytes of the records that size the secret trees: the tree (its members), the trees' layout and
     // the epoch secrets (the past epoch's members' keys).

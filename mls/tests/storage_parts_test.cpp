@@ -180,5 +180,35 @@ TEST(StorageParts, LeafCountOfTheLayoutIsBoundedByTheRecords) {
   EXPECT_TRUE(Group::load(honest, id)) << "the stored count itself loads";
 }
 
+// A stored context must be the group's own: its group id keys every record the group saves, so a loaded
+// context of another id would save a state that no longer loads under the id it was loaded by.
+TEST(StorageParts, ContextOfAnotherGroupOrSuiteFailsTheLoad) {
+  ThreeMembers t;
+  const InMemoryStorage honest = saved(*t.bob.group);
+  const Bytes id = t.bob.group->group_id();
+  ASSERT_EQ(id, Bytes{'g'});
+  struct Edit {
+    const char* what;
+    std::size_t at;
+    Bytes bytes;
+  };
+  // The context opens with its version (2 bytes), its cipher suite (2 bytes) and its group id ({01 'g'}).
+  const Edit edits[] = {
+      {"version, suite and a one-byte id of zero", 0, {0x84, 0x20, 0x07, 0x00, 0x01, 0x00, 0x00}},
+      {"another group id of the same length", 5, {'h'}},
+      {"another version", 0, {0x00, 0x02}},
+      {"another cipher suite", 2, {0x00, 0x02}},
+  };
+  for (const Edit& e : edits) {
+    InMemoryStorage edited = honest;
+    SecretBytes context = edited.read("GroupContext", id).value().value();
+    std::copy(e.bytes.begin(), e.bytes.end(), context.begin() + static_cast<std::ptrdiff_t>(e.at));
+    ASSERT_TRUE(edited.write("GroupContext", id, context));
+    auto got = Group::load(edited, id);
+    ASSERT_FALSE(got) << e.what;
+    EXPECT_EQ(got.error(), Error::kStorageFailure) << e.what;
+  }
+}
+
 }  // namespace
 }  // namespace mls

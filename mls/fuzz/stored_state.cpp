@@ -1,0 +1,117 @@
+// The readers of the library's stored state: a real group's records (two members, an epoch after a commit,
+// messages both ways, a queued proposal) and a key package's record, edited by the input, then loaded.
+// Whatever loads must store again to records that load back to the same records.
+//
+// Input: edits, each [record index][operation][offset, 2 bytes][length][length bytes]; the operation
+// overwrites at the offset, inserts there, or cuts the record there.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "mls/codec.h"
+#include "mls/group.h"
+#include "mls/storage.h"
+
+namespace {
+
+using namespace mls;
+
+class NoPsks : public PskStore {
+ public:
+  std::optional<SecretBytes> external_psk(BytesView) const override { return std::nullopt; }
+};
+
+constexpr std::uint64_t kNow = 1'700'000'000;
+const Bytes kGroupId{'g'};
+
+KeyPackageBundle key_package(const SigningKey& signer, const char* name) {
+  KeyPackageOptions options;
+  options.credential = Credential::basic(Bytes(name, name + std::char_traits<char>::length(name)));
+  options.lifetime = {0, UINT64_MAX};
+  return create_key_package(signer, options).value();
+}
+
+struct Base {
+  InMemoryStorage storage;
+  Bytes key_package_ref;
+
+  Base() {
+    const NoPsks psks;
+    const SigningKey alice_key = SigningKey::generate();
+    const SigningKey bob_key = SigningKey::generate();
+    const KeyPackageBundle alice_kp = key_package(alice_key, "alice");
+    const KeyPackageBundle bob_kp = key_package(bob_key, "bob");
+    Group alice = Group::create(kGroupId, alice_key, alice_kp).value();
+    CommitOptions add;
+    add.proposals = {Proposal{Add{bob_kp.key_package}}};
+    auto created = alice.commit(add, psks, kNow).value();
+    alice = *created.next;
+    const auto welcome = std::get<Welcome>(decode<MlsMessage>(*created.welcome).value().message);
+    Group bob = Group::join(welcome, bob_kp, bob_key, psks).value();
+    const Bytes to_bob = alice.protect(Bytes{'h', 'i'}).value();
+    (void)bob.unprotect(decode<MlsMessage>(to_bob).value());
+    const Bytes to_alice = bob.protect(Bytes{'y', 'o'}).value();
+    (void)alice.unprotect(decode<MlsMessage>(to_alice).value());
+    (void)alice.propose(Proposal{Remove{1}});
+    if (!alice.save(storage)) std::abort();
+    const KeyPackageBundle spare = key_package(alice_key, "alice");
+    key_package_ref = spare.reference();
+    if (!store_key_package(storage, spare)) std::abort();
+  }
+};
+
+const Base& base() {
+  static const Base b;
+  return b;
+}
+
+// The records of `s` after the input's edits.
+InMemoryStorage edited(const InMemoryStorage& s, const std::uint8_t* data, std::size_t size) {
+  std::vector<std::pair<std::pair<std::string, Bytes>, Bytes>> records;
+  for (const auto& [k, v] : s.records()) records.push_back({k, Bytes(v.begin(), v.end())});
+  std::size_t i = 0;
+  while (i + 5 <= size) {
+    auto& value = records[data[i] % records.size()].second;
+    const std::uint8_t op = data[i + 1] % 3;
+    const std::size_t at = std::min<std::size_t>((std::size_t{data[i + 2]} << 8) | data[i + 3], value.size());
+    const std::size_t n = std::min<std::size_t>(data[i + 4], size - i - 5);
+    const std::uint8_t* bytes = data + i + 5;
+    i += 5 + n;
+    if (op == 0) {
+      for (std::size_t j = 0; j < n; ++j) {
+        if (at + j < value.size()) value[at + j] = bytes[j];
+        else value.push_back(bytes[j]);
+      }
+    } else if (op == 1) {
+      value.insert(value.begin() + static_cast<std::ptrdiff_t>(at), bytes, bytes + n);
+    } else {
+      value.resize(at);
+    }
+  }
+  InMemoryStorage out;
+  for (const auto& [k, v] : records) (void)out.write(k.first, k.second, v);
+  return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const InMemoryStorage storage = edited(base().storage, data, size);
+  (void)load_key_package(storage, base().key_package_ref);
+  auto group = Group::load(storage, kGroupId);
+  if (!group) return 0;
+  InMemoryStorage once;
+  if (!group->save(once)) return 0;
+  auto again = Group::load(once, kGroupId);
+  InMemoryStorage twice;
+  if (!again || !again->save(twice) || twice.records() != once.records()) {
+    std::fputs("a loaded group does not store back to the same records\n", stderr);
+    std::abort();
+  }
+  return 0;
+}
