@@ -89,4 +89,9 @@ void set_plugin_policy_cached(CoreState& state, std::string_view conv, std::opti
   });
 }
 
+PluginPolicy plugin_policy_of(proto::PluginPolicy policy) {
+  return PluginPolicy{std::move(policy.plugin_id), policy.enabled, std::move(policy.create_scope),
+                      std::move(policy.edit_scope)};
+}
+
 }  // namespace velnor

@@ -43,4 +43,7 @@ std::string core_artifact_revise_scope(CoreState& state, std::string_view conv);
 /// cached: this never adds a conversation to the cache.
 void set_plugin_policy_cached(CoreState& state, std::string_view conv, std::optional<PluginPolicy> policy);
 
+/// The cached form of a policy the server sends.
+PluginPolicy plugin_policy_of(proto::PluginPolicy policy);
+
 }  // namespace velnor

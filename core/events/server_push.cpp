@@ -223,10 +223,7 @@ boost::asio::awaitable<std::optional<CoreResult<Applied>>> apply_payload(CoreSta
   }
   if (auto* m = p.get_if<proto::ChannelPluginPolicySet>()) {
     if (m->error.empty() && m->policy) {
-      proto::PluginPolicy& pol = *m->policy;
-      set_plugin_policy_cached(state, m->conv,
-                               PluginPolicy{std::move(pol.plugin_id), pol.enabled, std::move(pol.create_scope),
-                                            std::move(pol.edit_scope)});
+      set_plugin_policy_cached(state, m->conv, plugin_policy_of(std::move(*m->policy)));
     }
     co_return done();
   }

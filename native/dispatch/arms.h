@@ -63,6 +63,12 @@ boost::asio::awaitable<bool> dispatch_workspace_admin(CoreCommand& cmd, CoreStat
 /// The arms of the read-state commands; false, with `cmd` unanswered, for any other kind.
 boost::asio::awaitable<bool> dispatch_read_state(CoreCommand& cmd, CoreState& state);
 
+/// The arms of the plugin commands (policies, notes, polls, artifacts); false, with `cmd` unanswered, for
+/// any other kind.
+boost::asio::awaitable<bool> dispatch_plugin_content(CoreCommand& cmd, CoreState& state);
+/// The arms of the scheduled-message commands; false, with `cmd` unanswered, for any other kind.
+boost::asio::awaitable<bool> dispatch_scheduled(CoreCommand& cmd, CoreState& state);
+
 /// Answers `cmd` with command_not_available_text of its kind.
 void answer_not_available(CoreCommand& cmd);
 

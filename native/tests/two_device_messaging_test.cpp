@@ -16,6 +16,7 @@
 #include "core/api/trust.h"
 #include "core/events/device_pushes.h"
 #include "native/tests/engine_peer.h"
+#include "native/tests/two_devices.h"
 #include "testing/core/run_op.h"
 
 namespace velnor::native {
@@ -30,48 +31,12 @@ using testing::text_bytes;
 const std::string kGroup = "dm:alice-bob";
 
 CoreResult<std::optional<CoreEvent::Message>> deliver(Peer& to, proto::MlsMessage m) {
-  return run_op(messaging::process_inbound_message(to.state(), std::move(m)));
+  return testing::deliver_message(to, std::move(m));
 }
 
 std::vector<WireMessage> stored(Peer& p) { return run_op(p.state().store->list_messages(kGroup, 0)).value(); }
 
-/// Alice's group with Bob in it, Bob having joined from the Welcome as an inbound message, each knowing
-/// the other's device from its attestation, and each having acknowledged the other, so that sending is
-/// open both ways.
-struct TwoDevices {
-  Peer alice{"a-dev", "alice"};
-  Peer bob{"b-dev", "bob"};
-
-  TwoDevices() {
-    EXPECT_TRUE(alice.engine().create_group(text_bytes(kGroup)));
-    const proto::PublishKeyPackagesRequest from_bob = bob.published();
-    alice.link().on_send({frame_of(proto::CommitAccepted{kGroup, 1}, "a-dev", 1)});
-    auto added = run_op(api::device::add_device_to_group(alice.state(), kGroup, "b-dev", from_bob.key_packages.at(0),
-                                                         from_bob.attestation, api::device::peer_owner("bob")));
-    EXPECT_TRUE(added) << core_error_text(added.error());
-    auto welcome = deliver(bob, alice.relayed("alice", 10));
-    EXPECT_TRUE(welcome);
-    EXPECT_EQ(run_op(bob.state().store->list_conversations()).value(), std::vector<std::string>{kGroup});
-
-    // The server answers Bob's request for the group's attestations with Alice's.
-    auto att = alice.engine().sign_attestation(text_bytes("alice"), text_bytes("a-dev"));
-    EXPECT_TRUE(att);
-    const auto apply = [](CoreState& s, proto::ConversationAttestations push) -> boost::asio::awaitable<bool> {
-      co_await apply_conversation_attestations(s, std::move(push));
-      co_return true;
-    };
-    run_op(apply(bob.state(),
-                 proto::ConversationAttestations{kGroup, {proto::MemberAttestation{"a-dev", "alice", *att, false}}}));
-    // Each knows its own device as its own.
-    for (Peer* p : {&alice, &bob}) {
-      const std::string device = *p->state().device_id.get();
-      auto own = p->engine().sign_attestation(text_bytes(p->state().self_user_id.get()), text_bytes(device));
-      EXPECT_TRUE(own && run_op(api::trust_api::check_identity_change(p->state(), device, *own)));
-    }
-    EXPECT_TRUE(run_op(api::trust_api::acknowledge_send(alice.state(), kGroup)));
-    EXPECT_TRUE(run_op(api::trust_api::acknowledge_send(bob.state(), kGroup)));
-  }
-};
+using testing::TwoDevices;
 
 TEST(TwoDeviceMessaging, MessageAndItsReactionEditAndDeletionArriveAsTheAuthenticatedSender) {
   TwoDevices d;
