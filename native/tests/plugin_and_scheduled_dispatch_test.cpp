@@ -52,8 +52,8 @@ TEST(PluginArms, SettingsScopesAndContent) {
   EXPECT_EQ(*f.transport->sent_frames().at(1).request->get_if<proto::SetChannelPluginPolicyRequest>(),
             (proto::SetChannelPluginPolicyRequest{"open:c", "polls", false, "mods", "creator"}));
 
-  EXPECT_EQ(serve<commands::PluginScopeCheck>(*f.state, string("polls"), string("open:c")).value(), (ScopeCheck{true, false}));
-  EXPECT_EQ(serve<commands::PluginScopeCheck>(*f.state, string("jitsi"), string("open:c")).value(), (ScopeCheck{false, false}));
+  EXPECT_EQ(serve<commands::PluginScopeCheck>(*f.state, string("polls"), string("open:c")).value(), (commands::ScopeCheck{true, false}));
+  EXPECT_EQ(serve<commands::PluginScopeCheck>(*f.state, string("jitsi"), string("open:c")).value(), (commands::ScopeCheck{false, false}));
   EXPECT_EQ(serve<commands::NoteEditScope>(*f.state, string("open:c")).value(), "everyone");
   EXPECT_EQ(serve<commands::ArtifactReviseScope>(*f.state, string("open:c")).value(), "creator");
 

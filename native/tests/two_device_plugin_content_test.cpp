@@ -34,19 +34,16 @@ struct PluginDevices : testing::TwoDevices {
     EXPECT_TRUE(got && *got) << (got ? "no event" : core_error_text(got.error()));
     return got && *got ? **got : CoreEvent::Message{};
   }
-  /// The note events each side stored, by message id.
-  std::map<std::string, std::string> notes_of(Peer& p) {
+  /// The events of one kind (`member`) that `p` stored, by message id.
+  std::map<std::string, std::string> events_of(Peer& p, std::optional<std::string> WireMessage::*member) {
+    const std::vector<WireMessage> messages = run_op(p.state().store->list_messages(group, 0)).value();
     std::map<std::string, std::string> out;
-    for (const WireMessage& m : run_op(p.state().store->list_messages(group, 0)).value())
-      if (m.note) out[m.id] = *m.note;
+    for (const WireMessage& m : messages)
+      if (m.*member) out[m.id] = *(m.*member);
     return out;
   }
-  std::map<std::string, std::string> polls_of(Peer& p) {
-    std::map<std::string, std::string> out;
-    for (const WireMessage& m : run_op(p.state().store->list_messages(group, 0)).value())
-      if (m.poll) out[m.id] = *m.poll;
-    return out;
-  }
+  std::map<std::string, std::string> notes_of(Peer& p) { return events_of(p, &WireMessage::note); }
+  std::map<std::string, std::string> polls_of(Peer& p) { return events_of(p, &WireMessage::poll); }
 };
 
 TEST(TwoDevicePluginContent, ANoteEditedOnBothSidesEndsWithTheSameEventsOnBoth) {
