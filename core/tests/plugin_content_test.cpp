@@ -25,17 +25,15 @@ namespace {
 using testing::CoreFixture;
 using testing::end_of_stream;
 using testing::frame_of;
+using testing::outcome;
 using testing::run_op;
+using testing::stash_seqs;
 namespace polls = api::polls;
 namespace notes = api::notes;
 namespace artifacts = api::artifacts;
 
 std::string err(const CoreError& e) { return core_error_text(e); }
 
-template <class T>
-std::string outcome(const CoreResult<T>& r) {
-  return r ? std::string() : err(r.error());
-}
 
 using Plugins = TextMap<std::vector<std::string>>;
 
@@ -111,7 +109,7 @@ TEST(SetWorkspacePlugin, RefusalsLeaveTheCacheAndOtherWorkspacesRepliesStayStash
     fx.transport->on_send(c.answer);
     EXPECT_EQ(outcome(run_op(polls::set_workspace_plugin(*fx.state, "ws:1", "polls", false))), c.error);
     EXPECT_EQ(fx.state->workspace_plugins.get(), before);
-    EXPECT_EQ(testing::stash_seqs(*fx.state), c.stash);
+    EXPECT_EQ(stash_seqs(*fx.state), c.stash);
   }
 }
 
@@ -126,7 +124,7 @@ TEST(SetChannelPluginPolicy, TheChannelsOwnAnswerReplacesItsCachedPolicy) {
   ASSERT_EQ(outcome(run_op(polls::set_channel_plugin_policy(*fx.state, "open:c", "notes", "mods", "creator", true))), "");
   EXPECT_EQ(*fx.transport->sent_frames().at(0).request->get_if<proto::SetChannelPluginPolicyRequest>(),
             (proto::SetChannelPluginPolicyRequest{"open:c", "notes", true, "mods", "creator"}));
-  EXPECT_EQ(testing::stash_seqs(*fx.state), std::vector<std::uint64_t>{1});
+  EXPECT_EQ(stash_seqs(*fx.state), std::vector<std::uint64_t>{1});
   const auto policies = fx.state->conv_meta_cache.get().at("open:c").plugin_policies;
   EXPECT_EQ(policies, (std::vector<PluginPolicy>{{"notes", true, "mods", "creator"}, {"polls", true, "everyone", "everyone"}}));
 

@@ -27,15 +27,13 @@ namespace {
 using testing::CoreFixture;
 using testing::end_of_stream;
 using testing::frame_of;
+using testing::outcome;
 using testing::run_op;
+using testing::stash_seqs;
 namespace sched = api::scheduled;
 
 std::string err(const CoreError& e) { return core_error_text(e); }
 
-template <class T>
-std::string outcome(const CoreResult<T>& r) {
-  return r ? std::string() : err(r.error());
-}
 
 struct SchedFixture : CoreFixture {
   std::uint64_t now = 10'000;
@@ -162,7 +160,7 @@ TEST(Schedule, ServerHeldPostIsHandedOverVerbatimAndWaitsForItsOwnResult) {
   auto done = op.finish();
   ASSERT_TRUE(done) << err(done.error());
   EXPECT_EQ(*done, id);
-  EXPECT_EQ(testing::stash_seqs(*fx.state), std::vector<std::uint64_t>{1});
+  EXPECT_EQ(stash_seqs(*fx.state), std::vector<std::uint64_t>{1});
   EXPECT_TRUE(fx.store->scheduled.empty());
 
   Stepped<CoreResult<std::string>> refused(sched::schedule_message(*fx.state, "udm:2", "x", 10'500, std::nullopt));
