@@ -36,7 +36,8 @@ function(velnor_module name)
       target_link_libraries(${name}_tests PRIVATE ${target} ${M_TEST_LIBS} GTest::gmock GTest::gtest_main)
       target_compile_definitions(${name}_tests PRIVATE
         VELNOR_TEST_DATA_DIR="${dir}/tests/data")
-      gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${name})
+      gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${VELNOR_TEST_LISTING_TIMEOUT}
+                           PROPERTIES LABELS ${name})
     endif()
   endif()
 

@@ -15,8 +15,6 @@ namespace velnor::api::device {
 
 namespace {
 
-MlsBytes bytes_of(std::string_view text) { return mls_bytes(text); }
-
 /// What publish sends: the key packages made and the attestation, both made under one engine lock.
 struct Publication {
   std::vector<proto::KeyPackage> key_packages;
@@ -33,7 +31,7 @@ CoreResult<Publication> make_publication(CoreState& state, std::uint64_t count, 
       out.key_packages.push_back(proto::KeyPackage{std::move(made->key_package), std::move(made->reference)});
     }
     if (!device_id.empty()) {
-      auto signed_att = engine.sign_attestation(bytes_of(user_id), bytes_of(device_id));
+      auto signed_att = engine.sign_attestation(mls_bytes(user_id), mls_bytes(device_id));
       if (!signed_att) return unexpected(std::move(signed_att).error());
       out.attestation = std::move(*signed_att);
     }
@@ -80,7 +78,7 @@ bool names_owner(const proto::DeviceAttestation& att, const ExpectedOwner& owner
 
 /// Whether `identity` is a member of `group`; an engine failure counts as no.
 bool is_member(CoreState& state, const std::string& group, const std::string& identity) {
-  auto found = with_engine(state, [&](MlsEngine& engine) { return engine.find_member(bytes_of(group), bytes_of(identity)); });
+  auto found = with_engine(state, [&](MlsEngine& engine) { return engine.find_member(mls_bytes(group), mls_bytes(identity)); });
   return found && found->has_value();
 }
 
@@ -166,7 +164,7 @@ boost::asio::awaitable<CoreResult<bool>> send_commit(CoreState& state, std::stri
   });
   if (!waited) co_return unexpected(std::move(waited).error());
 
-  const MlsBytes group = bytes_of(group_id);
+  const MlsBytes group = mls_bytes(group_id);
   auto settled = with_engine(state, [&](MlsEngine& engine) {
     return verdict->accepted ? engine.merge_pending_commit(group) : engine.clear_pending_commit(group);
   });
@@ -179,7 +177,7 @@ boost::asio::awaitable<CoreResult<bool>> send_commit(CoreState& state, std::stri
 boost::asio::awaitable<CoreResult<void>> propose_self_removal(CoreState& state, std::string group_id) {
   auto device_id = core_device_id(state);
   if (!device_id) co_return unexpected(CoreError::unauthorized());
-  auto proposal = with_engine(state, [&](MlsEngine& engine) { return engine.leave_group(bytes_of(group_id)); });
+  auto proposal = with_engine(state, [&](MlsEngine& engine) { return engine.leave_group(mls_bytes(group_id)); });
   if (!proposal) co_return unexpected(std::move(proposal).error());
   PreparedSend send;
   send.group_id = std::move(group_id);
@@ -200,14 +198,14 @@ boost::asio::awaitable<CoreResult<void>> add_device_to_group(CoreState& state, s
   // Only a device whose attestation proves it belongs to the expected owner joins a secure group.
   if (!attestation) co_return unexpected(attestation_refused());
   const bool verified = state.engine.with([&](std::unique_ptr<MlsEngine>& engine) {
-    return engine && engine->verify_key_package_attestation(bytes_of(device_id), key_package.data, *attestation);
+    return engine && engine->verify_key_package_attestation(mls_bytes(device_id), key_package.data, *attestation);
   });
   if (!verified || !names_owner(*attestation, owner)) co_return unexpected(attestation_refused());
   auto recorded = co_await trust_api::check_identity_change(state, device_id, *attestation);
   if (!recorded) co_return unexpected(std::move(recorded).error());
 
   auto added = with_engine(state, [&](MlsEngine& engine) {
-    return engine.add_member(bytes_of(group_id), key_package.data);
+    return engine.add_member(mls_bytes(group_id), key_package.data);
   });
   if (!added) co_return unexpected(std::move(added).error());
   std::vector<std::string> adds(1, device_id);

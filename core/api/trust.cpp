@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/api/devices.h"
+#include "core/api/engine_call.h"
 #include "core/api/local_state.h"
 #include "core/api/request.h"
 #include "core/content/wire_content.h"
@@ -16,8 +17,6 @@
 namespace velnor::api::trust_api {
 
 namespace {
-
-MlsBytes bytes_of(std::string_view text) { return MlsBytes(text.begin(), text.end()); }
 
 /// The stamp of a document write made now.
 struct Stamp {
@@ -37,7 +36,7 @@ boost::asio::awaitable<void> document_changed(CoreState& state) {
 CoreResult<std::vector<MemberFingerprint>> group_members(CoreState& state, const std::string& conv) {
   return state.engine.with([&](std::unique_ptr<MlsEngine>& engine) -> CoreResult<std::vector<MemberFingerprint>> {
     if (!engine) return unexpected(CoreError::crypto("no MLS engine"));
-    return engine->member_fingerprints(bytes_of(conv));
+    return engine->member_fingerprints(mls_bytes(conv));
   });
 }
 
@@ -253,7 +252,7 @@ boost::asio::awaitable<CoreResult<void>> sync_trust(CoreState& state) {
   const std::string body = build_wire_content(content);
   auto sealed = state.engine.with([&](std::unique_ptr<MlsEngine>& engine) -> CoreResult<MlsBytes> {
     if (!engine) return unexpected(CoreError::crypto("no MLS engine"));
-    return engine->encrypt(bytes_of(*self_group), bytes_of(body));
+    return engine->encrypt(mls_bytes(*self_group), mls_bytes(body));
   });
   if (!sealed) co_return unexpected(std::move(sealed).error());
   PreparedSend send;

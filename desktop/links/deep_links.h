@@ -36,13 +36,14 @@ std::optional<std::string> accepted_link(std::string_view url, std::span<const s
 void on_open_url(platform::App& app, const std::vector<std::string>& urls);
 
 /// The launch's own links: after `delay`, each one of host "msg" is emitted as "velnor://open-url"; an
-/// "invite" link and every other link are dropped. Runs on a thread of its own, which the caller owns (not
-/// joinable when the system gives no thread: the links are dropped).
-std::thread deep_link_startup_thread(platform::App& app, std::vector<std::string> links,
-                                     std::chrono::milliseconds delay = kStartupLinkDelay);
+/// "invite" link and every other link are dropped. Runs on a thread of its own, which the caller owns; a
+/// stop requested during the delay (destroying the thread asks for one) ends it with nothing emitted. Not
+/// joinable when the system gives no thread: the links are dropped.
+std::jthread deep_link_startup_thread(platform::App& app, std::vector<std::string> links,
+                                      std::chrono::milliseconds delay = kStartupLinkDelay);
 
-/// The setup step: listens for links for the rest of the process, starts the start-up thread (detached)
-/// when the launch carried links, and registers the "velnor" scheme for this user (a failure is ignored).
+/// The setup step: listens for links for the rest of the process, starts the start-up thread when the
+/// launch carried links (held by the application's states, so it ends with the application), and registers the "velnor" scheme for this user (a failure is ignored).
 void start_deep_links(platform::App& app);
 
 }  // namespace velnor::desktop

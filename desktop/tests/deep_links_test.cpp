@@ -108,5 +108,14 @@ TEST(DeepLinks, LaunchLinksAfterTheDelayAndOnlyMessages) {
             (std::vector<EmittedEvent>{open_url("velnor://msg/ws/dm:a"), open_url("velnor://msg/ws/ch:c#m")}));
 }
 
+TEST(DeepLinks, LaunchLinksDroppedWhenTheProgramEndsDuringTheDelay) {
+  shell::testing::TestShell s;
+  auto thread = deep_link_startup_thread(s.app(), {"velnor://msg/ws/dm:a"}, std::chrono::hours(1));
+  ASSERT_TRUE(thread.joinable());
+  thread.request_stop();
+  thread.join();
+  EXPECT_TRUE(s.fakes().events.events().empty());
+}
+
 }  // namespace
 }  // namespace velnor::desktop
