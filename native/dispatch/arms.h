@@ -58,6 +58,8 @@ boost::asio::awaitable<void> dispatch_148_220(CoreCommand& cmd, CoreState& state
 boost::asio::awaitable<bool> dispatch_messaging(CoreCommand& cmd, CoreState& state);
 /// The arms of the conversation commands; false, with `cmd` unanswered, for any other kind.
 boost::asio::awaitable<bool> dispatch_conversations(CoreCommand& cmd, CoreState& state);
+/// The arms of the conversation list and channel commands; false, with `cmd` unanswered, for any other kind.
+boost::asio::awaitable<bool> dispatch_channels(CoreCommand& cmd, CoreState& state);
 /// The arms of the workspace administration commands; false, with `cmd` unanswered, for any other kind.
 boost::asio::awaitable<bool> dispatch_workspace_admin(CoreCommand& cmd, CoreState& state);
 /// The arms of the read-state commands; false, with `cmd` unanswered, for any other kind.

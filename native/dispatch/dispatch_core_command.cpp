@@ -67,6 +67,7 @@ boost::asio::awaitable<void> dispatch_core_command(CoreCommand cmd, CoreState& s
   if (co_await dispatch::dispatch_messaging(cmd, state)) co_return;
   if (co_await dispatch::dispatch_workspace_admin(cmd, state)) co_return;
   if (co_await dispatch::dispatch_conversations(cmd, state)) co_return;
+  if (co_await dispatch::dispatch_channels(cmd, state)) co_return;
   if (co_await dispatch::dispatch_read_state(cmd, state)) co_return;
   if (co_await dispatch::dispatch_plugin_content(cmd, state)) co_return;
   if (co_await dispatch::dispatch_scheduled(cmd, state)) co_return;
