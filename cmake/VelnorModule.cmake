@@ -34,8 +34,6 @@ function(velnor_module name)
     if(tsrcs)
       add_executable(${name}_tests ${tsrcs})
       target_link_libraries(${name}_tests PRIVATE ${target} ${M_TEST_LIBS} GTest::gmock GTest::gtest_main)
-      target_compile_definitions(${name}_tests PRIVATE
-        VELNOR_TEST_DATA_DIR="${dir}/tests/data")
       gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${VELNOR_TEST_LISTING_TIMEOUT}
                            PROPERTIES LABELS ${name})
     endif()

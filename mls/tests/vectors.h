@@ -13,16 +13,9 @@
 
 namespace mls::testing {
 
-inline nlohmann::json load_vectors(const std::string& file) {
-  std::ifstream in(std::string(VELNOR_MLS_VECTORS_DIR) + "/" + file, std::ios::binary);
-  if (!in) {
-    ADD_FAILURE() << "cannot open vector file " << file;
-    return nlohmann::json::array();
-  }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return nlohmann::json::parse(ss.str());
-}
+/// The parsed contents of vector file `file` (tests/vectors/); an empty array, and a test failure, when it
+/// cannot be read.
+nlohmann::json load_vectors(const std::string& file);
 
 inline Bytes from_hex(const std::string& hex) {
   Bytes out;
