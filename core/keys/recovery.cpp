@@ -75,7 +75,7 @@ CoreResult<std::string> seal_recovery_sidecar(std::string_view phrase, std::span
   return out;
 }
 
-CoreResult<crypto::SecretBytes> open_recovery_sidecar(std::string_view phrase, std::string_view sidecar) {
+CoreResult<RecoverySidecarParts> read_recovery_sidecar(std::string_view sidecar) {
   // Sorted objects keep the last of repeated keys.
   auto doc = json::parse(sidecar, {json::kValueMaxDepth, json::ObjectMode::Sorted});
   if (!doc) return unexpected(CoreError::crypto("malformed recovery sidecar: " + doc.error().text()));
@@ -85,19 +85,24 @@ CoreResult<crypto::SecretBytes> open_recovery_sidecar(std::string_view phrase, s
 
   const std::string* salt_text = string_member(*doc, "salt");
   if (salt_text == nullptr) return unexpected(CoreError::crypto("recovery sidecar missing `salt`"));
-  const auto salt = crypto::base64_decode(*salt_text);
+  auto salt = crypto::base64_decode(*salt_text);
   if (!salt) return unexpected(CoreError::crypto("bad recovery salt"));
   const std::string* nonce_text = string_member(*doc, "nonce");
   if (nonce_text == nullptr) return unexpected(CoreError::crypto("recovery sidecar missing `nonce`"));
   const std::string* ct_text = string_member(*doc, "ct");
   if (ct_text == nullptr) return unexpected(CoreError::crypto("recovery sidecar missing `ct`"));
-  const auto ct = crypto::base64_decode(*ct_text);
+  auto ct = crypto::base64_decode(*ct_text);
   if (!ct) return unexpected(CoreError::crypto("bad recovery ciphertext"));
+  return RecoverySidecarParts{std::move(*salt), *nonce_text, std::move(*ct)};
+}
 
-  auto key = derive_recovery_key(phrase, *salt);
+CoreResult<crypto::SecretBytes> open_recovery_sidecar(std::string_view phrase, std::string_view sidecar) {
+  auto parts = read_recovery_sidecar(sidecar);
+  if (!parts) return unexpected(std::move(parts).error());
+  auto key = derive_recovery_key(phrase, parts->salt);
   if (!key) return unexpected(std::move(key).error());
   const KeyText key_text(*key);
-  return open_blob_secret(key_text.text, *nonce_text, *ct);
+  return open_blob_secret(key_text.text, parts->nonce, parts->ct);
 }
 
 CoreResult<SignatureKeyPair> parse_identity_backup(std::string_view record) {

@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/content/signature_key_pair.h"
 #include "core/core_error.h"
@@ -36,6 +37,17 @@ CoreResult<crypto::SecretBytes> derive_recovery_key(std::string_view phrase, std
 
 /// Seals `secret` under the phrase with a fresh salt and nonce; returns the sidecar text.
 CoreResult<std::string> seal_recovery_sidecar(std::string_view phrase, std::span<const std::uint8_t> secret);
+
+/// What a sidecar holds besides its fixed costs: the salt and ciphertext decoded, the nonce as written.
+struct RecoverySidecarParts {
+  std::vector<std::uint8_t> salt;
+  std::string nonce;
+  std::vector<std::uint8_t> ct;
+};
+
+/// Reads a sidecar's text without deriving anything: the checks of open_recovery_sidecar up to "bad
+/// recovery ciphertext", with the same texts.
+CoreResult<RecoverySidecarParts> read_recovery_sidecar(std::string_view sidecar);
 
 /// Opens a sidecar. Checks in this order: "malformed recovery sidecar: " + the JSON reader's text,
 /// "unsupported recovery sidecar version", "recovery sidecar missing `salt`", "bad recovery salt",

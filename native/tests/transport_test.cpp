@@ -468,6 +468,10 @@ TEST(Transport, UrlErrors) {
   const std::pair<const char*, const char*> cases[] = {
       {"http://127.0.0.1:1/", "URL error: URL scheme not supported"},
       {"ws:///nohost", "URL error: no host name in the URL"},
+      {"ws://[::1]:8080ws://", "URL error: invalid characters after the host or port"},
+      {"ws://localhost:80x/", "URL error: invalid characters after the host or port"},
+      {"wss://example.com:443ab/c", "URL error: invalid characters after the host or port"},
+      {"ws://[::1]x", "URL error: invalid characters after the host or port"},
       {"not a url at all", "URL error: "},
   };
   for (const auto& [url, prefix] : cases) {

@@ -153,6 +153,10 @@ Result<WsTarget, std::string> parse_ws_url(std::string_view url) {
     }
     if (!local) return unexpected(url_error_text(kPlainWsRemoteError));
   }
+  // Boost.URL 1.81 ends a port at its first non-digit and reads the rest as a path ("ws://h:80x/" gives
+  // port 80 and path "x/"): a path after the authority must start with "/".
+  if (!u.encoded_path().empty() && !u.encoded_path().starts_with('/'))
+    return unexpected(url_error_text("invalid characters after the host or port"));
   t.port = u.has_port() && !u.port().empty() ? std::string(u.port()) : (t.tls ? "443" : "80");
   t.host_header = std::string(u.encoded_host_and_port());
   t.target = std::string(u.encoded_path());
