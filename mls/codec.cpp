@@ -15,6 +15,14 @@ void Writer::length(std::size_t n) {
   }
 }
 
+void Writer::grow_wiped(std::size_t n) {
+  Bytes grown;
+  grown.reserve(std::max({std::size_t{64}, 2 * out_.capacity(), out_.size() + n}));
+  grown.assign(out_.begin(), out_.end());
+  secure_wipe(out_.data(), out_.size());
+  out_.swap(grown);
+}
+
 void Writer::end_vector(std::size_t mark) {
   std::size_t n = out_.size() - mark;
   std::uint8_t header[4];
@@ -31,6 +39,7 @@ void Writer::end_vector(std::size_t mark) {
     header[h++] = static_cast<std::uint8_t>(n >> 8);
     header[h++] = static_cast<std::uint8_t>(n);
   }
+  room(h);
   out_.insert(out_.begin() + static_cast<std::ptrdiff_t>(mark), header, header + h);
 }
 

@@ -45,13 +45,36 @@ inline constexpr std::size_t kMaxVectorLength = (std::size_t{1} << 30) - 1;
 inline constexpr std::size_t kDecodeAllowanceFloor = std::size_t{16} << 20;
 inline constexpr std::size_t kDecodeAllowanceFactor = 8;
 
+/// Encodes into a growing buffer. A writer made by for_secrets() is for values that hold keys or secrets:
+/// every buffer it outgrows is wiped before it is freed, and so is its last one when the writer goes, so no
+/// copy of what it wrote stays in freed memory. Read such a writer's bytes() before it goes; take() hands
+/// the buffer over with the duty to wipe it.
 class Writer {
  public:
-  void u8(std::uint8_t v) { out_.push_back(v); }
+  Writer() = default;
+  static Writer for_secrets() {
+    Writer w;
+    w.wipe_ = true;
+    return w;
+  }
+  Writer(Writer&& other) noexcept : out_(std::move(other.out_)), wipe_(other.wipe_) {}
+  Writer& operator=(Writer&&) = delete;
+  Writer(const Writer&) = delete;
+  ~Writer() {
+    if (wipe_) secure_wipe(out_.data(), out_.size());
+  }
+
+  void u8(std::uint8_t v) {
+    room(1);
+    out_.push_back(v);
+  }
   void u16(std::uint16_t v) { put_be(v, 2); }
   void u32(std::uint32_t v) { put_be(v, 4); }
   void u64(std::uint64_t v) { put_be(v, 8); }
-  void raw(BytesView b) { out_.insert(out_.end(), b.begin(), b.end()); }
+  void raw(BytesView b) {
+    room(b.size());
+    out_.insert(out_.end(), b.begin(), b.end());
+  }
   /// Writes the varint length header of a vector of n bytes.
   void length(std::size_t n);
   /// opaque data<V>
@@ -69,9 +92,16 @@ class Writer {
 
  private:
   void put_be(std::uint64_t v, int n) {
+    room(static_cast<std::size_t>(n));
     for (int i = n - 1; i >= 0; --i) out_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
   }
+  /// Makes room for n more bytes; a writer for secrets moves to a larger buffer itself, wiping the old one.
+  void room(std::size_t n) {
+    if (wipe_ && out_.capacity() - out_.size() < n) grow_wiped(n);
+  }
+  void grow_wiped(std::size_t n);
   Bytes out_;
+  bool wipe_ = false;
 };
 
 class Reader {
@@ -262,6 +292,15 @@ Bytes encode(const T& v) {
   Writer w;
   tls_write(w, v);
   return std::move(w).take();
+}
+
+/// The encoding of a value that holds secrets, in wiped memory; no buffer the encoding passed through is
+/// left unwiped.
+template <class T>
+SecretBytes encode_secret(const T& v) {
+  Writer w = Writer::for_secrets();
+  tls_write(w, v);
+  return to_secret(w.bytes());
 }
 
 /// Decodes one value that must span the whole input.

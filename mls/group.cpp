@@ -599,7 +599,7 @@ Result<CreatedCommit> Group::commit(const CommitOptions& options, const PskStore
         if (at != path_nodes.end())
           gs.path_secret = PathSecret{created->path_secrets[static_cast<std::size_t>(at - path_nodes.begin())]};
       }
-      auto ct = encrypt_with_label(kp.init_key, kWelcomeLabel, welcome.encrypted_group_info, encode(gs));
+      auto ct = encrypt_with_label(kp.init_key, kWelcomeLabel, welcome.encrypted_group_info, encode_secret(gs));
       if (!ct) return unexpected(ct.error());
       welcome.secrets.push_back({make_key_package_ref(encode(kp)), std::move(*ct)});
     }

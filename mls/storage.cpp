@@ -47,12 +47,9 @@ Result<T> read_record(const Storage& s, std::string_view label, BytesView key, s
 
 template <class T>
 Result<void> write_record(Storage& s, std::string_view label, BytesView key, const T& value) {
-  Writer w;
+  Writer w = Writer::for_secrets();
   tls_write(w, value);
-  Bytes bytes = std::move(w).take();
-  auto r = s.write(label, key, bytes);
-  secure_wipe(bytes.data(), bytes.size());
-  return r;
+  return s.write(label, key, w.bytes());
 }
 
 struct KeyPackageRecord {

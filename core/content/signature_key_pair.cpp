@@ -44,6 +44,18 @@ std::optional<SignatureScheme> signature_scheme_from_name(std::string_view name)
 
 std::string write_signature_key_pair(const SignatureKeyPair& kp) { return json::to_text(kp); }
 
+crypto::SecretBytes write_signature_key_pair_secret(const SignatureKeyPair& kp) {
+  // A byte takes at most four characters ("255,"); the member names, brackets and the longest scheme
+  // name take 69.
+  constexpr std::size_t kFixedChars = 96;
+  std::string text;
+  text.reserve(4 * (kp.private_key.size() + kp.public_key.size()) + kFixedChars);
+  json::write(text, kp);
+  crypto::SecretBytes out(text.begin(), text.end());
+  crypto::wipe_string(text);
+  return out;
+}
+
 Result<SignatureKeyPair, json::Error> read_signature_key_pair(std::string_view text) {
   auto kp = json::from_text<SignatureKeyPair>(text);
   if (!kp) return unexpected(content_json::redact(std::move(kp).error()));

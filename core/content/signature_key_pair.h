@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "crypto/secret.h"
 #include "json/error.h"
 
 namespace velnor {
@@ -46,6 +47,9 @@ std::optional<SignatureScheme> signature_scheme_from_name(std::string_view name)
 
 /// {"private":[..],"public":[..],"signature_scheme":"ED25519"}: compact, bytes in decimal.
 std::string write_signature_key_pair(const SignatureKeyPair& kp);
+/// The same text in wiped memory: written into a buffer reserved for the longest text these key lengths
+/// can give, so that the text never moves and leaves no copy behind.
+crypto::SecretBytes write_signature_key_pair_secret(const SignatureKeyPair& kp);
 
 /// Reads the object or positional-array form; all three fields required. Error texts never quote the
 /// input: the record holds a private key.

@@ -30,6 +30,19 @@ TEST(ContentSignatureKeyPair, WrittenTextIsPinned) {
             R"({"private":[],"public":[0,255],"signature_scheme":"ED448"})");
 }
 
+// The text made in wiped memory is the pinned text, for the widest bytes and the longest scheme name too.
+TEST(ContentSignatureKeyPair, TextInWipedMemoryIsTheWrittenText) {
+  const SignatureKeyPair pairs[] = {
+      {kSeed, kPublic, SignatureScheme::Ed25519},
+      {std::vector<std::uint8_t>(32, 255), std::vector<std::uint8_t>(133, 255), SignatureScheme::EcdsaSecp521r1Sha512},
+      {{}, {}, SignatureScheme::Ed448},
+  };
+  for (const SignatureKeyPair& kp : pairs) {
+    const crypto::SecretBytes text = write_signature_key_pair_secret(kp);
+    EXPECT_EQ(std::string(text.begin(), text.end()), write_signature_key_pair(kp));
+  }
+}
+
 TEST(ContentSignatureKeyPair, ReadsEveryForm) {
   const SignatureKeyPair want{{1, 2}, {3}, SignatureScheme::EcdsaSecp384r1Sha384};
   for (const char* text : {

@@ -180,6 +180,22 @@ TEST(StorageParts, LeafCountOfTheLayoutIsBoundedByTheRecords) {
   EXPECT_TRUE(Group::load(honest, id)) << "the stored count itself loads";
 }
 
+// Records that hold secrets are encoded in wiped memory: the buffers an encoding outgrows are wiped before
+// they are freed, and so is its last one, so saving a group leaves no copy of its secrets in freed memory.
+TEST(StorageParts, SavingLeavesNoSecretInFreedMemory) {
+  using velnor::testing::freed_memory_held;
+  ThreeMembers t;
+  const SecretBytes secret = t.bob.group->epoch_authenticator();
+  // The secret, then enough bytes to move the encoding's buffer after it was written.
+  const std::vector<SecretBytes> record{secret, SecretBytes(4096, 0)};
+  EXPECT_TRUE(freed_memory_held(secret, [&] { (void)encode(record); })) << "a plain encoding leaves copies";
+  EXPECT_FALSE(freed_memory_held(secret, [&] { (void)encode_secret(record); }));
+  EXPECT_FALSE(freed_memory_held(secret, [&] {
+    InMemoryStorage s;
+    ASSERT_TRUE(t.bob.group->save(s));
+  }));
+}
+
 // A stored context must be the group's own: its group id keys every record the group saves, so a loaded
 // context of another id would save a state that no longer loads under the id it was loaded by.
 TEST(StorageParts, ContextOfAnotherGroupOrSuiteFailsTheLoad) {

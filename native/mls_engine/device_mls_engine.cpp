@@ -74,7 +74,7 @@ class StagedStorage final : public mls::Storage {
     std::vector<Record> out;
     out.reserve(records_.size());
     for (const auto& [k, v] : records_) out.push_back({mls::to_bytes(mls::as_bytes(k.first)), k.second, v});
-    return encode_secret(out);
+    return mls::encode_secret(out);
   }
   bool deserialize(BytesView bytes) {
     auto recs = mls::decode<std::vector<Record>>(bytes);
@@ -561,11 +561,9 @@ CoreResult<MlsBytes> DeviceMlsEngine::identity_secret() {
   const SecretBytes priv = cross_signing_key_.private_key();
   SignatureKeyPair pair{std::vector<std::uint8_t>(priv.begin(), priv.end()), cross_signing_key_.public_key(),
                         SignatureScheme::Ed25519};
-  std::string json = write_signature_key_pair(pair);
+  const crypto::SecretBytes text = write_signature_key_pair_secret(pair);
   mls::secure_wipe(pair.private_key.data(), pair.private_key.size());
-  MlsBytes out(json.begin(), json.end());
-  mls::secure_wipe(json.data(), json.size());
-  return out;
+  return MlsBytes(text.begin(), text.end());
 }
 
 CoreResult<void> DeviceMlsEngine::load_identity_backup(const MlsBytes& secret) {

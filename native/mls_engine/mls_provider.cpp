@@ -54,8 +54,6 @@ std::optional<std::string> plain_key_form(std::string_view l, BytesView key) {
   return std::nullopt;
 }
 
-KvView text_bytes(std::string_view s) { return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()}; }
-
 KvResult<std::optional<GroupStateRecord>> read_group_state(const MlsKvStorage& kv, BytesView group_id) {
   auto raw = kv.read(label::kGroupState, key_form_group_id(group_id));
   if (!raw) return unexpected(std::move(raw.error()));
@@ -66,7 +64,7 @@ KvResult<std::optional<GroupStateRecord>> read_group_state(const MlsKvStorage& k
 }
 
 KvResult<void> write_group_state(MlsKvStorage& kv, BytesView group_id, const GroupStateRecord& rec) {
-  return kv.write(label::kGroupState, key_form_group_id(group_id), encode_secret(rec));
+  return kv.write(label::kGroupState, key_form_group_id(group_id), mls::encode_secret(rec));
 }
 
 }  // namespace
@@ -182,10 +180,9 @@ mls::Result<void> MlsProvider::write(std::string_view l, BytesView key, BytesVie
     }
     SignatureKeyPair pair{std::vector<std::uint8_t>(value.begin(), value.end()), mls::to_bytes(key),
                           SignatureScheme::Ed25519};
-    std::string json = write_signature_key_pair(pair);
+    const crypto::SecretBytes json = write_signature_key_pair_secret(pair);
     mls::secure_wipe(pair.private_key.data(), pair.private_key.size());
-    auto w = kv_.kv_put(storage_key(l, key_form_signature_key(key)), text_bytes(json));
-    mls::secure_wipe(json.data(), json.size());
+    auto w = kv_.kv_put(storage_key(l, key_form_signature_key(key)), json);
     if (!w) return unexpected(fail(std::move(w.error())));
     return {};
   }

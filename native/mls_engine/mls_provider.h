@@ -63,15 +63,6 @@ class MlsProvider final : public mls::Storage, public mls::PskStore {
 
 using MlsProviderHandle = std::shared_ptr<MlsProvider>;
 
-/// The library's encoding of a record that holds secrets, in wiped memory (the plain encoding is wiped).
-template <class T>
-mls::SecretBytes encode_secret(const T& value) {
-  mls::Bytes plain = mls::encode(value);
-  mls::SecretBytes out = mls::to_secret(plain);
-  mls::secure_wipe(plain.data(), plain.size());
-  return out;
-}
-
 /// A provider over the open profile database; it keeps its own reference to the database.
 MlsProviderHandle new_mls_provider(const ProfileDbHandle& db);
 

@@ -4,6 +4,7 @@
 // replaces the global operator new and delete of that binary.
 
 #include <cstddef>
+#include <span>
 
 namespace velnor::testing {
 
@@ -14,10 +15,24 @@ std::size_t allocated_now();
 template <class F>
 std::size_t peak_allocation_of(F&& f);
 
+/// Whether a block freed through operator delete while `f` runs still held `needle` when it was freed:
+/// for tests that no copy of a secret is left behind in freed memory. Not for use from several threads.
+template <class F>
+bool freed_memory_held(std::span<const unsigned char> needle, F&& f);
+
 namespace detail {
 void reset_peak();
 std::size_t peak();
+void watch_freed(std::span<const unsigned char> needle);
+bool stop_watching_freed();
 }  // namespace detail
+
+template <class F>
+bool freed_memory_held(std::span<const unsigned char> needle, F&& f) {
+  detail::watch_freed(needle);
+  f();
+  return detail::stop_watching_freed();
+}
 
 template <class F>
 std::size_t peak_allocation_of(F&& f) {
