@@ -113,73 +113,11 @@ std::optional<T> match_kind(const proto::Payload& payload) {
   return std::nullopt;
 }
 
-inline std::optional<proto::FocusThreadReleased> match_focus_thread_released(const proto::Payload& p) {
-  return match_kind<proto::FocusThreadReleased>(p);
-}
-inline std::optional<proto::MemberMuted> match_member_muted(const proto::Payload& p) {
-  return match_kind<proto::MemberMuted>(p);
-}
-inline std::optional<proto::OpenMemberAdded> match_open_member_added(const proto::Payload& p) {
-  return match_kind<proto::OpenMemberAdded>(p);
-}
-inline std::optional<proto::OpenMemberRemoved> match_open_member_removed(const proto::Payload& p) {
-  return match_kind<proto::OpenMemberRemoved>(p);
-}
-inline std::optional<proto::MessagePinned> match_message_pinned(const proto::Payload& p) {
-  return match_kind<proto::MessagePinned>(p);
-}
-inline std::optional<proto::MessagesRerouted> match_messages_rerouted(const proto::Payload& p) {
-  return match_kind<proto::MessagesRerouted>(p);
-}
-inline std::optional<proto::ChannelsMerged> match_channels_merged(const proto::Payload& p) {
-  return match_kind<proto::ChannelsMerged>(p);
-}
-inline std::optional<proto::BlockedOpenMembers> match_blocked_open_members(const proto::Payload& p) {
-  return match_kind<proto::BlockedOpenMembers>(p);
-}
-inline std::optional<proto::ChannelDecorationScriptSet> match_channel_decoration_script_set(
-    const proto::Payload& p) {
-  return match_kind<proto::ChannelDecorationScriptSet>(p);
-}
-inline std::optional<proto::PublicViewState> match_public_view_state(const proto::Payload& p) {
-  return match_kind<proto::PublicViewState>(p);
-}
-inline std::optional<proto::OpenMemberBlocked> match_open_member_blocked(const proto::Payload& p) {
-  return match_kind<proto::OpenMemberBlocked>(p);
-}
 /// Only the backup of `conv`, compared byte for byte; a backup of another conversation is not the reply.
 inline std::optional<proto::MessageBackup> match_message_backup(const proto::Payload& p, std::string_view conv) {
   const auto* m = p.get_if<proto::MessageBackup>();
   if (m == nullptr || m->conv != conv) return std::nullopt;
   return *m;
-}
-inline std::optional<proto::OpenChannelTransferred> match_open_channel_transferred(const proto::Payload& p) {
-  return match_kind<proto::OpenChannelTransferred>(p);
-}
-inline std::optional<proto::ChannelRenamed> match_channel_renamed(const proto::Payload& p) {
-  return match_kind<proto::ChannelRenamed>(p);
-}
-inline std::optional<proto::ThreadConsolidated> match_thread_consolidated(const proto::Payload& p) {
-  return match_kind<proto::ThreadConsolidated>(p);
-}
-inline std::optional<proto::ChannelOwnershipTransferred> match_channel_ownership_transferred(
-    const proto::Payload& p) {
-  return match_kind<proto::ChannelOwnershipTransferred>(p);
-}
-inline std::optional<proto::OpenChannelAdmissionSet> match_open_channel_admission_set(const proto::Payload& p) {
-  return match_kind<proto::OpenChannelAdmissionSet>(p);
-}
-inline std::optional<proto::MessageDecorationsSet> match_message_decorations_set(const proto::Payload& p) {
-  return match_kind<proto::MessageDecorationsSet>(p);
-}
-inline std::optional<proto::PinnedMessages> match_pinned_messages(const proto::Payload& p) {
-  return match_kind<proto::PinnedMessages>(p);
-}
-inline std::optional<proto::ChannelDecorationsSet> match_channel_decorations_set(const proto::Payload& p) {
-  return match_kind<proto::ChannelDecorationsSet>(p);
-}
-inline std::optional<proto::ChannelRoleSet> match_channel_role_set(const proto::Payload& p) {
-  return match_kind<proto::ChannelRoleSet>(p);
 }
 
 }  // namespace velnor

@@ -76,17 +76,6 @@ boost::asio::awaitable<void> apply_conversation_deleted(CoreState& state, proto:
   push_back_locked(state.deleted_queue, std::move(push.conversation_id));
 }
 
-boost::asio::awaitable<void> apply_decorations_set(CoreState& state, proto::MessageDecorationsSet push) {
-  if (!push.error.empty()) co_return;
-  std::optional<std::string> given;
-  if (!push.decorations_json.empty()) given = std::move(push.decorations_json);
-  std::optional<std::string> shown;
-  auto updated = co_await state.store->set_message_decorations(push.conv, push.message_id, given);
-  if (updated && *updated) shown = apply_message_decorations(state, push.conv, **updated);
-  push_back_locked(state.decorations_queue, DecorationsEntry{std::move(push.conv), std::move(push.message_id),
-                                                             std::move(shown), std::move(push.actor)});
-}
-
 OrgSettingsEntry org_settings_entry(std::optional<proto::OrgSettings> pushed) {
   if (!pushed) return {};
   proto::OrgSettings& s = *pushed;
@@ -212,7 +201,7 @@ boost::asio::awaitable<std::optional<CoreResult<Applied>>> apply_payload(CoreSta
     co_return done();
   }
   if (auto* m = p.get_if<proto::MessageDecorationsSet>()) {
-    co_await apply_decorations_set(state, std::move(*m));
+    if (m->error.empty()) co_await apply_message_decorations_set(state, std::move(*m));
     co_return done();
   }
   if (auto* m = p.get_if<proto::PluginSignalNotice>()) {
@@ -308,6 +297,17 @@ boost::asio::awaitable<CoreResult<std::optional<CoreEvent::Message>>> apply_serv
 }
 
 }  // namespace api
+
+boost::asio::awaitable<void> apply_message_decorations_set(CoreState& state, proto::MessageDecorationsSet change) {
+  std::optional<std::string> given;
+  if (!change.decorations_json.empty()) given = std::move(change.decorations_json);
+  std::optional<std::string> shown;
+  // A failing store counts as a message not stored here: the event goes out without decorations.
+  auto updated = co_await state.store->set_message_decorations(change.conv, change.message_id, given);
+  if (updated && *updated) shown = apply_message_decorations(state, change.conv, **updated);
+  push_back_locked(state.decorations_queue, DecorationsEntry{std::move(change.conv), std::move(change.message_id),
+                                                             std::move(shown), std::move(change.actor)});
+}
 
 void update_conv_cache_entry(CoreState& state, std::string_view conv, std::string_view consent,
                              std::string_view invitee) {

@@ -14,6 +14,7 @@
 #include "core/core_error.h"
 #include "core/events/core_event.h"
 #include "core/state/core_state.h"
+#include "proto/messages.h"
 
 namespace velnor {
 
@@ -36,6 +37,11 @@ boost::asio::awaitable<CoreResult<std::optional<CoreEvent::Message>>> apply_serv
                                                                                          InboundFrame frame);
 
 }  // namespace api
+
+/// The local side of a confirmed change of one message's decorations (`error` is not read): the stored
+/// message takes `decorations_json` (an empty text clears them) and one decorations event is queued, with
+/// the decorations the stored message now shows, or none when it is not stored here. Never fails.
+boost::asio::awaitable<void> apply_message_decorations_set(CoreState& state, proto::MessageDecorationsSet change);
 
 /// Replaces the unsecured-DM consent and invitee texts of the conversation's cached metadata; nothing
 /// when the conversation is not cached. Writes nothing to the store.

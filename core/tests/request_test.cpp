@@ -46,7 +46,7 @@ std::vector<std::uint64_t> stash_seqs(CoreState& state) {
 void stash(CoreState& state, std::vector<InboundFrame> frames) { put_back_frames(state, std::move(frames)); }
 
 CoreResult<proto::PinnedMessages> list_pinned_now(CoreState& state) {
-  return run_op(api::request_reply(state, list_pinned(), kLabel, match_pinned_messages));
+  return run_op(api::request_reply(state, list_pinned(), kLabel, match_kind<proto::PinnedMessages>));
 }
 
 TEST(RequestReply, HeldFramesFollowTheStashedOnesAfterTheReply) {
@@ -141,7 +141,7 @@ TEST(RequestReply, CancelledWaitPutsHeldFramesBackAndALateReplyIsFoundNext) {
 
   auto abandoned = [&]() -> boost::asio::awaitable<bool> {
     boost::asio::steady_timer limit(co_await boost::asio::this_coro::executor, std::chrono::milliseconds(5));
-    auto winner = co_await (api::request_reply(*fx.state, list_pinned(), kLabel, match_pinned_messages) ||
+    auto winner = co_await (api::request_reply(*fx.state, list_pinned(), kLabel, match_kind<proto::PinnedMessages>) ||
                             limit.async_wait(boost::asio::use_awaitable));
     co_return winner.index() == 1;
   };

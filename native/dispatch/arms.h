@@ -70,6 +70,8 @@ boost::asio::awaitable<bool> dispatch_read_state(CoreCommand& cmd, CoreState& st
 boost::asio::awaitable<bool> dispatch_plugin_content(CoreCommand& cmd, CoreState& state);
 /// The arms of the scheduled-message commands; false, with `cmd` unanswered, for any other kind.
 boost::asio::awaitable<bool> dispatch_scheduled(CoreCommand& cmd, CoreState& state);
+/// The arms of the open-channel commands; false, with `cmd` unanswered, for any other kind.
+boost::asio::awaitable<bool> dispatch_open_channels(CoreCommand& cmd, CoreState& state);
 
 /// Answers `cmd` with command_not_available_text of its kind.
 void answer_not_available(CoreCommand& cmd);

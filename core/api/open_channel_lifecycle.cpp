@@ -1,0 +1,105 @@
+#include <utility>
+
+#include "core/api/local_state.h"
+#include "core/api/open_channel.h"
+#include "core/api/open_channel_replies.h"
+
+namespace velnor::api::open_channel {
+
+// Requests are built into locals and results awaited into locals before they are returned: GCC 12
+// destroys the temporaries of a co_await expression's operands twice.
+
+Op<void> join_open_channel(CoreState& state, std::string conv) {
+  proto::ClientFrame request = client_frame(proto::JoinOpenChannelRequest{conv});
+  auto sent = co_await state.transport->send(std::move(request));
+  if (!sent) co_return unexpected(std::move(sent).error());
+  auto added = co_await state.store->add_conversation(conv);
+  co_return added;
+}
+
+Op<void> leave_open_channel(CoreState& state, std::string conv) {
+  // The server's answer names the member who left: this user, once known.
+  auto match = reply_about_member<proto::OpenMemberRemoved>(conv, core_self_user_id(state));
+  proto::ClientFrame request = client_frame(proto::LeaveOpenChannelRequest{std::move(conv)});
+  auto done =
+      co_await request_acknowledged<proto::OpenMemberRemoved>(state, std::move(request), "leave open channel", match);
+  co_return done;
+}
+
+Op<std::string> rename_channel(CoreState& state, std::string conv, std::string name) {
+  auto match = reply_about<proto::ChannelRenamed>(conv);
+  proto::ClientFrame request = client_frame(proto::RenameChannelRequest{conv, std::move(name)});
+  auto reply = co_await request_checked<proto::ChannelRenamed>(state, std::move(request), "rename channel", match);
+  if (!reply) co_return unexpected(std::move(reply).error());
+  // Only the cache takes the name: the stored record is replaced by the next listing.
+  state.conv_meta_cache.with([&](TextMap<ConvMeta>& cache) {
+    auto it = cache.find(conv);
+    if (it != cache.end()) it->second.name = reply->name;
+  });
+  co_return std::move(reply->name);
+}
+
+Op<void> set_open_channel_archived(CoreState& state, std::string conv, bool archived) {
+  auto match = reply_about<proto::OpenChannelArchivedSet>(conv);
+  proto::ClientFrame request = client_frame(proto::SetOpenChannelArchivedRequest{std::move(conv), archived});
+  auto done = co_await request_acknowledged<proto::OpenChannelArchivedSet>(state, std::move(request),
+                                                                           "set open channel archived", match);
+  co_return done;
+}
+
+Op<void> set_open_channel_admission(CoreState& state, std::string conv, std::string admission) {
+  auto match = reply_about<proto::OpenChannelAdmissionSet>(conv);
+  proto::ClientFrame request =
+      client_frame(proto::SetOpenChannelAdmissionRequest{std::move(conv), std::move(admission)});
+  auto done = co_await request_acknowledged<proto::OpenChannelAdmissionSet>(state, std::move(request),
+                                                                            "set open channel admission", match);
+  co_return done;
+}
+
+Op<void> set_open_channel_auto_join(CoreState& state, std::string conv, bool auto_join) {
+  auto match = reply_about<proto::OpenChannelAutoJoinSet>(conv);
+  proto::ClientFrame request = client_frame(proto::SetOpenChannelAutoJoinRequest{std::move(conv), auto_join});
+  auto done = co_await request_acknowledged<proto::OpenChannelAutoJoinSet>(state, std::move(request),
+                                                                           "set open channel auto-join", match);
+  co_return done;
+}
+
+Op<TransferResult> transfer_open_channel(CoreState& state, std::string conv, std::string workspace_id,
+                                         std::string member_policy) {
+  auto match = reply_about<proto::OpenChannelTransferred>(conv);
+  proto::ClientFrame request =
+      client_frame(proto::TransferOpenChannelRequest{conv, std::move(workspace_id), std::move(member_policy)});
+  auto reply = co_await request_checked<proto::OpenChannelTransferred>(state, std::move(request),
+                                                                       "transfer open channel", match);
+  if (!reply) co_return unexpected(std::move(reply).error());
+  std::optional<ConvMeta> moved = state.conv_meta_cache.with([&](TextMap<ConvMeta>& cache) -> std::optional<ConvMeta> {
+    auto it = cache.find(conv);
+    if (it == cache.end()) return std::nullopt;
+    it->second.workspace_id = reply->workspace_id;
+    return it->second;
+  });
+  if (moved) {
+    // The server has moved the channel whatever happens here; the cache keeps the new workspace.
+    auto stored = co_await state.store->put_conv_meta(*moved);
+    if (!stored) co_return unexpected(std::move(stored).error());
+  }
+  co_return TransferResult{std::move(reply->dropped), std::move(reply->invited)};
+}
+
+Op<void> add_open_member(CoreState& state, std::string conv, std::string user_id) {
+  auto match = reply_about_member<proto::OpenMemberAdded>(conv, user_id);
+  proto::ClientFrame request = client_frame(proto::AddOpenMemberRequest{std::move(conv), std::move(user_id)});
+  auto done =
+      co_await request_acknowledged<proto::OpenMemberAdded>(state, std::move(request), "add open member", match);
+  co_return done;
+}
+
+Op<void> remove_open_member(CoreState& state, std::string conv, std::string user_id) {
+  auto match = reply_about_member<proto::OpenMemberRemoved>(conv, user_id);
+  proto::ClientFrame request = client_frame(proto::RemoveOpenMemberRequest{std::move(conv), std::move(user_id)});
+  auto done =
+      co_await request_acknowledged<proto::OpenMemberRemoved>(state, std::move(request), "remove open member", match);
+  co_return done;
+}
+
+}  // namespace velnor::api::open_channel

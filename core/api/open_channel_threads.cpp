@@ -1,0 +1,112 @@
+#include <utility>
+
+#include "core/api/open_channel.h"
+#include "core/api/open_channel_replies.h"
+#include "core/api/open_posts.h"
+#include "core/open_post_message.h"
+
+namespace velnor::api::open_channel {
+
+// Requests are built into locals and results awaited into locals before they are returned: GCC 12
+// destroys the temporaries of a co_await expression's operands twice.
+
+Op<std::vector<WireMessage>> list_pinned(CoreState& state, std::string conv) {
+  auto match = reply_about<proto::PinnedMessages>(conv);
+  proto::ClientFrame request = client_frame(proto::ListPinnedRequest{conv});
+  auto reply = co_await request_checked<proto::PinnedMessages>(state, std::move(request), "list pinned", match);
+  if (!reply) co_return unexpected(std::move(reply).error());
+  std::vector<WireMessage> out;
+  out.reserve(reply->posts.size());
+  for (proto::OpenPost& post : reply->posts) {
+    // Decorated as posts of the channel asked about, whatever channel the reply names.
+    if (auto shown = shown_message(state, conv, open_post_to_wire_message(std::move(post)))) {
+      out.push_back(std::move(*shown));
+    }
+  }
+  co_return out;
+}
+
+Op<void> pin_message(CoreState& state, std::string conv, std::string message_id) {
+  auto match = reply_about_message<proto::MessagePinned>(conv, message_id);
+  proto::ClientFrame request = client_frame(proto::PinMessageRequest{std::move(conv), std::move(message_id)});
+  auto done = co_await request_acknowledged<proto::MessagePinned>(state, std::move(request), "pin message", match);
+  co_return done;
+}
+
+Op<void> unpin_message(CoreState& state, std::string conv, std::string message_id) {
+  auto match = reply_about_message<proto::MessagePinned>(conv, message_id);
+  proto::ClientFrame request = client_frame(proto::UnpinMessageRequest{std::move(conv), std::move(message_id)});
+  auto done = co_await request_acknowledged<proto::MessagePinned>(state, std::move(request), "unpin message", match);
+  co_return done;
+}
+
+Op<std::vector<SearchHit>> search_open(CoreState& state, std::string query, std::optional<std::string> conv) {
+  // The search's limit (field 2) is the server's own: the client never sets it.
+  proto::ClientFrame request = client_frame(proto::OpenSearchRequest{std::move(query), 0, conv.value_or("")});
+  auto reply = co_await request_reply(state, std::move(request), "open search", match_kind<proto::OpenSearchResults>);
+  if (!reply) co_return unexpected(std::move(reply).error());
+  std::vector<SearchHit> out;
+  out.reserve(reply->results.size());
+  for (proto::OpenPost& post : reply->results) {
+    std::string channel = post.conv;
+    // Hits may span channels: each is decorated as a post of its own channel.
+    if (auto shown = shown_message(state, channel, open_post_to_wire_message(std::move(post)))) {
+      out.push_back(SearchHit{std::move(channel), std::move(*shown)});
+    }
+  }
+  co_return out;
+}
+
+Op<MergeResult> merge_channels(CoreState& state, std::string conv, std::string to_conv, std::string name,
+                               std::string note) {
+  auto match = reply_about<proto::ChannelsMerged>(conv);
+  proto::ClientFrame request = client_frame(
+      proto::MergeChannelsRequest{std::move(conv), std::move(to_conv), std::move(name), std::move(note)});
+  auto reply = co_await request_checked<proto::ChannelsMerged>(state, std::move(request), "merge channels", match);
+  if (!reply) co_return unexpected(std::move(reply).error());
+  co_return MergeResult{std::move(reply->name), reply->moved, reply->members_added};
+}
+
+Op<RerouteResult> reroute_messages(CoreState& state, std::string conv, std::string to_conv,
+                                   std::vector<std::string> message_ids, std::string note, std::string to_reply_to,
+                                   bool as_thread) {
+  auto match = reply_about<proto::MessagesRerouted>(conv);
+  proto::ClientFrame request =
+      client_frame(proto::RerouteMessagesRequest{std::move(conv), std::move(to_conv), std::move(message_ids),
+                                                 std::move(note), std::move(to_reply_to), as_thread});
+  auto reply =
+      co_await request_checked<proto::MessagesRerouted>(state, std::move(request), "reroute messages", match);
+  if (!reply) co_return unexpected(std::move(reply).error());
+  co_return RerouteResult{std::move(reply->moved_ids), reply->moved, std::move(reply->root_id)};
+}
+
+Op<ConsolidateResult> consolidate_thread(CoreState& state, std::string conv, std::vector<std::string> message_ids,
+                                         std::string root_id, std::string note) {
+  auto match = reply_about<proto::ThreadConsolidated>(conv);
+  proto::ClientFrame request = client_frame(
+      proto::ConsolidateThreadRequest{std::move(conv), std::move(message_ids), std::move(root_id), std::move(note)});
+  auto reply =
+      co_await request_checked<proto::ThreadConsolidated>(state, std::move(request), "consolidate thread", match);
+  if (!reply) co_return unexpected(std::move(reply).error());
+  co_return ConsolidateResult{std::move(reply->root_id), std::move(reply->folded_ids), reply->folded};
+}
+
+Op<void> set_focus_mode(CoreState& state, std::string conv, bool focus_mode) {
+  auto match = reply_about<proto::FocusModeSet>(conv);
+  proto::ClientFrame request = client_frame(proto::SetFocusModeRequest{std::move(conv), focus_mode});
+  auto done = co_await request_acknowledged<proto::FocusModeSet>(state, std::move(request), "set focus mode", match);
+  co_return done;
+}
+
+Op<std::uint32_t> release_focus_thread(CoreState& state, std::string conv, std::string root_id) {
+  auto match = match_kind_if<proto::FocusThreadReleased>([conv, root_id](const proto::FocusThreadReleased& r) {
+    return !names_another(r.conv, conv) && !names_another(r.root_id, root_id);
+  });
+  proto::ClientFrame request = client_frame(proto::ReleaseFocusThreadRequest{std::move(conv), std::move(root_id)});
+  auto reply = co_await request_checked<proto::FocusThreadReleased>(state, std::move(request),
+                                                                    "release focus thread", match);
+  if (!reply) co_return unexpected(std::move(reply).error());
+  co_return reply->released;
+}
+
+}  // namespace velnor::api::open_channel

@@ -1,0 +1,43 @@
+#pragma once
+// Pages of an open channel's posts, which the server keeps with a sequence number each: the newest page,
+// pages before or after a sequence number, the posts around one message, and the pages of posts that
+// carry attachments. Each is one request answered by the page of that very channel; pages of another
+// channel stay in the stash. Only the newest page is stored, replacing what the channel kept. None of
+// them checks the kind of the conversation.
+//
+// Threading: core actor thread, one command at a time.
+
+#include <cstdint>
+#include <string>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "core/core_error.h"
+#include "core/records/open_channel_records.h"
+#include "core/state/core_state.h"
+
+namespace velnor::api::messaging {
+
+/// A page of messages before `before` (0: the newest page) and after `after` (0: no lower bound), as
+/// many as `limit` lets the server send. The newest page, when it holds a post, replaces the stored
+/// messages of `conv` (all its posts, also those not shown); a store failure is the result. The messages
+/// carry the decorations they show; posts with nothing to show are left out.
+boost::asio::awaitable<CoreResult<HistoryPage>> open_history_page(CoreState& state, std::string conv,
+                                                                  std::uint64_t before, std::uint64_t after,
+                                                                  std::uint32_t limit);
+/// open_history_page before `before`.
+boost::asio::awaitable<CoreResult<HistoryPage>> open_history(CoreState& state, std::string conv, std::uint64_t before,
+                                                             std::uint32_t limit);
+/// open_history_page after `after`.
+boost::asio::awaitable<CoreResult<HistoryPage>> open_history_after(CoreState& state, std::string conv,
+                                                                   std::uint64_t after, std::uint32_t limit);
+/// A page of the posts with attachments before `before` (0: the newest): every post as the server sent
+/// it, undecorated and unfiltered; nothing is stored.
+boost::asio::awaitable<CoreResult<HistoryPage>> open_attachments(CoreState& state, std::string conv,
+                                                                 std::uint64_t before, std::uint32_t limit);
+/// The posts around message `anchor_id`, `radius` to each side as the server reads it, decorated and
+/// filtered as history pages are; nothing is stored.
+boost::asio::awaitable<CoreResult<ContextPage>> open_context(CoreState& state, std::string conv, std::string anchor_id,
+                                                             std::uint32_t radius);
+
+}  // namespace velnor::api::messaging
