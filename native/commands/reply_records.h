@@ -15,7 +15,6 @@
 #include "core/events/core_event.h"
 #include "core/ids.h"
 #include "core/records/display_names.h"
-#include "core/records/open_channel_records.h"
 #include "core/records/workspace_admin_records.h"
 #include "core/records/workspace_info.h"
 #include "core/settings/notification_rules.h"
@@ -34,15 +33,6 @@ using ::velnor::NotificationDecision;
 using ::velnor::SendGateState;
 using ::velnor::WireMessage;
 using ::velnor::WorkspaceList;
-// The open-channel replies are the core's records of those names.
-using ::velnor::ConsolidateResult;
-using ::velnor::ContextPage;
-using ::velnor::HistoryPage;
-using ::velnor::MergeResult;
-using ::velnor::PublicView;
-using ::velnor::RerouteResult;
-using ::velnor::SearchHit;
-using ::velnor::TransferResult;
 // The workspace and organisation administration replies are the core's records of those names.
 using ::velnor::ArchivedConversationView;
 using ::velnor::InvitePreviewView;
@@ -112,6 +102,22 @@ struct SyncSnapshot {
   TextMap<proto::UserProfile> profiles;
 };
 
+struct HistoryPage {
+  std::vector<WireMessage> messages;
+  std::uint64_t oldest_seq = 0;
+  std::uint64_t newest_seq = 0;
+  bool has_more = false;
+};
+
+struct ContextPage {
+  std::vector<WireMessage> messages;
+  std::string anchor_id;
+  std::uint64_t oldest_seq = 0;
+  std::uint64_t newest_seq = 0;
+  bool has_more_before = false;
+  bool has_more_after = false;
+};
+
 // ---- commands 74 to 147
 
 struct ScopeCheck {
@@ -120,12 +126,43 @@ struct ScopeCheck {
   friend bool operator==(const ScopeCheck&, const ScopeCheck&) = default;
 };
 
+struct PublicView {
+  bool enabled = false;
+  std::string token;
+  friend bool operator==(const PublicView&, const PublicView&) = default;
+};
+
+struct RerouteResult {
+  std::vector<std::string> moved_ids;
+  std::uint32_t moved = 0;
+  std::string root_id;
+};
+
+struct MergeResult {
+  std::string name;
+  std::uint32_t moved = 0;
+  std::uint32_t members_added = 0;
+};
+
+struct ConsolidateResult {
+  std::string root_id;
+  std::vector<std::string> folded_ids;
+  std::uint32_t folded = 0;
+};
+
+/// A search result: the open channel and the message found in it.
+struct SearchHit {
+  std::string conversation;
+  WireMessage message;
+};
+
 struct MemberDevice {
   std::string device_id;
   std::string fingerprint;
   bool verified = false;
   bool changed = false;
 };
+
 
 struct ReadReceiptView {
   std::string user;
@@ -141,6 +178,14 @@ struct ScheduledEntry {
   std::int64_t created_at_ms = 0;
   bool server_held = false;
   std::optional<std::int64_t> recurrence_ms;
+};
+
+// ---- commands 148 to 220
+
+/// The pair answered by a channel transfer, in this order.
+struct TransferResult {
+  std::vector<std::string> dropped;  // members dropped from the channel
+  std::vector<std::string> invited;  // users invited into the workspace
 };
 
 }  // namespace velnor::commands

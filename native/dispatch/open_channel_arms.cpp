@@ -3,6 +3,7 @@
 // arm carries its payload into its operation and the operation's result (or error text) into its reply.
 
 #include <utility>
+#include <vector>
 
 #include "core/api/open_channel.h"
 #include "core/api/open_history.h"
@@ -14,6 +15,32 @@ using namespace velnor::commands;
 namespace oc = api::open_channel;
 
 namespace {
+
+// The commands answer records of their own shape; these carry the core's records over field by field.
+commands::HistoryPage history_reply(velnor::HistoryPage&& p) {
+  return {std::move(p.messages), p.oldest_seq, p.newest_seq, p.has_more};
+}
+commands::ContextPage context_reply(velnor::ContextPage&& p) {
+  return {std::move(p.messages), std::move(p.anchor_id), p.oldest_seq, p.newest_seq, p.has_more_before,
+          p.has_more_after};
+}
+commands::PublicView public_view_reply(velnor::PublicView&& v) { return {v.enabled, std::move(v.token)}; }
+commands::TransferResult transfer_reply(velnor::TransferResult&& t) {
+  return {std::move(t.dropped), std::move(t.invited)};
+}
+commands::RerouteResult reroute_reply(velnor::RerouteResult&& r) {
+  return {std::move(r.moved_ids), r.moved, std::move(r.root_id)};
+}
+commands::MergeResult merge_reply(velnor::MergeResult&& m) { return {std::move(m.name), m.moved, m.members_added}; }
+commands::ConsolidateResult consolidate_reply(velnor::ConsolidateResult&& c) {
+  return {std::move(c.root_id), std::move(c.folded_ids), c.folded};
+}
+std::vector<commands::SearchHit> search_reply(std::vector<velnor::SearchHit>&& hits) {
+  std::vector<commands::SearchHit> out;
+  out.reserve(hits.size());
+  for (velnor::SearchHit& h : hits) out.push_back({std::move(h.conversation), std::move(h.message)});
+  return out;
+}
 
 // Lifecycle, administration and moderation.
 boost::asio::awaitable<bool> administration(CoreCommand& cmd, CoreState& state) {
@@ -58,7 +85,7 @@ boost::asio::awaitable<bool> administration(CoreCommand& cmd, CoreState& state) 
       auto& p = cmd.as<TransferOpenChannel>();
       auto result = co_await oc::transfer_open_channel(state, std::move(p.conv), std::move(p.workspace_id),
                                                        std::move(p.member_policy));
-      answer_result(p, std::move(result));
+      answer_result(p, std::move(result), transfer_reply);
       break;
     }
     case CommandKind::AddOpenMember: {
@@ -159,14 +186,14 @@ boost::asio::awaitable<bool> content(CoreCommand& cmd, CoreState& state) {
     case CommandKind::SearchOpen: {
       auto& p = cmd.as<SearchOpen>();
       auto result = co_await oc::search_open(state, std::move(p.query), std::move(p.conv));
-      answer_result(p, std::move(result));
+      answer_result(p, std::move(result), search_reply);
       break;
     }
     case CommandKind::MergeChannels: {
       auto& p = cmd.as<MergeChannels>();
       auto result = co_await oc::merge_channels(state, std::move(p.conv), std::move(p.to_conv), std::move(p.name),
                                                 std::move(p.note));
-      answer_result(p, std::move(result));
+      answer_result(p, std::move(result), merge_reply);
       break;
     }
     case CommandKind::RerouteMessages: {
@@ -174,14 +201,14 @@ boost::asio::awaitable<bool> content(CoreCommand& cmd, CoreState& state) {
       auto result = co_await oc::reroute_messages(state, std::move(p.conv), std::move(p.to_conv),
                                                   std::move(p.message_ids), std::move(p.note),
                                                   std::move(p.to_reply_to), p.as_thread);
-      answer_result(p, std::move(result));
+      answer_result(p, std::move(result), reroute_reply);
       break;
     }
     case CommandKind::ConsolidateThread: {
       auto& p = cmd.as<ConsolidateThread>();
       auto result = co_await oc::consolidate_thread(state, std::move(p.conv), std::move(p.message_ids),
                                                     std::move(p.root_id), std::move(p.note));
-      answer_result(p, std::move(result));
+      answer_result(p, std::move(result), consolidate_reply);
       break;
     }
     case CommandKind::SetFocusMode: {
@@ -199,13 +226,13 @@ boost::asio::awaitable<bool> content(CoreCommand& cmd, CoreState& state) {
     case CommandKind::GetPublicView: {
       auto& p = cmd.as<GetPublicView>();
       auto result = co_await oc::get_public_view(state, std::move(p.conv));
-      answer_result(p, std::move(result));
+      answer_result(p, std::move(result), public_view_reply);
       break;
     }
     case CommandKind::SetPublicView: {
       auto& p = cmd.as<SetPublicView>();
       auto result = co_await oc::set_public_view(state, std::move(p.conv), p.enabled);
-      answer_result(p, std::move(result));
+      answer_result(p, std::move(result), public_view_reply);
       break;
     }
     case CommandKind::SetChannelDecorations: {
@@ -230,25 +257,25 @@ boost::asio::awaitable<bool> content(CoreCommand& cmd, CoreState& state) {
     case CommandKind::OpenHistory: {
       auto& p = cmd.as<OpenHistory>();
       auto result = co_await api::messaging::open_history(state, std::move(p.conv), p.before_seq, p.limit);
-      answer_result(p, std::move(result));
+      answer_result(p, std::move(result), history_reply);
       break;
     }
     case CommandKind::OpenHistoryAfter: {
       auto& p = cmd.as<OpenHistoryAfter>();
       auto result = co_await api::messaging::open_history_after(state, std::move(p.conv), p.after_seq, p.limit);
-      answer_result(p, std::move(result));
+      answer_result(p, std::move(result), history_reply);
       break;
     }
     case CommandKind::OpenAttachments: {
       auto& p = cmd.as<OpenAttachments>();
       auto result = co_await api::messaging::open_attachments(state, std::move(p.conv), p.before_seq, p.limit);
-      answer_result(p, std::move(result));
+      answer_result(p, std::move(result), history_reply);
       break;
     }
     case CommandKind::OpenContext: {
       auto& p = cmd.as<OpenContext>();
       auto result = co_await api::messaging::open_context(state, std::move(p.conv), std::move(p.anchor_id), p.radius);
-      answer_result(p, std::move(result));
+      answer_result(p, std::move(result), context_reply);
       break;
     }
     default:

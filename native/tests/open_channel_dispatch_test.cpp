@@ -33,8 +33,9 @@ TEST(OpenChannelArms, AdministrationAndModeration) {
   f.transport->on_send({frame_of(proto::ChannelRenamed{"open:a", "Confirmed", ""})});
   EXPECT_EQ(serve<commands::RenameChannel>(*f.state, string("open:a"), string("asked")).value(), "Confirmed");
   f.transport->on_send({frame_of(proto::OpenChannelTransferred{"open:a", "w2", {"d"}, {"i"}, ""})});
-  EXPECT_EQ(serve<commands::TransferOpenChannel>(*f.state, string("open:a"), string("w2"), string("keep")).value(),
-            (TransferResult{{"d"}, {"i"}}));
+  auto transferred = serve<commands::TransferOpenChannel>(*f.state, string("open:a"), string("w2"), string("keep"));
+  EXPECT_EQ(transferred.value().dropped, Strings{"d"});
+  EXPECT_EQ(transferred.value().invited, Strings{"i"});
   f.transport->on_send({frame_of(proto::MemberMuted{"open:a", "u1", true, 0, "", "not a member"})});
   EXPECT_EQ(serve<commands::MuteMember>(*f.state, string("open:a"), string("u1"), std::uint32_t{60}, string("spam"))
                 .error(),
@@ -70,19 +71,23 @@ TEST(OpenChannelArms, ThreadsDecorationsAndPages) {
   f.transport->on_send({frame_of(proto::MessagesRerouted{"open:a", "open:b", {"m1"}, 1, "", "r"})});
   auto rerouted = serve<commands::RerouteMessages>(*f.state, string("open:a"), string("open:b"), Strings{"m1", "m2"},
                                                    string("n"), string("t"), true);
-  EXPECT_EQ(rerouted.value(), (RerouteResult{{"m1"}, 1, "r"}));
+  EXPECT_EQ(rerouted.value().moved_ids, Strings{"m1"});
+  EXPECT_EQ(rerouted.value().moved, 1u);
+  EXPECT_EQ(rerouted.value().root_id, "r");
   f.transport->on_send({frame_of(proto::ThreadConsolidated{"open:a", "r", {"m2"}, 1, ""})});
-  EXPECT_EQ(serve<commands::ConsolidateThread>(*f.state, string("open:a"), Strings{"m2"}, string("r"), string(""))
-                .value(),
-            (ConsolidateResult{"r", {"m2"}, 1}));
+  auto folded = serve<commands::ConsolidateThread>(*f.state, string("open:a"), Strings{"m2"}, string("r"), string(""));
+  EXPECT_EQ(folded.value().root_id, "r");
+  EXPECT_EQ(folded.value().folded_ids, Strings{"m2"});
+  EXPECT_EQ(folded.value().folded, 1u);
   f.transport->on_send({frame_of(proto::ChannelsMerged{"open:a", "open:b", "B", 4, 2, ""})});
-  EXPECT_EQ(serve<commands::MergeChannels>(*f.state, string("open:a"), string("open:b"), string("B"), string(""))
-                .value(),
-            (MergeResult{"B", 4, 2}));
+  auto merged = serve<commands::MergeChannels>(*f.state, string("open:a"), string("open:b"), string("B"), string(""));
+  EXPECT_EQ(merged.value().name, "B");
+  EXPECT_EQ(merged.value().moved, 4u);
+  EXPECT_EQ(merged.value().members_added, 2u);
   f.transport->on_send({frame_of(proto::FocusThreadReleased{"open:a", "r", 3, ""})});
   EXPECT_EQ(serve<commands::ReleaseFocusThread>(*f.state, string("open:a"), string("r")).value(), 3u);
   f.transport->on_send({frame_of(proto::PublicViewState{"open:a", true, "tok", ""})});
-  EXPECT_EQ(serve<commands::SetPublicView>(*f.state, string("open:a"), true).value(), (PublicView{true, "tok"}));
+  EXPECT_EQ(serve<commands::SetPublicView>(*f.state, string("open:a"), true).value(), (commands::PublicView{true, "tok"}));
   f.transport->on_send({frame_of(proto::MessageDecorationsSet{"open:a", "m1", "", "me", ""})});
   EXPECT_TRUE(serve<commands::SetMessageDecorations>(*f.state, string("open:a"), string("m1"), string("")));
   proto::OpenPost post;
