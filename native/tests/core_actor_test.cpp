@@ -205,7 +205,7 @@ TEST(CoreActor, CoroutineHelpersShareTheRoad) {
   io.run();
   ASSERT_TRUE(first && polled);
   EXPECT_EQ(first->value(), false);
-  EXPECT_EQ(polled->error(), "core command not available yet: JoinOpenChannel");
+  EXPECT_TRUE(polled->has_value()) << "the join is sent and the channel added to the order";
 }
 
 }  // namespace
