@@ -48,7 +48,8 @@ struct WsDoor::Impl {
     for (;;) {
       ticker.expires_after(options.tick_interval);
       auto [ec] = co_await ticker.async_wait(as_result);
-      if (ec) co_return;
+      // A wait that had already fired when the door stopped completes without an error: the flag ends it.
+      if (ec || state.stopping) co_return;
       state.router->tick();
     }
   }

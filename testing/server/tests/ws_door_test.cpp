@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +105,16 @@ TEST(WsDoor, StoppingEndsEveryConnectionAndTellsTheRouter) {
   door.door().stop();
   EXPECT_FALSE(c->next().has_value());
   EXPECT_EQ(door.door().connections(), 0u);
+}
+
+// A stop that lands while the ticker's wait has fired but not yet resumed must still end the door's thread.
+TEST(WsDoor, StopEndsTheTickerWhateverItsPhase) {
+  auto router = std::make_shared<Router>();
+  for (int i = 0; i < 300; ++i) {
+    WsDoor door(router, WsDoorOptions{.tick_interval = std::chrono::milliseconds(1)});
+    std::this_thread::sleep_for(std::chrono::microseconds(i % 7 * 150));
+    door.stop();  // returns, or the test hangs
+  }
 }
 
 #ifdef VELNOR_TEST_SERVER_PROGRAM

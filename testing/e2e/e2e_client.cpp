@@ -1,0 +1,125 @@
+#include "testing/e2e/e2e_client.h"
+
+#include <stdlib.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+
+#include "native/dispatch/spawn_core_actor.h"
+#include "native/mls_engine/engine_seam.h"
+#include "native/startup/core_start.h"
+
+namespace velnor::e2e {
+
+namespace {
+
+// The link's timings, shortened so that a lost connection is noticed within a test's patience.
+transport::WsLinkOptions fast_link() {
+  transport::WsLinkOptions o;
+  o.connect_timeout = 2s;
+  o.ping_interval = 500ms;
+  o.idle_timeout = 3s;
+  return o;
+}
+
+std::filesystem::path new_temp_dir() {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "velnor-e2e-XXXXXX").string();
+  if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder");
+  return tmpl;
+}
+
+std::string next_db_key() {
+  static std::atomic<int> n{0};
+  return "e2e profile key " + std::to_string(n.fetch_add(1));
+}
+
+}  // namespace
+
+E2eClient::E2eClient(std::string url) : url_(std::move(url)), dir_(new_temp_dir()), db_key_(next_db_key()) { start(); }
+
+E2eClient::~E2eClient() {
+  stop();
+  std::error_code ignored;
+  std::filesystem::remove_all(dir_, ignored);
+}
+
+void E2eClient::start() {
+  auto db = native::open_profile_db(dir_ / "velnor.db", db_key_);
+  if (!db) throw std::runtime_error("profile database: " + native::open_profile_db_text(db.error()));
+  db_ = *db;
+  auto spawned = spawn_core_actor(native::CoreStartArgs{url_, "1.0.56", InboundNotify(), std::move(*db)},
+                                  native::CoreStartSeams{native::device_mls_engine_seam(), fast_link(), nullptr},
+                                  CoreActorOptions{});
+  if (!spawned) throw std::runtime_error("core actor: " + spawned.error());
+  sender_.emplace(std::move(*spawned));
+  // The actor takes commands once started; the first answer says start-up is over.
+  (void)call<commands::ConnectionClosed>();
+}
+
+void E2eClient::stop() {
+  sender_.reset();
+  // The actor ends once its queue has lost its last sender; it lets the database go last.
+  for (int i = 0; i < 5000 && !db_.expired(); ++i) std::this_thread::sleep_for(2ms);
+}
+
+void E2eClient::restart() {
+  stop();
+  start();
+}
+
+bool E2eClient::reconnect(std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    auto closed = call<commands::ConnectionClosed>();
+    if (closed && !*closed) return true;
+    (void)call<commands::Reconnect>();
+    std::this_thread::sleep_for(20ms);
+  }
+  return false;
+}
+
+std::string E2eClient::register_as(const std::string& user, const std::string& device_name) {
+  auto id = call<commands::SubmitRegistration>(user, device_name);
+  if (!id) throw std::runtime_error("registration of " + user + ": " + id.error());
+  device_id_ = *id;
+  return device_id_;
+}
+
+bool E2eClient::poll_until(const std::function<bool(const CoreEvent&)>& done, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    auto polled = call<commands::PollEvents>();
+    if (polled && *polled) {
+      events_.push_back(**polled);
+      if (done(events_.back())) return true;
+      continue;
+    }
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+}
+
+void E2eClient::drain(std::chrono::milliseconds quiet) {
+  poll_until([](const CoreEvent&) { return false; }, quiet);
+}
+
+bool E2eClient::settle(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    drain(20ms);
+  }
+  return true;
+}
+
+std::vector<WireMessage> E2eClient::messages_in(const std::string& conv) const {
+  std::vector<WireMessage> out;
+  for (const auto& e : events_) {
+    if (const auto* m = e.get_if<CoreEvent::Message>(); m && m->conversation == conv) out.push_back(m->message);
+  }
+  return out;
+}
+
+}  // namespace velnor::e2e

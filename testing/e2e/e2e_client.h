@@ -1,0 +1,86 @@
+#pragma once
+// One whole client, as the shell runs it: an encrypted profile database in a temporary folder of its own,
+// the real MLS engine over it, and a core actor started with spawn_core_actor against a server URL. The
+// test talks to it only through core commands and the event poll.
+//
+// Threading: every call blocks the calling thread until the actor answers; one thread drives a client.
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/events/core_event.h"
+#include "native/commands/request_helpers.h"
+#include "native/sqlcipher/profile_db.h"
+
+namespace velnor::e2e {
+
+using namespace std::chrono_literals;
+
+class E2eClient {
+ public:
+  /// Opens a new profile in a new temporary folder and starts its core against `url`.
+  explicit E2eClient(std::string url);
+  /// Stops the core and deletes the folder.
+  ~E2eClient();
+  E2eClient(const E2eClient&) = delete;
+  E2eClient& operator=(const E2eClient&) = delete;
+
+  /// Sends command P with `args` and waits for the core's answer.
+  template <commands::Payload P, class... Args>
+  CommandResult<P> call(Args... args) {
+    return request_command_blocking<P>(*sender_, std::move(args)...);
+  }
+
+  /// Polls events until one of kind T satisfies `match` or `limit` passes. Every event polled, matching or
+  /// not, is kept in events().
+  template <class T>
+  std::optional<T> wait_for(std::function<bool(const T&)> match = nullptr, std::chrono::milliseconds limit = 10s) {
+    std::optional<T> found;
+    poll_until(
+        [&](const CoreEvent& e) {
+          const T* v = e.get_if<T>();
+          if (v == nullptr || (match && !match(*v))) return false;
+          found = *v;
+          return true;
+        },
+        limit);
+    return found;
+  }
+  /// Polls for `quiet`.
+  void drain(std::chrono::milliseconds quiet = 300ms);
+  /// Polls until `done` holds (asked between polls) or `limit` passes; whether it came to hold.
+  bool settle(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s);
+  const std::vector<CoreEvent>& events() const { return events_; }
+  /// The message events of `conv` polled so far.
+  std::vector<WireMessage> messages_in(const std::string& conv) const;
+
+  /// Stops the core (its last sender dropped, its database let go) and starts it again on the same
+  /// profile, as a restart of the program does.
+  void restart();
+  /// Asks the core to reconnect until it is connected or `limit` passes.
+  bool reconnect(std::chrono::milliseconds limit = 10s);
+
+  /// The device's register, with the registration's auth text as the user id (the test server's rule).
+  std::string register_as(const std::string& user, const std::string& device_name);
+  const std::string& device_id() const { return device_id_; }
+
+ private:
+  bool poll_until(const std::function<bool(const CoreEvent&)>& done, std::chrono::milliseconds limit);
+  void start();
+  void stop();
+
+  std::string url_;
+  std::filesystem::path dir_;
+  std::string db_key_;
+  std::optional<CoreCommandSender> sender_;
+  std::weak_ptr<native::ProfileDb> db_;
+  std::vector<CoreEvent> events_;
+  std::string device_id_;
+};
+
+}  // namespace velnor::e2e
