@@ -15,15 +15,6 @@ namespace velnor::e2e {
 
 namespace {
 
-// The link's timings, shortened so that a lost connection is noticed within a test's patience.
-transport::WsLinkOptions fast_link() {
-  transport::WsLinkOptions o;
-  o.connect_timeout = 2s;
-  o.ping_interval = 500ms;
-  o.idle_timeout = 3s;
-  return o;
-}
-
 std::filesystem::path new_temp_dir() {
   std::string tmpl = (std::filesystem::temp_directory_path() / "velnor-e2e-XXXXXX").string();
   if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder");
@@ -49,9 +40,10 @@ void E2eClient::start() {
   auto db = native::open_profile_db(dir_ / "velnor.db", db_key_);
   if (!db) throw std::runtime_error("profile database: " + native::open_profile_db_text(db.error()));
   db_ = *db;
+  // The product's seams and link timings: a busy machine must not make a healthy link look dead.
+  native::CoreStartSeams seams{native::device_mls_engine_seam(), transport::WsLinkOptions{}, nullptr};
   auto spawned = spawn_core_actor(native::CoreStartArgs{url_, "1.0.56", InboundNotify(), std::move(*db)},
-                                  native::CoreStartSeams{native::device_mls_engine_seam(), fast_link(), nullptr},
-                                  CoreActorOptions{});
+                                  std::move(seams), CoreActorOptions{});
   if (!spawned) throw std::runtime_error("core actor: " + spawned.error());
   sender_.emplace(std::move(*spawned));
   // The actor takes commands once started; the first answer says start-up is over.

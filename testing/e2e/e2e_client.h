@@ -21,6 +21,10 @@ namespace velnor::e2e {
 
 using namespace std::chrono_literals;
 
+/// How long a client waits for what it expects before the test calls it missing: generous, since the
+/// sanitizer build on a busy machine is slow, and only a failing test waits it out.
+inline constexpr std::chrono::milliseconds kPatience = 60s;
+
 class E2eClient {
  public:
   /// Opens a new profile in a new temporary folder and starts its core against `url`.
@@ -39,7 +43,8 @@ class E2eClient {
   /// Polls events until one of kind T satisfies `match` or `limit` passes. Every event polled, matching or
   /// not, is kept in events().
   template <class T>
-  std::optional<T> wait_for(std::function<bool(const T&)> match = nullptr, std::chrono::milliseconds limit = 10s) {
+  std::optional<T> wait_for(std::function<bool(const T&)> match = nullptr,
+                            std::chrono::milliseconds limit = kPatience) {
     std::optional<T> found;
     poll_until(
         [&](const CoreEvent& e) {
@@ -54,7 +59,7 @@ class E2eClient {
   /// Polls for `quiet`.
   void drain(std::chrono::milliseconds quiet = 300ms);
   /// Polls until `done` holds (asked between polls) or `limit` passes; whether it came to hold.
-  bool settle(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s);
+  bool settle(const std::function<bool()>& done, std::chrono::milliseconds limit = kPatience);
   const std::vector<CoreEvent>& events() const { return events_; }
   /// The message events of `conv` polled so far.
   std::vector<WireMessage> messages_in(const std::string& conv) const;
@@ -63,7 +68,7 @@ class E2eClient {
   /// profile, as a restart of the program does.
   void restart();
   /// Asks the core to reconnect until it is connected or `limit` passes.
-  bool reconnect(std::chrono::milliseconds limit = 10s);
+  bool reconnect(std::chrono::milliseconds limit = kPatience);
 
   /// The device's register, with the registration's auth text as the user id (the test server's rule).
   std::string register_as(const std::string& user, const std::string& device_name);

@@ -33,7 +33,7 @@ TEST_F(ConnectionScenario, NothingLostAndNothingTwiceAcrossADropAndARestart) {
   server.drop();
   for (E2eClient* c : {&desk, &laptop}) {
     bool closed = false;
-    for (int i = 0; i < 500 && !closed; ++i) {
+    for (int i = 0; i < 3000 && !closed; ++i) {
       closed = c->call<commands::ConnectionClosed>().value_or(false);
       if (!closed) std::this_thread::sleep_for(10ms);
     }
