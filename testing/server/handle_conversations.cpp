@@ -2,6 +2,7 @@
 // conversations.
 
 #include <algorithm>
+#include <set>
 
 #include "testing/server/router_state.h"
 
@@ -82,6 +83,23 @@ void handle(Exchange& ex, const proto::FindDmRequest& r) {
     const bool pair = meta.member_users.size() == 2 && has_member(meta, device->user_id) && has_member(meta, r.peer);
     const bool self_dm = r.peer == device->user_id && meta.member_users.size() == 1 && has_member(meta, r.peer);
     if (pair || self_dm) {
+      ex.reply(meta);
+      return;
+    }
+  }
+  ex.reply(proto::ConversationMeta{});
+}
+
+void handle(Exchange& ex, const proto::FindGroupDmRequest& r) {
+  DeviceRecord* device = ex.require_device();
+  if (device == nullptr) return;
+  // A group DM is the conversation of kind "gdm" holding exactly the asker and the asked users.
+  std::set<std::string> wanted(r.peers.begin(), r.peers.end());
+  wanted.insert(device->user_id);
+  for (const auto& [id, conv] : ex.state.conversations) {
+    const auto& meta = conv.meta;
+    if (meta.kind != "gdm" || meta.workspace_id != r.workspace_id) continue;
+    if (std::set<std::string>(meta.member_users.begin(), meta.member_users.end()) == wanted) {
       ex.reply(meta);
       return;
     }

@@ -5,144 +5,22 @@
 
 #include <gtest/gtest.h>
 
-#include <exception>
-#include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/io_context.hpp>
-
 #include "core/api/approval.h"
-#include "core/api/core_services_impl.h"
 #include "core/api/devices.h"
 #include "core/api/handshake.h"
 #include "core/api/local_state.h"
 #include "core/api/registration.h"
 #include "core/api/resume.h"
-#include "core/events/event_poll.h"
-#include "core/state/core_state.h"
-#include "native/mls_engine/engine_seam.h"
-#include "native/sqlcipher/profile_db.h"
-#include "native/startup/core_start.h"
-#include "native/tests/store_test_support.h"
-#include "proto/client_frame.h"
-#include "testing/server/in_process_transport.h"
-#include "testing/server/router.h"
+#include "testing/server/tests/real_device.h"
 
 namespace velnor::test_server {
 namespace {
 
 namespace device = api::device;
-std::string err(const CoreError& e) { return core_error_text(e); }
-MlsBytes b(std::string_view s) { return MlsBytes(s.begin(), s.end()); }
-
-// The server link of a device that can be cut off: while offline every send fails and every reconnect
-// is refused, as with an unreachable server.
-class SwitchedLink final : public ServerTransport {
- public:
-  SwitchedLink(Router& router, boost::asio::any_io_executor ex, bool online)
-      : inner_(router, std::move(ex), {}, online), online_(online) {}
-  void set_online(bool online) { online_ = online; }
-  std::size_t queued() const { return inner_.queued(); }
-
-  boost::asio::awaitable<CoreResult<void>> send(proto::ClientFrame frame) override {
-    if (!online_) co_return unexpected(CoreError::transport("not connected"));
-    auto sent = co_await inner_.send(std::move(frame));
-    co_return sent;
-  }
-  boost::asio::awaitable<std::optional<InboundFrame>> recv() override {
-    if (!online_) co_return std::nullopt;
-    auto f = co_await inner_.recv();
-    co_return f;
-  }
-  boost::asio::awaitable<std::optional<InboundFrame>> try_recv() override {
-    if (!online_) co_return std::nullopt;
-    auto f = co_await inner_.try_recv();
-    co_return f;
-  }
-  bool is_closed() const override { return !online_ || inner_.is_closed(); }
-  boost::asio::awaitable<CoreResult<void>> reconnect() override {
-    if (!online_) co_return unexpected(CoreError::transport("connection refused"));
-    auto r = co_await inner_.reconnect();
-    co_return r;
-  }
-
- private:
-  InProcessTransport inner_;
-  bool online_;
-};
-
-// One device: a profile database in a folder of its own, the real engine over it, and a core whose
-// server link goes to the shared router. close() and open() restart it as the program would.
-class Device {
- public:
-  Device(Router& router, bool online = true) : router_(router) { open(online); }
-  ~Device() { close(); }
-
-  void open(bool online) {
-    auto db = native::open_database(dir_.path() / "velnor.db", std::nullopt);
-    ASSERT_TRUE(db) << err(db.error());
-    auto engine = native::open_device_engine(*db, native::device_mls_engine_seam());
-    ASSERT_TRUE(engine) << engine.error();
-    auto link = std::make_unique<SwitchedLink>(router_, io_.get_executor(), online);
-    link_ = link.get();
-    state_ = new_core_state(*db, std::move(link), std::move(*engine));
-    state_->services = new_core_services();
-  }
-  void close() {
-    state_.reset();
-    link_ = nullptr;
-  }
-
-  template <class T>
-  T run(boost::asio::awaitable<T> op) {
-    std::optional<T> out;
-    std::exception_ptr failure;
-    boost::asio::co_spawn(
-        io_, [&]() -> boost::asio::awaitable<void> { out.emplace(co_await std::move(op)); },
-        [&](std::exception_ptr e) { failure = e; });
-    io_.restart();
-    io_.run();
-    if (failure) std::rethrow_exception(failure);
-    return std::move(*out);
-  }
-
-  /// Applies every frame that has arrived, as the event poll does, and gives the events it answered.
-  std::vector<CoreEvent> poll() {
-    std::vector<CoreEvent> events;
-    for (int i = 0; i < 100; ++i) {
-      auto polled = run(api::poll_events(*state_));
-      EXPECT_TRUE(polled) << err(polled.error());
-      if (!polled) break;
-      if (*polled) {
-        events.push_back(std::move(**polled));
-        continue;
-      }
-      const bool stashed = state_->inbound_stash.with([](const auto& q) { return !q.empty(); });
-      if (!stashed && link_->queued() == 0) break;
-    }
-    return events;
-  }
-
-  CoreState& state() { return *state_; }
-  SwitchedLink& link() { return *link_; }
-  std::string fingerprint() { return core_fingerprint(*state_); }
-  std::vector<std::string> members(const std::string& group) {
-    auto m = state_->engine.with([&](std::unique_ptr<MlsEngine>& e) { return e->member_identities(b(group)); });
-    return m ? *m : std::vector<std::string>{};
-  }
-
- private:
-  Router& router_;
-  native::testing::TempDir dir_;
-  boost::asio::io_context io_;
-  SwitchedLink* link_ = nullptr;
-  std::unique_ptr<CoreState> state_;
-};
 
 std::optional<CoreEvent::Approval> approval_in(const std::vector<CoreEvent>& events) {
   for (const auto& e : events) {
@@ -212,9 +90,9 @@ TEST(DeviceLifecycle, RegisterApproveJoinAndResume) {
   EXPECT_EQ(later.state().self_group_id.get(), self_group);
 
   // The group still works after the restart: a message of one is read by the other.
-  auto sealed = first.state().engine.with([&](std::unique_ptr<MlsEngine>& e) { return e->encrypt(b(*self_group), b("hi")); });
+  auto sealed = first.state().engine.with([&](std::unique_ptr<MlsEngine>& e) { return e->encrypt(text_bytes(*self_group), text_bytes("hi")); });
   ASSERT_TRUE(sealed);
-  auto opened = later.state().engine.with([&](std::unique_ptr<MlsEngine>& e) { return e->decrypt(b(*self_group), *sealed); });
+  auto opened = later.state().engine.with([&](std::unique_ptr<MlsEngine>& e) { return e->decrypt(text_bytes(*self_group), *sealed); });
   ASSERT_TRUE(opened) << err(opened.error());
   EXPECT_EQ(opened->sender, *first_id);
 }
