@@ -2,7 +2,10 @@
 
 #include <utility>
 
+#include "core/api/backup.h"
+#include "core/api/backup_exchange.h"
 #include "core/api/devices.h"
+#include "core/api/history_transfer.h"
 #include "core/api/inbound.h"
 #include "core/api/notifications.h"
 #include "core/api/self_group.h"
@@ -41,6 +44,37 @@ CoreServices::Op<void> CoreServicesImpl::reconcile_self_group(CoreState& state, 
 CoreServices::Op<void> CoreServicesImpl::sync_settings(CoreState& state) {
   auto synced = co_await api::notifications::sync_settings(state);
   co_return synced;
+}
+
+CoreServices::Op<void> CoreServicesImpl::send_history_bundles(CoreState& state, std::optional<std::string> conversation,
+                                                              std::string from_device, std::int64_t since_ms,
+                                                              std::uint32_t limit) {
+  auto sent = co_await api::messaging::send_history_bundles(state, std::move(conversation), std::move(from_device),
+                                                            since_ms, limit);
+  co_return sent;
+}
+
+CoreServices::Op<MessageBackupKey> CoreServicesImpl::message_backup_key(CoreState& state) {
+  auto key = co_await api::backup::message_backup_key(state);
+  co_return key;
+}
+
+CoreServices::Op<void> CoreServicesImpl::message_backup_put(CoreState& state, const MessageBackupKey& key,
+                                                            std::string conversation) {
+  auto put = co_await api::backup::message_backup_put(state, key, std::move(conversation));
+  if (!put) co_return unexpected(std::move(put).error());
+  co_return CoreResult<void>{};
+}
+
+CoreServices::Op<void> CoreServicesImpl::restore_message_backup(CoreState& state) {
+  auto restored = co_await api::backup::restore_message_backup(state, std::nullopt);
+  if (!restored) co_return unexpected(std::move(restored).error());
+  co_return CoreResult<void>{};
+}
+
+CoreServices::Op<void> CoreServicesImpl::drop_conversation_backup(CoreState& state, std::string conv) {
+  co_await api::backup::drop_conversation_backup(state, std::move(conv));
+  co_return CoreResult<void>{};
 }
 
 std::shared_ptr<CoreServices> new_core_services() { return std::make_shared<CoreServicesImpl>(); }

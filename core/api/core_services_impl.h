@@ -25,6 +25,14 @@ class CoreServicesImpl : public CoreServices {
                                 bool self_groups_known) override;
   // Notifications.
   Op<void> sync_settings(CoreState& state) override;
+  // Backup and history.
+  Op<void> send_history_bundles(CoreState& state, std::optional<std::string> conversation, std::string from_device,
+                                std::int64_t since_ms, std::uint32_t limit) override;
+  Op<MessageBackupKey> message_backup_key(CoreState& state) override;
+  Op<void> message_backup_put(CoreState& state, const MessageBackupKey& key, std::string conversation) override;
+  Op<void> restore_message_backup(CoreState& state) override;
+  /// Also deletes the server's copy while backup is on.
+  Op<void> drop_conversation_backup(CoreState& state, std::string conv) override;
 };
 
 /// The services start-up sets on a new state.

@@ -18,6 +18,18 @@ boost::asio::awaitable<CoreResult<void>> keep_device_approved(CoreState& state, 
   co_return stored;
 }
 
+namespace {
+
+boost::asio::awaitable<CoreResult<void>> keep_own_identity(CoreState& state) {
+  auto secret = with_engine(state, [](MlsEngine& engine) { return engine.identity_secret(); });
+  if (!secret) co_return unexpected(std::move(secret).error());
+  auto stored = co_await state.store->set_identity_secret(*secret);
+  crypto::secure_wipe(*secret);
+  co_return stored;
+}
+
+}  // namespace
+
 boost::asio::awaitable<CoreResult<std::string>> register_device(CoreState& state, std::string auth,
                                                                 std::string device_name) {
   auto greeted = co_await ensure_handshake(state);
@@ -54,6 +66,13 @@ boost::asio::awaitable<CoreResult<std::string>> register_device(CoreState& state
     return {};
   });
   if (!told) co_return unexpected(std::move(told).error());
+
+  // The account's first device made the account identity: it keeps it as the account's from the start,
+  // as every later device does once the identity reaches it.
+  if (first) {
+    auto kept = co_await keep_own_identity(state);
+    if (!kept) co_return unexpected(std::move(kept).error());
+  }
 
   auto published = co_await publish_key_packages(state, kRegistrationKeyPackages);
   if (!published) co_return unexpected(std::move(published).error());

@@ -3,9 +3,10 @@
 // across restarts.
 //
 // The server answers a registration with the device id, the account's user id and whether this is the
-// account's first device. The first device founds the self group and counts as approved at once; a later
-// device publishes more key packages, asks the account's other devices for approval and stays unapproved
-// until one of them approves it. The flag is kept in the profile database, so a restart keeps it.
+// account's first device. The first device keeps its own identity as the account identity in the store,
+// founds the self group and counts as approved at once; a later device publishes more key packages, asks
+// the account's other devices for approval and stays unapproved until one of them approves it. The flag
+// is kept in the profile database, so a restart keeps it.
 //
 // Threading: on the core actor thread, one operation at a time.
 

@@ -58,6 +58,8 @@ TEST(RegisterDevice, FirstDeviceFoundsItsSelfGroupAndIsApproved) {
   EXPECT_EQ(fx.store->device_id, "d1");
   EXPECT_EQ(fx.store->self_user, "u1");
   EXPECT_EQ(fx.store->device_approved, true);
+  // Its own identity is the account's from the start.
+  EXPECT_EQ(fx.store->identity_secret, fx.engine->secret);
   EXPECT_EQ(fx.engine->credential_identity, (Bytes{'d', '1'}));
 
   // Hello, registration, 5 key packages with the attestation; then the new self group, nothing more.
@@ -89,6 +91,7 @@ TEST(RegisterDevice, LaterDevicePublishesSixtyFourKeyPackagesAndAsksForApproval)
   EXPECT_FALSE(core_is_approved(*fx.state));
   EXPECT_FALSE(core_is_first_device(*fx.state));
   EXPECT_EQ(fx.store->device_approved, false);
+  EXPECT_FALSE(fx.store->identity_secret);
   EXPECT_FALSE(fx.state->self_group_id.get());
   EXPECT_TRUE(fx.store->conversations.empty());
 }

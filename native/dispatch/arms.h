@@ -74,6 +74,9 @@ boost::asio::awaitable<bool> dispatch_scheduled(CoreCommand& cmd, CoreState& sta
 boost::asio::awaitable<bool> dispatch_open_channels(CoreCommand& cmd, CoreState& state);
 /// The arms of the direct-message commands; false, with `cmd` unanswered, for any other kind.
 boost::asio::awaitable<bool> dispatch_direct_messages(CoreCommand& cmd, CoreState& state);
+/// The arms of the identity backup, message backup and history transfer commands; false, with `cmd`
+/// unanswered, for any other kind.
+boost::asio::awaitable<bool> dispatch_backup(CoreCommand& cmd, CoreState& state);
 
 /// Answers `cmd` with command_not_available_text of its kind.
 void answer_not_available(CoreCommand& cmd);

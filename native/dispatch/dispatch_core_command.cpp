@@ -73,6 +73,7 @@ boost::asio::awaitable<void> dispatch_core_command(CoreCommand cmd, CoreState& s
   if (co_await dispatch::dispatch_scheduled(cmd, state)) co_return;
   if (co_await dispatch::dispatch_open_channels(cmd, state)) co_return;
   if (co_await dispatch::dispatch_direct_messages(cmd, state)) co_return;
+  if (co_await dispatch::dispatch_backup(cmd, state)) co_return;
   const auto n = static_cast<std::size_t>(cmd.kind());
   if (n <= static_cast<std::size_t>(CommandKind::ClosePoll)) {
     co_await dispatch::dispatch_0_73(cmd, state, limits);

@@ -1,6 +1,8 @@
 // Greeting, registration, key packages and attestations, stream acknowledgements, the device list, the
-// approval of a user's later devices and the identity backup.
+// approval of a user's later devices, the identity backup and a device's approval of itself with it.
 
+#include "core/content/signing_inputs.h"
+#include "crypto/ed25519.h"
 #include "testing/server/router_state.h"
 
 namespace velnor::test_server {
@@ -171,6 +173,32 @@ void handle(Exchange& ex, const proto::FetchIdentityBackupRequest&) {
   if (device == nullptr) return;
   const auto& stored = ex.state.users.at(device->user_id).identity_backup;
   ex.reply(proto::IdentityBackup{.ciphertext = stored.value_or(""), .found = stored.has_value()});
+}
+
+// A device approves itself with the account identity: its signature over the user id and its own device
+// id must verify under the identity key the user's other approved devices are attested with.
+void handle(Exchange& ex, const proto::SelfApproveRequest& r) {
+  DeviceRecord* device = ex.require_device();
+  if (device == nullptr) return;
+  std::optional<proto::Bytes> identity;
+  for (const std::string& id : ex.state.users.at(device->user_id).devices) {
+    const DeviceRecord& d = ex.state.devices.at(id);
+    if (d.id != device->id && d.approved && d.attestation) {
+      identity = d.attestation->identity_key;
+      break;
+    }
+  }
+  if (!identity) {
+    ex.reply(proto::SelfApproveResult{.error = "no_account_identity"});
+    return;
+  }
+  const std::vector<std::uint8_t> signed_input = build_self_approve_payload(device->user_id, device->id);
+  if (!crypto::ed25519_verify(*identity, signed_input, r.signature)) {
+    ex.reply(proto::SelfApproveResult{.error = "bad_signature"});
+    return;
+  }
+  device->approved = true;
+  ex.reply(proto::SelfApproveResult{});
 }
 
 }  // namespace velnor::test_server

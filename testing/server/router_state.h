@@ -150,6 +150,7 @@ void handle(Exchange& ex, const proto::ApproveDeviceRequest& r);
 void handle(Exchange& ex, const proto::ResolveApprovalRequest& r);
 void handle(Exchange& ex, const proto::BackupIdentityRequest& r);
 void handle(Exchange& ex, const proto::FetchIdentityBackupRequest& r);
+void handle(Exchange& ex, const proto::SelfApproveRequest& r);
 // MLS messages (handle_groups.cpp).
 void handle(Exchange& ex, const proto::MlsMessage& r);
 // Conversations (handle_conversations.cpp).

@@ -22,13 +22,6 @@ namespace {
 
 namespace device = api::device;
 
-std::optional<CoreEvent::Approval> approval_in(const std::vector<CoreEvent>& events) {
-  for (const auto& e : events) {
-    if (const auto* a = std::get_if<CoreEvent::Approval>(&e.value)) return *a;
-  }
-  return std::nullopt;
-}
-
 TEST(DeviceLifecycle, RegisterApproveJoinAndResume) {
   Router router;
   Device first(router);

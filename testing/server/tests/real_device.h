@@ -138,4 +138,12 @@ class Device {
   std::unique_ptr<CoreState> state_;
 };
 
+/// The first approval request among `events`, if any.
+inline std::optional<CoreEvent::Approval> approval_in(const std::vector<CoreEvent>& events) {
+  for (const auto& e : events) {
+    if (const auto* a = std::get_if<CoreEvent::Approval>(&e.value)) return *a;
+  }
+  return std::nullopt;
+}
+
 }  // namespace velnor::test_server
