@@ -1,6 +1,6 @@
 #pragma once
-// Running core operations in table tests: an operation's outcome as its error's display text, and the
-// stash as the sequence numbers of its frames.
+// Running core operations in table tests: an operation's outcome as its error's display text, the stash
+// as the sequence numbers of its frames, and the check of an operation's one request and its reply.
 
 #include <cstdint>
 #include <deque>
@@ -8,8 +8,12 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "core/core_error.h"
 #include "core/state/core_state.h"
+#include "crypto/tests/test_hex.h"
+#include "testing/core/core_fixture.h"
 #include "testing/core/run_op.h"
 
 namespace velnor::testing {
@@ -35,6 +39,19 @@ inline std::vector<std::uint64_t> stash_seqs(CoreState& state) {
     for (const auto& f : q) out.push_back(f.seq);
     return out;
   });
+}
+
+/// Runs `run` on a fresh fixture whose server answers its one request with `reply`, and checks that it
+/// succeeds, sends exactly the frame `bytes` (hex, spaces ignored) and consumes the reply.
+inline void expect_one_exchange(const std::string& name, const Operation& run, const ScriptItem& reply,
+                                std::string bytes) {
+  CoreFixture fx;
+  fx.transport->on_send({reply});
+  EXPECT_EQ(run(*fx.state), "") << name;
+  ASSERT_EQ(fx.transport->sent_bytes().size(), 1u) << name;
+  std::erase(bytes, ' ');
+  EXPECT_EQ(crypto::testing::hex(fx.transport->sent_bytes()[0]), bytes) << name;
+  EXPECT_EQ(fx.transport->queued(), 0u) << name << ": the reply is consumed";
 }
 
 }  // namespace velnor::testing

@@ -11,7 +11,6 @@
 #include "core/api/request.h"
 #include "core/api/user_search.h"
 #include "core/tests/op_test_support.h"
-#include "crypto/tests/test_hex.h"
 #include "testing/core/core_fixture.h"
 #include "testing/core/run_op.h"
 
@@ -22,12 +21,12 @@ using testing::CoreFixture;
 using testing::end_of_stream;
 using testing::frame_of;
 using testing::run_op;
+using testing::expect_one_exchange;
 using testing::Operation;
 using testing::op;
 using testing::outcome;
 using testing::stash_seqs;
 namespace ws_api = api::workspace;
-using crypto::testing::hex;
 
 OrgSettingsView all_on() {
   return OrgSettingsView{true, true, true, true, 30, true, true, true, true, "x", true};
@@ -86,16 +85,7 @@ TEST(OrgAdminRequests, ExactBytesWithDefaultsLeftOut) {
       {"hide", op([](CoreState& s) { return ws_api::set_directory_hidden(s, "w1", "u1", true); }),
        frame_of(proto::DirectoryHiddenSet{}), "c206 0a 0a027731 12027531 1801"},
   };
-  for (const Case& c : cases) {
-    CoreFixture fx;
-    fx.transport->on_send({c.reply});
-    EXPECT_EQ(c.run(*fx.state), "") << c.name;
-    ASSERT_EQ(fx.transport->sent_bytes().size(), 1u) << c.name;
-    std::string want = c.bytes;
-    std::erase(want, ' ');
-    EXPECT_EQ(hex(fx.transport->sent_bytes()[0]), want) << c.name;
-    EXPECT_EQ(fx.transport->queued(), 0u) << c.name << ": the reply is consumed";
-  }
+  for (const Case& c : cases) expect_one_exchange(c.name, c.run, c.reply, c.bytes);
 }
 
 TEST(OrgAdminReplies, ErrorFieldsRefusalsAndTheEndOfTheLink) {

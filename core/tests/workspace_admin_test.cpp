@@ -14,7 +14,6 @@
 #include "core/api/workspace_members.h"
 #include "core/api/workspace_profiles.h"
 #include "core/tests/op_test_support.h"
-#include "crypto/tests/test_hex.h"
 #include "testing/core/core_fixture.h"
 #include "testing/core/run_op.h"
 
@@ -25,12 +24,12 @@ using testing::CoreFixture;
 using testing::end_of_stream;
 using testing::frame_of;
 using testing::run_op;
+using testing::expect_one_exchange;
 using testing::Operation;
 using testing::op;
 using testing::outcome;
 using testing::stash_seqs;
 namespace ws_api = api::workspace;
-using crypto::testing::hex;
 
 TEST(WorkspaceAdminRequests, ExactBytesWithDefaultsLeftOut) {
   struct Case {
@@ -128,16 +127,7 @@ TEST(WorkspaceAdminRequests, ExactBytesWithDefaultsLeftOut) {
       {"revoke invitation", op([](CoreState& s) { return ws_api::revoke_workspace_invitation(s, 5); }),
        frame_of(proto::WorkspaceInvitationRevoked{}), "ca07 02 0805"},
   };
-  for (const Case& c : cases) {
-    CoreFixture fx;
-    fx.transport->on_send({c.reply});
-    EXPECT_EQ(c.run(*fx.state), "") << c.name;
-    ASSERT_EQ(fx.transport->sent_bytes().size(), 1u) << c.name;
-    std::string want = c.bytes;
-    std::erase(want, ' ');
-    EXPECT_EQ(hex(fx.transport->sent_bytes()[0]), want) << c.name;
-    EXPECT_EQ(fx.transport->queued(), 0u) << c.name << ": the reply is consumed";
-  }
+  for (const Case& c : cases) expect_one_exchange(c.name, c.run, c.reply, c.bytes);
 }
 
 TEST(WorkspaceAdminReplies, ErrorFieldsRefusalsAndTheEndOfTheLink) {

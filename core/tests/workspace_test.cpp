@@ -11,7 +11,6 @@
 
 #include "core/api/local_state.h"
 #include "core/api/request.h"
-#include "crypto/tests/test_hex.h"
 #include "core/tests/op_test_support.h"
 #include "testing/core/core_fixture.h"
 #include "testing/core/run_op.h"
@@ -24,8 +23,8 @@ using testing::end_of_stream;
 using testing::frame_of;
 using testing::run_op;
 namespace ws_api = api::workspace;
-using crypto::testing::hex;
 
+using testing::expect_one_exchange;
 using testing::Operation;
 using testing::outcome;
 
@@ -72,16 +71,7 @@ TEST(WorkspaceRequests, ExactBytesWithDefaultsLeftOut) {
        [&](CoreState& s) { return outcome(run_op(ws_api::set_workspace_join_rules(s, rules))); },
        frame_of(proto::WorkspaceJoinRulesSet{}), "9a071b0a02773110011a04612e696f1a04622e696f22016d2a046f70656e"},
   };
-  for (const Case& c : cases) {
-    CoreFixture fx;
-    fx.transport->on_send({c.reply});
-    EXPECT_EQ(c.run(*fx.state), "") << c.name;
-    ASSERT_EQ(fx.transport->sent_bytes().size(), 1u) << c.name;
-    std::string want = c.bytes;
-    std::erase(want, ' ');
-    EXPECT_EQ(hex(fx.transport->sent_bytes()[0]), want) << c.name;
-    EXPECT_EQ(fx.transport->queued(), 0u) << c.name;
-  }
+  for (const Case& c : cases) expect_one_exchange(c.name, c.run, c.reply, c.bytes);
 }
 
 TEST(WorkspaceReplies, ErrorFieldsRefusalsAndTheEndOfTheLink) {
