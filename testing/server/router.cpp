@@ -23,6 +23,14 @@ proto::StreamFrame control_frame(proto::Payload payload) {
 void send_frame(Router::State& state, ConnectionId connection, const proto::StreamFrame& frame) {
   auto it = state.connections.find(connection);
   if (it == state.connections.end() || !it->second.sink) return;
+  if (it->second.device) {
+    if (auto rewrite = state.rewrites.find(*it->second.device); rewrite != state.rewrites.end()) {
+      proto::StreamFrame changed = frame;
+      rewrite->second(changed);
+      it->second.sink(proto::encode_stream_frame(changed));
+      return;
+    }
+  }
   it->second.sink(proto::encode_stream_frame(frame));
 }
 
@@ -139,6 +147,15 @@ void Router::receive(ConnectionId connection, std::span<const std::uint8_t> byte
   ex.request_tag = frame->request->tag();
   if (DeviceRecord* d = ex.device()) d->last_seen_ms = clock_->now_ms();
   frame->request->visit([&ex](const auto& body) { handle(ex, body); });
+}
+
+void Router::rewrite_frames_to(const std::string& device_id, FrameRewrite rewrite) {
+  std::lock_guard lock(state_->mutex);
+  if (rewrite) {
+    state_->rewrites[device_id] = std::move(rewrite);
+  } else {
+    state_->rewrites.erase(device_id);
+  }
 }
 
 void Router::tick() {

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "proto/stream_frame.h"
 #include "testing/server/server_clock.h"
 
 namespace velnor::test_server {
@@ -50,6 +51,9 @@ using ConnectionId = std::uint64_t;
 /// Where the router sends a connection's frames: one encoded StreamFrame per call.
 using FrameSink = std::function<void(std::vector<std::uint8_t>)>;
 
+/// Changes one frame in place just before the router encodes it for a device's connection.
+using FrameRewrite = std::function<void(proto::StreamFrame& frame)>;
+
 class Router {
  public:
   explicit Router(RouterOptions options = {}, std::shared_ptr<ServerClock> clock = std::make_shared<SystemClock>());
@@ -63,6 +67,14 @@ class Router {
   void receive(ConnectionId connection, std::span<const std::uint8_t> bytes);
   /// The connection ended; its device's frames queue from now on. Unknown ids are ignored.
   void close_connection(ConnectionId connection);
+
+  /// Makes the router a dishonest server towards one device, for tests of what a client must not believe:
+  /// from now on every frame sent to `device_id`'s connection (replies on "control" and the frames of its
+  /// stream alike) passes through `rewrite` just before it is encoded. What the router keeps (queues,
+  /// records) stays as it meant to send it, so a frame sent again is rewritten again. An empty `rewrite`
+  /// makes the router honest again. `rewrite` runs with the router's lock held: it must neither block nor
+  /// call back into the router.
+  void rewrite_frames_to(const std::string& device_id, FrameRewrite rewrite);
 
   /// Fires every schedule that is due at the clock's present reading, earliest first.
   void tick();

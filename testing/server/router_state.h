@@ -92,6 +92,8 @@ struct Router::State {
   std::map<std::string, ConversationRecord> conversations;
   std::map<std::string, WorkspaceRecord> workspaces;
   std::map<std::string, ScheduleRecord> schedules;
+  /// Router::rewrite_frames_to, by device id.
+  std::map<std::string, FrameRewrite> rewrites;
   std::uint64_t last_device = 0;
   std::uint64_t last_id = 0;  // conversations, workspaces and schedules without an id of their own
 };

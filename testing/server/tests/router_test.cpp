@@ -176,6 +176,46 @@ TEST(RouterConversations, MembersListAndAttestationsArePushed) {
   EXPECT_EQ(expect_reply<proto::RequestRejected>(*c).reason, "not a member");
 }
 
+TEST(RouterConversations, ARewriteChangesWhatOneDeviceIsSentAndNothingElse) {
+  auto door = make_door(DoorKind::in_process);
+  auto a = door->connect();
+  auto b = door->connect();
+  register_as(*a, "alice");
+  register_as(*b, "bob");
+  auto add = mls("dm:ab", 2, "commit", 0);
+  add.added_devices = {b->device_id};
+  a->send(add);
+  expect_reply<proto::CommitAccepted>(*a);
+
+  // Bob's replies and his stream are rewritten; alice's are not, and the router keeps the true frame.
+  door->router().rewrite_frames_to(b->device_id, [](proto::StreamFrame& f) {
+    if (auto* m = f.payload ? f.payload->get_if<proto::MlsMessage>() : nullptr) m->sender_user = "mallory";
+    if (auto* l = f.payload ? f.payload->get_if<proto::ConversationList>() : nullptr) l->self_user = "mallory";
+  });
+  a->send(mls("dm:ab", 4, "hello"));
+  expect_push<proto::MessageSent>(*a);
+  b->send(proto::ListConversationsRequest{});
+  // The routed message (not acknowledged, so the router keeps it queued), then the reply.
+  const auto sender_of_next = [](Client& c) {
+    auto f = c.next();
+    const auto* m = f ? payload_as<proto::MlsMessage>(*f) : nullptr;
+    return m == nullptr ? std::string("(no message)") : m->sender_user;
+  };
+  EXPECT_EQ(sender_of_next(*b), "mallory");
+  EXPECT_EQ(expect_reply<proto::ConversationList>(*b).self_user, "mallory");
+  a->send(proto::ListConversationsRequest{});
+  EXPECT_EQ(expect_reply<proto::ConversationList>(*a).self_user, "alice");
+
+  // Resent on a resume, the queued frame is rewritten again; once the router is honest, it goes as it was.
+  auto again = door->connect();
+  hello(*again, b->device_id);
+  EXPECT_EQ(sender_of_next(*again), "mallory");
+  door->router().rewrite_frames_to(b->device_id, nullptr);
+  auto honest = door->connect();
+  hello(*honest, b->device_id);
+  EXPECT_EQ(sender_of_next(*honest), "alice");
+}
+
 TEST(RouterSchedules, ASchedulePostsWhenTheClockReachesIt) {
   auto door = make_door(DoorKind::in_process);
   auto a = door->connect();
