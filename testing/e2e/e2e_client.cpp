@@ -28,7 +28,10 @@ std::string next_db_key() {
 
 }  // namespace
 
-E2eClient::E2eClient(std::string url) : url_(std::move(url)), dir_(new_temp_dir()), db_key_(next_db_key()) { start(); }
+E2eClient::E2eClient(std::string url, InboundNotify inbound)
+    : url_(std::move(url)), inbound_(std::move(inbound)), dir_(new_temp_dir()), db_key_(next_db_key()) {
+  start();
+}
 
 E2eClient::~E2eClient() {
   stop();
@@ -42,7 +45,7 @@ void E2eClient::start() {
   db_ = *db;
   // The product's seams and link timings: a busy machine must not make a healthy link look dead.
   native::CoreStartSeams seams{native::device_mls_engine_seam(), transport::WsLinkOptions{}, nullptr};
-  auto spawned = spawn_core_actor(native::CoreStartArgs{url_, "1.0.56", InboundNotify(), std::move(*db)},
+  auto spawned = spawn_core_actor(native::CoreStartArgs{url_, "1.0.56", inbound_, std::move(*db)},
                                   std::move(seams), CoreActorOptions{});
   if (!spawned) throw std::runtime_error("core actor: " + spawned.error());
   sender_.emplace(std::move(*spawned));

@@ -27,8 +27,9 @@ inline constexpr std::chrono::milliseconds kPatience = 60s;
 
 class E2eClient {
  public:
-  /// Opens a new profile in a new temporary folder and starts its core against `url`.
-  explicit E2eClient(std::string url);
+  /// Opens a new profile in a new temporary folder and starts its core against `url`. The link signals
+  /// `inbound` whenever a frame arrives, as it signals the shell's event forwarder.
+  explicit E2eClient(std::string url, InboundNotify inbound = InboundNotify());
   /// Stops the core and deletes the folder.
   ~E2eClient();
   E2eClient(const E2eClient&) = delete;
@@ -80,6 +81,7 @@ class E2eClient {
   void stop();
 
   std::string url_;
+  InboundNotify inbound_;
   std::filesystem::path dir_;
   std::string db_key_;
   std::optional<CoreCommandSender> sender_;
