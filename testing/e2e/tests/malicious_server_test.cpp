@@ -1,0 +1,313 @@
+// A dishonest server between whole clients. It slips devices into what it hands out (a device of its own
+// in a peer's key packages, a device it calls an approved device of the user), and it forges the sender of
+// the messages it routes. The clients believe only what MLS and the device attestations prove: no such
+// device joins a secure conversation, and no message is shown from anyone but the device MLS
+// authenticated and the owner its attestation names.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "native/mls_engine/engine_seam.h"
+#include "native/tests/store_test_support.h"
+#include "proto/client_frame.h"
+#include "testing/e2e/tests/scenario_support.h"
+
+namespace velnor::e2e::testing {
+namespace {
+
+using ::testing::HasSubstr;
+
+MlsBytes bytes_of(std::string_view s) { return MlsBytes(s.begin(), s.end()); }
+
+template <class T>
+T* payload_of(proto::StreamFrame& f) {
+  return f.payload ? f.payload->get_if<T>() : nullptr;
+}
+
+/// A device the server runs itself: registered with the router on a connection of its own (no client
+/// core), with a real MLS engine whose key packages the server can hand out. It keeps every MLS message
+/// the router sends it, and tries to read each one, as an eavesdropper would.
+class RogueDevice {
+ public:
+  RogueDevice(test_server::Router& router, const std::string& user) : router_(router) {
+    auto db = native::open_profile_db(dir_.path() / "velnor.db", "rogue profile key");
+    if (!db) throw std::runtime_error("rogue database");
+    db_ = *db;
+    auto engine = native::open_device_engine(db_, native::device_mls_engine_seam());
+    if (!engine) throw std::runtime_error("rogue engine: " + engine.error());
+    engine_ = std::move(*engine);
+    connection_ = router_.open_connection([this](std::vector<std::uint8_t> bytes) {
+      auto frame = proto::decode_stream_frame(bytes);
+      if (!frame || !frame->payload) return;
+      std::lock_guard lock(mutex_);
+      if (const auto* r = frame->payload->get_if<proto::DeviceRegistered>()) id_ = r->device_id;
+      if (const auto* m = frame->payload->get_if<proto::MlsMessage>()) received_.push_back(*m);
+    });
+    send(proto::HelloRequest{.protocol_version = 1, .min_supported = 1});
+    send(proto::RegisterDeviceRequest{.auth = user, .device_name = "rogue"});
+    if (id().empty()) throw std::runtime_error("rogue registration");
+    engine_->set_credential_identity(bytes_of(id()));
+  }
+  ~RogueDevice() { router_.close_connection(connection_); }
+
+  std::string id() {
+    std::lock_guard lock(mutex_);
+    return id_;
+  }
+  proto::KeyPackage key_package() {
+    auto made = engine_->new_key_package();
+    if (!made) throw std::runtime_error("rogue key package");
+    return proto::KeyPackage{std::move(made->key_package), std::move(made->reference)};
+  }
+  /// An attestation of this device for `user`, signed with the device's own identity key.
+  proto::DeviceAttestation attestation_naming(const std::string& user) {
+    auto signed_att = engine_->sign_attestation(bytes_of(user), bytes_of(id()));
+    if (!signed_att) throw std::runtime_error("rogue attestation");
+    return *signed_att;
+  }
+  /// Puts two key packages and `attestation` on the server, as an honest device would.
+  void publish(std::optional<proto::DeviceAttestation> attestation) {
+    send(proto::PublishKeyPackagesRequest{{key_package(), key_package()}, std::move(attestation)});
+  }
+
+  /// Every MLS message the router sent this device so far.
+  std::vector<proto::MlsMessage> received() {
+    std::lock_guard lock(mutex_);
+    return received_;
+  }
+  /// The texts this device could read: it joins from every Welcome and decrypts what follows.
+  std::vector<std::string> readable() {
+    std::vector<std::string> out;
+    for (const proto::MlsMessage& m : received()) {
+      if (m.content_type == 1) (void)engine_->join_from_welcome(m.payload);
+      if (m.content_type != 4) continue;
+      auto plain = engine_->decrypt(bytes_of(m.group_id), m.payload);
+      if (plain) out.emplace_back(plain->plaintext.begin(), plain->plaintext.end());
+    }
+    return out;
+  }
+
+ private:
+  void send(proto::Request request) {
+    router_.receive(connection_, proto::encode_client_frame(proto::ClientFrame{std::move(request)}));
+  }
+
+  test_server::Router& router_;
+  native::testing::TempDir dir_;
+  native::ProfileDbHandle db_;
+  std::unique_ptr<MlsEngine> engine_;
+  test_server::ConnectionId connection_ = 0;
+  std::mutex mutex_;
+  std::string id_;
+  std::vector<proto::MlsMessage> received_;
+};
+
+class MaliciousServerScenario : public Scenario {
+ protected:
+  /// The conversation of `c` whose id begins with `prefix` and is not in `known`.
+  static std::string new_conversation(E2eClient& c, std::string_view prefix, const std::vector<std::string>& known) {
+    auto order = c.call<commands::ListConversationOrder>();
+    EXPECT_TRUE(order) << order.error();
+    for (const auto& conv : order.value_or(std::vector<std::string>{})) {
+      if (conv.starts_with(prefix) && std::find(known.begin(), known.end(), conv) == known.end()) return conv;
+    }
+    return {};
+  }
+
+  /// Opens the send gate of `conv` as the user does before writing to people new to them: once the
+  /// members' attestations have come, their keys are acknowledged. Whether the gate came open.
+  static bool ready_to_send(E2eClient& c, const std::string& conv) {
+    return c.settle([&] {
+      auto gate = c.call<commands::SendGate>(conv);
+      if (!gate) return false;
+      if (gate->clear) return true;
+      for (const auto& row : gate->attention) {
+        if (row.user_id.empty()) return false;  // an attestation still on its way
+      }
+      if (!c.call<commands::AcknowledgeSend>(conv)) return false;
+      auto again = c.call<commands::SendGate>(conv);
+      return again && again->clear;
+    });
+  }
+
+  /// Every device `c` counts as a member of `conv`.
+  static std::vector<std::string> member_devices(E2eClient& c, const std::string& conv) {
+    std::vector<std::string> out;
+    auto rows = c.call<commands::ConversationTrust>(conv);
+    EXPECT_TRUE(rows) << rows.error();
+    for (const MemberTrust& row : rows.value_or(std::vector<MemberTrust>{})) {
+      for (const DeviceTrust& d : row.devices) out.push_back(d.device_id);
+    }
+    return out;
+  }
+};
+
+TEST_F(MaliciousServerScenario, ADeviceSlippedIntoAPeersKeyPackagesIsRefused) {
+  E2eClient& alice = first_device("alice");
+  RogueDevice rogue(server.router(), "mallory");
+  struct Case {
+    const char* name;
+    // The slipped entry's attestation, given the peer's true entry.
+    std::function<std::optional<proto::DeviceAttestation>(const proto::KeyPackageEntry& peer)> attestation;
+  };
+  const std::vector<Case> cases = {
+      {"without an attestation", [](const auto&) { return std::nullopt; }},
+      {"with the peer's own device's attestation", [](const auto& peer) { return peer.attestation; }},
+      {"with its own attestation, which names another user",
+       [&](const auto&) { return rogue.attestation_naming("mallory"); }},
+  };
+  std::vector<std::string> dms;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const std::string peer_user = "bob" + std::to_string(i);
+    E2eClient& peer = first_device(peer_user);
+    // The peer's key package list, as the server gives it to alice, ends with the rogue device.
+    auto slipped = std::make_shared<proto::KeyPackageEntry>();
+    slipped->device_id = rogue.id();
+    slipped->key_package = rogue.key_package();
+    server.router().rewrite_frames_to(alice.device_id(), [&, slipped, peer_id = peer.device_id()](proto::StreamFrame& f) {
+      auto* list = payload_of<proto::KeyPackageList>(f);
+      if (list == nullptr || list->entries.empty() || list->entries.front().device_id != peer_id) return;
+      slipped->attestation = cases[i].attestation(list->entries.front());
+      list->entries.push_back(*slipped);
+    });
+    auto opened = alice.call<commands::OpenDm>(peer_user, std::string());
+    server.router().rewrite_frames_to(alice.device_id(), nullptr);
+    ASSERT_FALSE(opened) << "the DM opened with the rogue device in it";
+    EXPECT_THAT(opened.error(), HasSubstr("device attestation failed verification (DN38)"));
+
+    // The conversation holds the peer's true device, and only it besides alice's.
+    const std::string dm = new_conversation(alice, "dm:", dms);
+    ASSERT_FALSE(dm.empty());
+    dms.push_back(dm);
+    EXPECT_THAT(member_devices(alice, dm), ::testing::UnorderedElementsAre(alice.device_id(), peer.device_id()));
+    ASSERT_TRUE(ready_to_send(alice, dm));
+    const std::string id = send(alice, dm, "for " + peer_user + " only");
+    auto got = receive(peer, dm, id);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->sender, alice.device_id());
+  }
+  EXPECT_TRUE(rogue.received().empty()) << "the rogue device was sent MLS messages";
+  EXPECT_TRUE(rogue.readable().empty());
+}
+
+TEST_F(MaliciousServerScenario, DevicesTheServerCallsApprovedOwnDevicesAreKeptOut) {
+  E2eClient& alice = first_device("alice");
+  E2eClient& bob = first_device("bob");
+  // Two more devices of alice that nobody approved: one without an attestation, one attested by its own
+  // key instead of the account's. The server tells alice they are approved.
+  RogueDevice unattested(server.router(), "alice");
+  unattested.publish(std::nullopt);
+  RogueDevice self_signed(server.router(), "alice");
+  self_signed.publish(self_signed.attestation_naming("alice"));
+  const std::vector<std::string> rogues = {unattested.id(), self_signed.id()};
+  const auto call_approved = [rogues](proto::StreamFrame& f) {
+    if (auto* list = payload_of<proto::MyDeviceList>(f)) {
+      for (auto& d : list->devices) {
+        if (std::find(rogues.begin(), rogues.end(), d.device_id) != rogues.end()) d.approved = true;
+      }
+    }
+  };
+  server.router().rewrite_frames_to(alice.device_id(), call_approved);
+
+  // Opening a DM sweeps the user's approved devices into it: the rogue ones are refused, the DM opens.
+  auto dm = alice.call<commands::OpenDm>(std::string("bob"), std::string());
+  ASSERT_TRUE(dm) << dm.error();
+  EXPECT_THAT(member_devices(alice, *dm), ::testing::UnorderedElementsAre(alice.device_id(), bob.device_id()));
+  ASSERT_TRUE(ready_to_send(alice, *dm));
+  const std::string first = send(alice, *dm, "before the restart");
+  ASSERT_TRUE(receive(bob, *dm, first));
+
+  // A restart resumes and repairs the own-devices group from the server's device list: still refused.
+  alice.restart();
+  ASSERT_TRUE(alice.call<commands::Resume>());
+  const std::string self_group = self_group_of(alice);
+  ASSERT_FALSE(self_group.empty());
+  const std::string second = send(alice, *dm, "after the restart");
+  ASSERT_TRUE(receive(bob, *dm, second));
+  (void)send(alice, self_group, "to my own devices");
+  alice.drain();
+  EXPECT_THAT(member_devices(alice, *dm), ::testing::UnorderedElementsAre(alice.device_id(), bob.device_id()));
+  EXPECT_THAT(member_devices(alice, self_group), ::testing::ElementsAre(alice.device_id()));
+  for (RogueDevice* rogue : {&unattested, &self_signed}) {
+    EXPECT_TRUE(rogue->received().empty()) << rogue->id() << " was sent MLS messages";
+    EXPECT_TRUE(rogue->readable().empty());
+  }
+}
+
+TEST_F(MaliciousServerScenario, AForgedEnvelopeSenderIsRefused) {
+  E2eClient& alice = first_device("alice");
+  E2eClient& bob = first_device("bob");
+  E2eClient& carol = first_device("carol");
+  auto dm = alice.call<commands::OpenDm>(std::string("bob"), std::string());
+  ASSERT_TRUE(dm) << dm.error();
+  ASSERT_TRUE(ready_to_send(alice, *dm));
+  // An honest message first: bob learns from the attestations who owns alice's device.
+  std::vector<std::string> shown = {send(alice, *dm, "honest")};
+  ASSERT_TRUE(receive(bob, *dm, shown.back()));
+  ASSERT_TRUE(bob.settle([&] {
+    auto rows = bob.call<commands::ConversationTrust>(*dm);
+    return rows && std::any_of(rows->begin(), rows->end(), [](const MemberTrust& r) { return r.user_id == "alice"; });
+  }));
+
+  struct Case {
+    const char* name;
+    std::string device;  // what the envelope says; empty: no hint
+    std::string user;
+    bool refused;
+  };
+  const std::vector<Case> cases = {
+      {"another member's device", carol.device_id(), "alice", true},
+      {"another user for the true device", alice.device_id(), "carol", true},
+      {"another user and that user's device", carol.device_id(), "carol", true},
+      {"no hints at all", "", "", false},
+  };
+  std::vector<std::string> refused;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto forged_sent = std::make_shared<std::atomic<bool>>(false);
+    server.router().rewrite_frames_to(bob.device_id(), [&c, forged_sent](proto::StreamFrame& f) {
+      auto* m = payload_of<proto::MlsMessage>(f);
+      if (m == nullptr || m->content_type != 4) return;
+      m->sender_device = c.device;
+      m->sender_user = c.user;
+      forged_sent->store(true);
+    });
+    const std::string forged = send(alice, *dm, std::string("forged: ") + c.name);
+    ASSERT_TRUE(bob.settle([&] { return forged_sent->load(); }));
+    server.router().rewrite_frames_to(bob.device_id(), nullptr);
+    (c.refused ? refused : shown).push_back(forged);
+    // An honest message after it arrives: the forged one was read and dealt with before it.
+    shown.push_back(send(alice, *dm, std::string("after: ") + c.name));
+    ASSERT_TRUE(receive(bob, *dm, shown.back()));
+  }
+
+  // Bob shows and stores what alice sent, as from alice's device and alice, and nothing of the refused.
+  auto stored = bob.call<commands::ListMessages>(*dm);
+  ASSERT_TRUE(stored) << stored.error();
+  std::vector<std::string> stored_ids;
+  for (const WireMessage& m : *stored) {
+    stored_ids.push_back(m.id);
+    EXPECT_EQ(m.sender, alice.device_id()) << m.body;
+    EXPECT_EQ(m.sender_user, "alice") << m.body;
+  }
+  EXPECT_THAT(stored_ids, ::testing::UnorderedElementsAreArray(shown));
+  for (const WireMessage& m : bob.messages_in(*dm)) {
+    EXPECT_EQ(std::find(refused.begin(), refused.end(), m.id), refused.end()) << "shown: " << m.body;
+  }
+  EXPECT_TRUE(carol.messages_in(*dm).empty());
+}
+
+}  // namespace
+}  // namespace velnor::e2e::testing
