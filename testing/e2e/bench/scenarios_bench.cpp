@@ -1,0 +1,355 @@
+// Whole clients through the protocol test server over loopback WebSockets: how long one message takes
+// from the sender's send to the receiver's event, and how fast a burst of 1,000 messages gets through in a
+// DM and in a group of 50 devices.
+//
+// Beside each figure stands the share of it that is the clients' own work, measured around the two core
+// commands that do it, as the shell calls them: the sender's send (encrypt, store, hand the frame to the
+// link) and the receiver's event poll that applies the message (decrypt, store, give the event). The rest
+// is the server, the loopback and the wait until the receiver sees the frame. Each receiver is driven by
+// a thread of its own that waits on its link's inbound signal and polls, as the shell's event forwarder
+// does, so a message is picked up as soon as it arrives.
+//
+// Every room (server, clients, conversation) is set up once, outside every timed region, and warmed up
+// with a few messages; its conversation keeps every message of the cases run before, in the order they
+// are registered below. The clients' profiles live in temporary folders (TMPDIR decides where) removed
+// when the program ends.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testing/e2e/e2e_client.h"
+#include "testing/e2e/e2e_server.h"
+
+namespace {
+
+using namespace velnor;
+using namespace velnor::e2e;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kBurst = 1000;
+constexpr int kGroupDevices = 50;
+constexpr int kWarmUp = 5;
+// A wait on the inbound signal gives up after this, in case a signal was taken by a frame already applied.
+constexpr auto kSignalWait = std::chrono::milliseconds(1);
+// Longest a room waits for its messages before the program gives up.
+constexpr auto kLimit = std::chrono::seconds(300);
+
+[[noreturn]] void fail(const std::string& what) {
+  std::fprintf(stderr, "scenarios bench: %s\n", what.c_str());
+  std::abort();
+}
+
+double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+/// One message event as a receiver was handed it: when the poll answered, and how long that poll took.
+struct Arrival {
+  Clock::time_point at;
+  Clock::duration apply{};
+};
+
+/// How many message events every receiver of a room has been handed together.
+class Tally {
+ public:
+  void add() {
+    std::lock_guard lock(mutex_);
+    ++count_;
+    changed_.notify_all();
+  }
+  std::size_t count() {
+    std::lock_guard lock(mutex_);
+    return count_;
+  }
+  void wait_for(std::size_t n) {
+    std::unique_lock lock(mutex_);
+    if (!changed_.wait_for(lock, kLimit, [&] { return count_ >= n; })) fail("messages did not arrive");
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t count_ = 0;
+};
+
+/// A receiving client and the thread that drives it once started.
+class Receiver {
+ public:
+  Receiver(const std::string& url, const std::string& user, Tally& tally)
+      : client_(std::make_unique<E2eClient>(url, inbound_)), tally_(tally) {
+    client_->register_as(user, "desk");
+  }
+  ~Receiver() { stop(); }
+
+  E2eClient& client() { return *client_; }
+
+  /// Starts polling; message events of `conv` are noted from now on.
+  void start(std::string conv) {
+    conv_ = std::move(conv);
+    thread_ = std::thread([this] { run(); });
+  }
+  void stop() {
+    stop_.store(true);
+    if (thread_.joinable()) thread_.join();
+  }
+
+  /// The arrivals noted from the `from`-th on.
+  std::vector<Arrival> arrivals(std::size_t from) {
+    std::lock_guard lock(mutex_);
+    return {arrivals_.begin() + static_cast<std::ptrdiff_t>(std::min(from, arrivals_.size())), arrivals_.end()};
+  }
+  std::size_t arrived() {
+    std::lock_guard lock(mutex_);
+    return arrivals_.size();
+  }
+
+ private:
+  void run() {
+    while (!stop_.load()) {
+      const auto asked = Clock::now();
+      auto polled = client_->call<commands::PollEvents>();
+      const auto answered = Clock::now();
+      if (!polled) fail("event poll: " + polled.error());
+      if (!*polled) {
+        (void)inbound_.wait_for(kSignalWait);
+        continue;
+      }
+      const auto* m = (*polled)->get_if<CoreEvent::Message>();
+      if (m == nullptr || m->conversation != conv_) continue;
+      {
+        std::lock_guard lock(mutex_);
+        arrivals_.push_back(Arrival{answered, answered - asked});
+      }
+      tally_.add();
+    }
+  }
+
+  InboundNotify inbound_;
+  std::unique_ptr<E2eClient> client_;
+  Tally& tally_;
+  std::string conv_;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::vector<Arrival> arrivals_;
+};
+
+/// A server, a sending client and the receiving devices of one conversation.
+struct Room {
+  E2eServer server;
+  Tally tally;
+  std::unique_ptr<E2eClient> sender;
+  std::vector<std::unique_ptr<Receiver>> receivers;
+  std::string conv;
+  int sent = 0;
+
+  ~Room() {
+    for (auto& r : receivers) r->stop();
+  }
+};
+
+/// What one message or one burst cost.
+struct Timing {
+  Clock::duration whole{};  // first send to the last event any receiver was handed
+  Clock::duration send{};   // inside the sender's send commands
+  std::vector<Clock::duration> apply;  // inside each receiver's polls that gave the messages
+  Clock::duration last_apply{};        // inside the poll that gave the last event
+};
+
+/// The sender answers the frames the server sent it meanwhile (the acknowledgements of its sends).
+void drain(E2eClient& c) {
+  for (;;) {
+    auto polled = c.call<commands::PollEvents>();
+    if (!polled || !*polled) return;
+  }
+}
+
+/// Sends `n` messages back to back and waits until every receiver was handed all of them.
+Timing send_and_wait(Room& room, int n) {
+  std::vector<std::size_t> before;
+  for (auto& r : room.receivers) before.push_back(r->arrived());
+  const std::size_t expected = room.tally.count() + static_cast<std::size_t>(n) * room.receivers.size();
+  Timing t;
+  const auto start = Clock::now();
+  for (int i = 0; i < n; ++i) {
+    const std::string body = "message " + std::to_string(room.sent++) + " of the benchmark, a line of ordinary length";
+    const auto asked = Clock::now();
+    auto id = room.sender->call<commands::SendMessage>(room.conv, body);
+    t.send += Clock::now() - asked;
+    if (!id) fail("send: " + id.error());
+  }
+  room.tally.wait_for(expected);
+  Clock::time_point last = start;
+  for (std::size_t i = 0; i < room.receivers.size(); ++i) {
+    Clock::duration apply{};
+    for (const Arrival& a : room.receivers[i]->arrivals(before[i])) {
+      if (a.at >= last) {
+        last = a.at;
+        t.last_apply = a.apply;
+      }
+      apply += a.apply;
+    }
+    t.apply.push_back(apply);
+  }
+  t.whole = last - start;
+  drain(*room.sender);
+  return t;
+}
+
+/// The user of the `i`-th receiver, from 0: "member-01", ...
+std::string member_name(int i) {
+  char user[32];
+  std::snprintf(user, sizeof user, "member-%02d", i + 1);
+  return user;
+}
+
+/// Receivers made side by side: each opens an encrypted profile and registers, which takes a while.
+std::vector<std::unique_ptr<Receiver>> make_receivers(Room& room, int n) {
+  std::vector<std::unique_ptr<Receiver>> out(static_cast<std::size_t>(n));
+  std::atomic<int> next{0};
+  std::vector<std::thread> makers;
+  const unsigned parallel = std::max(2u, std::thread::hardware_concurrency());
+  for (unsigned w = 0; w < parallel; ++w) {
+    makers.emplace_back([&] {
+      for (int i = next++; i < n; i = next++) {
+        out[static_cast<std::size_t>(i)] = std::make_unique<Receiver>(room.server.url(), member_name(i), room.tally);
+      }
+    });
+  }
+  for (auto& m : makers) m.join();
+  return out;
+}
+
+/// Opens the sender's send gate as the user does before writing to people new to them: once the members'
+/// attestations have come, their keys are acknowledged.
+void open_send_gate(Room& room) {
+  const auto end = Clock::now() + kLimit;
+  while (Clock::now() < end) {
+    auto gate = room.sender->call<commands::SendGate>(room.conv);
+    if (!gate) fail("send gate: " + gate.error());
+    if (gate->clear) return;
+    const bool waiting = std::any_of(gate->attention.begin(), gate->attention.end(),
+                                     [](const MemberTrust& row) { return row.user_id.empty(); });
+    if (waiting) {
+      drain(*room.sender);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } else if (auto acked = room.sender->call<commands::AcknowledgeSend>(room.conv); !acked) {
+      fail("acknowledge: " + acked.error());
+    }
+  }
+  fail("the send gate stayed closed");
+}
+
+/// A room whose sender ("alice") opens its conversation with `open`, given the receivers' users
+/// ("member-01", ...); the receivers are started on it once the sender's send gate is open, and the room is
+/// warmed up.
+using OpenConversation = std::function<CommandResult<commands::OpenDm>(E2eClient&, std::vector<std::string>)>;
+std::unique_ptr<Room> make_room(int receivers, const OpenConversation& open) {
+  auto room = std::make_unique<Room>();
+  room->sender = std::make_unique<E2eClient>(room->server.url());
+  room->sender->register_as("alice", "desk");
+  room->receivers = make_receivers(*room, receivers);
+  std::vector<std::string> users;
+  for (int i = 0; i < receivers; ++i) users.push_back(member_name(i));
+  auto conv = open(*room->sender, std::move(users));
+  if (!conv) fail("open the conversation: " + conv.error());
+  room->conv = std::move(*conv);
+  open_send_gate(*room);
+  for (auto& r : room->receivers) r->start(room->conv);
+  (void)send_and_wait(*room, kWarmUp);
+  return room;
+}
+
+std::unique_ptr<Room> g_dm;
+std::unique_ptr<Room> g_group;
+
+Room& dm_room() {
+  if (!g_dm) {
+    g_dm = make_room(1, [](E2eClient& sender, std::vector<std::string> users) {
+      return sender.call<commands::OpenDm>(users.front(), std::string());
+    });
+  }
+  return *g_dm;
+}
+
+Room& group_room() {
+  if (!g_group) {
+    g_group = make_room(kGroupDevices - 1, [](E2eClient& sender, std::vector<std::string> users) {
+      return sender.call<commands::OpenGroupDm>(std::move(users), std::string());
+    });
+  }
+  return *g_group;
+}
+
+/// One message at a time: the time to the last receiver's event, and the clients' own part of it (the
+/// send, and the poll that gave the last receiver its event).
+void latency(benchmark::State& state, Room& room) {
+  std::vector<double> whole, own, share;
+  for (auto _ : state) {
+    const Timing t = send_and_wait(room, 1);
+    const double mine = seconds(t.send + t.last_apply);
+    state.SetIterationTime(seconds(t.whole));
+    whole.push_back(seconds(t.whole));
+    own.push_back(mine);
+    share.push_back(mine / seconds(t.whole));
+  }
+  state.counters["median_us"] = median(whole) * 1e6;
+  state.counters["own_median_us"] = median(own) * 1e6;
+  state.counters["own_share"] = median(share);
+}
+
+/// A burst of kBurst messages sent back to back, until every receiver has all of them.
+void burst(benchmark::State& state, Room& room) {
+  for (auto _ : state) {
+    const Timing t = send_and_wait(room, kBurst);
+    state.SetIterationTime(seconds(t.whole));
+    const double whole = seconds(t.whole);
+    std::vector<double> apply;
+    for (auto d : t.apply) apply.push_back(seconds(d));
+    state.counters["msgs_per_s"] = kBurst / whole;
+    state.counters["per_msg_us"] = whole / kBurst * 1e6;
+    state.counters["send_us"] = seconds(t.send) / kBurst * 1e6;
+    state.counters["receive_us"] = median(apply) / kBurst * 1e6;
+    // How much of the burst each side spent in its own work: the sender, and the median receiver.
+    state.counters["send_share"] = seconds(t.send) / whole;
+    state.counters["receive_share"] = median(apply) / whole;
+  }
+}
+
+void BM_DmLatency(benchmark::State& state) { latency(state, dm_room()); }
+void BM_GroupLatency(benchmark::State& state) { latency(state, group_room()); }
+void BM_DmBurst(benchmark::State& state) { burst(state, dm_room()); }
+void BM_GroupBurst(benchmark::State& state) { burst(state, group_room()); }
+
+BENCHMARK(BM_DmLatency)->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DmBurst)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GroupLatency)->Iterations(50)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GroupBurst)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  g_group.reset();
+  g_dm.reset();
+  return 0;
+}
