@@ -1,14 +1,15 @@
 # velnor_module(<name> [DEPS mod...] [PUBLIC_LIBS lib...] [PRIVATE_LIBS lib...] [TEST_LIBS lib...]
-#               [FUZZ_SKIP path...])
+#               [FUZZ_SKIP path...] [FUZZ_ONLY path...])
 #
 # Declares the static library velnor_<name> from every .cpp under the calling folder (tests/, fuzz/, bench/ and
 # sub-folders that hold a module of their own excepted), its GoogleTest binary <name>_tests from tests/*.cpp
 # with the ctest label <name>, and in fuzz builds one libFuzzer executable fuzz_<stem> per fuzz/<stem>.cpp.
 # FUZZ_SKIP names sub-folders and files (relative to the calling folder) that no fuzz target needs: the fuzz
 # build's library leaves them out, so it does not compile them (a fuzz target that comes to need one fails
-# to link and names the missing symbol).
+# to link and names the missing symbol). FUZZ_ONLY names the only files (relative to the calling folder) the
+# fuzz build's library holds, for a module of which the fuzz targets need a few readers.
 function(velnor_module name)
-  cmake_parse_arguments(M "" "" "DEPS;PUBLIC_LIBS;PRIVATE_LIBS;TEST_LIBS;FUZZ_SKIP" ${ARGN})
+  cmake_parse_arguments(M "" "" "DEPS;PUBLIC_LIBS;PRIVATE_LIBS;TEST_LIBS;FUZZ_SKIP;FUZZ_ONLY" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
   list(FILTER srcs EXCLUDE REGEX "^${dir}/(tests|fuzz|bench)/")
@@ -16,6 +17,9 @@ function(velnor_module name)
     list(JOIN M_FUZZ_SKIP "|" skipped)
     string(REPLACE "." "\\." skipped "${skipped}")
     list(FILTER srcs EXCLUDE REGEX "^${dir}/(${skipped})(/|$)")
+  endif()
+  if(VELNOR_FUZZ AND M_FUZZ_ONLY)
+    list(TRANSFORM M_FUZZ_ONLY PREPEND "${dir}/" OUTPUT_VARIABLE srcs)
   endif()
   # A sub-folder with a CMakeLists.txt of its own is a module of its own.
   file(GLOB_RECURSE submodules CONFIGURE_DEPENDS ${dir}/*/CMakeLists.txt)
