@@ -2,9 +2,7 @@
 // messages both ways, a queued proposal) and a key package's record, edited by the input, then loaded.
 // Whatever loads must store again to records that load back to the same records.
 //
-// Input: edits, each [record index][operation][offset, 2 bytes][length][length bytes]; the operation
-// overwrites at the offset, inserts there, or cuts the record there.
-#include <algorithm>
+// Input: edits in the form of byte_edits.h, `which` picking the record.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "mls/codec.h"
+#include "mls/fuzz/byte_edits.h"
 #include "mls/group.h"
 #include "mls/storage.h"
 
@@ -74,25 +73,8 @@ const Base& base() {
 InMemoryStorage edited(const InMemoryStorage& s, const std::uint8_t* data, std::size_t size) {
   std::vector<std::pair<std::pair<std::string, Bytes>, Bytes>> records;
   for (const auto& [k, v] : s.records()) records.push_back({k, Bytes(v.begin(), v.end())});
-  std::size_t i = 0;
-  while (i + 5 <= size) {
-    auto& value = records[data[i] % records.size()].second;
-    const std::uint8_t op = data[i + 1] % 3;
-    const std::size_t at = std::min<std::size_t>((std::size_t{data[i + 2]} << 8) | data[i + 3], value.size());
-    const std::size_t n = std::min<std::size_t>(data[i + 4], size - i - 5);
-    const std::uint8_t* bytes = data + i + 5;
-    i += 5 + n;
-    if (op == 0) {
-      for (std::size_t j = 0; j < n; ++j) {
-        if (at + j < value.size()) value[at + j] = bytes[j];
-        else value.push_back(bytes[j]);
-      }
-    } else if (op == 1) {
-      value.insert(value.begin() + static_cast<std::ptrdiff_t>(at), bytes, bytes + n);
-    } else {
-      value.resize(at);
-    }
-  }
+  fuzz::apply_byte_edits(data, size,
+                         [&](std::uint8_t which) -> Bytes& { return records[which % records.size()].second; });
   InMemoryStorage out;
   for (const auto& [k, v] : records) (void)out.write(k.first, k.second, v);
   return out;
