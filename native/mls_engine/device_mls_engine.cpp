@@ -14,6 +14,7 @@
 #include "mls/storage.h"
 #include "native/actor/actor_text.h"
 #include "native/mls_engine/mls_config.h"
+#include "native/mls_engine/staged_storage.h"
 
 namespace velnor::native {
 
@@ -39,55 +40,6 @@ std::string_view as_text(const MlsBytes& b) { return {reinterpret_cast<const cha
 CoreError crypto(std::string_view text) { return CoreError::crypto(std::string(text)); }
 
 std::uint64_t now_seconds() { return mls::system_time_seconds(); }
-
-// A storage in memory that holds the next state of a staged commit until it is merged. The signing key it
-// would hold stays in the provider, so the staged bytes carry no private signing key.
-class StagedStorage final : public mls::Storage {
- public:
-  explicit StagedStorage(const MlsProvider& provider) : provider_(provider) {}
-
-  mls::Result<std::optional<SecretBytes>> read(std::string_view label, BytesView key) const override {
-    if (label == mls_label::kSignatureKeyPair) return provider_.read(label, key);
-    auto it = records_.find({std::string(label), mls::to_bytes(key)});
-    if (it == records_.end()) return std::optional<SecretBytes>();
-    return std::optional<SecretBytes>(it->second);
-  }
-  mls::Result<void> write(std::string_view label, BytesView key, BytesView value) override {
-    if (label == mls_label::kSignatureKeyPair) return {};
-    records_[{std::string(label), mls::to_bytes(key)}] = mls::to_secret(value);
-    return {};
-  }
-  mls::Result<void> erase(std::string_view label, BytesView key) override {
-    records_.erase({std::string(label), mls::to_bytes(key)});
-    return {};
-  }
-
-  struct Record {
-    Bytes label;
-    Bytes key;
-    SecretBytes value;
-    MLS_TLS_FIELDS(label, key, value)
-  };
-
-  /// The records in wiped memory: they are the next epoch's state, its secrets included.
-  SecretBytes serialize() const {
-    std::vector<Record> out;
-    out.reserve(records_.size());
-    for (const auto& [k, v] : records_) out.push_back({mls::to_bytes(mls::as_bytes(k.first)), k.second, v});
-    return mls::encode_secret(out);
-  }
-  bool deserialize(BytesView bytes) {
-    auto recs = mls::decode<std::vector<Record>>(bytes);
-    if (!recs) return false;
-    for (auto& r : *recs)
-      records_[{std::string(r.label.begin(), r.label.end()), std::move(r.key)}] = std::move(r.value);
-    return true;
-  }
-
- private:
-  const MlsProvider& provider_;
-  std::map<std::pair<std::string, Bytes>, SecretBytes> records_;
-};
 
 /// The identity of a basic credential; none for any other credential type.
 const Bytes* basic_identity(const mls::LeafNode& leaf) {

@@ -1,13 +1,6 @@
 #pragma once
-// MlsKvStorage: the MLS key-value records of a profile, one row of the table mls_kv per record.
-//
-// The row key is label || key form || 0x00 0x01: the label's ASCII bytes, the record's key written as
-// compact JSON in the form its label prescribes (see the key form functions below), and two fixed bytes.
-// Values are compact JSON too: a plain record is the JSON byte array of the MLS library's encoding of it;
-// the kept lists ("OwnLeafNodes", "ProposalQueueRefs") are JSON arrays of byte arrays, each holding the
-// compact JSON text of one element, in the order they were added.
-//
-// Row keys and value forms are stored on disk: never change them.
+// MlsKvStorage: the MLS key-value records of a profile, one row of the table mls_kv per record, in the
+// forms of native/mls_engine/mls_kv_records.h.
 //
 // No record cache: every call reads or writes the database at once. Outside a transaction each statement
 // runs under the ProfileDb's connection lock and commits on its own, so a failed step of a multi-step
@@ -26,15 +19,10 @@
 #include <vector>
 
 #include "base/result.h"
-#include "mls/bytes.h"
+#include "native/mls_engine/mls_kv_records.h"
 #include "native/sqlcipher/profile_db.h"
 
 namespace velnor::native {
-
-/// Row keys and values. A value is a group's key material in the library's encoding (or the JSON text of
-/// it), so every buffer holding one is wiped when it is freed or grown.
-using KvBytes = mls::SecretBytes;
-using KvView = std::span<const std::uint8_t>;
 
 /// The failure of a storage operation.
 struct MlsKvError {
@@ -57,58 +45,6 @@ std::string mls_kv_error_text(const MlsKvError& e);
 
 template <class T>
 using KvResult = Result<T, MlsKvError>;
-
-// The 19 record labels: the 18 of the library's records, and "SenderRatchet", one sender ratchet of a
-// group's secret tree (its "MessageSecrets" row holds the trees' layout, listing the ratchets stored).
-namespace mls_label {
-inline constexpr std::string_view kTree = "Tree";
-inline constexpr std::string_view kGroupState = "GroupState";
-inline constexpr std::string_view kKeyPackage = "KeyPackage";
-inline constexpr std::string_view kGroupContext = "GroupContext";
-inline constexpr std::string_view kOwnLeafNodeIndex = "OwnLeafNodeIndex";
-inline constexpr std::string_view kOwnLeafNodes = "OwnLeafNodes";
-inline constexpr std::string_view kQueuedProposal = "QueuedProposal";
-inline constexpr std::string_view kProposalQueueRefs = "ProposalQueueRefs";
-inline constexpr std::string_view kMessageSecrets = "MessageSecrets";
-inline constexpr std::string_view kConfirmationTag = "ConfirmationTag";
-inline constexpr std::string_view kSignatureKeyPair = "SignatureKeyPair";
-inline constexpr std::string_view kEncryptionKeyPair = "EncryptionKeyPair";
-inline constexpr std::string_view kEpochSecrets = "EpochSecrets";
-inline constexpr std::string_view kResumptionPsk = "ResumptionPsk";
-inline constexpr std::string_view kMlsGroupJoinConfig = "MlsGroupJoinConfig";
-inline constexpr std::string_view kInterimTranscriptHash = "InterimTranscriptHash";
-inline constexpr std::string_view kEpochKeyPairs = "EpochKeyPairs";
-inline constexpr std::string_view kPsk = "Psk";
-inline constexpr std::string_view kSenderRatchet = "SenderRatchet";
-}  // namespace mls_label
-
-// JSON byte arrays: [1,255]; [] for no bytes. The text is built in one buffer of its final capacity, so a
-// caller that wipes it leaves no copy behind.
-std::string json_byte_array(KvView bytes);
-/// Reads one JSON array of integers 0..255, with only white space after it; none for anything else.
-std::optional<KvBytes> read_json_byte_array(KvView json);
-
-// Key forms: the JSON text of a record's key as its label prescribes.
-
-/// Group id, and hash references (key package and proposal references): {"value":{"vec":[…]}}.
-std::string key_form_group_id(KvView group_id);
-std::string key_form_hash_ref(KvView reference);
-/// Signature public key: {"value":[…]}.
-std::string key_form_signature_key(KvView public_key);
-/// Encryption public key: {"key":{"vec":[…]}}.
-std::string key_form_encryption_key(KvView public_key);
-/// Group and proposal: [group id form,proposal reference form].
-std::string key_form_group_proposal(KvView group_id, KvView reference);
-/// Group, epoch and leaf: the group id form directly followed by the epoch's and the leaf index's
-/// decimal digits, with no separator. (1,23) and (12,3) give the same key; stored files rely on the form.
-std::string key_form_group_epoch_leaf(KvView group_id, std::uint64_t epoch, std::uint32_t leaf);
-/// Group, epoch, leaf and ratchet: [group id form,epoch,leaf,"application"] or […,"handshake"].
-std::string key_form_sender_ratchet(KvView group_id, std::uint64_t epoch, std::uint32_t leaf, bool handshake);
-/// PSK id: the id's bytes as a JSON byte array.
-std::string key_form_psk_id(KvView psk_id);
-
-/// label || key form || 0x00 0x01.
-KvBytes storage_key(std::string_view label, std::string_view key_form);
 
 class MlsKvStorage {
  public:

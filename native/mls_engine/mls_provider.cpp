@@ -15,14 +15,6 @@ using mls::BytesView;
 using mls::SecretBytes;
 namespace label = mls_label;
 
-// The stored "GroupState" value: the library's own record and the engine's staged next state (which holds
-// the next epoch's secrets).
-struct GroupStateRecord {
-  SecretBytes library;
-  std::optional<SecretBytes> pending;
-  MLS_TLS_FIELDS(library, pending)
-};
-
 // One element of the library's proposal queue record, kept as one "QueuedProposal" row.
 struct QueuedRecord {
   mls::ProposalRef ref;
