@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <boost/asio/awaitable.hpp>
@@ -26,10 +27,14 @@ namespace velnor::api::open_channel {
 template <class T>
 using Op = boost::asio::awaitable<CoreResult<T>>;
 
+/// The kind an open channel is announced with.
+inline constexpr std::string_view kOpenChannelKind = "open";
+
 // ---- Lifecycle and administration
 
-/// Asks the server to create an open channel with a new "open:" id, then joins it; the new id. Nothing
-/// is stored when the create request cannot be sent; no ConvMeta is made here.
+/// Announces an open channel with a new "open:" id (no answer is awaited), then joins it; the new id.
+/// Nothing is stored when the announcement cannot be sent; no ConvMeta is made here. A failed join
+/// leaves the channel on the server but not in the conversation order.
 Op<std::string> create_open_channel(CoreState& state, std::string name, std::string workspace_id);
 /// Sends the join request and adds the channel to the conversation order (a known id keeps its place).
 /// What the server answers arrives later as an ordinary frame.

@@ -1,13 +1,28 @@
 #include <utility>
 
+#include "core/api/conversations.h"
 #include "core/api/local_state.h"
 #include "core/api/open_channel.h"
 #include "core/api/open_channel_replies.h"
+#include "core/ids.h"
 
 namespace velnor::api::open_channel {
 
 // Requests are built into locals and results awaited into locals before they are returned: GCC 12
 // destroys the temporaries of a co_await expression's operands twice.
+
+Op<std::string> create_open_channel(CoreState& state, std::string name, std::string workspace_id) {
+  auto id = new_random_id("open:");
+  if (!id) co_return unexpected(std::move(id).error());
+  // The announcement awaits no answer: the server's record of the channel comes with the next listing.
+  auto announced = co_await conversations::send_create_conversation(state, *id, std::string(kOpenChannelKind),
+                                                                    std::move(name), std::string(),
+                                                                    std::move(workspace_id));
+  if (!announced) co_return unexpected(std::move(announced).error());
+  auto joined = co_await join_open_channel(state, *id);
+  if (!joined) co_return unexpected(std::move(joined).error());
+  co_return std::move(*id);
+}
 
 Op<void> join_open_channel(CoreState& state, std::string conv) {
   proto::ClientFrame request = client_frame(proto::JoinOpenChannelRequest{conv});
@@ -24,6 +39,23 @@ Op<void> leave_open_channel(CoreState& state, std::string conv) {
   auto done =
       co_await request_acknowledged<proto::OpenMemberRemoved>(state, std::move(request), "leave open channel", match);
   co_return done;
+}
+
+Op<std::vector<ConvMeta>> list_open_channels(CoreState& state) {
+  // The request names nothing, so the first list is the answer.
+  proto::ClientFrame request = client_frame(proto::ListOpenChannelsRequest{});
+  auto reply = co_await request_reply(state, std::move(request), "open channels", &match_kind<proto::OpenChannelList>);
+  if (!reply) co_return unexpected(std::move(reply).error());
+  std::vector<ConvMeta> channels;
+  channels.reserve(reply->channels.size());
+  for (const proto::ConversationMeta& meta : reply->channels) {
+    ConvMeta channel = conversations::conv_meta_of(meta);
+    // Unsecured-DM consent means nothing for an open channel, whatever the server sent.
+    channel.unsecured_consent.clear();
+    channel.unsecured_invitee.clear();
+    channels.push_back(std::move(channel));
+  }
+  co_return channels;
 }
 
 Op<std::string> rename_channel(CoreState& state, std::string conv, std::string name) {

@@ -4,6 +4,7 @@
 // rename, transfer and the decoration settings.
 
 #include <algorithm>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,6 +64,8 @@ TEST(OpenChannelRequests, ExactBytesWithDefaultsLeftOut) {
   const Strings none;
   const std::vector<Case> cases = {
       // Lifecycle and administration.
+      {"list: an empty body", op([](CoreState& s) { return oc::list_open_channels(s); }),
+       frame_of(proto::OpenChannelList{}), "7a 00"},
       {"leave", op([](CoreState& s) { return oc::leave_open_channel(s, "c"); }), frame_of(proto::OpenMemberRemoved{}),
        "9a03 03 0a0163"},
       {"rename", op([](CoreState& s) { return oc::rename_channel(s, "c", "n"); }), frame_of(proto::ChannelRenamed{}),
@@ -190,6 +193,7 @@ TEST(OpenChannelReplies, RefusalsEndOfLinkAndErrorFields) {
     std::optional<InboundFrame> failed;  // a reply whose error is "nope"
   };
   const std::vector<Case> cases = {
+      {op([](CoreState& s) { return oc::list_open_channels(s); }), "open channels", std::nullopt},
       {op([](CoreState& s) { return oc::leave_open_channel(s, "c"); }), "leave open channel",
        frame_of(proto::OpenMemberRemoved{"c", "", "nope"})},
       {op([](CoreState& s) { return oc::rename_channel(s, "c", "n"); }), "rename channel",
@@ -621,6 +625,99 @@ TEST(OpenChannelLocalState, JoinAddsTheChannelOnceAndWaitsForNothing) {
   fx.transport->fail_sends(CoreError::transport("not connected"));
   EXPECT_EQ(outcome(run_op(oc::join_open_channel(*fx.state, "f"))), "transport error: not connected");
   EXPECT_EQ(fx.store->conversations, (Strings{"dm:a", "c", "d"}));
+}
+
+TEST(OpenChannelLocalState, CreateAnnouncesAnOpenChannelJoinsItAndWaitsForNothing) {
+  CoreFixture fx;
+  fx.state->posture.set(std::string("compliance"));  // open channels stay available
+  fx.store->conversations = {"dm:a"};
+  fx.state->inbound_stash.with([](std::deque<InboundFrame>& q) { q.push_back(empty_frame("dev-1", 7)); });
+  auto id = run_op(oc::create_open_channel(*fx.state, "general", "w"));
+  ASSERT_TRUE(id) << core_error_text(id.error());
+  ASSERT_EQ(id->size(), 5u + 32u);
+  EXPECT_TRUE(id->starts_with("open:"));
+  EXPECT_EQ(id->find_first_not_of("0123456789abcdef", 5), std::string::npos);
+  ASSERT_EQ(fx.transport->sent_bytes().size(), 2u);
+  const std::string id_hex = hex(std::vector<std::uint8_t>(id->begin(), id->end()));
+  // Request 10: id, kind "open", name, workspace; no topic, peer or members. Then request 14: the id.
+  EXPECT_EQ(hex(fx.transport->sent_bytes()[0]), "52" "39" "0a25" + id_hex + "12046f70656e" "1a0767656e6572616c" "320177");
+  EXPECT_EQ(hex(fx.transport->sent_bytes()[1]), "72" "27" "0a25" + id_hex);
+  EXPECT_EQ(fx.store->conversations, (Strings{"dm:a", *id}));
+  EXPECT_EQ(fx.transport->recv_calls(), 0u);
+  EXPECT_EQ(stash_seqs(*fx.state), (std::vector<std::uint64_t>{7})) << "the stash is not read";
+  EXPECT_TRUE(fx.state->conv_meta_cache.get().empty());
+  EXPECT_TRUE(fx.store->conv_meta.empty());
+
+  // Two channels get two ids.
+  auto second = run_op(oc::create_open_channel(*fx.state, "", ""));
+  ASSERT_TRUE(second);
+  EXPECT_NE(*second, *id);
+
+  // The announcement cannot be sent: nothing is stored. The join's store fails: the channel exists on the
+  // server, but not in the order.
+  struct Case {
+    const char* name;
+    bool send_fails;
+    bool store_fails;
+    std::string text;
+    std::size_t sent;
+  };
+  for (const Case& c : {Case{"send", true, false, "transport error: not connected", 0},
+                        Case{"store", false, true, "storage error: disk full", 2}}) {
+    CoreFixture f;
+    if (c.send_fails) f.transport->fail_sends(CoreError::transport("not connected"));
+    if (c.store_fails) f.store->failures.emplace("add_conversation", CoreError::storage("disk full"));
+    EXPECT_EQ(outcome(run_op(oc::create_open_channel(*f.state, "n", "w"))), c.text) << c.name;
+    EXPECT_EQ(f.transport->sent_bytes().size(), c.sent) << c.name;
+    EXPECT_TRUE(f.store->conversations.empty()) << c.name;
+  }
+}
+
+TEST(OpenChannelLocalState, ListConvertsEachChannelInOrderAndKeepsNothing) {
+  EventFixture fx;
+  // The converter's field-by-field work is the shared one; what the listing adds is shown here.
+  proto::ConversationMeta full;
+  full.id = "open:a";
+  full.name = "A";
+  full.member_users = {"u1", "u2"};
+  full.plugin_policies = {{"polls", true, "all", "mods"}, {"notes", false, "", ""}};
+  full.missing_member_devices = {"d1"};
+  full.unsecured_consent = "pending";
+  full.unsecured_invitee = "u9";
+  full.evicted_member_devices = {"d2"};
+  proto::ConversationMeta bare;
+  bare.id = "open:b";
+  bare.unsecured_consent = "accepted";
+
+  // A push about another channel arrives during the wait: it is set aside, not the answer, and applied later.
+  auto at = [](InboundFrame f, std::uint64_t seq) {
+    f.seq = seq;
+    return f;
+  };
+  fx.transport->on_send({empty_frame("dev-1", 1), at(frame_of(proto::ChannelRenamed{"open:o", "X", ""}), 2),
+                         at(frame_of(proto::OpenChannelList{{full, bare}}), 3), empty_frame("dev-1", 4)});
+  auto listed = run_op(oc::list_open_channels(*fx.state));
+  ASSERT_TRUE(listed) << core_error_text(listed.error());
+
+  ConvMeta a;
+  a.id = "open:a";
+  a.name = "A";
+  a.member_users = {"u1", "u2"};
+  a.plugin_policies = {{"polls", true, "all", "mods"}, {"notes", false, "", ""}};
+  ConvMeta b;
+  b.id = "open:b";
+  EXPECT_EQ(*listed, (std::vector<ConvMeta>{a, b})) << "consent fields empty, device lists dropped";
+  EXPECT_TRUE(fx.state->conv_meta_cache.get().empty());
+  EXPECT_TRUE(fx.store->conv_meta.empty());
+  EXPECT_EQ(stash_seqs(*fx.state), (std::vector<std::uint64_t>{1, 2}));
+  EXPECT_EQ(fx.transport->queued(), 1u) << "nothing is read past the answer";
+  while (auto f = pop_front_locked(fx.state->inbound_stash)) {
+    EXPECT_TRUE(run_op(api::apply_server_event(*fx.state, std::move(*f))).has_value());
+  }
+  EXPECT_EQ(drain_events(*fx.state), (std::vector<CoreEvent>{ev(entry("open:o", "", "", "renamed"))}));
+
+  fx.transport->on_send({frame_of(proto::OpenChannelList{})});
+  EXPECT_TRUE(run_op(oc::list_open_channels(*fx.state)).value().empty());
 }
 
 TEST(OpenChannelPosts, PinnedAndFoundPostsAreDecoratedForTheirChannelAndFiltered) {

@@ -45,9 +45,21 @@ std::vector<commands::SearchHit> search_reply(std::vector<velnor::SearchHit>&& h
 // Lifecycle, administration and moderation.
 boost::asio::awaitable<bool> administration(CoreCommand& cmd, CoreState& state) {
   switch (cmd.kind()) {
+    case CommandKind::CreateOpenChannel: {
+      auto& p = cmd.as<CreateOpenChannel>();
+      auto result = co_await oc::create_open_channel(state, std::move(p.name), std::move(p.workspace_id));
+      answer_result(p, std::move(result));
+      break;
+    }
     case CommandKind::JoinOpenChannel: {
       auto& p = cmd.as<JoinOpenChannel>();
       auto result = co_await oc::join_open_channel(state, std::move(p.conv));
+      answer_result(p, std::move(result));
+      break;
+    }
+    case CommandKind::ListOpenChannels: {
+      auto& p = cmd.as<ListOpenChannels>();
+      auto result = co_await oc::list_open_channels(state);
       answer_result(p, std::move(result));
       break;
     }

@@ -66,6 +66,33 @@ TEST(OpenChannelArms, AdministrationAndModeration) {
   EXPECT_EQ(f.store->conversations, (Strings{"open:a"}));
 }
 
+TEST(OpenChannelArms, CreateAndList) {
+  CoreFixture f;
+  const auto id = serve<commands::CreateOpenChannel>(*f.state, string("general"), string("w1"));
+  ASSERT_TRUE(id) << id.error();
+  EXPECT_TRUE(id->starts_with("open:"));
+  EXPECT_EQ(f.store->conversations, Strings{*id});
+  proto::ConversationMeta listed;
+  listed.id = "open:b";
+  listed.name = "B";
+  listed.unsecured_invitee = "u9";
+  f.transport->on_send({frame_of(proto::OpenChannelList{{listed}})});
+  const auto channels = serve<commands::ListOpenChannels>(*f.state);
+  ASSERT_TRUE(channels) << channels.error();
+  ASSERT_EQ(channels->size(), 1u);
+  EXPECT_EQ(channels->at(0).id, "open:b");
+  EXPECT_EQ(channels->at(0).name, "B");
+  EXPECT_EQ(channels->at(0).unsecured_invitee, "");
+  f.transport->on_send({frame_of(proto::RequestRejected{})});
+  EXPECT_EQ(serve<commands::ListOpenChannels>(*f.state).error(), "request refused (open channels)");
+
+  ASSERT_EQ(f.transport->sent_frames().size(), 4u);
+  EXPECT_EQ(sent_as<proto::CreateConversationRequest>(f, 0),
+            (proto::CreateConversationRequest{*id, "open", "general", "", "", "w1", {}}));
+  EXPECT_EQ(sent_as<proto::JoinOpenChannelRequest>(f, 1), (proto::JoinOpenChannelRequest{*id}));
+  EXPECT_EQ(sent_as<proto::ListOpenChannelsRequest>(f, 2), proto::ListOpenChannelsRequest{});
+}
+
 TEST(OpenChannelArms, ThreadsDecorationsAndPages) {
   CoreFixture f;
   f.transport->on_send({frame_of(proto::MessagesRerouted{"open:a", "open:b", {"m1"}, 1, "", "r"})});
