@@ -177,8 +177,8 @@ boost::asio::awaitable<CoreResult<std::optional<CoreEvent>>> poll_events(CoreSta
   co_await housekeeping(state);
 
   if (message) co_return std::optional<CoreEvent>(CoreEvent{std::move(*message)});
-  if (auto next = take_next_event(state)) co_return next;
-
+  // A new request is told in the call that applied it, ahead of the queued events: it is kept nowhere
+  // else, and the queued events stay for the next calls.
   auto after = co_await services.pending_approvals(state);
   if (!after) co_return unexpected(std::move(after.error()));
   if (!after->empty() && after->size() > count_before) {
@@ -187,7 +187,7 @@ boost::asio::awaitable<CoreResult<std::optional<CoreEvent>>> poll_events(CoreSta
                                                                      std::move(last.device_name), std::move(last.near),
                                                                      std::move(last.fingerprint)}});
   }
-  co_return std::optional<CoreEvent>{};
+  co_return take_next_event(state);
 }
 
 }  // namespace api

@@ -112,16 +112,20 @@ TEST(EventPoll, FailedFrameEndsThePollBeforeHousekeepingAndKeepsTheQueues) {
             (std::vector<CoreEvent>{ev(TypingEntry{"c", "u", 1}), ev(CoreEvent::Settings{})}));
 }
 
-TEST(EventPoll, NewApprovalRequestIsAnsweredOnlyWhenNothingElseWaits) {
+TEST(EventPoll, NewApprovalRequestIsToldOnceAndNothingWaitingIsLost) {
   EventFixture fx;
   fx.transport->deliver(frame_of(proto::ApprovalRequest{"r1", "phone", "Oslo", "fp", 0, "d2"}));
   EXPECT_EQ(poll(fx), ev(CoreEvent::Approval{"r1", "d2", "phone", "Oslo", "fp"}));
   EXPECT_EQ(poll(fx), std::nullopt);  // counted anew: not reported twice
 
+  // A request that arrives while other events wait is told at once; they follow.
   push_back_locked(fx.state->typing_queue, TypingEntry{"c", "u", 1});
+  fx.state->approved_event_pending = true;
   fx.transport->deliver(frame_of(proto::ApprovalRequest{"r2", "tablet", "Oslo", "fp2", 0, "d3"}));
-  EXPECT_EQ(poll(fx)->kind(), CoreEventKind::Typing);
-  EXPECT_EQ(poll(fx), std::nullopt);  // the second request is never reported
+  EXPECT_EQ(poll(fx), ev(CoreEvent::Approval{"r2", "d3", "tablet", "Oslo", "fp2"}));
+  EXPECT_EQ(poll(fx), ev(CoreEvent::Approved{}));
+  EXPECT_EQ(poll(fx), ev(TypingEntry{"c", "u", 1}));
+  EXPECT_EQ(poll(fx), std::nullopt);
   EXPECT_EQ(fx.state->pending_approvals.get().size(), 2u);
 }
 
