@@ -1,5 +1,5 @@
-// Conversations with their members and metadata, their attestations, and posts of server-visible
-// conversations.
+// Conversations with their members and metadata, leaving and deleting them, their attestations, and posts
+// of server-visible conversations.
 
 #include <algorithm>
 #include <set>
@@ -105,6 +105,36 @@ void handle(Exchange& ex, const proto::FindGroupDmRequest& r) {
     }
   }
   ex.reply(proto::ConversationMeta{});
+}
+
+void handle(Exchange& ex, const proto::DeleteConversationRequest& r) {
+  DeviceRecord* device = ex.require_device();
+  if (device == nullptr) return;
+  auto conv = ex.state.conversations.find(r.conv);
+  if (conv == ex.state.conversations.end()) {
+    ex.reply(proto::ConversationDeleted{r.conv, "unknown_conversation"});
+    return;
+  }
+  std::vector<std::string>& users = conv->second.meta.member_users;
+  if (!has_member(conv->second.meta, device->user_id)) {
+    ex.reply(proto::ConversationDeleted{r.conv, "not_a_member"});
+    return;
+  }
+  if (r.delete_) {
+    // Gone for everyone: every other device of its members is told.
+    for (const std::string& u : users) ex.push_to_user(u, proto::ConversationDeleted{r.conv, ""}, device->id);
+    users.clear();
+  } else {
+    users.erase(std::find(users.begin(), users.end(), device->user_id));
+  }
+  // The user is let go; while others stay, the leaving device takes itself out of the group by a proposal
+  // that a remaining member commits.
+  const bool others_stay = !users.empty();
+  if (!others_stay) {
+    ex.state.conversations.erase(conv);
+    ex.state.groups.erase(r.conv);
+  }
+  ex.reply(proto::ConversationDeleted{r.conv, others_stay ? "not_last_member" : ""});
 }
 
 void handle(Exchange& ex, const proto::ConversationAttestationsRequest& r) {

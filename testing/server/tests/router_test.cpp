@@ -216,6 +216,54 @@ TEST(RouterConversations, ARewriteChangesWhatOneDeviceIsSentAndNothingElse) {
   EXPECT_EQ(sender_of_next(*honest), "alice");
 }
 
+TEST(RouterConversations, LeavingLetsTheUserGoAndDeletingEndsItForEveryone) {
+  auto door = make_door(DoorKind::in_process);
+  auto a = door->connect();
+  auto b = door->connect();
+  auto c = door->connect();
+  auto d = door->connect();
+  register_as(*a, "alice");
+  register_as(*b, "bob");
+  register_as(*c, "carol");
+  register_as(*d, "dave");
+  a->send(proto::CreateConversationRequest{.id = "gdm:abc", .kind = "gdm", .members = {"bob", "carol"}});
+  a->send(proto::CreateConversationRequest{.id = "dm:ab", .kind = "dm", .peer = "bob"});
+  const auto leave = [](Client& who, const std::string& conv, bool erase = false) {
+    who.send(proto::DeleteConversationRequest{.conv = conv, .delete_ = erase});
+    const auto answer = expect_reply<proto::ConversationDeleted>(who);
+    EXPECT_EQ(answer.conversation_id, conv);
+    return answer.error;
+  };
+  const auto members = [](Client& who) {
+    who.send(proto::ListConversationsRequest{});
+    std::vector<std::string> out;
+    for (const auto& conv : expect_reply<proto::ConversationList>(who).conversations) {
+      for (const auto& u : conv.member_users) out.push_back(conv.id + " " + u);
+    }
+    return out;
+  };
+
+  EXPECT_EQ(leave(*d, "gdm:abc"), "not_a_member");
+  EXPECT_EQ(leave(*d, "gdm:none"), "unknown_conversation");
+  EXPECT_EQ(leave(*c, "gdm:abc"), "not_last_member");
+  EXPECT_TRUE(members(*c).empty());
+  EXPECT_EQ(members(*b), (std::vector<std::string>{"dm:ab alice", "dm:ab bob", "gdm:abc alice", "gdm:abc bob"}));
+  EXPECT_EQ(leave(*c, "gdm:abc"), "not_a_member");
+
+  // Deleting ends it for every member; the others are told on their streams.
+  EXPECT_EQ(leave(*b, "gdm:abc", true), "");
+  EXPECT_EQ(expect_push<proto::ConversationDeleted>(*a), (proto::ConversationDeleted{"gdm:abc", ""}));
+  EXPECT_EQ(leave(*a, "gdm:abc"), "unknown_conversation");
+  expect_quiet(*c);
+
+  // The last member to leave takes the conversation with them.
+  EXPECT_EQ(leave(*a, "dm:ab"), "not_last_member");
+  EXPECT_EQ(leave(*b, "dm:ab"), "");
+  b->send(proto::FindDmRequest{.peer = "alice"});
+  EXPECT_EQ(expect_reply<proto::ConversationMeta>(*b).id, "");
+  expect_quiet(*a);
+}
+
 TEST(RouterSchedules, ASchedulePostsWhenTheClockReachesIt) {
   auto door = make_door(DoorKind::in_process);
   auto a = door->connect();
