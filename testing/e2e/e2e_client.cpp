@@ -2,11 +2,14 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <stdexcept>
 #include <thread>
 #include <utility>
 
+#include "core/state/core_state.h"
 #include "native/dispatch/spawn_core_actor.h"
 #include "native/mls_engine/engine_seam.h"
 #include "native/startup/core_start.h"
@@ -26,10 +29,26 @@ std::string next_db_key() {
   return "e2e profile key " + std::to_string(n.fetch_add(1));
 }
 
+boost::asio::awaitable<Result<std::unique_ptr<CoreState>, std::string>> start_on_clock(
+    native::CoreStartArgs args, native::CoreStartSeams seams, std::shared_ptr<const test_server::ServerClock> clock) {
+  // The awaitable is made apart from the co_await: GCC 12 destroys the temporaries of a co_await
+  // expression's operands twice.
+  auto starting = native::start_core(std::move(args), std::move(seams));
+  auto started = co_await std::move(starting);
+  if (started && clock) {
+    (*started)->clock = [clock] { return static_cast<std::uint64_t>(std::max<std::int64_t>(clock->now_ms(), 0)); };
+  }
+  co_return started;
+}
+
 }  // namespace
 
-E2eClient::E2eClient(std::string url, InboundNotify inbound)
-    : url_(std::move(url)), inbound_(std::move(inbound)), dir_(new_temp_dir()), db_key_(next_db_key()) {
+E2eClient::E2eClient(std::string url, InboundNotify inbound, std::shared_ptr<const test_server::ServerClock> clock)
+    : url_(std::move(url)),
+      inbound_(std::move(inbound)),
+      clock_(std::move(clock)),
+      dir_(new_temp_dir()),
+      db_key_(next_db_key()) {
   start();
 }
 
@@ -45,8 +64,12 @@ void E2eClient::start() {
   db_ = *db;
   // The product's seams and link timings: a busy machine must not make a healthy link look dead.
   native::CoreStartSeams seams{native::device_mls_engine_seam(), transport::WsLinkOptions{}, nullptr};
-  auto spawned = spawn_core_actor(native::CoreStartArgs{url_, "1.0.56", inbound_, std::move(*db)},
-                                  std::move(seams), CoreActorOptions{});
+  native::CoreStartArgs args{url_, "1.0.56", inbound_, std::move(*db)};
+  // spawn_core_actor's start-up, the time then taken from the scenario's clock when there is one.
+  CoreStartup startup = [args = std::move(args), seams = std::move(seams), clock = clock_]() mutable {
+    return start_on_clock(std::move(args), std::move(seams), clock);
+  };
+  auto spawned = spawn_core_actor_with(std::move(startup), CoreActorOptions{});
   if (!spawned) throw std::runtime_error("core actor: " + spawned.error());
   sender_.emplace(std::move(*spawned));
   // The actor takes commands once started; the first answer says start-up is over.

@@ -1,7 +1,7 @@
 #pragma once
 // One whole client, as the shell runs it: an encrypted profile database in a temporary folder of its own,
-// the real MLS engine over it, and a core actor started with spawn_core_actor against a server URL. The
-// test talks to it only through core commands and the event poll.
+// the real MLS engine over it, and a core actor started as spawn_core_actor starts it, against a server
+// URL. The test talks to it only through core commands and the event poll.
 //
 // Threading: every call blocks the calling thread until the actor answers; one thread drives a client.
 
@@ -16,6 +16,7 @@
 #include "core/events/core_event.h"
 #include "native/commands/request_helpers.h"
 #include "native/sqlcipher/profile_db.h"
+#include "testing/server/server_clock.h"
 
 namespace velnor::e2e {
 
@@ -28,8 +29,10 @@ inline constexpr std::chrono::milliseconds kPatience = 60s;
 class E2eClient {
  public:
   /// Opens a new profile in a new temporary folder and starts its core against `url`. The link signals
-  /// `inbound` whenever a frame arrives, as it signals the shell's event forwarder.
-  explicit E2eClient(std::string url, InboundNotify inbound = InboundNotify());
+  /// `inbound` whenever a frame arrives, as it signals the shell's event forwarder. The core reads the
+  /// time from `clock` when one is given (the server's, so that both agree), else from the wall clock.
+  explicit E2eClient(std::string url, InboundNotify inbound = InboundNotify(),
+                     std::shared_ptr<const test_server::ServerClock> clock = nullptr);
   /// Stops the core and deletes the folder.
   ~E2eClient();
   E2eClient(const E2eClient&) = delete;
@@ -82,6 +85,7 @@ class E2eClient {
 
   std::string url_;
   InboundNotify inbound_;
+  std::shared_ptr<const test_server::ServerClock> clock_;
   std::filesystem::path dir_;
   std::string db_key_;
   std::optional<CoreCommandSender> sender_;

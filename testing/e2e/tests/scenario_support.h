@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "testing/e2e/e2e_client.h"
+#include "testing/e2e/e2e_clock.h"
 #include "testing/e2e/e2e_server.h"
 
 namespace velnor::e2e::testing {
@@ -15,7 +17,9 @@ namespace velnor::e2e::testing {
 class Scenario : public ::testing::Test {
  protected:
   /// A new client of the server; it lives until the test ends.
-  E2eClient& client() { return *clients_.emplace_back(std::make_unique<E2eClient>(server.url())); }
+  E2eClient& client() {
+    return *clients_.emplace_back(std::make_unique<E2eClient>(server.url(), InboundNotify(), clock));
+  }
 
   /// A client registered as the first device of `user`.
   E2eClient& first_device(const std::string& user) {
@@ -55,6 +59,61 @@ class Scenario : public ::testing::Test {
     return id ? *id : std::string();
   }
 
+  /// Opens the send gate of `conv` as the user does before writing to people new to them: once the
+  /// members' attestations have come, their keys are acknowledged. Whether the gate came open.
+  static bool ready_to_send(E2eClient& c, const std::string& conv) {
+    std::string last = "never answered";
+    const bool open = c.settle([&] {
+      auto gate = c.call<commands::SendGate>(conv);
+      if (!gate) {
+        last = gate.error();
+        return false;
+      }
+      if (gate->clear) return true;
+      last.clear();
+      for (const auto& row : gate->attention) {
+        last += "[" + (row.user_id.empty() ? std::string("nobody") : row.user_id) + " " + row.status + " " +
+                std::to_string(row.devices.size()) + " devices]";
+      }
+      for (const auto& row : gate->attention) {
+        if (row.user_id.empty()) return false;  // an attestation still on its way
+      }
+      if (!c.call<commands::AcknowledgeSend>(conv)) return false;
+      auto again = c.call<commands::SendGate>(conv);
+      return again && again->clear;
+    });
+    if (!open) ADD_FAILURE() << "the send gate of " << conv << " on " << c.device_id() << " stayed closed: " << last;
+    return open;
+  }
+
+  /// Whether `conv` is among `c`'s conversations.
+  static bool knows(E2eClient& c, const std::string& conv) {
+    auto order = c.call<commands::ListConversationOrder>();
+    return order && std::find(order->begin(), order->end(), conv) != order->end();
+  }
+
+  /// The ids of the stored messages of `conv`, oldest first.
+  static std::vector<std::string> stored_ids(E2eClient& c, const std::string& conv) {
+    auto stored = c.call<commands::ListMessages>(conv);
+    EXPECT_TRUE(stored) << stored.error();
+    std::vector<std::string> ids;
+    if (stored) {
+      for (const auto& m : *stored) ids.push_back(m.id);
+    }
+    return ids;
+  }
+
+  /// The member devices of the group of `conv` as `c` holds it, sorted.
+  static std::vector<std::string> member_devices(E2eClient& c, const std::string& conv) {
+    auto members = c.call<commands::MembersOf>(conv);
+    std::vector<std::string> ids;
+    if (members) {
+      for (const auto& m : *members) ids.push_back(m.device_id);
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  }
+
   /// Waits until `to` has seen a message of `conv` with id `id`.
   static std::optional<WireMessage> receive(E2eClient& to, const std::string& conv, const std::string& id) {
     auto got = to.wait_for<CoreEvent::Message>(
@@ -63,7 +122,9 @@ class Scenario : public ::testing::Test {
     return got->message;
   }
 
-  E2eServer server;
+  /// The time of the server and of every client; advance() moves it on for all of them.
+  std::shared_ptr<ScenarioClock> clock = std::make_shared<ScenarioClock>();
+  E2eServer server{clock};
 
  private:
   std::vector<std::unique_ptr<E2eClient>> clients_;
