@@ -12,6 +12,7 @@
 
 #include "mls/codec.h"
 #include "mls/fuzz/byte_edits.h"
+#include "mls/fuzz/group_setup.h"
 #include "mls/group.h"
 #include "mls/storage.h"
 #include "native/mls_engine/mls_kv_records.h"
@@ -20,23 +21,12 @@
 namespace {
 
 using namespace mls;
+using mls::fuzz::key_package;
+using mls::fuzz::kGroupId;
+using mls::fuzz::kNow;
+using mls::fuzz::NoPsks;
 using velnor::native::GroupStateRecord;
 using velnor::native::StagedStorage;
-
-class NoPsks : public PskStore {
- public:
-  std::optional<SecretBytes> external_psk(BytesView) const override { return std::nullopt; }
-};
-
-constexpr std::uint64_t kNow = 1'700'000'000;
-const Bytes kGroupId{'g'};
-
-KeyPackageBundle key_package(const SigningKey& signer, const char* name) {
-  KeyPackageOptions options;
-  options.credential = Credential::basic(Bytes(name, name + std::char_traits<char>::length(name)));
-  options.lifetime = {0, UINT64_MAX};
-  return create_key_package(signer, options).value();
-}
 
 struct Base {
   InMemoryStorage keys;  // the signing key, which staged bytes never hold
