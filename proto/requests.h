@@ -980,6 +980,14 @@ struct RequestAlternatives {
 class Request : public TaggedUnion<RequestAlternatives> {
  public:
   using TaggedUnion::TaggedUnion;
+  // Defined once in the library: made inline, every file holding a Request would compile the copy, move and
+  // destruction of each of its alternatives again.
+  Request();
+  Request(const Request& other);
+  Request(Request&& other) noexcept;
+  Request& operator=(const Request& other);
+  Request& operator=(Request&& other) noexcept;
+  ~Request();
 };
 
 /// The message type of alternative I of Request.

@@ -63,6 +63,14 @@ struct PayloadAlternatives {
 class Payload : public TaggedUnion<PayloadAlternatives> {
  public:
   using TaggedUnion::TaggedUnion;
+  // Defined once in the library: made inline, every file holding a Payload would compile the copy, move and
+  // destruction of each of its alternatives again.
+  Payload();
+  Payload(const Payload& other);
+  Payload(Payload&& other) noexcept;
+  Payload& operator=(const Payload& other);
+  Payload& operator=(Payload&& other) noexcept;
+  ~Payload();
 };
 
 /// The message type of alternative I of Payload.

@@ -10,6 +10,8 @@ CoreState::CoreState(std::shared_ptr<CoreStore> store_handle, std::unique_ptr<Se
                      std::unique_ptr<MlsEngine> engine_handle)
     : store(std::move(store_handle)), transport(std::move(transport_handle)), engine(std::move(engine_handle)) {}
 
+CoreState::~CoreState() = default;
+
 std::unique_ptr<CoreState> new_core_state(std::shared_ptr<CoreStore> store, std::unique_ptr<ServerTransport> transport,
                                           std::unique_ptr<MlsEngine> engine) {
   return std::make_unique<CoreState>(std::move(store), std::move(transport), std::move(engine));

@@ -161,6 +161,7 @@ struct CoreState {
             std::unique_ptr<MlsEngine> engine_handle);
   CoreState(const CoreState&) = delete;
   CoreState& operator=(const CoreState&) = delete;
+  ~CoreState();  // defined once in the library: the fields' destruction is long
 
   std::shared_ptr<CoreStore> store;
   std::unique_ptr<ServerTransport> transport;
