@@ -1,3 +1,13 @@
+# velnor_test_code(<target>): for test programs and the test doubles and fixtures they link. In the sanitizer
+# flavour their own files are compiled unoptimised (the libraries under test stay at -O1): most of a test
+# file's compile is code generation for the inline functions of the headers it includes, and the tests
+# spend their time in the libraries.
+function(velnor_test_code target)
+  if(VELNOR_SANITIZE)
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+endfunction()
+
 # velnor_module(<name> [DEPS mod...] [PUBLIC_LIBS lib...] [PRIVATE_LIBS lib...] [TEST_LIBS lib...]
 #               [FUZZ_SKIP path...] [FUZZ_ONLY path...])
 #
@@ -47,6 +57,7 @@ function(velnor_module name)
     if(tsrcs)
       add_executable(${name}_tests ${tsrcs})
       target_link_libraries(${name}_tests PRIVATE ${target} ${M_TEST_LIBS} GTest::gmock GTest::gtest_main)
+      velnor_test_code(${name}_tests)
       gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${VELNOR_TEST_LISTING_TIMEOUT}
                            PROPERTIES LABELS ${name})
     endif()
