@@ -8,20 +8,44 @@ function(velnor_test_code target)
   endif()
 endfunction()
 
+# velnor_test_suites(<program> LABEL <label> [SERIAL suite...]): one ctest test per GoogleTest suite of the
+# program, named <label>.<Suite> and run as `<program> --gtest_filter=<Suite>.*`, each with the label (and
+# `serial` for the suites SERIAL names). The suites are read from the program's own list of its tests when
+# ctest starts (cmake/test_suites_at_test_time.cmake). A suite rather than a test per process: a sanitized
+# test program's start and exit (registering its instrumented globals, the leak check's scan of its data)
+# cost more than most of its tests, and the output still names every test that ran and every one that
+# failed.
+function(velnor_test_suites program)
+  cmake_parse_arguments(S "" "LABEL" "SERIAL" ${ARGN})
+  set(include ${CMAKE_CURRENT_BINARY_DIR}/${program}_suites_include.cmake)
+  file(GENERATE OUTPUT ${include} CONTENT
+"set(VELNOR_TEST_PROGRAM [=[$<TARGET_FILE:${program}>]=])
+set(VELNOR_TEST_LIST [=[${CMAKE_CURRENT_BINARY_DIR}/${program}_suites.cmake]=])
+set(VELNOR_TEST_PREFIX [=[${S_LABEL}]=])
+set(VELNOR_TEST_LABEL [=[${S_LABEL}]=])
+set(VELNOR_TEST_SERIAL [=[${S_SERIAL}]=])
+set(VELNOR_TEST_DIR [=[${CMAKE_CURRENT_BINARY_DIR}]=])
+set(VELNOR_TEST_LISTING_TIMEOUT ${VELNOR_TEST_LISTING_TIMEOUT})
+include([=[${PROJECT_SOURCE_DIR}/cmake/test_suites_at_test_time.cmake]=])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
+endfunction()
+
 # velnor_module(<name> [DEPS mod...] [PUBLIC_LIBS lib...] [PRIVATE_LIBS lib...] [TEST_LIBS lib...]
-#               [SERIAL_TESTS gtest-filter] [FUZZ_SKIP path...] [FUZZ_ONLY path...])
+#               [SERIAL_SUITES suite...] [FUZZ_SKIP path...] [FUZZ_ONLY path...])
 #
 # Declares the static library velnor_<name> from every .cpp under the calling folder (tests/, fuzz/, bench/ and
 # sub-folders that hold a module of their own excepted), its GoogleTest binary <name>_tests from tests/*.cpp
-# with the ctest label <name>, and in fuzz builds one libFuzzer executable fuzz_<stem> per fuzz/<stem>.cpp.
-# SERIAL_TESTS is a GoogleTest filter ("Suite.*:Other.*") of the tests that measure their own timing: they
-# get the label `serial` as well, and scripts/test runs them on their own after the rest.
+# with the ctest label <name> (one ctest test per GoogleTest suite, velnor_test_suites), and in fuzz builds one
+# libFuzzer executable fuzz_<stem> per fuzz/<stem>.cpp. SERIAL_SUITES names the GoogleTest suites that
+# measure their own timing: they get the label `serial` as well, and scripts/test runs them on their own
+# after the rest.
 # FUZZ_SKIP names sub-folders and files (relative to the calling folder) that no fuzz target needs: the fuzz
 # build's library leaves them out, so it does not compile them (a fuzz target that comes to need one fails
 # to link and names the missing symbol). FUZZ_ONLY names the only files (relative to the calling folder) the
 # fuzz build's library holds, for a module of which the fuzz targets need a few readers.
 function(velnor_module name)
-  cmake_parse_arguments(M "" "SERIAL_TESTS" "DEPS;PUBLIC_LIBS;PRIVATE_LIBS;TEST_LIBS;FUZZ_SKIP;FUZZ_ONLY" ${ARGN})
+  cmake_parse_arguments(M "" "" "DEPS;PUBLIC_LIBS;PRIVATE_LIBS;TEST_LIBS;SERIAL_SUITES;FUZZ_SKIP;FUZZ_ONLY" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
   list(FILTER srcs EXCLUDE REGEX "^${dir}/(tests|fuzz|bench)/")
@@ -60,21 +84,7 @@ function(velnor_module name)
       add_executable(${name}_tests ${tsrcs})
       target_link_libraries(${name}_tests PRIVATE ${target} ${M_TEST_LIBS} GTest::gmock GTest::gtest_main)
       velnor_test_code(${name}_tests)
-      if(M_SERIAL_TESTS)
-        gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${VELNOR_TEST_LISTING_TIMEOUT}
-                             TEST_FILTER "-${M_SERIAL_TESTS}" PROPERTIES LABELS ${name})
-        gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${VELNOR_TEST_LISTING_TIMEOUT}
-                             TEST_FILTER "${M_SERIAL_TESTS}" TEST_LIST ${name}_serial_tests)
-        # A list does not survive the discovery's PROPERTIES: the two labels are set after it, at test time.
-        set(labels ${CMAKE_CURRENT_BINARY_DIR}/${name}_serial_labels.cmake)
-        file(WRITE ${labels} "foreach(t IN LISTS ${name}_serial_tests)\n"
-                             "  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${name};serial\")\n"
-                             "endforeach()\n")
-        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels})
-      else()
-        gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${VELNOR_TEST_LISTING_TIMEOUT}
-                             PROPERTIES LABELS ${name})
-      endif()
+      velnor_test_suites(${name}_tests LABEL ${name} SERIAL ${M_SERIAL_SUITES})
     endif()
   endif()
 
