@@ -21,8 +21,12 @@ bool is_attested_own_device(const CoreState& state, const DeviceOwners& owners, 
   return it != owners.end() && it->second.attested && !it->second.revoked && it->second.user_id == self_user;
 }
 
-boost::asio::awaitable<void> ask_attestations_once(CoreState& state, std::string conv) {
-  const bool first = state.attestations_asked.with([&](auto& asked) { return asked.insert(conv).second; });
+boost::asio::awaitable<void> ask_attestations_once(CoreState& state, std::string conv, std::string device) {
+  // One entry per conversation and device: the two ids joined by a NUL, which neither holds.
+  std::string key = conv;
+  key.push_back('\0');
+  key += device;
+  const bool first = state.attestations_asked.with([&](auto& asked) { return asked.insert(std::move(key)).second; });
   if (!first) co_return;
   proto::ClientFrame ask;
   ask.request.emplace(proto::ConversationAttestationsRequest{std::move(conv)});
@@ -48,7 +52,7 @@ boost::asio::awaitable<std::optional<InboundSender>> authenticate_sender(CoreSta
     co_return out;
   }
   out.user = std::string(envelope_user);
-  co_await ask_attestations_once(state, std::move(conv));
+  co_await ask_attestations_once(state, std::move(conv), out.device);
   co_return out;
 }
 

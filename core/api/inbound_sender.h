@@ -36,9 +36,10 @@ boost::asio::awaitable<DeviceOwners> known_owners(CoreState& state);
 /// user is known).
 bool is_attested_own_device(const CoreState& state, const DeviceOwners& owners, std::string_view device);
 
-/// Asks the server for the conversation's attestations (client request 78), once per conversation while
-/// the core runs; the answer arrives later as a push. The send's failure is dropped.
-boost::asio::awaitable<void> ask_attestations_once(CoreState& state, std::string conv);
+/// Asks the server for the conversation's attestations (client request 78), once per unattributed device
+/// of the conversation while the core runs, so that a device that joins later is looked up too; the
+/// answer arrives later as a push. The send's failure is dropped.
+boost::asio::awaitable<void> ask_attestations_once(CoreState& state, std::string conv, std::string device);
 
 /// The sender of a message of `conv` that MLS authenticated as `authenticated`; none when it must be
 /// refused: no authenticated sender, an envelope naming another device, or an attested owner other than

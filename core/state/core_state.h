@@ -209,7 +209,7 @@ struct CoreState {
   Locked<TextMap<AwaitedDelivery>> awaiting_delivery;            // by client tag
   Locked<TrustDoc> trust_doc;
   Locked<std::unordered_set<std::string>> listing_conv_ids;
-  Locked<std::unordered_set<std::string>> attestations_asked;    // conversations asked once for unattributed senders
+  Locked<std::unordered_set<std::string>> attestations_asked;    // conversation NUL device, each asked about once
   Locked<std::optional<HeldIdentityProvision>> held_identity_provision;
   MessageCounters message_counters;
   std::atomic<std::uint64_t> commit_conflicts{0};  // group commits lost to a concurrent commit

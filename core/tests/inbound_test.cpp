@@ -188,7 +188,9 @@ TEST(InboundMessage, SenderIsWhatMlsAuthenticatedAndTheEnvelopeCannotOverrideIt)
   }
 }
 
-TEST(InboundMessage, UnattributedSenderAsksForTheAttestationsOnce) {
+// Once per unattributed device of a conversation: a device that joins after the first question (a new
+// device of a member) is asked about too, instead of being shown by its envelope for good.
+TEST(InboundMessage, UnattributedSenderAsksForTheAttestationsOncePerDevice) {
   InboundFixture fx;
   fx.content(text_content("x"), "x9");
   ASSERT_TRUE(fx.process(InboundFixture::app("dm:1", "x9", "xavier")));
@@ -197,6 +199,10 @@ TEST(InboundMessage, UnattributedSenderAsksForTheAttestationsOnce) {
   EXPECT_EQ(fx.transport->sent_frames()[0].request->get_if<proto::ConversationAttestationsRequest>()->conv, "dm:1");
   ASSERT_TRUE(fx.process(InboundFixture::app("dm:2", "x9", "xavier")));
   EXPECT_EQ(fx.sent_of_attestations(), 2u);
+  fx.content(text_content("y"), "x8");
+  ASSERT_TRUE(fx.process(InboundFixture::app("dm:1", "x8", "xavier")));
+  ASSERT_TRUE(fx.process(InboundFixture::app("dm:1", "x8", "xavier")));
+  EXPECT_EQ(fx.sent_of_attestations(), 3u);
 }
 
 TEST(InboundMessage, ContentIdOfTheSameSenderIsARedeliveryAndAnotherSendersIsNeverTakenOver) {
