@@ -165,6 +165,46 @@ TEST(ConversationTrust, ConflictAsksEveryTimeAndAcknowledgingCannotLiftIt) {
   EXPECT_EQ(fx.transport->sent_frames().size(), 2u);
 }
 
+// A peer's new device first attests with a key of its own, then again once it has taken the account
+// identity over: the conflict lasts until that second attestation comes, and the conversation is asked
+// for again on every look meanwhile. A device that attests with any other key keeps the conflict.
+TEST(ConversationTrust, ConflictEndsWhenTheNewDeviceAttestsWithTheAccountKey) {
+  struct Case {
+    const char* name;
+    std::uint8_t laptop_key;
+    const char* status;
+    bool clear_after_acknowledging;
+  };
+  const std::vector<Case> cases = {
+      {"the account's key", 0xaa, "unverified", true},
+      {"still a key of its own", 0xbb, "conflict", false},
+      {"yet another key", 0xcc, "conflict", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TrustFixture fx;
+    fx.engine->identities["dm:1"] = {"me-1", "a-desk", "a-laptop"};
+    fx.owner("me-1", "me", "1111111111111111");
+    ASSERT_TRUE(run_op(trust::check_identity_change(*fx.state, "a-desk", att("alice", "a-desk", 0xaa))));
+    ASSERT_TRUE(run_op(trust::check_identity_change(*fx.state, "a-laptop", att("alice", "a-laptop", 0xbb))));
+    auto before = run_op(trust::send_gate(*fx.state, "dm:1"));
+    ASSERT_TRUE(before);
+    ASSERT_EQ(before->attention.size(), 1u);
+    EXPECT_EQ(before->attention[0].status, "conflict");
+    EXPECT_EQ(fx.transport->sent_frames().size(), 1u);
+
+    ASSERT_TRUE(run_op(trust::check_identity_change(*fx.state, "a-laptop", att("alice", "a-laptop", c.laptop_key))));
+    ASSERT_TRUE(run_op(trust::acknowledge_send(*fx.state, "dm:1")));
+    auto rows = run_op(trust::conversation_trust(*fx.state, "dm:1"));
+    ASSERT_TRUE(rows);
+    EXPECT_EQ((*rows)[0].user_id, "alice");
+    EXPECT_EQ((*rows)[0].status, c.status);
+    EXPECT_EQ(run_op(trust::send_gate(*fx.state, "dm:1"))->clear, c.clear_after_acknowledging);
+    // Asked again on each of the three looks while the conflict lasted, never once it was over.
+    EXPECT_EQ(fx.transport->sent_frames().size(), c.clear_after_acknowledging ? 1u : 4u);
+  }
+}
+
 // An acknowledgement is never stored for the devices without an owner: it would stop every future
 // unattributed device from gating, on every device of the account (this replaces the rule that stored it).
 TEST(AcknowledgeSend, AcknowledgesTheGatingOwnersOnly) {
