@@ -1,6 +1,7 @@
 // More devices of one user in a conversation: a second device of alice, approved by her first, joins her
-// DM with bob and reads and writes in it from then on; a third recovers the account with the phrase,
-// approves itself and restores the DM from the message backup.
+// DM with bob and reads and writes in it from then on, and bob writes to it once it attests with the
+// account's identity; a third recovers the account with the phrase, approves itself and restores the DM
+// from the message backup.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,17 @@ namespace {
 using DevicesScenario = Scenario;
 using Strings = std::vector<std::string>;
 
+/// The trust status of `user` in `c`'s trust listing of `conv`, empty when it has no row.
+std::string status_of(E2eClient& c, const std::string& conv, const std::string& user) {
+  auto rows = c.call<commands::ConversationTrust>(conv);
+  if (rows) {
+    for (const auto& row : *rows) {
+      if (row.user_id == user) return row.status;
+    }
+  }
+  return {};
+}
+
 Strings bodies(E2eClient& c, const std::string& conv) {
   auto stored = c.call<commands::ListMessages>(conv);
   EXPECT_TRUE(stored) << stored.error();
@@ -27,11 +39,7 @@ Strings bodies(E2eClient& c, const std::string& conv) {
   return out;
 }
 
-// Off until it passes every time: it failed once in four runs of the scenarios side by side on a loaded
-// machine, and it stops short of bob writing to alice's new device, because bob's send gate keeps alice in
-// conflict once her laptop takes over the account identity (bob never fetches the laptop's attestation
-// again). Run it with --gtest_also_run_disabled_tests.
-TEST_F(DevicesScenario, DISABLED_AnApprovedDeviceJoinsTheDmAndARecoveredOneRestoresItsBackup) {
+TEST_F(DevicesScenario, AnApprovedDeviceJoinsTheDmAndARecoveredOneRestoresItsBackup) {
   E2eClient& desk = first_device("alice");
   auto phrase = generate_recovery_phrase();
   ASSERT_TRUE(phrase);
@@ -46,7 +54,6 @@ TEST_F(DevicesScenario, DISABLED_AnApprovedDeviceJoinsTheDmAndARecoveredOneResto
 
   // The laptop is approved by the desk, which brings it into the DM.
   E2eClient& laptop = approved_device(desk, "alice");
-  ASSERT_TRUE(laptop.settle([&] { return knows(laptop, *dm); }));
   Strings alices = {desk.device_id(), laptop.device_id()};
   std::sort(alices.begin(), alices.end());
   for (E2eClient* c : {&desk, &bob}) {
@@ -54,6 +61,20 @@ TEST_F(DevicesScenario, DISABLED_AnApprovedDeviceJoinsTheDmAndARecoveredOneResto
       const Strings members = member_devices(*c, *dm);
       return members.size() == 3 && std::includes(members.begin(), members.end(), alices.begin(), alices.end());
     })) << c->device_id();
+  }
+  // Until the laptop has read the account identity that the desk handed it, it attests with a key of its
+  // own: to bob, alice's devices disagree, and he may not write to them.
+  EXPECT_TRUE(bob.settle([&] { return status_of(bob, *dm, "alice") == "conflict"; }));
+  // Once it has taken the identity over, its new attestation ends the disagreement.
+  const std::string account_fp = desk.call<commands::Fingerprint>().value();
+  ASSERT_TRUE(laptop.settle(
+      [&] { return knows(laptop, *dm) && laptop.call<commands::Fingerprint>().value() == account_fp; }));
+  ASSERT_TRUE(ready_to_send(bob, *dm));
+  const std::string from_bob = send(bob, *dm, "to alice");
+  for (E2eClient* c : {&desk, &laptop}) {
+    auto got = receive(*c, *dm, from_bob);
+    ASSERT_TRUE(got) << c->device_id();
+    EXPECT_EQ(got->sender_user, "bob");
   }
 
   // From now on each of alice's devices reads the other, and bob reads both.
@@ -71,7 +92,7 @@ TEST_F(DevicesScenario, DISABLED_AnApprovedDeviceJoinsTheDmAndARecoveredOneResto
     EXPECT_EQ(got->sender, laptop.device_id());
     EXPECT_EQ(got->sender_user, "alice");
   }
-  const Strings history = {"alice: before the laptop", "alice: to both", "alice: from the laptop"};
+  const Strings history = {"alice: before the laptop", "bob: to alice", "alice: to both", "alice: from the laptop"};
   EXPECT_EQ(bodies(desk, *dm), history);
   EXPECT_EQ(bodies(bob, *dm), history);
 
