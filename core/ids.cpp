@@ -25,10 +25,12 @@ CoreResult<std::string> new_random_id(std::string_view prefix) {
   return id;
 }
 
-std::string workspace_or_default(const ConvMeta& meta) {
-  if (is_blank(meta.workspace_id)) return "ws:default";
-  return meta.workspace_id;
+std::string workspace_or_default(std::string_view workspace_id) {
+  if (is_blank(workspace_id)) return std::string(kDefaultWorkspace);
+  return std::string(workspace_id);
 }
+
+std::string workspace_or_default(const ConvMeta& meta) { return workspace_or_default(meta.workspace_id); }
 
 namespace {
 void replace_all(std::string& text, std::string_view from, std::string_view to) {

@@ -20,7 +20,12 @@ void fmt_u128_hex(std::span<const std::uint8_t> bytes, std::string& out);
 /// error when the random source fails: an id is never made from predictable bytes.
 CoreResult<std::string> new_random_id(std::string_view prefix);
 
-/// The conversation's workspace id as stored when it is not blank, otherwise "ws:default".
+/// The workspace of conversations that name none.
+inline constexpr std::string_view kDefaultWorkspace = "ws:default";
+
+/// `workspace_id` as it stands when it is not blank (never trimmed), otherwise kDefaultWorkspace.
+std::string workspace_or_default(std::string_view workspace_id);
+/// The conversation's workspace: workspace_or_default of its stored workspace id.
 std::string workspace_or_default(const ConvMeta& meta);
 
 /// The user's template variables (name → value) under their own lock.

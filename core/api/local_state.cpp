@@ -68,8 +68,8 @@ ConversationMetaSnapshot core_conversation_meta_snapshot(const CoreState& state)
 
 std::optional<WorkspaceList> core_local_snapshot_49(const CoreState& state) { return state.workspace_cache.get(); }
 TextMap<proto::UserProfile> core_local_snapshot_205(const CoreState& state) { return state.user_profiles.get(); }
-TextMap<proto::ConversationMeta> core_conversation_snapshot(const CoreState& state) {
-  return state.conversation_map.get();
+TextMap<TextMap<proto::WorkspaceProfile>> core_workspace_profiles(const CoreState& state) {
+  return state.workspace_profile_cache.get();
 }
 
 namespace {

@@ -53,7 +53,8 @@ struct ConversationMetaSnapshot {
 ConversationMetaSnapshot core_conversation_meta_snapshot(const CoreState& state);
 std::optional<WorkspaceList> core_local_snapshot_49(const CoreState& state);
 TextMap<proto::UserProfile> core_local_snapshot_205(const CoreState& state);
-TextMap<proto::ConversationMeta> core_conversation_snapshot(const CoreState& state);
+/// The per-workspace profiles of the last conversation list: workspace id, then user id.
+TextMap<TextMap<proto::WorkspaceProfile>> core_workspace_profiles(const CoreState& state);
 
 /// Server-visible conversations: ids beginning with "open:" or "udm:".
 bool is_open_or_unsecured_conv(std::string_view id);

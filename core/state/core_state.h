@@ -200,7 +200,7 @@ struct CoreState {
   Locked<std::string> self_role{std::string("member")};
   Locked<DisplayNames> display_names;
   Locked<TextMap<proto::UserProfile>> user_profiles;             // by user id
-  Locked<TextMap<proto::ConversationMeta>> conversation_map;     // by conversation id
+  Locked<TextMap<TextMap<proto::WorkspaceProfile>>> workspace_profile_cache;  // workspace id -> user id
   Locked<std::string> posture{std::string("default")};
   Locked<ClientInfo> client_info;
   SettingsCell user_settings{default_user_settings()};
@@ -208,7 +208,7 @@ struct CoreState {
   Locked<BackupState> backup_state;
   Locked<TextMap<AwaitedDelivery>> awaiting_delivery;            // by client tag
   Locked<TrustDoc> trust_doc;
-  Locked<std::unordered_set<std::string>> listing_conv_ids;
+  Locked<std::unordered_set<std::string>> personal_channel_workspaces;  // whose personal channel is known
   Locked<std::unordered_set<std::string>> attestations_asked;    // conversation NUL device, each asked about once
   Locked<std::optional<HeldIdentityProvision>> held_identity_provision;
   MessageCounters message_counters;
@@ -228,6 +228,7 @@ struct CoreState {
   std::atomic<bool> first_device{false};
   std::atomic<bool> resume_on_reconnect{false};
   std::atomic<bool> resumed{false};
+  std::atomic<bool> own_devices_reconciled{false};  // by the first conversation list of this core
 };
 
 /// A new record owning the three handles, every other field at its starting value. Touches neither the

@@ -3,8 +3,11 @@
 // adding a user to one and setting a topic.
 
 #include <utility>
+#include <vector>
 
 #include "core/api/channels.h"
+#include "core/api/conversation_list.h"
+#include "core/api/local_state.h"
 #include "native/dispatch/arms.h"
 
 namespace velnor::dispatch {
@@ -14,6 +17,19 @@ namespace conversations = api::conversations;
 
 boost::asio::awaitable<bool> dispatch_channels(CoreCommand& cmd, CoreState& state) {
   switch (cmd.kind()) {
+    case CommandKind::ListConversations: {
+      auto& p = cmd.as<ListConversations>();
+      auto listed = co_await conversations::list_conversations(state);
+      // The identity, names and profiles are read only once the list is in: it is what replaces them.
+      answer_result(p, std::move(listed), [&](std::vector<ConvMeta>&& records) {
+        return SyncSnapshot{core_self_user_id(state), std::move(records), state.display_names.get(),
+                            core_local_snapshot_205(state)};
+      });
+      co_return true;
+    }
+    case CommandKind::WorkspaceProfiles:
+      answer(cmd.as<WorkspaceProfiles>(), core_workspace_profiles(state));
+      co_return true;
     case CommandKind::CreateChannel: {
       auto& p = cmd.as<CreateChannel>();
       auto id = co_await conversations::create_channel(state, std::move(p.name), std::move(p.workspace_id));

@@ -38,5 +38,41 @@ TEST(ChannelArms, CreateAddAndTopic) {
             "encrypted channels are disabled in compliance mode (S32) \u2014 create an Open channel instead");
 }
 
+TEST(ChannelArms, TheListAnswersWithTheIdentityNamesAndProfilesItBroughtAndKeepsTheWorkspaceProfiles) {
+  CoreFixture f;
+  f.state->own_devices_reconciled = true;
+  f.state->posture.set(string("compliance"));  // no personal channels
+  f.state->self_user_id.set(string("old"));
+
+  proto::UserProfile profile;
+  profile.title = "Engineer";
+  proto::ConversationMeta channel;
+  channel.id = "ch:1";
+  channel.kind = "channel";
+  channel.workspace_id = "w1";
+  channel.missing_member_devices = {"d9"};  // this device is in no group: nothing to repair
+  proto::ConversationList list;
+  list.self_user = "u1";
+  list.conversations = {channel};
+  list.display_names = {{"u1", "Una"}};
+  list.profiles = {{"u1", profile}};
+  list.workspace_profiles = {{"w1", "u1", proto::WorkspaceProfile{"Una W", profile}}};
+  f.transport->on_send({frame_of(list)});
+  auto snapshot = serve<commands::ListConversations>(*f.state);
+  ASSERT_TRUE(snapshot) << snapshot.error();
+  EXPECT_EQ(snapshot->self_user, "u1");
+  ASSERT_EQ(snapshot->conversations.size(), 1u);
+  EXPECT_EQ(snapshot->conversations[0].id, "ch:1");
+  EXPECT_EQ(snapshot->conversations[0].workspace_id, "w1");
+  EXPECT_EQ(snapshot->display_names, (DisplayNames{{"u1", "Una"}}));
+  EXPECT_EQ(snapshot->profiles, (TextMap<proto::UserProfile>{{"u1", profile}}));
+  EXPECT_EQ(serve<commands::WorkspaceProfiles>(*f.state).value(),
+            (TextMap<TextMap<proto::WorkspaceProfile>>{{"w1", {{"u1", proto::WorkspaceProfile{"Una W", profile}}}}}));
+
+  f.transport->on_send({frame_of(proto::RequestRejected{"busy"})});
+  EXPECT_EQ(serve<commands::ListConversations>(*f.state).error(), "busy");
+  EXPECT_EQ(f.transport->sent_frames().size(), 2u) << "one list request each, nothing else";
+}
+
 }  // namespace
 }  // namespace velnor

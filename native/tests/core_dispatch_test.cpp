@@ -64,6 +64,7 @@ TEST(Dispatch, ImmediateStateArmsAnswerWhileTheLinkIsDown) {
   EXPECT_EQ(serve<commands::Posture>(*f.state).value(), "default");
   EXPECT_EQ(serve<commands::SelfRole>(*f.state).value(), "member");
   EXPECT_TRUE(serve<commands::UserProfiles>(*f.state).value().empty());
+  EXPECT_TRUE(serve<commands::WorkspaceProfiles>(*f.state).value().empty());
 
   auto snapshot = serve<commands::ConversationMetaSnapshot>(*f.state).value();
   EXPECT_EQ(snapshot.self_user_id, "");

@@ -107,6 +107,30 @@ void handle(Exchange& ex, const proto::FindGroupDmRequest& r) {
   ex.reply(proto::ConversationMeta{});
 }
 
+void handle(Exchange& ex, const proto::FindPersonalChannelRequest& r) {
+  DeviceRecord* device = ex.require_device();
+  if (device == nullptr) return;
+  // The asker's conversation of kind "personal" in that workspace; none found answers an empty record.
+  for (const auto& [id, conv] : ex.state.conversations) {
+    const auto& meta = conv.meta;
+    if (meta.kind == "personal" && meta.workspace_id == r.workspace_id && has_member(meta, device->user_id)) {
+      ex.reply(meta);
+      return;
+    }
+  }
+  ex.reply(proto::ConversationMeta{});
+}
+
+void handle(Exchange& ex, const proto::UpdateTopicRequest& r) {
+  DeviceRecord* device = ex.require_device();
+  if (device == nullptr) return;
+  // Its sender awaits no answer: a topic change from someone who is not a member is dropped silently.
+  auto conv = ex.state.conversations.find(r.conv);
+  if (conv != ex.state.conversations.end() && has_member(conv->second.meta, device->user_id)) {
+    conv->second.meta.topic = r.topic;
+  }
+}
+
 void handle(Exchange& ex, const proto::DeleteConversationRequest& r) {
   DeviceRecord* device = ex.require_device();
   if (device == nullptr) return;

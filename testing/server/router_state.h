@@ -160,6 +160,8 @@ void handle(Exchange& ex, const proto::CreateConversationRequest& r);
 void handle(Exchange& ex, const proto::ListConversationsRequest& r);
 void handle(Exchange& ex, const proto::FindDmRequest& r);
 void handle(Exchange& ex, const proto::FindGroupDmRequest& r);
+void handle(Exchange& ex, const proto::FindPersonalChannelRequest& r);
+void handle(Exchange& ex, const proto::UpdateTopicRequest& r);
 void handle(Exchange& ex, const proto::DeleteConversationRequest& r);
 void handle(Exchange& ex, const proto::ConversationAttestationsRequest& r);
 void handle(Exchange& ex, const proto::PostOpenRequest& r);

@@ -4,72 +4,18 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "core/api/direct_messages.h"
-#include "core/api/message_history.h"
-#include "core/api/messaging.h"
-#include "core/api/registration.h"
-#include "core/api/trust.h"
-#include "testing/server/tests/real_device.h"
+#include "testing/server/tests/real_user.h"
 
 namespace velnor::test_server {
 namespace {
 
 namespace conversations = api::conversations;
-namespace messaging = api::messaging;
-using Strings = std::vector<std::string>;
 
 const std::string kWorkspace = "ws:team";
-
-/// A registered first device of `user`.
-struct User {
-  Device device;
-  std::string device_id;
-
-  User(Router& router, const std::string& user) : device(router) {
-    auto id = device.run(api::device::register_device(device.state(), user, "desk"));
-    EXPECT_TRUE(id) << err(id.error());
-    if (id) device_id = *id;
-  }
-
-  /// Sends `text` to `conv`; gives the message id (empty when it failed). As the user does before writing
-  /// to people new to them: the members' attestations are asked for and applied, then their keys
-  /// acknowledged.
-  std::string say(const std::string& conv, const std::string& text) {
-    auto gate = device.run(api::trust_api::send_gate(device.state(), conv));
-    EXPECT_TRUE(gate) << err(gate.error());
-    device.poll();
-    auto acknowledged = device.run(api::trust_api::acknowledge_send(device.state(), conv));
-    EXPECT_TRUE(acknowledged) << err(acknowledged.error());
-    auto sent = device.run(messaging::send_message(device.state(), conv, text));
-    EXPECT_TRUE(sent) << err(sent.error());
-    return sent ? *sent : std::string();
-  }
-
-  /// The stored messages of `conv` as "user: body", oldest first.
-  Strings read(const std::string& conv) {
-    auto listed = device.run(messaging::messages(device.state(), conv));
-    EXPECT_TRUE(listed) << err(listed.error());
-    Strings out;
-    if (listed) {
-      for (const WireMessage& m : *listed) out.push_back(m.sender_user + ": " + m.body);
-    }
-    return out;
-  }
-
-  bool knows(const std::string& conv) {
-    auto order = device.run(device.state().store->list_conversations());
-    return order && std::find(order->begin(), order->end(), conv) != order->end();
-  }
-};
-
-Strings sorted(Strings v) {
-  std::sort(v.begin(), v.end());
-  return v;
-}
 
 TEST(DirectMessages, AliceWritesToBobInANewDm) {
   Router router;

@@ -1,0 +1,185 @@
+// Conversations with real engines on real profile databases, through the protocol test server: the
+// conversation list with the personal channels it creates once; a channel whose topic, typing and plugin
+// signals reach its other member; leaving and deleting, with the push about another conversation that
+// arrives during a leave applied afterwards rather than taken as the leave's answer.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/api/channels.h"
+#include "core/api/conversation_list.h"
+#include "core/api/direct_messages.h"
+#include "core/api/leave_and_delete.h"
+#include "core/api/peer_signals.h"
+#include "testing/server/tests/real_user.h"
+
+namespace velnor::test_server {
+namespace {
+
+namespace conversations = api::conversations;
+namespace signals = api::open_channel;
+
+const std::string kWorkspace = "ws:team";
+
+/// The conversation list of `user`'s device; empty when it failed.
+std::vector<ConvMeta> list(User& user) {
+  auto listed = user.device.run(conversations::list_conversations(user.device.state()));
+  EXPECT_TRUE(listed) << err(listed.error());
+  return listed ? std::move(*listed) : std::vector<ConvMeta>{};
+}
+
+std::optional<ConvMeta> find(const std::vector<ConvMeta>& records, const std::string& id) {
+  for (const ConvMeta& r : records) {
+    if (r.id == id) return r;
+  }
+  return std::nullopt;
+}
+
+/// The personal channels among `records`, by workspace: "workspace=id".
+Strings personal_channels(const std::vector<ConvMeta>& records) {
+  Strings out;
+  for (const ConvMeta& r : records) {
+    if (r.kind == "personal") out.push_back(r.workspace_id + "=" + r.id);
+  }
+  return sorted(out);
+}
+
+template <class Entry>
+std::vector<Entry> events_of(const std::vector<CoreEvent>& events) {
+  std::vector<Entry> out;
+  for (const CoreEvent& e : events) {
+    if (const auto* entry = std::get_if<Entry>(&e.value)) out.push_back(*entry);
+  }
+  return out;
+}
+
+/// A channel of alice's in kWorkspace with bob added, known to both.
+std::string shared_channel(User& alice, User& bob, const std::string& name) {
+  auto id = alice.device.run(conversations::create_channel(alice.device.state(), name, kWorkspace));
+  EXPECT_TRUE(id) << err(id.error());
+  if (!id) return {};
+  auto added = alice.device.run(conversations::add_to_channel(alice.device.state(), *id, "bob"));
+  EXPECT_TRUE(added) << err(added.error());
+  bob.device.poll();
+  EXPECT_TRUE(bob.knows(*id));
+  return *id;
+}
+
+TEST(Conversations, ListsGiveEachUserOnePersonalChannelAndTheConversationsTheyShare) {
+  Router router;
+  User alice(router, "alice");
+  User bob(router, "bob");
+
+  const std::vector<ConvMeta> first = list(alice);
+  ASSERT_EQ(first.size(), 1u) << "only the default workspace's personal channel";
+  const ConvMeta personal = first.front();
+  EXPECT_TRUE(personal.id.starts_with("me:"));
+  EXPECT_EQ(personal.kind, "personal");
+  EXPECT_EQ(personal.member_users, Strings{"alice"});
+  EXPECT_EQ(personal.owner_user_id, "alice");
+  EXPECT_EQ(personal.workspace_id, "ws:default");
+  EXPECT_EQ(alice.device.members(personal.id), Strings{alice.device_id});
+  EXPECT_EQ(alice.device.state().self_user_id.get(), "alice");
+
+  auto dm = alice.device.run(conversations::open_dm(alice.device.state(), "bob", kWorkspace));
+  ASSERT_TRUE(dm) << err(dm.error());
+  ASSERT_FALSE(alice.say(*dm, "hello bob").empty());
+
+  // The server lists the DM and alice's channel now: nothing is created twice; the DM's workspace gets
+  // its own personal channel.
+  const std::vector<ConvMeta> second = list(alice);
+  ASSERT_TRUE(find(second, *dm));
+  ASSERT_TRUE(find(second, personal.id));
+  const Strings alice_personal = personal_channels(second);
+  ASSERT_EQ(alice_personal.size(), 2u) << "the listed one, and a new one for the DM's workspace";
+  EXPECT_EQ(personal_channels(list(alice)), alice_personal) << "a third list creates nothing";
+
+  bob.device.poll();
+  const std::vector<ConvMeta> bobs = list(bob);
+  const std::optional<ConvMeta> bobs_dm = find(bobs, *dm);
+  ASSERT_TRUE(bobs_dm);
+  EXPECT_EQ(sorted(bobs_dm->member_users), (Strings{"alice", "bob"}));
+  const Strings bob_personal = personal_channels(bobs);
+  ASSERT_EQ(bob_personal.size(), 2u) << "ws:default and ws:team";
+  for (const std::string& entry : bob_personal) {
+    const std::string id = entry.substr(entry.find('=') + 1);
+    EXPECT_FALSE(find(first, id)) << "bob's personal channels are his own";
+    EXPECT_EQ(bob.device.members(id), Strings{bob.device_id});
+  }
+  EXPECT_EQ(bob.read(*dm), Strings{"alice: hello bob"});
+}
+
+TEST(Conversations, AChannelsTopicTypingAndPluginSignalsReachItsOtherMember) {
+  Router router;
+  User alice(router, "alice");
+  User bob(router, "bob");
+  const std::string channel = shared_channel(alice, bob, "general");
+  ASSERT_FALSE(channel.empty());
+  EXPECT_EQ(sorted(alice.device.members(channel)), sorted({alice.device_id, bob.device_id}));
+
+  ASSERT_TRUE(alice.device.run(conversations::update_topic(alice.device.state(), channel, "release notes")));
+  const std::optional<ConvMeta> seen_by_bob = find(list(bob), channel);
+  ASSERT_TRUE(seen_by_bob);
+  EXPECT_EQ(seen_by_bob->name, "general");
+  EXPECT_EQ(seen_by_bob->topic, "release notes");
+  EXPECT_EQ(seen_by_bob->kind, "channel");
+
+  ASSERT_TRUE(alice.device.run(signals::send_typing(alice.device.state(), channel)));
+  ASSERT_TRUE(alice.device.run(signals::send_plugin_signal(alice.device.state(), channel, "dice", "", "rolled 6")));
+  ASSERT_TRUE(alice.device.run(signals::send_plugin_signal(alice.device.state(), channel, "dice", "carol", "secret")));
+  const std::vector<CoreEvent> at_bob = bob.device.poll();
+  const auto typing = events_of<CoreEvent::Typing>(at_bob);
+  ASSERT_EQ(typing.size(), 1u);
+  EXPECT_EQ(typing[0].conversation, channel);
+  EXPECT_EQ(typing[0].user, "alice");
+  const auto signals_seen = events_of<CoreEvent::PluginSignal>(at_bob);
+  ASSERT_EQ(signals_seen.size(), 1u) << "the signal meant for carol is not bob's";
+  EXPECT_EQ(signals_seen[0].plugin_id, "dice");
+  EXPECT_EQ(signals_seen[0].from_user, "alice");
+  EXPECT_EQ(signals_seen[0].payload, "rolled 6");
+
+  ASSERT_TRUE(bob.device.run(signals::send_typing(bob.device.state(), channel)));
+  const auto back = events_of<CoreEvent::Typing>(alice.device.poll());
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back[0].user, "bob");
+}
+
+TEST(Conversations, LeavingAndDeletingWithAPushForAnotherConversationInBetween) {
+  Router router;
+  User alice(router, "alice");
+  User bob(router, "bob");
+  const std::string doomed = shared_channel(alice, bob, "doomed");
+  const std::string left = shared_channel(alice, bob, "left");
+  ASSERT_FALSE(doomed.empty());
+  ASSERT_FALSE(left.empty());
+
+  ASSERT_TRUE(alice.device.run(conversations::delete_conversation(alice.device.state(), doomed)));
+  EXPECT_FALSE(alice.knows(doomed));
+
+  // Bob leaves the other channel before he has read the deletion: its push waits in his stash meanwhile.
+  auto gone = bob.device.run(conversations::leave_channel(bob.device.state(), left));
+  ASSERT_TRUE(gone) << err(gone.error());
+  EXPECT_FALSE(bob.knows(left));
+  EXPECT_TRUE(bob.knows(doomed)) << "the push about another conversation is not the leave's answer";
+
+  const auto deleted = events_of<CoreEvent::Deleted>(bob.device.poll());
+  ASSERT_EQ(deleted.size(), 1u);
+  EXPECT_EQ(deleted[0].conversation, doomed);
+  EXPECT_FALSE(bob.knows(doomed));
+
+  // Bob's device proposed its own removal; alice's device commits it.
+  alice.device.poll();
+  EXPECT_EQ(alice.device.members(left), Strings{alice.device_id});
+  const std::vector<ConvMeta> alices = list(alice);
+  EXPECT_FALSE(find(alices, doomed));
+  const std::optional<ConvMeta> remaining = find(alices, left);
+  ASSERT_TRUE(remaining);
+  EXPECT_EQ(remaining->member_users, Strings{"alice"});
+  EXPECT_FALSE(find(list(bob), left));
+}
+
+}  // namespace
+}  // namespace velnor::test_server
