@@ -8,8 +8,6 @@
 
 namespace velnor::test_server {
 
-namespace {
-
 bool has_member(const proto::ConversationMeta& meta, const std::string& user_id) {
   return std::find(meta.member_users.begin(), meta.member_users.end(), user_id) != meta.member_users.end();
 }
@@ -17,8 +15,6 @@ bool has_member(const proto::ConversationMeta& meta, const std::string& user_id)
 void add_member(proto::ConversationMeta& meta, const std::string& user_id) {
   if (!user_id.empty() && !has_member(meta, user_id)) meta.member_users.push_back(user_id);
 }
-
-}  // namespace
 
 void publish_post(Router::State& state, ConversationRecord& conv, proto::OpenPost post, std::int64_t now_ms,
                   std::string_view except_device) {

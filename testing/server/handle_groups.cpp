@@ -51,8 +51,13 @@ void commit(Exchange& ex, const DeviceRecord& sender, const proto::MlsMessage& m
   const std::set<std::string> before = group.members;
   ++group.epoch;
   for (const std::string& d : m.removed_devices) group.members.erase(d);
+  auto conv = ex.state.conversations.find(m.group_id);
   for (const std::string& d : m.added_devices) {
-    if (ex.state.devices.contains(d)) group.members.insert(d);
+    auto device = ex.state.devices.find(d);
+    if (device == ex.state.devices.end()) continue;
+    group.members.insert(d);
+    // A user whose device joins a conversation's group is one of its members from then on.
+    if (conv != ex.state.conversations.end()) add_member(conv->second.meta, device->second.user_id);
   }
   ex.reply(proto::CommitAccepted{.group_id = m.group_id, .new_epoch = group.epoch});
   // The members of the old epoch apply the commit, removed ones included; added devices join by Welcome.

@@ -156,6 +156,9 @@ void handle(Exchange& ex, const proto::SelfApproveRequest& r);
 // MLS messages (handle_groups.cpp).
 void handle(Exchange& ex, const proto::MlsMessage& r);
 // Conversations (handle_conversations.cpp).
+bool has_member(const proto::ConversationMeta& meta, const std::string& user_id);
+/// Adds `user_id` (not empty) to the conversation's members unless it is one already.
+void add_member(proto::ConversationMeta& meta, const std::string& user_id);
 void handle(Exchange& ex, const proto::CreateConversationRequest& r);
 void handle(Exchange& ex, const proto::ListConversationsRequest& r);
 void handle(Exchange& ex, const proto::FindDmRequest& r);
