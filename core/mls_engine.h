@@ -18,11 +18,13 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/core_error.h"
+#include "crypto/secret.h"
 #include "proto/messages.h"
 
 namespace velnor {
@@ -135,10 +137,11 @@ class MlsEngine {
                                               const proto::DeviceAttestation& attestation) = 0;
   /// 24: copy of the cross-signing public key.
   virtual MlsBytes cross_signing_public_key() = 0;
-  /// 25: the account identity secret (the cross-signing key pair's JSON record). Secret: never log it.
-  virtual CoreResult<MlsBytes> identity_secret() = 0;
+  /// 25: the account identity secret (the cross-signing key pair's JSON record), in wiped memory. Secret:
+  /// never log it.
+  virtual CoreResult<crypto::SecretBytes> identity_secret() = 0;
   /// 26: makes the key pair in `secret` the cross-signing key; a failure changes nothing.
-  virtual CoreResult<void> load_identity_backup(const MlsBytes& secret) = 0;
+  virtual CoreResult<void> load_identity_backup(std::span<const std::uint8_t> secret) = 0;
   /// 27: Ed25519 signature of `message` with the cross-signing key.
   virtual CoreResult<MlsBytes> sign_with_identity(const MlsBytes& message) = 0;
 };

@@ -12,6 +12,7 @@
 #include <boost/asio/awaitable.hpp>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -153,7 +154,7 @@ class CoreStore {
   virtual StoreOp<std::optional<WorkspaceList>> get_workspaces() = 0;
 
   // Secrets and documents kept as they are given.
-  virtual StoreOp<void> set_identity_secret(const std::vector<std::uint8_t>& secret) = 0;
+  virtual StoreOp<void> set_identity_secret(std::span<const std::uint8_t> secret) = 0;
   virtual StoreOp<std::optional<std::vector<std::uint8_t>>> get_identity_secret() = 0;
   /// The trust document's JSON text, stored and returned unchanged.
   virtual StoreOp<void> set_trust_doc(const std::string& doc) = 0;

@@ -76,8 +76,7 @@ boost::asio::awaitable<CoreResult<MessageBackupKey>> message_backup_key(CoreStat
   } else if (core_is_first_device(state)) {
     auto own = with_engine(state, [](MlsEngine& engine) { return engine.identity_secret(); });
     if (!own) co_return unexpected(std::move(own).error());
-    secret.assign(own->begin(), own->end());
-    crypto::secure_wipe(*own);
+    secret = std::move(*own);
   }
   if (secret.empty()) co_return unexpected(CoreError::other(std::string(kNoAccountIdentity)));
   auto key = derive_backup_key(secret);

@@ -17,12 +17,9 @@
 
 namespace velnor::api::device {
 
-using backup::WipedOnExit;
-
 boost::asio::awaitable<CoreResult<void>> backup_identity(CoreState& state, std::string phrase) {
   auto secret = with_engine(state, [](MlsEngine& engine) { return engine.identity_secret(); });
   if (!secret) co_return unexpected(std::move(secret).error());
-  const WipedOnExit wipe{*secret};
   auto sealed = seal_recovery_sidecar(phrase, *secret);
   crypto::wipe_string(phrase);
   if (!sealed) co_return unexpected(std::move(sealed).error());
@@ -50,8 +47,7 @@ boost::asio::awaitable<CoreResult<void>> recover_approve(CoreState& state, std::
   auto opened = open_recovery_sidecar(phrase, backup->ciphertext);
   crypto::wipe_string(phrase);
   if (!opened) co_return unexpected(std::move(opened).error());
-  MlsBytes secret(opened->begin(), opened->end());
-  const WipedOnExit wipe{secret};
+  const crypto::SecretBytes& secret = *opened;
 
   const std::optional<std::string> device_id = core_device_id(state);
   if (!device_id) co_return unexpected(CoreError::unauthorized());

@@ -24,7 +24,6 @@ boost::asio::awaitable<CoreResult<void>> keep_own_identity(CoreState& state) {
   auto secret = with_engine(state, [](MlsEngine& engine) { return engine.identity_secret(); });
   if (!secret) co_return unexpected(std::move(secret).error());
   auto stored = co_await state.store->set_identity_secret(*secret);
-  crypto::secure_wipe(*secret);
   co_return stored;
 }
 

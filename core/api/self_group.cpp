@@ -103,8 +103,9 @@ boost::asio::awaitable<CoreResult<void>> provision_identity(CoreState& state) {
   auto secret = with_engine(state, [](MlsEngine& engine) { return engine.identity_secret(); });
   if (!secret) co_return unexpected(std::move(secret).error());
   WireContent content;
-  content.identity_provision = std::move(*secret);
+  content.identity_provision.emplace(secret->begin(), secret->end());
   std::string body = build_wire_content(content);
+  crypto::secure_wipe(*content.identity_provision);
   auto sent = co_await send_self_group_content(state, std::move(*group), std::move(*own_id), std::move(body));
   co_return sent;
 }

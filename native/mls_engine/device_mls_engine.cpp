@@ -509,17 +509,17 @@ bool DeviceMlsEngine::verify_key_package_attestation(const MlsBytes& device_id, 
 
 MlsBytes DeviceMlsEngine::cross_signing_public_key() { return cross_signing_key_.public_key(); }
 
-CoreResult<MlsBytes> DeviceMlsEngine::identity_secret() {
+CoreResult<crypto::SecretBytes> DeviceMlsEngine::identity_secret() {
   const SecretBytes priv = cross_signing_key_.private_key();
   SignatureKeyPair pair{std::vector<std::uint8_t>(priv.begin(), priv.end()), cross_signing_key_.public_key(),
                         SignatureScheme::Ed25519};
-  const crypto::SecretBytes text = write_signature_key_pair_secret(pair);
+  crypto::SecretBytes text = write_signature_key_pair_secret(pair);
   mls::secure_wipe(pair.private_key.data(), pair.private_key.size());
-  return MlsBytes(text.begin(), text.end());
+  return text;
 }
 
-CoreResult<void> DeviceMlsEngine::load_identity_backup(const MlsBytes& secret) {
-  auto pair = parse_identity_backup(as_text(secret));
+CoreResult<void> DeviceMlsEngine::load_identity_backup(std::span<const std::uint8_t> secret) {
+  auto pair = parse_identity_backup(std::string_view(reinterpret_cast<const char*>(secret.data()), secret.size()));
   if (!pair) return unexpected(std::move(pair.error()));
   auto wipe = [&] { mls::secure_wipe(pair->private_key.data(), pair->private_key.size()); };
   // A pair handed over by another device is checked before it replaces the account key: only Ed25519, and

@@ -55,8 +55,8 @@ class DeviceMlsEngine final : public MlsEngine {
   bool verify_key_package_attestation(const MlsBytes& device_id, const MlsBytes& key_package,
                                       const proto::DeviceAttestation& attestation) override;
   MlsBytes cross_signing_public_key() override;
-  CoreResult<MlsBytes> identity_secret() override;
-  CoreResult<void> load_identity_backup(const MlsBytes& secret) override;
+  CoreResult<crypto::SecretBytes> identity_secret() override;
+  CoreResult<void> load_identity_backup(std::span<const std::uint8_t> secret) override;
   CoreResult<MlsBytes> sign_with_identity(const MlsBytes& message) override;
 
  private:

@@ -88,7 +88,7 @@ class ProfileDb final : public CoreStore {
   StoreOp<DisplayNames> get_display_names() override;
   StoreOp<void> set_workspaces(const std::vector<WorkspaceInfo>& workspaces, const std::string& active_id) override;
   StoreOp<std::optional<WorkspaceList>> get_workspaces() override;
-  StoreOp<void> set_identity_secret(const std::vector<std::uint8_t>& secret) override;
+  StoreOp<void> set_identity_secret(std::span<const std::uint8_t> secret) override;
   StoreOp<std::optional<std::vector<std::uint8_t>>> get_identity_secret() override;
   StoreOp<void> set_trust_doc(const std::string& doc) override;
   StoreOp<std::optional<std::string>> get_trust_doc() override;

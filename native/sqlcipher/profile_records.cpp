@@ -260,7 +260,7 @@ StoreOp<std::optional<WorkspaceList>> ProfileDb::get_workspaces() {
   return completed(CoreResult<Out>(std::move(value)));
 }
 
-StoreOp<void> ProfileDb::set_identity_secret(const std::vector<std::uint8_t>& secret) {
+StoreOp<void> ProfileDb::set_identity_secret(std::span<const std::uint8_t> secret) {
   return completed(with_connection([&](sqlite3* c) { return meta_write(c, kIdentitySecret, secret); }));
 }
 

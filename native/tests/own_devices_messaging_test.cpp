@@ -105,9 +105,9 @@ TEST(OwnDevicesMessaging, NewDeviceAdoptsTheGroupOnceAttestedAndTakesOverOnlyThe
   auto secret = d.first.engine().identity_secret();
   ASSERT_TRUE(secret);
   WireContent provision;
-  provision.identity_provision = *secret;
+  provision.identity_provision.emplace(secret->begin(), secret->end());
   hand_over(d.first, d.second, provision);
-  EXPECT_EQ(run_op(d.second.state().store->get_identity_secret()).value(), *secret);
+  EXPECT_EQ(run_op(d.second.state().store->get_identity_secret()).value(), provision.identity_provision);
   EXPECT_EQ(d.second.engine().identity_fingerprint(), d.first.engine().identity_fingerprint());
   EXPECT_TRUE(take_flag(d.second.state().backup_restore_pending));
 }
@@ -128,7 +128,7 @@ TEST(OwnDevicesMessaging, AttestationsOfAnotherAccountLeaveTheGroupAnOrdinaryCon
   auto secret = d.first.engine().identity_secret();
   ASSERT_TRUE(secret);
   WireContent provision;
-  provision.identity_provision = *secret;
+  provision.identity_provision.emplace(secret->begin(), secret->end());
   hand_over(d.first, d.second, provision);
   EXPECT_FALSE(run_op(d.second.state().store->get_identity_secret()).value());
 }

@@ -208,9 +208,9 @@ StoreOp<std::optional<WorkspaceList>> MemoryStore::get_workspaces() {
   VELNOR_STORE_OP("get_workspaces");
   co_return workspaces;
 }
-StoreOp<void> MemoryStore::set_identity_secret(const std::vector<std::uint8_t>& secret) {
+StoreOp<void> MemoryStore::set_identity_secret(std::span<const std::uint8_t> secret) {
   VELNOR_STORE_OP("set_identity_secret");
-  identity_secret = secret;
+  identity_secret = std::vector<std::uint8_t>(secret.begin(), secret.end());
   co_return CoreResult<void>{};
 }
 StoreOp<std::optional<std::vector<std::uint8_t>>> MemoryStore::get_identity_secret() {

@@ -146,13 +146,13 @@ MlsBytes RecordingMlsEngine::cross_signing_public_key() {
   record("cross_signing_public_key");
   return cross_signing_key;
 }
-CoreResult<MlsBytes> RecordingMlsEngine::identity_secret() {
+CoreResult<crypto::SecretBytes> RecordingMlsEngine::identity_secret() {
   VELNOR_FAIL_IF_SCRIPTED("identity_secret");
-  return secret;
+  return crypto::SecretBytes(secret.begin(), secret.end());
 }
-CoreResult<void> RecordingMlsEngine::load_identity_backup(const MlsBytes& s) {
+CoreResult<void> RecordingMlsEngine::load_identity_backup(std::span<const std::uint8_t> s) {
   VELNOR_FAIL_IF_SCRIPTED("load_identity_backup");
-  secret = s;
+  secret.assign(s.begin(), s.end());
   return {};
 }
 CoreResult<MlsBytes> RecordingMlsEngine::sign_with_identity(const MlsBytes&) {
