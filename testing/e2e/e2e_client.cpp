@@ -61,7 +61,6 @@ E2eClient::~E2eClient() {
 void E2eClient::start() {
   auto db = native::open_profile_db(dir_ / "velnor.db", db_key_);
   if (!db) throw std::runtime_error("profile database: " + native::open_profile_db_text(db.error()));
-  db_ = *db;
   // The product's seams and link timings: a busy machine must not make a healthy link look dead.
   native::CoreStartSeams seams{native::device_mls_engine_seam(), transport::WsLinkOptions{}, nullptr};
   native::CoreStartArgs args{url_, "1.0.56", inbound_, std::move(*db)};
@@ -69,7 +68,11 @@ void E2eClient::start() {
   CoreStartup startup = [args = std::move(args), seams = std::move(seams), clock = clock_]() mutable {
     return start_on_clock(std::move(args), std::move(seams), clock);
   };
-  auto spawned = spawn_core_actor_with(std::move(startup), CoreActorOptions{});
+  // The actor runs on a thread of this client's own, so that stop() can wait until the actor has let go of
+  // everything it held: the process must not reach its exit while a core still closes its database.
+  CoreActorOptions options;
+  options.start_thread = [this](std::function<void()> run) { actor_thread_ = std::thread(std::move(run)); };
+  auto spawned = spawn_core_actor_with(std::move(startup), std::move(options));
   if (!spawned) throw std::runtime_error("core actor: " + spawned.error());
   sender_.emplace(std::move(*spawned));
   // The actor takes commands once started; the first answer says start-up is over.
@@ -77,9 +80,9 @@ void E2eClient::start() {
 }
 
 void E2eClient::stop() {
+  // The actor ends once its queue has lost its last sender, after the commands already queued.
   sender_.reset();
-  // The actor ends once its queue has lost its last sender; it lets the database go last.
-  for (int i = 0; i < 5000 && !db_.expired(); ++i) std::this_thread::sleep_for(2ms);
+  if (actor_thread_.joinable()) actor_thread_.join();
 }
 
 void E2eClient::restart() {

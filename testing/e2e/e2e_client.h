@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/events/core_event.h"
@@ -89,7 +90,7 @@ class E2eClient {
   std::filesystem::path dir_;
   std::string db_key_;
   std::optional<CoreCommandSender> sender_;
-  std::weak_ptr<native::ProfileDb> db_;
+  std::thread actor_thread_;
   std::vector<CoreEvent> events_;
   std::string device_id_;
 };
