@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/api/conversation_list.h"
 #include "core/api/devices.h"
 #include "core/api/engine_call.h"
 #include "core/api/forget_conversation.h"
@@ -20,7 +21,7 @@ namespace {
 bool is_unarchived_personal_channel(CoreState& state, const std::string& conv) {
   return state.conv_meta_cache.with([&](const TextMap<ConvMeta>& cache) {
     auto it = cache.find(conv);
-    return it != cache.end() && it->second.kind == "personal" && !it->second.archived;
+    return it != cache.end() && it->second.kind == kPersonalKind && !it->second.archived;
   });
 }
 
