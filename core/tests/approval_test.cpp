@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/tests/lifecycle_fixture.h"
+#include "core/tests/op_test_support.h"
 #include "testing/core/run_op.h"
 
 namespace velnor {
@@ -21,7 +22,7 @@ using testing::run_op;
 namespace device = api::device;
 using Bytes = std::vector<std::uint8_t>;
 
-std::string err(const CoreError& e) { return core_error_text(e); }
+using testing::err;
 
 const std::string kGroup = "self:g";
 const Bytes kNewDeviceKey = {0xee, 0xee};  // the new device's own identity key: fingerprint "eeee"

@@ -4,11 +4,12 @@
 
 #include "crypto/aes_gcm.h"
 #include "crypto/raw_deflate.h"
+#include "crypto/tests/test_hex.h"
 
 namespace velnor {
 namespace {
 
-std::vector<std::uint8_t> bytes(std::string_view s) { return {s.begin(), s.end()}; }
+using crypto::testing::bytes;
 
 std::string hex(std::span<const std::uint8_t> b) {
   std::string out;

@@ -17,6 +17,7 @@
 #include "core/events/event_poll.h"
 #include "core/keys/backup_blob.h"
 #include "core/tests/lifecycle_fixture.h"
+#include "core/tests/op_test_support.h"
 #include "proto/client_frame.h"
 #include "testing/core/run_op.h"
 
@@ -31,11 +32,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::int64_t kNow = 5000;  // the fixture's clock
 
-std::string err(const CoreError& e) { return core_error_text(e); }
-template <class T>
-std::string outcome(const CoreResult<T>& r) {
-  return r ? std::string() : err(r.error());
-}
+using testing::err;
+using testing::outcome;
 
 WireMessage msg(std::string id, std::optional<std::int64_t> expire_at = std::nullopt) {
   WireMessage m;
@@ -381,7 +379,9 @@ TEST(BackupRuns, AConversationThatIsGoneLosesItsServerCopyWhileBackupIsOn) {
     auto services = new_core_services();
     EXPECT_TRUE(run_op(services->drop_conversation_backup(*fx.state, c.conv)));
     EXPECT_EQ(fx.sent_tags(), c.deletes ? std::vector<std::uint32_t>{134} : std::vector<std::uint32_t>{});
-    if (c.deletes) EXPECT_EQ(fx.sent<proto::MessageBackupDeleteRequest>(0)->conv, c.conv);
+    if (c.deletes) {
+      EXPECT_EQ(fx.sent<proto::MessageBackupDeleteRequest>(0)->conv, c.conv);
+    }
     const BackupState b = fx.state->backup_state.get();
     EXPECT_EQ(b.pending_backup, std::set<std::string>{"dm:z"});
     EXPECT_TRUE(b.put_conversations.empty());

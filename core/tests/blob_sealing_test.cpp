@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "crypto/base64.h"
+#include "crypto/tests/test_hex.h"
 
 namespace velnor {
 namespace {
 
-std::vector<std::uint8_t> bytes(std::string_view s) { return {s.begin(), s.end()}; }
+using crypto::testing::bytes;
 std::string b64_of_size(std::size_t n) { return crypto::base64_encode(std::vector<std::uint8_t>(n, 7)); }
 
 std::string open_error(std::string_view key, std::string_view nonce, std::span<const std::uint8_t> sealed) {

@@ -173,7 +173,9 @@ TEST(CreateChannel, ComplianceModeAndFailuresOnTheWay) {
     EXPECT_EQ(outcome(run_op(conv_api::create_channel(*fx.state, "x", "ws:a"))), c.text) << c.name;
     EXPECT_EQ(fx.engine->epochs.size(), c.group ? 1u : 0u) << c.name << ": nothing is undone";
     EXPECT_EQ(fx.store->conversations.size(), c.stored ? 1u : 0u) << c.name;
-    if (!c.send_fails) EXPECT_TRUE(fx.transport->sent_frames().empty()) << c.name;
+    if (!c.send_fails) {
+      EXPECT_TRUE(fx.transport->sent_frames().empty()) << c.name;
+    }
   }
 }
 

@@ -4,13 +4,14 @@
 #include <vector>
 
 #include "core/content/signing_inputs.h"
+#include "crypto/tests/test_hex.h"
 
 namespace velnor {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes bytes(std::string_view s) { return Bytes(s.begin(), s.end()); }
+using crypto::testing::bytes;
 Bytes cat(std::initializer_list<Bytes> parts) {
   Bytes out;
   for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/api/request.h"
+#include "core/tests/op_test_support.h"
 #include "proto/client_frame.h"
 #include "testing/core/core_fixture.h"
 #include "testing/core/run_op.h"
@@ -43,7 +44,7 @@ struct DeviceFixture : CoreFixture {
   }
 };
 
-std::string err(const CoreError& e) { return core_error_text(e); }
+using testing::err;
 
 TEST(PublishKeyPackages, UploadsTheKeyPackagesAndTheAttestationAsOneRequest) {
   DeviceFixture fx;

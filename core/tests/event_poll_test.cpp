@@ -245,7 +245,7 @@ TEST(EventPoll, BackupNeedsAnApprovedDeviceAndTheSetting) {
   }
 }
 
-proto::DeviceInfo device(std::string id, bool approved, bool online) {
+proto::DeviceInfo dev(std::string id, bool approved, bool online) {
   proto::DeviceInfo d;
   d.device_id = std::move(id);
   d.approved = approved;
@@ -262,13 +262,13 @@ TEST(EventPoll, SelfGroupReconcileRunsOnTheLeaderOfTheSelfGroup) {
     bool runs;
   };
   const std::vector<Case> cases = {
-      {"smallest online approved member", "d1", {"d1", "d2"}, {device("d1", true, true), device("d2", true, true)}, true},
-      {"a smaller member leads", "d2", {"d1", "d2"}, {device("d1", true, true), device("d2", true, true)}, false},
-      {"the smaller one is offline", "d2", {"d1", "d2"}, {device("d1", true, false), device("d2", true, true)}, true},
-      {"the smaller one is not approved", "d2", {"d1", "d2"}, {device("d1", false, true), device("d2", true, true)},
+      {"smallest online approved member", "d1", {"d1", "d2"}, {dev("d1", true, true), dev("d2", true, true)}, true},
+      {"a smaller member leads", "d2", {"d1", "d2"}, {dev("d1", true, true), dev("d2", true, true)}, false},
+      {"the smaller one is offline", "d2", {"d1", "d2"}, {dev("d1", true, false), dev("d2", true, true)}, true},
+      {"the smaller one is not approved", "d2", {"d1", "d2"}, {dev("d1", false, true), dev("d2", true, true)},
        true},
-      {"a shorter id sorts first", "d10", {"d1", "d10"}, {device("d1", true, true), device("d10", true, true)}, false},
-      {"one member", "d2", {"d1"}, {device("d1", true, true), device("d2", true, true)}, true},
+      {"a shorter id sorts first", "d10", {"d1", "d10"}, {dev("d1", true, true), dev("d10", true, true)}, false},
+      {"one member", "d2", {"d1"}, {dev("d1", true, true), dev("d2", true, true)}, true},
       {"no device list", "d2", {"d1", "d2"}, {}, true},
   };
   for (const auto& c : cases) {

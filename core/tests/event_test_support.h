@@ -3,6 +3,7 @@
 // queued events drained in poll order.
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/events/event_poll.h"
@@ -24,5 +25,10 @@ inline std::vector<CoreEvent> drain_events(CoreState& state) {
 }
 
 inline CoreEvent ev(CoreEvent::Value v) { return CoreEvent{std::move(v)}; }
+
+/// A membership entry with no timestamp.
+inline MembershipEntry entry(std::string conv, std::string user, std::string actor, std::string action) {
+  return {std::move(conv), std::move(user), std::move(actor), std::move(action), 0};
+}
 
 }  // namespace velnor::testing

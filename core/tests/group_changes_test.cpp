@@ -53,7 +53,8 @@ struct GroupFixture : CoreFixture {
   std::vector<const proto::MlsMessage*> sent_mls() { return sent<proto::MlsMessage>(); }
 };
 
-proto::MemberAttestation entry(std::string device, std::string user, std::vector<std::uint8_t> key = {7, 7}) {
+proto::MemberAttestation member_attestation(std::string device, std::string user,
+                                            std::vector<std::uint8_t> key = {7, 7}) {
   proto::DeviceAttestation att{std::move(key), user, device, {}, {}};
   return proto::MemberAttestation{std::move(device), std::move(user), std::move(att), false};
 }
@@ -89,19 +90,19 @@ TEST(Welcome, SelfGroupWaitsForItsMembersAttestationsWhatEverTheEnvelopeSays) {
   EXPECT_EQ(fx.sent<proto::ConversationAttestationsRequest>()[0]->conv, "self:new");
 
   // Attestations of another user, or none for a member: the group is an ordinary conversation.
-  ASSERT_TRUE(fx.attestations({"self:new", {entry("me-2", "mallory")}}));
+  ASSERT_TRUE(fx.attestations({"self:new", {member_attestation("me-2", "mallory")}}));
   ASSERT_TRUE(fx.attestations({"self:new", {}}));
   EXPECT_FALSE(fx.state->self_group_id.get());
   EXPECT_EQ(fx.store->conversations, (std::vector<std::string>{"self:new"}));
 
   // Attestations that do not verify against the members' leaf keys prove nothing either.
   fx.engine->attestations_valid = false;
-  ASSERT_TRUE(fx.attestations({"self:new", {entry("me-2", "me")}}));
+  ASSERT_TRUE(fx.attestations({"self:new", {member_attestation("me-2", "me")}}));
   EXPECT_FALSE(fx.state->self_group_id.get());
   EXPECT_EQ(fx.engine->verified_leaf_keys.back(), (MlsBytes{'m', 'e', '-', '2'}));
 
   fx.engine->attestations_valid = true;
-  ASSERT_TRUE(fx.attestations({"self:new", {entry("me-2", "me")}}));
+  ASSERT_TRUE(fx.attestations({"self:new", {member_attestation("me-2", "me")}}));
   EXPECT_EQ(fx.state->self_group_id.get(), "self:new");
   EXPECT_EQ(fx.store->self_group, "self:new");
   EXPECT_TRUE(take_flag(fx.state->own_sync_pending));
@@ -110,13 +111,15 @@ TEST(Welcome, SelfGroupWaitsForItsMembersAttestationsWhatEverTheEnvelopeSays) {
 TEST(Welcome, OwnDevicesMustShareOneIdentityKey) {
   GroupFixture fx;
   fx.engine->identities["self:new"] = {"me-1", "me-2", "me-3"};
-  ASSERT_TRUE(fx.attestations({"self:new", {entry("me-2", "me", {1}), entry("me-3", "me", {2})}}));
+  ASSERT_TRUE(fx.attestations(
+      {"self:new", {member_attestation("me-2", "me", {1}), member_attestation("me-3", "me", {2})}}));
   EXPECT_FALSE(fx.state->self_group_id.get());
-  ASSERT_TRUE(fx.attestations({"self:new", {entry("me-2", "me", {1}), entry("me-3", "me", {1})}}));
+  ASSERT_TRUE(fx.attestations(
+      {"self:new", {member_attestation("me-2", "me", {1}), member_attestation("me-3", "me", {1})}}));
   EXPECT_EQ(fx.state->self_group_id.get(), "self:new");
   // Pushes for groups this device is not in, or for the group already adopted, change nothing.
   fx.engine->identities["self:other"] = {"me-2"};
-  ASSERT_TRUE(fx.attestations({"self:other", {entry("me-2", "me", {1})}}));
+  ASSERT_TRUE(fx.attestations({"self:other", {member_attestation("me-2", "me", {1})}}));
   EXPECT_EQ(fx.state->self_group_id.get(), "self:new");
 }
 
@@ -143,7 +146,7 @@ TEST(Welcome, SecondSelfGroupReplacesALoneCurrentOneOrIsLeft) {
     fx.state->self_group_id.set(std::string("self:old"));
     fx.engine->identities["self:old"] = {"me-1"};
     fx.engine->identities["self:new"] = {"me-1", "me-2"};
-    ASSERT_TRUE(fx.attestations({"self:new", {entry("me-2", "me")}}));
+    ASSERT_TRUE(fx.attestations({"self:new", {member_attestation("me-2", "me")}}));
     EXPECT_EQ(fx.state->self_group_id.get(), "self:new");
     EXPECT_EQ(std::count(fx.store->calls.begin(), fx.store->calls.end(), "forget_conversation"), 1);
     EXPECT_EQ(fx.store->conversations, (std::vector<std::string>{"self:new"}));
@@ -155,7 +158,7 @@ TEST(Welcome, SecondSelfGroupReplacesALoneCurrentOneOrIsLeft) {
     fx.engine->identities["self:old"] = {"me-1", "me-3"};
     fx.engine->identities["self:new"] = {"me-1", "me-2"};
     fx.engine->epochs["self:new"] = 4;
-    ASSERT_TRUE(fx.attestations({"self:new", {entry("me-2", "me")}}));
+    ASSERT_TRUE(fx.attestations({"self:new", {member_attestation("me-2", "me")}}));
     EXPECT_EQ(fx.state->self_group_id.get(), "self:old");
     EXPECT_TRUE(fx.store->conversations.empty());
     ASSERT_EQ(fx.sent_mls().size(), 1u);

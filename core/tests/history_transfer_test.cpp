@@ -11,6 +11,7 @@
 #include "core/content/wire_content.h"
 #include "core/keys/backup_blob.h"
 #include "core/tests/lifecycle_fixture.h"
+#include "core/tests/op_test_support.h"
 #include "proto/client_frame.h"
 #include "testing/core/run_op.h"
 
@@ -22,11 +23,8 @@ using testing::run_op;
 namespace messaging = api::messaging;
 using Bytes = std::vector<std::uint8_t>;
 
-std::string err(const CoreError& e) { return core_error_text(e); }
-template <class T>
-std::string outcome(const CoreResult<T>& r) {
-  return r ? std::string() : err(r.error());
-}
+using testing::err;
+using testing::outcome;
 
 WireMessage msg(std::string id, std::int64_t sent_at) {
   WireMessage m;

@@ -11,6 +11,7 @@
 #include "core/api/local_state.h"
 #include "core/keys/recovery.h"
 #include "core/tests/lifecycle_fixture.h"
+#include "core/tests/op_test_support.h"
 #include "proto/client_frame.h"
 #include "testing/core/run_op.h"
 
@@ -26,11 +27,8 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr const char* kPhrase = "  abandon ability able about above absent absorb abstract absurd abuse access accident\n";
 const Bytes kAccountSecret = {'{', '"', 'a', '"', '}'};
 
-std::string err(const CoreError& e) { return core_error_text(e); }
-template <class T>
-std::string outcome(const CoreResult<T>& r) {
-  return r ? std::string() : err(r.error());
-}
+using testing::err;
+using testing::outcome;
 
 /// The account's identity sealed under kPhrase, made once: every sealing costs a key derivation.
 const std::string& sealed_account_identity() {

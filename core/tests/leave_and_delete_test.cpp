@@ -115,7 +115,7 @@ TEST(DeleteConversation, ServerErrorsRefusalsAndTheEndOfTheLinkChangeNothing) {
   }
 }
 
-proto::DeviceInfo device(std::string id) {
+proto::DeviceInfo dev(std::string id) {
   proto::DeviceInfo d;
   d.device_id = std::move(id);
   return d;
@@ -140,7 +140,7 @@ TEST(LeaveChannel, TheServersAnswerDecidesWhatIsForgotten) {
   for (const Case& c : cases) {
     KnownConversations fx;
     fx.engine->identities["ch:a"] = {"me-1"};
-    fx.transport->on_send({frame_of(proto::MyDeviceList{{device("me-1")}, true})});
+    fx.transport->on_send({frame_of(proto::MyDeviceList{{dev("me-1")}, true})});
     fx.transport->on_send({frame_of(proto::ConversationDeleted{"ch:b", ""}, "dev-1", 1),
                            frame_of(proto::ConversationDeleted{"ch:a", c.error}, "dev-1", 2)});
     EXPECT_EQ(outcome(run_op(conv_api::leave_channel(*fx.state, "ch:a"))), c.text) << c.name;
@@ -182,7 +182,7 @@ TEST(LeaveChannel, WithoutAGroupNotTheLastMemberIsOnlyForgotten) {
 TEST(LeaveChannel, OtherOwnDevicesInTheGroupAreTakenOutFirst) {
   KnownConversations fx;
   fx.engine->identities["ch:a"] = {"me-1", "me-3"};
-  fx.transport->on_send({frame_of(proto::MyDeviceList{{device("me-1"), device("me-2"), device("me-3")}, true})});
+  fx.transport->on_send({frame_of(proto::MyDeviceList{{dev("me-1"), dev("me-2"), dev("me-3")}, true})});
   fx.transport->on_send({frame_of(proto::CommitAccepted{"ch:a", 1})});
   fx.transport->on_send({frame_of(proto::ConversationDeleted{"ch:a", ""})});
   EXPECT_EQ(outcome(run_op(conv_api::leave_channel(*fx.state, "ch:a"))), "");
@@ -198,7 +198,7 @@ TEST(LeaveChannel, OtherOwnDevicesInTheGroupAreTakenOutFirst) {
   // A lost commit is no failure; the leave goes on.
   KnownConversations lost;
   lost.engine->identities["ch:a"] = {"me-1", "me-2"};
-  lost.transport->on_send({frame_of(proto::MyDeviceList{{device("me-2")}, true})});
+  lost.transport->on_send({frame_of(proto::MyDeviceList{{dev("me-2")}, true})});
   lost.transport->on_send({frame_of(proto::CommitRejected{"ch:a", 1, "stale epoch"})});
   lost.transport->on_send({frame_of(proto::ConversationDeleted{"ch:a", ""})});
   EXPECT_EQ(outcome(run_op(conv_api::leave_channel(*lost.state, "ch:a"))), "");

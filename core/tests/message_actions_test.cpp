@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "core/tests/op_test_support.h"
 #include "testing/core/core_fixture.h"
 #include "testing/core/run_op.h"
 
@@ -25,7 +26,7 @@ struct ActionFixture : CoreFixture {
   const WireMessage& last(const std::string& conv) { return store->messages.at(conv).back(); }
 };
 
-std::string err(const CoreError& e) { return core_error_text(e); }
+using testing::err;
 
 TEST(MessageActions, EachFillsOnlyItsOwnFields) {
   using Op = std::function<messaging::MessageId(CoreState&)>;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/content/wire_content.h"
+#include "core/tests/op_test_support.h"
 #include "testing/core/core_fixture.h"
 #include "testing/core/run_op.h"
 
@@ -18,12 +19,12 @@ using testing::CoreFixture;
 using testing::run_op;
 namespace messaging = api::messaging;
 
-constexpr std::int64_t kNow = 1'000'000;
+constexpr std::int64_t kHistoryNow = 1'000'000;
 
 struct HistoryFixture : CoreFixture {
   HistoryFixture() {
     state->device_id.set(std::string("me-1"));
-    state->clock = [] { return static_cast<std::uint64_t>(kNow); };
+    state->clock = [] { return static_cast<std::uint64_t>(kHistoryNow); };
   }
   void put(const std::string& conv, std::string id, std::string body, std::optional<std::int64_t> expire_at = {},
            std::int64_t sent_at = 0) {
@@ -43,16 +44,16 @@ std::vector<std::string> ids(const std::vector<WireMessage>& list) {
   return out;
 }
 
-std::string err(const CoreError& e) { return core_error_text(e); }
+using testing::err;
 
 TEST(Messages, SweepsExpiredEverywhereMarksThemForBackupAndListsInStoredOrder) {
   HistoryFixture fx;
   fx.put("dm:a", "late", "x", std::nullopt, 900);
-  fx.put("dm:a", "gone", "x", kNow);
-  fx.put("dm:a", "early", "x", kNow + 1, 100);
+  fx.put("dm:a", "gone", "x", kHistoryNow);
+  fx.put("dm:a", "early", "x", kHistoryNow + 1, 100);
   fx.put("dm:a", "reply-only", "");
   fx.store->messages["dm:a"].back().reply_to = "late";
-  fx.put("dm:b", "gone-too", "x", kNow - 5);
+  fx.put("dm:b", "gone-too", "x", kHistoryNow - 5);
 
   auto listed = run_op(messaging::messages(*fx.state, "dm:a"));
   ASSERT_TRUE(listed);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/content/wire_content.h"
+#include "core/tests/op_test_support.h"
 #include "testing/core/core_fixture.h"
 #include "testing/core/run_op.h"
 
@@ -19,13 +20,13 @@ using testing::CoreFixture;
 using testing::run_op;
 namespace messaging = api::messaging;
 
-constexpr std::uint64_t kNow = 1'700'000'000'000;
+constexpr std::uint64_t kMessagingNow = 1'700'000'000'000;
 
 struct SendFixture : CoreFixture {
   SendFixture() {
     state->device_id.set(std::string("me-1"));
     state->self_user_id.set(std::string("me"));
-    state->clock = [] { return kNow; };
+    state->clock = [] { return kMessagingNow; };
     // A direct conversation of own devices only: the gate is clear without asking anything.
     engine->identities["dm:1"] = {"me-1", "me-2"};
     store->owners["me-1"] = DeviceOwnerRow{"me-1", "me", "fp", true, false};
@@ -43,7 +44,7 @@ struct SendFixture : CoreFixture {
   std::vector<WireMessage>& stored(const std::string& conv) { return store->messages[conv]; }
 };
 
-std::string err(const CoreError& e) { return core_error_text(e); }
+using testing::err;
 
 TEST(SendContent, BeforeRegistrationIsUnauthorizedAndTouchesNothing) {
   SendFixture fx;
@@ -82,7 +83,7 @@ TEST(SendContent, ServerVisibleConversationGetsOneOpenPostAndItsRow) {
   want.reply_to = "msg:r";
   want.react_target = "msg:t";
   want.react_remove = true;
-  want.sent_at = static_cast<std::int64_t>(kNow);
+  want.sent_at = static_cast<std::int64_t>(kMessagingNow);
   want.attachment_json = R"({"a":1})";
   want.is_action = true;
   want.decorations_json = R"([{"kind":"x"}])";
@@ -118,7 +119,7 @@ TEST(SendContent, SecureMessageIsEncryptedTaggedStoredWithItsExpiryAndMarkedForB
   EXPECT_EQ(sent->sender_device, "me-1");
   EXPECT_EQ(sent->content_type, 4);
   EXPECT_EQ(sent->payload, fx.engine->encrypted);
-  EXPECT_EQ(sent->sent_at, static_cast<std::int64_t>(kNow));
+  EXPECT_EQ(sent->sent_at, static_cast<std::int64_t>(kMessagingNow));
   EXPECT_TRUE(sent->sender_user.empty());
   EXPECT_FALSE(sent->ephemeral);
   EXPECT_TRUE(sent->recipient_devices.empty() && sent->added_devices.empty() && sent->removed_devices.empty());
@@ -135,7 +136,7 @@ TEST(SendContent, SecureMessageIsEncryptedTaggedStoredWithItsExpiryAndMarkedForB
   ASSERT_EQ(fx.stored("dm:1").size(), 1u);
   const WireMessage& m = fx.stored("dm:1")[0];
   EXPECT_EQ(m.sender, "me-1");
-  EXPECT_EQ(m.expire_at, static_cast<std::int64_t>(kNow) + 5000);
+  EXPECT_EQ(m.expire_at, static_cast<std::int64_t>(kMessagingNow) + 5000);
   EXPECT_FALSE(m.decorations);
   EXPECT_EQ(m.poll, c.poll);
   EXPECT_EQ(fx.state->backup_state.get().pending_backup, (std::set<std::string>{"dm:1"}));

@@ -5,7 +5,7 @@
 namespace velnor {
 namespace {
 
-constexpr std::int64_t kNow = 1'000'000;
+constexpr std::int64_t kRulesNow = 1'000'000;
 constexpr NotificationDecision kAlert{true, true};
 constexpr NotificationDecision kQuiet{false, true};
 
@@ -13,14 +13,14 @@ std::uint16_t at(int day, int minute) { return static_cast<std::uint16_t>(day * 
 
 NotificationDecision eval(const UserSettings& doc, std::string_view conv = "c", std::string_view ws = "w",
                           bool mention = false, std::uint16_t minute = at(0, 720)) {
-  return notification_rules(doc, conv, ws, mention, kNow, minute);
+  return notification_rules(doc, conv, ws, mention, kRulesNow, minute);
 }
 
 TEST(NotificationRules, DoNotDisturbIsStrict) {
   UserSettings doc = default_user_settings();
-  doc.global_dnd_until.set(kNow, 0, "");  // its ts plays no part
+  doc.global_dnd_until.set(kRulesNow, 0, "");  // its ts plays no part
   EXPECT_EQ(eval(doc), kAlert);
-  doc.global_dnd_until.value = kNow + 1;
+  doc.global_dnd_until.value = kRulesNow + 1;
   EXPECT_EQ(eval(doc), kQuiet);
 }
 
@@ -45,19 +45,19 @@ TEST(NotificationRules, QuietWindows) {
 
 TEST(NotificationRules, ConversationMuteDecidesBeforeTheWorkspace) {
   UserSettings doc = default_user_settings();
-  doc.per_workspace["w"].mute_until.set(kNow + 10, 1, "d");
+  doc.per_workspace["w"].mute_until.set(kRulesNow + 10, 1, "d");
   EXPECT_EQ(eval(doc), kQuiet);
   doc.per_conversation["c"];  // an entry whose mute was never written follows the workspace
   EXPECT_EQ(eval(doc), kQuiet);
   doc.per_conversation["c"].mute_until.set(std::nullopt, 2, "d");  // explicit unmute
   EXPECT_EQ(eval(doc), kAlert);
-  doc.per_conversation["c"].mute_until.set(kNow, 2, "d");  // run out
+  doc.per_conversation["c"].mute_until.set(kRulesNow, 2, "d");  // run out
   EXPECT_EQ(eval(doc), kAlert);
-  doc.per_conversation["c"].mute_until.set(kNow + 1, 2, "d");
+  doc.per_conversation["c"].mute_until.set(kRulesNow + 1, 2, "d");
   EXPECT_EQ(eval(doc), kQuiet);
   // A workspace register read with ts 0 counts as never set.
   UserSettings unset = default_user_settings();
-  unset.per_workspace["w"].mute_until.set(kNow + 10, 0, "d");
+  unset.per_workspace["w"].mute_until.set(kRulesNow + 10, 0, "d");
   EXPECT_EQ(eval(unset), kAlert);
 }
 
@@ -79,7 +79,7 @@ TEST(NotificationRules, LevelFallsThroughConversationWorkspaceDefault) {
 
 TEST(NotificationRules, EmptyWorkspaceIdSkipsWorkspaceEntries) {
   UserSettings doc = default_user_settings();
-  doc.per_workspace[""].mute_until.set(kNow + 10, 1, "d");
+  doc.per_workspace[""].mute_until.set(kRulesNow + 10, 1, "d");
   doc.per_workspace[""].level.set(NotifyLevel::Nothing, 1, "d");
   EXPECT_EQ(eval(doc, "c", ""), kAlert);
   // An empty conversation id is looked up like any other.

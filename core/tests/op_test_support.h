@@ -21,9 +21,12 @@ namespace velnor::testing {
 /// Runs an operation on a state and gives its outcome: the error's display text, empty on success.
 using Operation = std::function<std::string(CoreState&)>;
 
+/// An error's display text.
+inline std::string err(const CoreError& e) { return core_error_text(e); }
+
 template <class T>
 std::string outcome(const CoreResult<T>& r) {
-  return r ? std::string() : core_error_text(r.error());
+  return r ? std::string() : err(r.error());
 }
 
 /// An Operation of `run`, a callable that takes the state and gives the operation's awaitable.

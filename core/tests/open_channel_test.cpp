@@ -50,9 +50,7 @@ Operation gives(Run run, T want) {
   };
 }
 
-MembershipEntry entry(std::string conv, std::string user, std::string actor, std::string action) {
-  return {std::move(conv), std::move(user), std::move(actor), std::move(action), 0};
-}
+using testing::entry;
 
 TEST(OpenChannelRequests, ExactBytesWithDefaultsLeftOut) {
   struct Case {

@@ -10,6 +10,7 @@
 
 #include "core/api/offboard.h"
 #include "core/tests/lifecycle_fixture.h"
+#include "core/tests/op_test_support.h"
 #include "testing/core/run_op.h"
 
 namespace velnor {
@@ -22,7 +23,7 @@ namespace device = api::device;
 namespace conversations = api::conversations;
 using Bytes = std::vector<std::uint8_t>;
 
-std::string err(const CoreError& e) { return core_error_text(e); }
+using testing::err;
 
 struct OwnDevicesFixture : LifecycleFixture {
   OwnDevicesFixture() { registered(); }

@@ -32,7 +32,7 @@ namespace polls = api::polls;
 namespace notes = api::notes;
 namespace artifacts = api::artifacts;
 
-std::string err(const CoreError& e) { return core_error_text(e); }
+using testing::err;
 
 
 using Plugins = TextMap<std::vector<std::string>>;

@@ -8,13 +8,14 @@
 #include "crypto/base64.h"
 #include "crypto/bip39.h"
 #include "crypto/sha256.h"
+#include "crypto/tests/test_hex.h"
 #include "json/value.h"
 #include "json/writer.h"
 
 namespace velnor {
 namespace {
 
-std::vector<std::uint8_t> bytes(std::string_view s) { return {s.begin(), s.end()}; }
+using crypto::testing::bytes;
 
 std::vector<std::string> split_words(const std::string& phrase) {
   std::vector<std::string> out;

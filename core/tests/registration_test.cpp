@@ -13,6 +13,7 @@
 #include "core/api/self_group.h"
 #include "core/events/server_push.h"
 #include "core/tests/lifecycle_fixture.h"
+#include "core/tests/op_test_support.h"
 #include "testing/core/run_op.h"
 
 namespace velnor {
@@ -26,7 +27,7 @@ using testing::run_op;
 namespace device = api::device;
 using Bytes = std::vector<std::uint8_t>;
 
-std::string err(const CoreError& e) { return core_error_text(e); }
+using testing::err;
 
 proto::DeviceRegistered registered(std::string device, std::string user, bool first, std::string error = {}) {
   return proto::DeviceRegistered{std::move(device), std::move(user), std::move(error), first};

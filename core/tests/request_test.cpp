@@ -8,6 +8,7 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <gtest/gtest.h>
 
+#include "core/tests/op_test_support.h"
 #include "testing/core/core_fixture.h"
 #include "testing/core/run_op.h"
 
@@ -35,13 +36,7 @@ proto::ClientFrame list_pinned() {
   return f;
 }
 
-std::vector<std::uint64_t> stash_seqs(CoreState& state) {
-  return state.inbound_stash.with([](const std::deque<InboundFrame>& q) {
-    std::vector<std::uint64_t> out;
-    for (const auto& f : q) out.push_back(f.seq);
-    return out;
-  });
-}
+using testing::stash_seqs;
 
 void stash(CoreState& state, std::vector<InboundFrame> frames) { put_back_frames(state, std::move(frames)); }
 

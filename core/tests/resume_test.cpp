@@ -12,6 +12,7 @@
 #include "core/api/handshake.h"
 #include "core/api/local_state.h"
 #include "core/tests/lifecycle_fixture.h"
+#include "core/tests/op_test_support.h"
 #include "core/trust/trust_doc.h"
 #include "testing/core/run_op.h"
 
@@ -26,7 +27,7 @@ using testing::run_op;
 namespace device = api::device;
 using Bytes = std::vector<std::uint8_t>;
 
-std::string err(const CoreError& e) { return core_error_text(e); }
+using testing::err;
 
 TrustDoc doc_verifying(const std::string& user, const std::string& fp, std::int64_t ts) {
   TrustDoc doc;

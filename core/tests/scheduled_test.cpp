@@ -32,7 +32,7 @@ using testing::run_op;
 using testing::stash_seqs;
 namespace sched = api::scheduled;
 
-std::string err(const CoreError& e) { return core_error_text(e); }
+using testing::err;
 
 
 struct SchedFixture : CoreFixture {

@@ -10,6 +10,7 @@
 
 #include "core/content/wire_content.h"
 #include "core/tests/lifecycle_fixture.h"
+#include "core/tests/op_test_support.h"
 #include "testing/core/run_op.h"
 
 namespace velnor {
@@ -23,7 +24,7 @@ using testing::run_op;
 namespace device = api::device;
 using Bytes = std::vector<std::uint8_t>;
 
-std::string err(const CoreError& e) { return core_error_text(e); }
+using testing::err;
 
 const std::string kGroup = "self:g";
 

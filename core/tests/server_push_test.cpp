@@ -20,9 +20,7 @@ using testing::EventFixture;
 using testing::frame_of;
 using testing::run_op;
 
-MembershipEntry entry(std::string conv, std::string user, std::string actor, std::string action) {
-  return {std::move(conv), std::move(user), std::move(actor), std::move(action), 0};
-}
+using testing::entry;
 
 struct PushCase {
   const char* name;

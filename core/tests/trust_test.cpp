@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/api/local_state.h"
+#include "core/tests/op_test_support.h"
 #include "core/trust/trust_doc.h"
 #include "testing/core/core_fixture.h"
 #include "testing/core/run_op.h"
@@ -22,7 +23,7 @@ using testing::CoreFixture;
 using testing::run_op;
 namespace trust = api::trust_api;
 
-std::string err(const CoreError& e) { return core_error_text(e); }
+using testing::err;
 
 struct TrustFixture : CoreFixture {
   std::vector<std::string> lines;

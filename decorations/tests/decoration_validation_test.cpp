@@ -4,16 +4,14 @@
 
 #include <string>
 
+#include "base/tests/support/repeat.h"
+
 namespace velnor {
 namespace {
 
 using D = Decoration;
 
-std::string repeat(std::string_view piece, std::size_t n) {
-  std::string s;
-  for (std::size_t i = 0; i < n; ++i) s += piece;
-  return s;
-}
+using velnor::testing::repeat;
 
 D pixel_map(std::uint32_t w, std::uint32_t h, std::vector<std::string> palette, std::string pixels) {
   return D{D::PixelMap{w, h, std::move(palette), std::move(pixels)}};

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/tests/support/repeat.h"
 #include "decorations/script_reader.h"
 #include "decorations/script_validation.h"
 
@@ -31,11 +32,7 @@ std::string rules_text(std::size_t n, std::string_view rule = R"({"apply":[["spo
   return s + "]}";
 }
 
-std::string repeat(std::string_view piece, std::size_t n) {
-  std::string s;
-  for (std::size_t i = 0; i < n; ++i) s += piece;
-  return s;
-}
+using velnor::testing::repeat;
 
 TEST(ScriptReader, ObjectAndArrayForms) {
   const Script empty_v1{1, {}};

@@ -74,8 +74,8 @@ TEST(TextMatch, WordSearchAgreesWithCuttingAroundIllFormedBytes) {
       {"ab", "", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(contains_word(c.text, c.word), c.found) << testing::PrintToString(c.text);
-    EXPECT_EQ(contains_word_by_cutting(c.text, c.word), c.found) << testing::PrintToString(c.text);
+    EXPECT_EQ(contains_word(c.text, c.word), c.found) << ::testing::PrintToString(c.text);
+    EXPECT_EQ(contains_word_by_cutting(c.text, c.word), c.found) << ::testing::PrintToString(c.text);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/tests/support/repeat.h"
 #include "desktop/assistant/assistant_state.h"
 #include "desktop/assistant/event_kinds.h"
 #include "desktop/views/assistant_views.h"
@@ -20,11 +21,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string repeat(std::string_view unit, std::size_t n) {
-  std::string out;
-  for (std::size_t i = 0; i < n; ++i) out += unit;
-  return out;
-}
+using velnor::testing::repeat;
 
 const std::string kCut(kCutMark);
 

@@ -26,9 +26,9 @@ namespace {
 
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
-using testing::HttpTestReply;
-using testing::HttpTestRequest;
-using testing::HttpTestServer;
+using velnor::testing::HttpTestReply;
+using velnor::testing::HttpTestRequest;
+using velnor::testing::HttpTestServer;
 using namespace std::chrono_literals;
 
 constexpr std::string_view kTokenPath = "/realms/velnor/protocol/openid-connect/token";
@@ -304,7 +304,7 @@ TEST_F(SignIn, TheReplyMustCarryTokensAndAnEmail) {
 }
 
 TEST_F(SignIn, AnUntrustedCertificateIsRefused) {
-  testing::TestCa ca;
+  velnor::testing::TestCa ca;
   HttpTestServer idp([](const HttpTestRequest&) { return tokens(""); }, ca.issue({"localhost"}, {"127.0.0.1"}));
   {
     Browser browser(fakes_.opener, approve());

@@ -16,7 +16,7 @@ using testing::plant;
 using testing::SetupShell;
 using testing::slurp;
 
-constexpr std::string_view kService = "velnor";
+using testing::kService;
 
 // The override key keeps the key handling free of key derivation: no sidecar is sealed.
 SetupOptions open_with_override(SetupShell& s, bool with_server = true) {

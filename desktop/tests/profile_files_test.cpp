@@ -14,7 +14,7 @@ using testing::names_in;
 using testing::plant;
 using testing::TempDir;
 
-constexpr std::string_view kService = "velnor";
+using testing::kService;
 
 struct Keys {
   platform::MemorySecretStore store;

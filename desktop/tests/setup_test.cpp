@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 using testing::plant;
 using testing::SetupShell;
 
-constexpr std::string_view kService = "velnor";
+using testing::kService;
 
 TEST(Setup, NormalOutcomeWithoutAServerStartsNoCore) {
   SetupShell s;

@@ -17,6 +17,9 @@ namespace velnor::desktop::testing {
 
 using native::testing::TempDir;
 
+/// The credential store's service name the shell's keys are kept under.
+inline constexpr std::string_view kService = "velnor";
+
 inline std::string slurp(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -7,7 +7,7 @@
 namespace mls {
 namespace {
 
-struct Group {
+struct Epoch {
   GroupContext context{kProtocolVersionMls10, kCipherSuite, {'g', '1'}, 7, Bytes(32, 1), Bytes(32, 2), {}};
   SecretBytes encryption_secret = SecretBytes(32, 3);
   SecretBytes sender_data_secret = SecretBytes(32, 4);
@@ -38,7 +38,7 @@ struct Group {
 };
 
 TEST(Framing, EveryTamperedByteOfAPrivateMessageFails) {
-  Group g;
+  Epoch g;
   const Bytes message = g.private_bytes({'h', 'i'}, 3);
   ASSERT_EQ(g.open_private_bytes(message).value(), (Bytes{'h', 'i'}));
   for (std::size_t i = 0; i < message.size(); ++i) {
@@ -49,7 +49,7 @@ TEST(Framing, EveryTamperedByteOfAPrivateMessageFails) {
 }
 
 TEST(Framing, PrivateMessageRefusesReplayAndOtherKeys) {
-  Group g;
+  Epoch g;
   SecretTree sender(g.encryption_secret, 2), receiver(g.encryption_secret, 2);
   auto pm = protect_private(g.app(WireFormat::kPrivateMessage, {'x'}), sender, g.sender_data_secret, 0).value();
   auto first = open_private(pm, receiver, g.sender_data_secret);
@@ -73,7 +73,7 @@ TEST(Framing, PrivateMessageRefusesReplayAndOtherKeys) {
 }
 
 TEST(Framing, PrivateMessageRefusesWrongFramingAndSender) {
-  Group g;
+  Epoch g;
   SecretTree tree(g.encryption_secret, 2);
   EXPECT_EQ(protect_private(g.app(WireFormat::kPublicMessage, {}), tree, g.sender_data_secret, 0).error(),
             Error::kWrongWireFormat);
@@ -83,7 +83,7 @@ TEST(Framing, PrivateMessageRefusesWrongFramingAndSender) {
 }
 
 TEST(Framing, PublicMessageMembershipTag) {
-  Group g;
+  Epoch g;
   auto pub = protect_public(g.app(WireFormat::kPublicMessage, {'p'}), g.context, g.membership_key).value();
   EXPECT_TRUE(open_public(pub, g.context, g.membership_key));
   auto bad = pub;

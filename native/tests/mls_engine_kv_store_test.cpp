@@ -19,7 +19,7 @@ KvBytes with_tail(std::string_view s) {
   return out;
 }
 
-const KvBytes kGroup = {1, 2};
+const KvBytes kKvGroup = {1, 2};
 const KvBytes kRef = {9, 255};
 const KvBytes kKey = {0, 7};
 
@@ -34,23 +34,25 @@ TEST(MlsKvKeys, EveryLabelHasItsExactKeyBytes) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {mls_label::kTree, key_form_group_id(kGroup), "Tree" + g},
-      {mls_label::kGroupState, key_form_group_id(kGroup), "GroupState" + g},
+      {mls_label::kTree, key_form_group_id(kKvGroup), "Tree" + g},
+      {mls_label::kGroupState, key_form_group_id(kKvGroup), "GroupState" + g},
       {mls_label::kKeyPackage, key_form_hash_ref(kRef), "KeyPackage" + r},
-      {mls_label::kGroupContext, key_form_group_id(kGroup), "GroupContext" + g},
-      {mls_label::kOwnLeafNodeIndex, key_form_group_id(kGroup), "OwnLeafNodeIndex" + g},
-      {mls_label::kOwnLeafNodes, key_form_group_id(kGroup), "OwnLeafNodes" + g},
-      {mls_label::kQueuedProposal, key_form_group_proposal(kGroup, kRef), "QueuedProposal[" + g + "," + r + "]"},
-      {mls_label::kProposalQueueRefs, key_form_group_id(kGroup), "ProposalQueueRefs" + g},
-      {mls_label::kMessageSecrets, key_form_group_id(kGroup), "MessageSecrets" + g},
-      {mls_label::kConfirmationTag, key_form_group_id(kGroup), "ConfirmationTag" + g},
+      {mls_label::kGroupContext, key_form_group_id(kKvGroup), "GroupContext" + g},
+      {mls_label::kOwnLeafNodeIndex, key_form_group_id(kKvGroup), "OwnLeafNodeIndex" + g},
+      {mls_label::kOwnLeafNodes, key_form_group_id(kKvGroup), "OwnLeafNodes" + g},
+      {mls_label::kQueuedProposal, key_form_group_proposal(kKvGroup, kRef),
+       "QueuedProposal[" + g + "," + r + "]"},
+      {mls_label::kProposalQueueRefs, key_form_group_id(kKvGroup), "ProposalQueueRefs" + g},
+      {mls_label::kMessageSecrets, key_form_group_id(kKvGroup), "MessageSecrets" + g},
+      {mls_label::kConfirmationTag, key_form_group_id(kKvGroup), "ConfirmationTag" + g},
       {mls_label::kSignatureKeyPair, key_form_signature_key(kKey), R"(SignatureKeyPair{"value":[0,7]})"},
-      {mls_label::kEncryptionKeyPair, key_form_encryption_key(kKey), R"(EncryptionKeyPair{"key":{"vec":[0,7]}})"},
-      {mls_label::kEpochSecrets, key_form_group_id(kGroup), "EpochSecrets" + g},
-      {mls_label::kResumptionPsk, key_form_group_id(kGroup), "ResumptionPsk" + g},
-      {mls_label::kMlsGroupJoinConfig, key_form_group_id(kGroup), "MlsGroupJoinConfig" + g},
-      {mls_label::kInterimTranscriptHash, key_form_group_id(kGroup), "InterimTranscriptHash" + g},
-      {mls_label::kEpochKeyPairs, key_form_group_epoch_leaf(kGroup, 3, 4), "EpochKeyPairs" + g + "34"},
+      {mls_label::kEncryptionKeyPair, key_form_encryption_key(kKey),
+       R"(EncryptionKeyPair{"key":{"vec":[0,7]}})"},
+      {mls_label::kEpochSecrets, key_form_group_id(kKvGroup), "EpochSecrets" + g},
+      {mls_label::kResumptionPsk, key_form_group_id(kKvGroup), "ResumptionPsk" + g},
+      {mls_label::kMlsGroupJoinConfig, key_form_group_id(kKvGroup), "MlsGroupJoinConfig" + g},
+      {mls_label::kInterimTranscriptHash, key_form_group_id(kKvGroup), "InterimTranscriptHash" + g},
+      {mls_label::kEpochKeyPairs, key_form_group_epoch_leaf(kKvGroup, 3, 4), "EpochKeyPairs" + g + "34"},
       {mls_label::kPsk, key_form_psk_id(kKey), "Psk[0,7]"},
   };
   ASSERT_EQ(cases.size(), 18u);
@@ -60,7 +62,7 @@ TEST(MlsKvKeys, EveryLabelHasItsExactKeyBytes) {
 }
 
 TEST(MlsKvKeys, ProposalQueueRefsKeyOfTheExampleGroup) {
-  const KvBytes key = storage_key(mls_label::kProposalQueueRefs, key_form_group_id(kGroup));
+  const KvBytes key = storage_key(mls_label::kProposalQueueRefs, key_form_group_id(kKvGroup));
   ASSERT_EQ(key.size(), 42u);
   EXPECT_EQ(KvBytes(key.end() - 4, key.end()), (KvBytes{0x7D, 0x7D, 0x00, 0x01}));
   EXPECT_EQ(key_form_group_id({}), R"({"value":{"vec":[]}})");
@@ -68,8 +70,8 @@ TEST(MlsKvKeys, ProposalQueueRefsKeyOfTheExampleGroup) {
 
 TEST(MlsKvKeys, EpochAndLeafDigitsRunTogether) {
   // The stored form has no separator: (1,23) and (12,3) share one key.
-  EXPECT_EQ(key_form_group_epoch_leaf(kGroup, 1, 23), key_form_group_epoch_leaf(kGroup, 12, 3));
-  EXPECT_EQ(key_form_group_epoch_leaf(kGroup, 18446744073709551615ull, 4294967295u),
+  EXPECT_EQ(key_form_group_epoch_leaf(kKvGroup, 1, 23), key_form_group_epoch_leaf(kKvGroup, 12, 3));
+  EXPECT_EQ(key_form_group_epoch_leaf(kKvGroup, 18446744073709551615ull, 4294967295u),
             R"({"value":{"vec":[1,2]}})"
             "184467440737095516154294967295");
 }
@@ -109,53 +111,53 @@ class MlsKvStore : public ::testing::Test {
       return n;
     });
   }
-  KvBytes refs_key() { return storage_key(mls_label::kProposalQueueRefs, key_form_group_id(kGroup)); }
+  KvBytes refs_key() { return storage_key(mls_label::kProposalQueueRefs, key_form_group_id(kKvGroup)); }
 
   TempDir dir_;
   std::optional<MlsKvStorage> kv_;
 };
 
 TEST_F(MlsKvStore, AbsentRecordsReadAsNothing) {
-  auto rec = kv_->read(mls_label::kTree, key_form_group_id(kGroup));
+  auto rec = kv_->read(mls_label::kTree, key_form_group_id(kKvGroup));
   ASSERT_TRUE(rec);
   EXPECT_FALSE(*rec);
   for (auto label : {mls_label::kOwnLeafNodes, mls_label::kProposalQueueRefs}) {
-    auto list = kv_->read_list(label, kGroup);
+    auto list = kv_->read_list(label, kKvGroup);
     ASSERT_TRUE(list);
     EXPECT_TRUE(list->empty());
   }
-  auto queue = kv_->list_proposals(kGroup);
+  auto queue = kv_->list_proposals(kKvGroup);
   ASSERT_TRUE(queue);
   EXPECT_TRUE(queue->empty());
-  EXPECT_TRUE(kv_->erase(mls_label::kTree, key_form_group_id(kGroup)));
-  EXPECT_TRUE(kv_->clear_proposals(kGroup));
+  EXPECT_TRUE(kv_->erase(mls_label::kTree, key_form_group_id(kKvGroup)));
+  EXPECT_TRUE(kv_->clear_proposals(kKvGroup));
 }
 
 TEST_F(MlsKvStore, WritingTwiceKeepsOneRowWithTheSecondValue) {
-  ASSERT_TRUE(kv_->write(mls_label::kTree, key_form_group_id(kGroup), KvBytes{1}));
-  ASSERT_TRUE(kv_->write(mls_label::kTree, key_form_group_id(kGroup), KvBytes{2, 3}));
+  ASSERT_TRUE(kv_->write(mls_label::kTree, key_form_group_id(kKvGroup), KvBytes{1}));
+  ASSERT_TRUE(kv_->write(mls_label::kTree, key_form_group_id(kKvGroup), KvBytes{2, 3}));
   EXPECT_EQ(rows(), 1u);
-  EXPECT_EQ(*kv_->read(mls_label::kTree, key_form_group_id(kGroup)).value(), (KvBytes{2, 3}));
-  auto raw = kv_->kv_get(storage_key(mls_label::kTree, key_form_group_id(kGroup)));
+  EXPECT_EQ(*kv_->read(mls_label::kTree, key_form_group_id(kKvGroup)).value(), (KvBytes{2, 3}));
+  auto raw = kv_->kv_get(storage_key(mls_label::kTree, key_form_group_id(kKvGroup)));
   EXPECT_EQ(**raw, bytes_of("[2,3]"));
-  ASSERT_TRUE(kv_->write(mls_label::kTree, key_form_group_id(kGroup), KvBytes{}));
-  EXPECT_EQ(*kv_->read(mls_label::kTree, key_form_group_id(kGroup)).value(), KvBytes{});
+  ASSERT_TRUE(kv_->write(mls_label::kTree, key_form_group_id(kKvGroup), KvBytes{}));
+  EXPECT_EQ(*kv_->read(mls_label::kTree, key_form_group_id(kKvGroup)).value(), KvBytes{});
 }
 
 TEST_F(MlsKvStore, ValueThatIsNoJsonIsSerializationAndStays) {
-  const KvBytes key = storage_key(mls_label::kTree, key_form_group_id(kGroup));
+  const KvBytes key = storage_key(mls_label::kTree, key_form_group_id(kKvGroup));
   ASSERT_TRUE(kv_->kv_put(key, bytes_of("[1,2] trailing")));
-  auto rec = kv_->read(mls_label::kTree, key_form_group_id(kGroup));
+  auto rec = kv_->read(mls_label::kTree, key_form_group_id(kKvGroup));
   ASSERT_FALSE(rec);
   EXPECT_EQ(rec.error(), MlsKvError::serialization());
   EXPECT_EQ(**kv_->kv_get(key), bytes_of("[1,2] trailing"));
 }
 
 TEST_F(MlsKvStore, QueueKeepsOrderAndDuplicates) {
-  ASSERT_TRUE(kv_->queue_proposal(kGroup, kRef, KvBytes{10}));
-  ASSERT_TRUE(kv_->queue_proposal(kGroup, KvBytes{3}, KvBytes{30}));
-  ASSERT_TRUE(kv_->queue_proposal(kGroup, kRef, KvBytes{11}));
-  auto queue = kv_->list_proposals(kGroup);
+  ASSERT_TRUE(kv_->queue_proposal(kKvGroup, kRef, KvBytes{10}));
+  ASSERT_TRUE(kv_->queue_proposal(kKvGroup, KvBytes{3}, KvBytes{30}));
+  ASSERT_TRUE(kv_->queue_proposal(kKvGroup, kRef, KvBytes{11}));
+  auto queue = kv_->list_proposals(kKvGroup);
   ASSERT_TRUE(queue);
   ASSERT_EQ(queue->size(), 3u);
   // The reference queued twice is listed twice, both times with the body written last.
@@ -169,23 +171,23 @@ TEST_F(MlsKvStore, QueueKeepsOrderAndDuplicates) {
 }
 
 TEST_F(MlsKvStore, ListRowOfTheExample) {
-  ASSERT_TRUE(kv_->queue_proposal(kGroup, kGroup, KvBytes{1}));
+  ASSERT_TRUE(kv_->queue_proposal(kKvGroup, kKvGroup, KvBytes{1}));
   EXPECT_EQ(**kv_->kv_get(refs_key()),
             bytes_of("[[123,34,118,97,108,117,101,34,58,123,34,118,101,99,34,58,91,49,44,50,93,125,125]]"));
 }
 
 TEST_F(MlsKvStore, ClearingRemovesEveryRowOfTheQueue) {
-  ASSERT_TRUE(kv_->write(mls_label::kTree, key_form_group_id(kGroup), KvBytes{1}));
-  for (std::uint8_t i = 0; i < 3; ++i) ASSERT_TRUE(kv_->queue_proposal(kGroup, KvBytes{i}, KvBytes{i}));
+  ASSERT_TRUE(kv_->write(mls_label::kTree, key_form_group_id(kKvGroup), KvBytes{1}));
+  for (std::uint8_t i = 0; i < 3; ++i) ASSERT_TRUE(kv_->queue_proposal(kKvGroup, KvBytes{i}, KvBytes{i}));
   ASSERT_EQ(rows(), 5u);
-  ASSERT_TRUE(kv_->clear_proposals(kGroup));
+  ASSERT_TRUE(kv_->clear_proposals(kKvGroup));
   EXPECT_EQ(rows(), 1u);  // only the tree is left
 }
 
 TEST_F(MlsKvStore, ListedProposalWithoutBodyIsInconsistent) {
-  ASSERT_TRUE(kv_->queue_proposal(kGroup, kRef, KvBytes{1}));
-  ASSERT_TRUE(kv_->erase(mls_label::kQueuedProposal, key_form_group_proposal(kGroup, kRef)));
-  auto queue = kv_->list_proposals(kGroup);
+  ASSERT_TRUE(kv_->queue_proposal(kKvGroup, kRef, KvBytes{1}));
+  ASSERT_TRUE(kv_->erase(mls_label::kQueuedProposal, key_form_group_proposal(kKvGroup, kRef)));
+  auto queue = kv_->list_proposals(kKvGroup);
   ASSERT_FALSE(queue);
   EXPECT_EQ(queue.error(), MlsKvError::inconsistent(std::string(kQueuedProposalMissing)));
 }
@@ -193,16 +195,16 @@ TEST_F(MlsKvStore, ListedProposalWithoutBodyIsInconsistent) {
 TEST_F(MlsKvStore, MalformedListRowFailsEveryQueueOperationAndStays) {
   for (std::string_view bad : {"[1,2]", "{}", "[[300]]", "[[1]] x"}) {
     ASSERT_TRUE(kv_->kv_put(refs_key(), bytes_of(bad)));
-    EXPECT_EQ(kv_->list_proposals(kGroup).error(), MlsKvError::serialization()) << bad;
-    EXPECT_EQ(kv_->queue_proposal(kGroup, kRef, KvBytes{1}).error(), MlsKvError::serialization()) << bad;
-    EXPECT_EQ(kv_->clear_proposals(kGroup).error(), MlsKvError::serialization()) << bad;
+    EXPECT_EQ(kv_->list_proposals(kKvGroup).error(), MlsKvError::serialization()) << bad;
+    EXPECT_EQ(kv_->queue_proposal(kKvGroup, kRef, KvBytes{1}).error(), MlsKvError::serialization()) << bad;
+    EXPECT_EQ(kv_->clear_proposals(kKvGroup).error(), MlsKvError::serialization()) << bad;
     EXPECT_EQ(**kv_->kv_get(refs_key()), bytes_of(bad));
   }
 }
 
 TEST_F(MlsKvStore, SqlFailureCarriesSqliteText) {
   kv_->db()->with_connection([](sqlite3* c) { sqlite3_exec(c, "DROP TABLE mls_kv", nullptr, nullptr, nullptr); });
-  auto rec = kv_->read(mls_label::kTree, key_form_group_id(kGroup));
+  auto rec = kv_->read(mls_label::kTree, key_form_group_id(kKvGroup));
   ASSERT_FALSE(rec);
   EXPECT_EQ(rec.error().kind, MlsKvError::Kind::Sql);
   EXPECT_NE(rec.error().text.find("no such table"), std::string::npos);
