@@ -8,7 +8,7 @@
 namespace velnor {
 namespace {
 
-WireContent msg(std::string id, std::string text) {
+WireContent wire_text(std::string id, std::string text) {
   WireContent c;
   c.id = std::move(id);
   c.text = std::move(text);
@@ -16,38 +16,38 @@ WireContent msg(std::string id, std::string text) {
 }
 
 TEST(ContentWireContent, WriterLeavesOutAbsentFields) {
-  EXPECT_EQ(build_wire_content(msg("msg:1", "hi")), R"({"v":1,"id":"msg:1","text":"hi"})");
-  EXPECT_EQ(build_wire_content(msg("", "")), R"({"v":1,"id":"","text":""})");
+  EXPECT_EQ(build_wire_content(wire_text("msg:1", "hi")), R"({"v":1,"id":"msg:1","text":"hi"})");
+  EXPECT_EQ(build_wire_content(wire_text("", "")), R"({"v":1,"id":"","text":""})");
 
-  WireContent v = msg("m", "x");
+  WireContent v = wire_text("m", "x");
   v.v = 9;  // the writer always puts down version 1
   EXPECT_EQ(build_wire_content(v), R"({"v":1,"id":"m","text":"x"})");
 
-  WireContent react = msg("m", "+1");
+  WireContent react = wire_text("m", "+1");
   react.react_target = "m0";
   react.react_remove = true;
   EXPECT_EQ(build_wire_content(react), R"({"v":1,"id":"m","text":"+1","react_target":"m0","react_remove":true})");
   react.react_remove = false;
   EXPECT_EQ(build_wire_content(react), R"({"v":1,"id":"m","text":"+1","react_target":"m0"})");
 
-  WireContent expiry = msg("m", "x");
+  WireContent expiry = wire_text("m", "x");
   expiry.expire_after_ms = 0;
   expiry.expire_timer_ms = -3;
   EXPECT_EQ(build_wire_content(expiry), R"({"v":1,"id":"m","text":"x","expire_after_ms":0,"expire_timer_ms":-3})");
 
-  WireContent id = msg("", "");
+  WireContent id = wire_text("", "");
   id.identity_provision = std::vector<std::uint8_t>{0, 255, 16};
   EXPECT_EQ(build_wire_content(id), R"({"v":1,"id":"","text":"","identity_provision":[0,255,16]})");
   id.identity_provision = std::vector<std::uint8_t>{};
   EXPECT_EQ(build_wire_content(id), R"({"v":1,"id":"","text":"","identity_provision":[]})");
 
-  WireContent sub = msg("", "");
+  WireContent sub = wire_text("", "");
   sub.poll = R"({"t":"close","poll":"p"})";
   EXPECT_EQ(build_wire_content(sub), R"({"v":1,"id":"","text":"","poll":"{\"t\":\"close\",\"poll\":\"p\"}"})");
 }
 
 WireContent every_field() {
-  WireContent c = msg("msg:1", "t\n\"");
+  WireContent c = wire_text("msg:1", "t\n\"");
   int i = 0;
   for (auto* f : {&c.reply_to, &c.react_target, &c.edit_target, &c.delete_target, &c.attachment, &c.meeting,
                   &c.link_preview, &c.forwarded_from, &c.plugin, &c.poll, &c.note, &c.artifact, &c.settings_sync,
@@ -147,7 +147,7 @@ TEST(ContentWireContent, NestingAndLengthLimits) {
   EXPECT_TRUE(parse_wire_content_json(nested(127)));
   EXPECT_FALSE(parse_wire_content_json(nested(128)));
   // No length limit on the body or its texts.
-  WireContent big = msg("m", std::string(1 << 20, 'x'));
+  WireContent big = wire_text("m", std::string(1 << 20, 'x'));
   EXPECT_EQ(parse_wire_content(build_wire_content(big)).text, big.text);
 }
 

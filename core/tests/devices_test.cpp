@@ -86,7 +86,7 @@ TEST(PublishKeyPackages, WhatIsNotKnownYetAndWhatFails) {
   EXPECT_EQ(fx.transport->sent_frames().size(), 2u);  // nothing sent
 }
 
-proto::KeyPackageEntry entry(std::string device, bool with_key_package = true) {
+proto::KeyPackageEntry device_entry(std::string device, bool with_key_package = true) {
   proto::KeyPackageEntry e;
   e.device_id = device;
   if (with_key_package) e.key_package = proto::KeyPackage{{0x4B}, {}};
@@ -96,18 +96,18 @@ proto::KeyPackageEntry entry(std::string device, bool with_key_package = true) {
 
 TEST(FetchKeyPackages, RequestsLabelsAndWhichListIsTheAnswer) {
   DeviceFixture fx;
-  fx.transport->on_send({frame_of(proto::KeyPackageList{{entry("d7")}}, "dev-1", 1)});
+  fx.transport->on_send({frame_of(proto::KeyPackageList{{device_entry("d7")}}, "dev-1", 1)});
   auto all = run_op(device::key_packages(*fx.state, "u2"));
   ASSERT_TRUE(all) << err(all.error());
-  EXPECT_EQ(*all, std::vector<proto::KeyPackageEntry>{entry("d7")});
+  EXPECT_EQ(*all, std::vector<proto::KeyPackageEntry>{device_entry("d7")});
   EXPECT_EQ(fx.transport->sent_bytes()[0], (Bytes{0x22, 0x04, 0x0a, 0x02, 'u', '2'}));  // request 4
 
   // A list naming another device is not the answer to a device's request: it stays stashed, in place.
-  fx.transport->on_send({frame_of(proto::KeyPackageList{{entry("d8")}}, "dev-1", 2),
-                         frame_of(proto::KeyPackageList{{entry("d9", false)}}, "dev-1", 3)});
+  fx.transport->on_send({frame_of(proto::KeyPackageList{{device_entry("d8")}}, "dev-1", 2),
+                         frame_of(proto::KeyPackageList{{device_entry("d9", false)}}, "dev-1", 3)});
   auto one = run_op(device::fetch_device_key_package(*fx.state, "d9"));
   ASSERT_TRUE(one) << err(one.error());
-  EXPECT_EQ(*one, std::vector<proto::KeyPackageEntry>{entry("d9", false)});
+  EXPECT_EQ(*one, std::vector<proto::KeyPackageEntry>{device_entry("d9", false)});
   EXPECT_EQ(fx.transport->sent_bytes()[1], (Bytes{0x4a, 0x04, 0x0a, 0x02, 'd', '9'}));  // request 9
   EXPECT_EQ(fx.stash_seqs(), std::vector<std::uint64_t>{2});
 

@@ -36,7 +36,7 @@ proto::ConversationMeta meta(std::string id, std::string kind, Strings members, 
   return m;
 }
 
-proto::KeyPackageEntry entry(std::string device, std::string user, bool with_key_package = true) {
+proto::KeyPackageEntry kp(std::string device, std::string user, bool with_key_package = true) {
   proto::KeyPackageEntry e = testing::key_package_entry(std::move(device), std::move(user));
   if (!with_key_package) e.key_package.reset();
   return e;
@@ -159,7 +159,7 @@ TEST(OpenDm, CreatesTheDmWithEveryPeerDeviceThatOffersAKeyPackage) {
   DmFixture fx;
   fx.transport->on_send({frame_of(meta("", "", {}), "control")});
   fx.transport->on_send({frame_of(
-      proto::KeyPackageList{{entry("b1", "bob"), entry("b2", "bob", false), entry("b3", "bob")}}, "control")});
+      proto::KeyPackageList{{kp("b1", "bob"), kp("b2", "bob", false), kp("b3", "bob")}}, "control")});
   fx.transport->on_send({});  // the announcement
   fx.script_device_add();
   fx.script_device_add();
@@ -197,7 +197,7 @@ TEST(OpenDm, RefusalsAndFailures) {
        "not found", {12, 4}},
       // A DM that could hold none of the peer's devices is never created.
       {"a peer without key packages", "default",
-       {{frame_of(meta("", "", {}))}, {frame_of(proto::KeyPackageList{{entry("b1", "bob", false)}})}},
+       {{frame_of(meta("", "", {}))}, {frame_of(proto::KeyPackageList{{kp("b1", "bob", false)}})}},
        "bob can't be added right now \u2014 none of their devices has an enrollment key available; they'll "
        "restock next time they open Velnor",
        {12, 4}},
@@ -216,7 +216,7 @@ TEST(OpenDm, RefusalsAndFailures) {
 TEST(OpenDm, AFailedDeviceAddLeavesTheNewDmInPlace) {
   DmFixture fx;
   fx.transport->on_send({frame_of(meta("", "", {}))});
-  fx.transport->on_send({frame_of(proto::KeyPackageList{{entry("b1", "bob"), entry("b2", "bob")}})});
+  fx.transport->on_send({frame_of(proto::KeyPackageList{{kp("b1", "bob"), kp("b2", "bob")}})});
   fx.transport->on_send({});
   fx.transport->on_send({frame_of(proto::RequestRejected{"busy"})});  // b1's commit
   auto id = run_op(conv_api::open_dm(*fx.state, "bob", "ws"));
@@ -229,8 +229,8 @@ TEST(OpenDm, AFailedDeviceAddLeavesTheNewDmInPlace) {
 TEST(OpenGroupDm, NormalisesThePeersAndCreatesTheGroupAfterARefusedFind) {
   DmFixture fx;
   fx.transport->on_send({frame_of(proto::RequestRejected{"not supported"})});
-  fx.transport->on_send({frame_of(proto::KeyPackageList{{entry("a1", "a")}})});
-  fx.transport->on_send({frame_of(proto::KeyPackageList{{entry("b1", "b", false), entry("b2", "b")}})});
+  fx.transport->on_send({frame_of(proto::KeyPackageList{{kp("a1", "a")}})});
+  fx.transport->on_send({frame_of(proto::KeyPackageList{{kp("b1", "b", false), kp("b2", "b")}})});
   fx.transport->on_send({});  // the announcement
   fx.script_device_add();
   fx.script_device_add();
@@ -281,8 +281,8 @@ TEST(OpenGroupDm, RefusalsBeforeAnythingIsCreated) {
        "a Group DM needs at least 2 other users \u2014 use a DM for one peer", {}},
       {"two of three without key packages, named in order", "default", {"c", "b", "a"},
        {{none},
-        {frame_of(proto::KeyPackageList{{entry("a1", "a", false)}})},
-        {frame_of(proto::KeyPackageList{{entry("b1", "b")}})},
+        {frame_of(proto::KeyPackageList{{kp("a1", "a", false)}})},
+        {frame_of(proto::KeyPackageList{{kp("b1", "b")}})},
         {frame_of(proto::KeyPackageList{})}},
        "a, c can't be added right now \u2014 none of their devices has an enrollment key available; they'll "
        "restock next time they open Velnor",

@@ -26,7 +26,7 @@ using Bytes = std::vector<std::uint8_t>;
 using testing::err;
 using testing::outcome;
 
-WireMessage msg(std::string id, std::int64_t sent_at) {
+WireMessage message_at(std::string id, std::int64_t sent_at) {
   WireMessage m;
   m.id = std::move(id);
   m.sender = "d1";
@@ -65,7 +65,7 @@ TEST(RequestHistory, TheServersBackupFirst) {
   fx.store->identity_secret = Bytes{'s'};
   auto key = *derive_backup_key(Bytes{'s'});
   const std::string conv = "dm:a";
-  const std::string text = backup_bundle_to_json(HistoryBundle{conv, {msg("m1", 1)}});
+  const std::string text = backup_bundle_to_json(HistoryBundle{conv, {message_at("m1", 1)}});
   auto blob = *seal_backup_blob(std::span<const std::uint8_t, 32>(key.data(), 32),
                                 std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(conv.data()),
                                                               conv.size()),
@@ -103,11 +103,11 @@ TEST(HistoryTransfer, SendsOneBundlePerConversationSharedWithTheTarget) {
   fx.store->conversations = {"self:g", "self:other", "open:o", "udm:u", "dm:not-shared", "dm:a", "ch:b", "gdm:empty"};
   for (const char* c : {"self:other", "open:o", "udm:u", "dm:not-shared", "dm:a", "ch:b", "gdm:empty"}) {
     fx.engine->identities[c] = {"d1", "d2"};
-    fx.store->messages[c] = {msg(std::string(c) + "#1", 10)};
+    fx.store->messages[c] = {message_at(std::string(c) + "#1", 10)};
   }
   fx.engine->identities["dm:not-shared"] = {"d1"};
   fx.store->messages["gdm:empty"].clear();
-  fx.store->messages["ch:b"].push_back(msg("ch:b#2", 20));
+  fx.store->messages["ch:b"].push_back(message_at("ch:b#2", 20));
   ASSERT_TRUE(run_op(messaging::transfer_history(*fx.state, "d2", 0, 0)));
   const auto bundles = fx.bundles();
   ASSERT_EQ(bundles.size(), 2u);
@@ -123,7 +123,7 @@ TEST(HistoryTransfer, LimitsPerConversationAndOneConversationOnly) {
   fx.store->conversations = {"dm:a", "dm:b"};
   for (const char* c : {"dm:a", "dm:b"}) {
     fx.engine->identities[c] = {"d1", "d2"};
-    for (int i = 0; i < 5; ++i) fx.store->messages[c].push_back(msg(std::to_string(i), 100 + i));
+    for (int i = 0; i < 5; ++i) fx.store->messages[c].push_back(message_at(std::to_string(i), 100 + i));
   }
   // The newest 3 (2, 3 and 4), less those sent before 103.
   ASSERT_TRUE(run_op(messaging::send_history_bundles(*fx.state, std::string("dm:b"), "d2", 103, 3)));
