@@ -28,7 +28,7 @@ namespace conv_api = api::conversations;
 using Strings = std::vector<std::string>;
 using Tags = std::vector<std::uint32_t>;
 
-proto::ConversationMeta meta(std::string id, std::string kind, std::string ws, Strings members = {"me"}) {
+proto::ConversationMeta list_meta(std::string id, std::string kind, std::string ws, Strings members = {"me"}) {
   proto::ConversationMeta m;
   m.id = std::move(id);
   m.kind = std::move(kind);
@@ -38,12 +38,12 @@ proto::ConversationMeta meta(std::string id, std::string kind, std::string ws, S
 }
 
 proto::ConversationMeta personal(std::string ws, bool archived = false) {
-  proto::ConversationMeta m = meta("me:" + ws, "personal", ws);
+  proto::ConversationMeta m = list_meta("me:" + ws, "personal", ws);
   m.archived = archived;
   return m;
 }
 
-std::string hex_of(std::string_view text) { return hex(std::vector<std::uint8_t>(text.begin(), text.end())); }
+using crypto::testing::hex_of;
 
 Strings ids_of(const std::vector<ConvMeta>& records) {
   Strings out;
@@ -112,8 +112,8 @@ TEST(ListConversations, AFirstListTakesThePeopleAndCreatesThePersonalChannelOfTh
   fx.transport->on_send({frame_of(proto::MyDeviceList{{testing::listed_device("me-1", true)}, true}, "control")});
   fx.transport->on_send({frame_of(proto::MyDeviceList{{testing::listed_device("me-1", true)}, true}, "control")});
   // Before the answer: the personal channel of another workspace and a channel of this one, both pushes.
-  fx.transport->on_send({frame_of(personal("w1"), "me-1", 1), frame_of(meta("ch:1", "channel", "ws:default"), "me-1", 2),
-                         frame_of(meta("open:me", "personal", "ws:default"), "me-1", 3),
+  fx.transport->on_send({frame_of(personal("w1"), "me-1", 1), frame_of(list_meta("ch:1", "channel", "ws:default"), "me-1", 2),
+                         frame_of(list_meta("open:me", "personal", "ws:default"), "me-1", 3),
                          frame_of(proto::ConversationMeta{}, "control")});
   fx.transport->on_send({});  // the announcement
   fx.transport->on_send({frame_of(proto::MyDeviceList{{testing::listed_device("me-1", true)}, true}, "control")});
@@ -165,17 +165,17 @@ TEST(ListConversations, WhichWorkspacesHaveTheirPersonalChannelLookedFor) {
   };
   const std::vector<Case> cases = {
       {"the listed conversations' workspaces and the default, in byte order, each once",
-       {meta("ch:b", "channel", "w2"), meta("ch:a", "channel", "w1"), meta("ch:c", "channel", " \t"),
-        meta("ch:d", "channel", "w1")},
+       {list_meta("ch:b", "channel", "w2"), list_meta("ch:a", "channel", "w1"), list_meta("ch:c", "channel", " \t"),
+        list_meta("ch:d", "channel", "w1")},
        {}, {}, "default",
        {"w1", "w2", "ws:default"},
        {"ch:b", "ch:a", "ch:c", "ch:d", "me:w1", "me:w2", "me:ws:default"}},
       {"the server's workspaces unchanged, blank ones skipped",
-       {meta("ch:a", "channel", "w1")}, {"w9", " ", "w1", ""}, {}, "default",
+       {list_meta("ch:a", "channel", "w1")}, {"w9", " ", "w1", ""}, {}, "default",
        {"w9", "w1"},
        {"ch:a", "me:w9", "me:w1"}},
       {"a listed personal channel counts; the default workspace's is a blank one",
-       {personal("w1"), meta("me:blank", "personal", "")}, {"w1", "ws:default"}, {}, "default",
+       {personal("w1"), list_meta("me:blank", "personal", "")}, {"w1", "ws:default"}, {}, "default",
        {},
        {"me:w1", "me:blank"}},
       {"an archived one does not", {personal("w1", true)}, {"w1"}, {}, "default", {"w1"}, {"me:w1", "me:w1"}},
@@ -219,13 +219,13 @@ TEST(ListConversations, WhichConversationMetaAnswersThePersonalFind) {
       {"the personal channel of the workspace", personal("w1"), true},
       {"an archived one still is the server's answer", personal("w1", true), true},
       {"another workspace's", personal("w2"), false},
-      {"one without a workspace is the default workspace's", meta("me:x", "personal", ""), false},
-      {"a channel of the workspace", meta("ch:1", "channel", "w1"), false},
-      {"a direct message", meta("dm:1", "dm", "w1", {"me", "bob"}), false},
-      {"a server-visible one of kind personal", meta("open:1", "personal", "w1"), false},
+      {"one without a workspace is the default workspace's", list_meta("me:x", "personal", ""), false},
+      {"a channel of the workspace", list_meta("ch:1", "channel", "w1"), false},
+      {"a direct message", list_meta("dm:1", "dm", "w1", {"me", "bob"}), false},
+      {"a server-visible one of kind personal", list_meta("open:1", "personal", "w1"), false},
   };
   for (const Case& c : cases) EXPECT_EQ(conv_api::answers_personal_find(c.reply, "w1"), c.answers) << c.name;
-  EXPECT_TRUE(conv_api::answers_personal_find(meta("me:x", "personal", " "), "ws:default"));
+  EXPECT_TRUE(conv_api::answers_personal_find(list_meta("me:x", "personal", " "), "ws:default"));
 }
 
 TEST(ListConversations, AFailedFindIsDroppedAndTheNextListTriesAgain) {
@@ -257,7 +257,7 @@ TEST(ListConversations, RepairsOnlyWhatTheChecksAllow) {
                            {"self:g", {"me-1"}}, {"open:1", {"me-1"}}};
   fx.engine->epochs = {{"ch:1", 3}, {"ch:3", 4}};
   auto listed_meta = [](std::string id, Strings missing, Strings evicted) {
-    proto::ConversationMeta m = meta(std::move(id), "channel", "w1", {"me", "bob"});
+    proto::ConversationMeta m = list_meta(std::move(id), "channel", "w1", {"me", "bob"});
     m.missing_member_devices = std::move(missing);
     m.evicted_member_devices = std::move(evicted);
     return m;
@@ -305,7 +305,7 @@ TEST(ListConversations, FailuresThatEndIt) {
   list.self_user = "";
   list.self_role = "owner";
   list.display_names = {{"bob", "Bob"}};
-  list.conversations = {meta("ch:1", "channel", "w1"), meta("ch:2", "channel", "w1")};
+  list.conversations = {list_meta("ch:1", "channel", "w1"), list_meta("ch:2", "channel", "w1")};
   const std::vector<Case> cases = {
       {"refused", {frame_of(proto::RequestRejected{"slow down"})}, nullptr, "slow down", {}},
       {"refused without a reason", {frame_of(proto::RequestRejected{})}, nullptr,

@@ -42,7 +42,7 @@ proto::KeyPackageEntry kp(std::string device, std::string user, bool with_key_pa
   return e;
 }
 
-std::string hex_of(std::string_view text) { return hex(std::vector<std::uint8_t>(text.begin(), text.end())); }
+using crypto::testing::hex_of;
 
 /// The scripted link, but every commit it is given is also accepted at once: a new group's id is random,
 /// so the verdict that names it cannot be scripted beforehand.

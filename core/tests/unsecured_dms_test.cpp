@@ -37,7 +37,7 @@ proto::ConversationMeta found(std::string id, Strings members = {"me", "bob"}) {
   return m;
 }
 
-std::string hex_of(std::string_view text) { return hex(std::vector<std::uint8_t>(text.begin(), text.end())); }
+using crypto::testing::hex_of;
 
 struct UdmFixture : testing::LifecycleFixture {
   UdmFixture() { registered("me-1", "me"); }

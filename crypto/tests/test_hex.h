@@ -30,6 +30,9 @@ std::string hex(const Bytes& bytes) {
 
 inline std::vector<std::uint8_t> bytes(std::string_view s) { return {s.begin(), s.end()}; }
 
+/// The hex of a text's bytes.
+inline std::string hex_of(std::string_view text) { return hex(bytes(text)); }
+
 inline std::span<const std::uint8_t> bytes_of(std::string_view s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }

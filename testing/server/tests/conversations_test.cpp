@@ -22,7 +22,6 @@ namespace {
 namespace conversations = api::conversations;
 namespace signals = api::open_channel;
 
-const std::string kWorkspace = "ws:team";
 
 /// The conversation list of `user`'s device; empty when it failed.
 std::vector<ConvMeta> list(User& user) {

@@ -15,7 +15,6 @@ namespace {
 
 namespace conversations = api::conversations;
 
-const std::string kWorkspace = "ws:team";
 
 TEST(DirectMessages, AliceWritesToBobInANewDm) {
   Router router;

@@ -17,6 +17,9 @@
 
 namespace velnor::test_server {
 
+/// The workspace the tests over real users share.
+inline const std::string kWorkspace = "ws:team";
+
 using Strings = std::vector<std::string>;
 
 /// A registered first device of `user`.
