@@ -53,29 +53,20 @@ Strings ids_of(const std::vector<ConvMeta>& records) {
 
 /// The scripted link, except that every find of a personal channel is answered at once with that
 /// workspace's channel ("me:" + the workspace) and recorded, without taking a scripted batch.
-class AnswersPersonalFinds final : public ServerTransport {
+class AnswersPersonalFinds final : public testing::ScriptedLinkHook {
  public:
-  explicit AnswersPersonalFinds(std::unique_ptr<ServerTransport> inner)
-      : owned_(std::move(inner)), inner_(static_cast<testing::ScriptedTransport&>(*owned_)) {}
+  using ScriptedLinkHook::ScriptedLinkHook;
   Strings asked;
 
   boost::asio::awaitable<CoreResult<void>> send(proto::ClientFrame frame) override {
     if (const auto* find = frame.request ? frame.request->get_if<proto::FindPersonalChannelRequest>() : nullptr) {
       asked.push_back(find->workspace_id);
-      inner_.deliver(frame_of(personal(find->workspace_id), "control"));
+      scripted().deliver(frame_of(personal(find->workspace_id), "control"));
       co_return CoreResult<void>{};
     }
-    auto sent = co_await inner_.send(std::move(frame));
+    auto sent = co_await scripted().send(std::move(frame));
     co_return sent;
   }
-  boost::asio::awaitable<std::optional<InboundFrame>> recv() override { return inner_.recv(); }
-  boost::asio::awaitable<std::optional<InboundFrame>> try_recv() override { return inner_.try_recv(); }
-  bool is_closed() const override { return inner_.is_closed(); }
-  boost::asio::awaitable<CoreResult<void>> reconnect() override { return inner_.reconnect(); }
-
- private:
-  std::unique_ptr<ServerTransport> owned_;
-  testing::ScriptedTransport& inner_;
 };
 
 /// Device "me-1" of user "me", its own devices already reconciled by an earlier list of this core.

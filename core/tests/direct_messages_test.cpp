@@ -46,27 +46,18 @@ using crypto::testing::hex_of;
 
 /// The scripted link, but every commit it is given is also accepted at once: a new group's id is random,
 /// so the verdict that names it cannot be scripted beforehand.
-class AcceptsCommits final : public ServerTransport {
+class AcceptsCommits final : public testing::ScriptedLinkHook {
  public:
-  explicit AcceptsCommits(std::unique_ptr<ServerTransport> inner)
-      : owned_(std::move(inner)), inner_(static_cast<testing::ScriptedTransport&>(*owned_)) {}
+  using ScriptedLinkHook::ScriptedLinkHook;
 
   boost::asio::awaitable<CoreResult<void>> send(proto::ClientFrame frame) override {
     const auto* m = frame.request ? frame.request->get_if<proto::MlsMessage>() : nullptr;
     std::optional<std::string> commit;
     if (m != nullptr && m->content_type == 2) commit = m->group_id;
-    auto sent = co_await inner_.send(std::move(frame));
-    if (sent && commit) inner_.deliver(frame_of(proto::CommitAccepted{*commit, 1}, "control"));
+    auto sent = co_await scripted().send(std::move(frame));
+    if (sent && commit) scripted().deliver(frame_of(proto::CommitAccepted{*commit, 1}, "control"));
     co_return sent;
   }
-  boost::asio::awaitable<std::optional<InboundFrame>> recv() override { return inner_.recv(); }
-  boost::asio::awaitable<std::optional<InboundFrame>> try_recv() override { return inner_.try_recv(); }
-  bool is_closed() const override { return inner_.is_closed(); }
-  boost::asio::awaitable<CoreResult<void>> reconnect() override { return inner_.reconnect(); }
-
- private:
-  std::unique_ptr<ServerTransport> owned_;
-  testing::ScriptedTransport& inner_;
 };
 
 /// A registered device "me-1" of user "me" whose sends are answered as the tests script them.

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "crypto/tests/test_hex.h"
 #include "testing/core/core_fixture.h"
 #include "testing/core/run_op.h"
+#include "testing/core/scripted_transport.h"
 
 namespace velnor::testing {
 
@@ -56,5 +59,25 @@ inline void expect_one_exchange(const std::string& name, const Operation& run, c
   EXPECT_EQ(crypto::testing::hex(fx.transport->sent_bytes()[0]), bytes) << name;
   EXPECT_EQ(fx.transport->queued(), 0u) << name << ": the reply is consumed";
 }
+
+/// The scripted link with a say in what is sent: a test's subclass answers or records some frames itself in
+/// its `send` and hands the rest to `scripted()`; receiving, closing and reconnecting are the scripted link's.
+class ScriptedLinkHook : public ServerTransport {
+ public:
+  explicit ScriptedLinkHook(std::unique_ptr<ServerTransport> scripted)
+      : owned_(std::move(scripted)), scripted_(static_cast<ScriptedTransport&>(*owned_)) {}
+
+  boost::asio::awaitable<std::optional<InboundFrame>> recv() override { return scripted_.recv(); }
+  boost::asio::awaitable<std::optional<InboundFrame>> try_recv() override { return scripted_.try_recv(); }
+  bool is_closed() const override { return scripted_.is_closed(); }
+  boost::asio::awaitable<CoreResult<void>> reconnect() override { return scripted_.reconnect(); }
+
+ protected:
+  ScriptedTransport& scripted() { return scripted_; }
+
+ private:
+  std::unique_ptr<ServerTransport> owned_;
+  ScriptedTransport& scripted_;
+};
 
 }  // namespace velnor::testing
