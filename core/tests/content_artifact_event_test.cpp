@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "core/tests/content_test_text.h"
+#include "base/tests/support/repeat.h"
 #include "core/content/artifact_event.h"
 
 namespace velnor {
 namespace {
 
-using content_test::repeat;
+using testing::repeat;
 
 ArtifactFile html(std::uint64_t size = 100, std::string name = "page.html", std::string mime = "text/html",
                   json::Value att = json::Value::object()) {

@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "core/tests/content_test_text.h"
+#include "base/tests/support/repeat.h"
 #include "core/content/note_event.h"
 
 namespace velnor {
 namespace {
 
-using content_test::repeat;
+using testing::repeat;
 
 json::Value att(std::string_view text) { return *json::parse(text, {127, json::ObjectMode::Sorted}); }
 

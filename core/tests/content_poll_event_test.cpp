@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "core/tests/content_test_text.h"
+#include "base/tests/support/repeat.h"
 #include "core/content/poll_event.h"
 
 namespace velnor {
 namespace {
 
-using content_test::repeat;
+using testing::repeat;
 
 PollEvent create(std::string q, std::vector<std::string> opts) {
   return PollEvent{PollEvent::Create{std::move(q), std::move(opts), false, std::nullopt}};
