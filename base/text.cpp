@@ -1,6 +1,7 @@
 #include "base/text.h"
 
 #include <chrono>
+#include <system_error>
 
 #include "base/clock.h"
 
@@ -203,6 +204,8 @@ std::string escape_control_chars(std::string_view text) {
   }
   return out;
 }
+
+std::string errno_text(int err) { return std::generic_category().message(err); }
 
 std::string ascii_lower(std::string_view text) {
   std::string out(text);

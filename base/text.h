@@ -58,6 +58,9 @@ constexpr bool is_control_char(char32_t c) noexcept { return c <= 0x1F || (c >= 
 /// and each maximal invalid UTF-8 subpart U+FFFD. Text without any of these is returned unchanged.
 std::string escape_control_chars(std::string_view text);
 
+/// The system's description of an errno value ("No such file or directory").
+std::string errno_text(int err);
+
 /// Lower-cases ASCII letters only; every other byte is kept.
 std::string ascii_lower(std::string_view text);
 

@@ -32,8 +32,6 @@ struct DeviceRepair {
   std::vector<std::string> devices;
 };
 
-bool in_compliance_mode(const CoreState& state) { return core_posture(state) == "compliance"; }
-
 bool contains(const std::vector<std::string>& items, std::string_view item) {
   return std::find(items.begin(), items.end(), item) != items.end();
 }
@@ -201,7 +199,7 @@ bool answers_personal_find(const proto::ConversationMeta& meta, std::string_view
 
 boost::asio::awaitable<CoreResult<std::string>> find_or_create_personal_channel(CoreState& state,
                                                                                 std::string workspace_id) {
-  if (in_compliance_mode(state)) co_return unexpected(CoreError::other(std::string(kPersonalChannelsInComplianceMode)));
+  if (core_in_compliance_mode(state)) co_return unexpected(CoreError::other(std::string(kPersonalChannelsInComplianceMode)));
 
   proto::ClientFrame find = client_frame(proto::FindPersonalChannelRequest{workspace_id});
   auto found = co_await request_reply(state, std::move(find), kFindPersonalChannelLabel,

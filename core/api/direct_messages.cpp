@@ -18,8 +18,6 @@ namespace velnor::api::conversations {
 
 namespace {
 
-bool in_compliance_mode(const CoreState& state) { return core_posture(state) == "compliance"; }
-
 std::vector<std::string> sorted_unique(std::vector<std::string> ids) {
   std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
@@ -113,7 +111,7 @@ boost::asio::awaitable<CoreResult<std::string>> adopt_found_conversation(CoreSta
 }
 
 boost::asio::awaitable<CoreResult<std::string>> open_dm(CoreState& state, std::string peer, std::string workspace_id) {
-  if (in_compliance_mode(state)) co_return unexpected(CoreError::other(std::string(kDmsInComplianceMode)));
+  if (core_in_compliance_mode(state)) co_return unexpected(CoreError::other(std::string(kDmsInComplianceMode)));
 
   const std::string self = core_self_user_id(state);
   const FindTarget target{std::string(kDmKind), normalise_group_members({peer}, self), self, workspace_id};
@@ -146,7 +144,7 @@ boost::asio::awaitable<CoreResult<std::string>> open_dm(CoreState& state, std::s
 
 boost::asio::awaitable<CoreResult<std::string>> open_group_dm(CoreState& state, std::vector<std::string> peers,
                                                               std::string workspace_id) {
-  if (in_compliance_mode(state)) co_return unexpected(CoreError::other(std::string(kGroupDmsInComplianceMode)));
+  if (core_in_compliance_mode(state)) co_return unexpected(CoreError::other(std::string(kGroupDmsInComplianceMode)));
 
   const std::string self = core_self_user_id(state);
   std::vector<std::string> members = normalise_group_members(std::move(peers), self);

@@ -25,6 +25,7 @@ CoreMetrics core_metrics(const CoreState& state) {
 }
 
 std::string core_posture(const CoreState& state) { return state.posture.get(); }
+bool core_in_compliance_mode(const CoreState& state) { return core_posture(state) == "compliance"; }
 std::string core_self_role(const CoreState& state) { return state.self_role.get(); }
 
 std::string core_fingerprint(CoreState& state) {

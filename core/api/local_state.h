@@ -33,6 +33,8 @@ struct CoreMetrics {
 CoreMetrics core_metrics(const CoreState& state);
 
 std::string core_posture(const CoreState& state);
+/// Whether the server runs the account in compliance mode (posture "compliance").
+bool core_in_compliance_mode(const CoreState& state);
 std::string core_self_role(const CoreState& state);
 std::string core_fingerprint(CoreState& state);
 bool core_is_approved(const CoreState& state);

@@ -45,27 +45,27 @@ namespace velnor {
 namespace {
 
 // Tag values in the order of the variants of ArtifactEvent::kind.
-constexpr std::string_view kTags[] = {"pub", "rev", "hide", "remove"};
+constexpr std::string_view kArtifactTags[] = {"pub", "rev", "hide", "remove"};
 
-constexpr std::size_t kMaxTitleChars = 200;
-constexpr std::size_t kMaxFileNameChars = 200;
+constexpr std::size_t kMaxArtifactTitleChars = 200;
+constexpr std::size_t kMaxArtifactFileNameChars = 200;
 constexpr std::size_t kMaxNoteChars = 200;
 
-using Check = Result<void, ArtifactError>;
+using ArtifactCheck = Result<void, ArtifactError>;
 
-Check check_target(const std::string& artifact) {
+ArtifactCheck check_target(const std::string& artifact) {
   if (is_blank(artifact)) return unexpected(ArtifactError::BadTarget);
   return {};
 }
 
-Check check_title(const std::string& title) {
+ArtifactCheck check_artifact_title(const std::string& title) {
   const std::size_t chars = count_scalars(trim(title));
-  if (chars == 0 || chars > kMaxTitleChars) return unexpected(ArtifactError::BadTitle);
+  if (chars == 0 || chars > kMaxArtifactTitleChars) return unexpected(ArtifactError::BadTitle);
   return {};
 }
 
-Check check_file(const ArtifactFile& f) {
-  if (is_blank(f.name) || count_scalars(f.name) > kMaxFileNameChars || !names_html_media_type(f.mime) ||
+ArtifactCheck check_file(const ArtifactFile& f) {
+  if (is_blank(f.name) || count_scalars(f.name) > kMaxArtifactFileNameChars || !names_html_media_type(f.mime) ||
       !f.att.is_object() || f.size == 0) {
     return unexpected(ArtifactError::BadFile);
   }
@@ -73,23 +73,23 @@ Check check_file(const ArtifactFile& f) {
   return {};
 }
 
-Check check_note(const std::string& note) {
+ArtifactCheck check_artifact_note(const std::string& note) {
   if (count_scalars(note) > kMaxNoteChars) return unexpected(ArtifactError::BadNote);
   return {};
 }
 
-Check validate(const ArtifactEvent::Pub& e) {
-  if (auto c = check_title(e.title); !c) return c;
+ArtifactCheck validate(const ArtifactEvent::Pub& e) {
+  if (auto c = check_artifact_title(e.title); !c) return c;
   return check_file(e.file);
 }
-Check validate(const ArtifactEvent::Rev& e) {
+ArtifactCheck validate(const ArtifactEvent::Rev& e) {
   if (auto c = check_target(e.artifact); !c) return c;
-  if (auto c = check_title(e.title); !c) return c;
+  if (auto c = check_artifact_title(e.title); !c) return c;
   if (auto c = check_file(e.file); !c) return c;
-  return check_note(e.note);
+  return check_artifact_note(e.note);
 }
-Check validate(const ArtifactEvent::Hide& e) { return check_target(e.artifact); }
-Check validate(const ArtifactEvent::Remove& e) { return check_target(e.artifact); }
+ArtifactCheck validate(const ArtifactEvent::Hide& e) { return check_target(e.artifact); }
+ArtifactCheck validate(const ArtifactEvent::Remove& e) { return check_target(e.artifact); }
 
 }  // namespace
 
@@ -118,7 +118,7 @@ bool names_html_media_type(std::string_view mime) noexcept {
 std::string write_artifact_event(const ArtifactEvent& ev) { return content_json::write_event(ev); }
 
 Result<ArtifactEvent, ArtifactError> parse_artifact_event(std::string_view text) {
-  return content_json::parse_event(text, kMaxArtifactEventBytes, kTags, &validate_artifact_event);
+  return content_json::parse_event(text, kMaxArtifactEventBytes, kArtifactTags, &validate_artifact_event);
 }
 
 Result<ArtifactFile, json::Error> read_artifact_file(json::Reader& reader) {

@@ -82,9 +82,9 @@ namespace velnor {
 namespace {
 
 // Tag values in the order of the variants of NoteEvent::kind.
-constexpr std::string_view kTags[] = {"create", "edit", "share", "hide", "remove", "ops", "snap"};
+constexpr std::string_view kNoteTags[] = {"create", "edit", "share", "hide", "remove", "ops", "snap"};
 
-constexpr std::size_t kMaxTitleChars = 200;
+constexpr std::size_t kMaxNoteTitleChars = 200;
 constexpr std::size_t kMaxBodyChars = 64000;
 constexpr std::size_t kMaxFiles = 25;
 constexpr std::size_t kMinOps = 1;
@@ -92,25 +92,25 @@ constexpr std::size_t kMaxOps = 512;
 constexpr std::size_t kMaxRuns = 8192;
 constexpr std::size_t kMaxVecEntries = 256;
 
-using Check = Result<void, NoteError>;
+using NoteCheck = Result<void, NoteError>;
 
-Check check_note(const std::string& note) {
+NoteCheck check_note_id(const std::string& note) {
   if (is_blank(note)) return unexpected(NoteError::BadTarget);
   return {};
 }
 
-Check check_title(const std::string& title) {
+NoteCheck check_note_title(const std::string& title) {
   const std::size_t chars = count_scalars(trim(title));
-  if (chars == 0 || chars > kMaxTitleChars) return unexpected(NoteError::BadTitle);
+  if (chars == 0 || chars > kMaxNoteTitleChars) return unexpected(NoteError::BadTitle);
   return {};
 }
 
-Check check_body(const std::string& body) {
+NoteCheck check_body(const std::string& body) {
   if (count_scalars(body) > kMaxBodyChars) return unexpected(NoteError::BadBody);
   return {};
 }
 
-Check check_files(const std::vector<NoteFile>& files) {
+NoteCheck check_files(const std::vector<NoteFile>& files) {
   if (files.size() > kMaxFiles) return unexpected(NoteError::BadFiles);
   std::set<std::string_view> refs;
   for (const auto& f : files) {
@@ -119,12 +119,12 @@ Check check_files(const std::vector<NoteFile>& files) {
   return {};
 }
 
-Check check_scope(const std::string& edit) {
+NoteCheck check_scope(const std::string& edit) {
   if (!edit.empty() && edit != "creator" && edit != "everyone") return unexpected(NoteError::BadScope);
   return {};
 }
 
-Check check_ops(const std::vector<NoteOp>& ops) {
+NoteCheck check_ops(const std::vector<NoteOp>& ops) {
   if (ops.size() < kMinOps || ops.size() > kMaxOps) return unexpected(NoteError::BadOps);
   for (const auto& op : ops) {
     if (!note_op_is_sound(op)) return unexpected(NoteError::BadOps);
@@ -132,7 +132,7 @@ Check check_ops(const std::vector<NoteOp>& ops) {
   return {};
 }
 
-Check check_state(const NoteEvent::Snap& s) {
+NoteCheck check_state(const NoteEvent::Snap& s) {
   if (s.runs.size() > kMaxRuns || s.vec.size() > kMaxVecEntries) return unexpected(NoteError::BadState);
   for (const auto& [site, counter] : s.vec) {
     if (!is_site_text(site)) return unexpected(NoteError::BadState);
@@ -148,31 +148,31 @@ Check check_state(const NoteEvent::Snap& s) {
 
 /// Runs the checks in order; the first failure wins.
 template <class... C>
-Check first_failure(C&&... checks) {
-  Check result;
+NoteCheck first_failure(C&&... checks) {
+  NoteCheck result;
   ((result = checks()) && ...);
   return result;
 }
 
-Check validate(const NoteEvent::Create& e) {
-  return first_failure([&] { return check_title(e.title); }, [&] { return check_body(e.body); },
+NoteCheck validate(const NoteEvent::Create& e) {
+  return first_failure([&] { return check_note_title(e.title); }, [&] { return check_body(e.body); },
                        [&] { return check_files(e.files); }, [&] { return check_scope(e.edit); });
 }
-Check validate(const NoteEvent::Edit& e) {
-  return first_failure([&] { return check_note(e.note); }, [&] { return check_title(e.title); },
+NoteCheck validate(const NoteEvent::Edit& e) {
+  return first_failure([&] { return check_note_id(e.note); }, [&] { return check_note_title(e.title); },
                        [&] { return check_body(e.body); }, [&] { return check_files(e.files); });
 }
-Check validate(const NoteEvent::Share& e) {
-  return first_failure([&] { return check_note(e.note); }, [&] { return check_scope(e.edit); });
+NoteCheck validate(const NoteEvent::Share& e) {
+  return first_failure([&] { return check_note_id(e.note); }, [&] { return check_scope(e.edit); });
 }
-Check validate(const NoteEvent::Hide& e) { return check_note(e.note); }
-Check validate(const NoteEvent::Remove& e) { return check_note(e.note); }
-Check validate(const NoteEvent::Ops& e) {
-  return first_failure([&] { return check_note(e.note); }, [&] { return check_ops(e.ops); },
+NoteCheck validate(const NoteEvent::Hide& e) { return check_note_id(e.note); }
+NoteCheck validate(const NoteEvent::Remove& e) { return check_note_id(e.note); }
+NoteCheck validate(const NoteEvent::Ops& e) {
+  return first_failure([&] { return check_note_id(e.note); }, [&] { return check_ops(e.ops); },
                        [&] { return check_files(e.files); });
 }
-Check validate(const NoteEvent::Snap& e) {
-  return first_failure([&] { return check_note(e.note); }, [&] { return check_title(e.title); },
+NoteCheck validate(const NoteEvent::Snap& e) {
+  return first_failure([&] { return check_note_id(e.note); }, [&] { return check_note_title(e.title); },
                        [&] { return check_body(e.body); }, [&] { return check_files(e.files); },
                        [&] { return check_state(e); });
 }
@@ -193,7 +193,7 @@ bool is_plugin_scope(std::string_view s) noexcept { return s == "mods" || s == "
 std::string write_note_event(const NoteEvent& ev) { return content_json::write_event(ev); }
 
 Result<NoteEvent, NoteError> parse_note_event(std::string_view text) {
-  return content_json::parse_event(text, kMaxNoteEventBytes, kTags, &validate_note_event);
+  return content_json::parse_event(text, kMaxNoteEventBytes, kNoteTags, &validate_note_event);
 }
 
 Result<void, NoteError> validate_note_event(const NoteEvent& ev) {

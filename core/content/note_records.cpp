@@ -9,7 +9,7 @@ constexpr std::size_t kMaxSiteChars = 16;
 constexpr std::size_t kMaxInsertChars = 8192;
 constexpr std::uint32_t kMaxDeleteChars = 64000;
 constexpr std::size_t kMaxFileRefChars = 32;
-constexpr std::size_t kMaxFileNameChars = 200;
+constexpr std::size_t kMaxNoteFileNameChars = 200;
 
 constexpr bool is_lower_alnum(char ch) noexcept { return (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9'); }
 
@@ -113,7 +113,7 @@ bool note_run_is_sound(const NoteRun& run) noexcept { return is_site_text(run.s)
 
 bool note_file_is_sound(const NoteFile& file) noexcept {
   return is_lower_alnum_text(file.ref, kMaxFileRefChars) && !is_blank(file.name) &&
-         count_scalars(file.name) <= kMaxFileNameChars && file.att.is_object();
+         count_scalars(file.name) <= kMaxNoteFileNameChars && file.att.is_object();
 }
 
 }  // namespace velnor

@@ -45,7 +45,7 @@ namespace velnor {
 namespace {
 
 // Tag values in the order of the variants of PollEvent::kind.
-constexpr std::string_view kTags[] = {"create", "vote", "close"};
+constexpr std::string_view kPollTags[] = {"create", "vote", "close"};
 
 constexpr std::size_t kMaxQuestionChars = 300;
 constexpr std::size_t kMinOptions = 2;
@@ -93,7 +93,7 @@ CoreError poll_refusal(PollError e) { return CoreError::other("poll_" + std::str
 std::string write_poll_event(const PollEvent& ev) { return content_json::write_event(ev); }
 
 Result<PollEvent, PollError> parse_poll_event(std::string_view text) {
-  return content_json::parse_event(text, kMaxPollEventBytes, kTags, &validate_poll_event);
+  return content_json::parse_event(text, kMaxPollEventBytes, kPollTags, &validate_poll_event);
 }
 
 Result<void, PollError> validate_poll_event(const PollEvent& ev) {

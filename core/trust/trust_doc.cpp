@@ -65,7 +65,7 @@ struct Record<TrustDoc> {
 namespace velnor {
 namespace {
 
-UserTrust& entry(TrustUsers& users, std::string_view user_id) {
+UserTrust& user_entry(TrustUsers& users, std::string_view user_id) {
   auto it = users.find(std::string(user_id));
   if (it == users.end()) it = users.emplace(std::string(user_id), UserTrust{}).first;
   return it->second;
@@ -101,7 +101,7 @@ TrustDoc parse_trust_doc(std::span<const std::uint8_t> bytes) {
 
 void merge_trust_doc(TrustUsers& local, const TrustDoc& incoming) {
   for (const auto& [user_id, theirs] : incoming.users) {
-    UserTrust& mine = entry(local, user_id);
+    UserTrust& mine = user_entry(local, user_id);
     mine.verified_fp.merge(theirs.verified_fp);
     mine.last_seen_fp.merge(theirs.last_seen_fp);
     mine.distrusted.merge(theirs.distrusted);
@@ -124,7 +124,7 @@ bool is_device_distrusted(const TrustUsers& users, std::string_view user_id, std
 
 void trust_mark_user(TrustUsers& users, std::string_view user_id, std::string_view fp, std::int64_t ts,
                      std::string_view device) {
-  UserTrust& u = entry(users, user_id);
+  UserTrust& u = user_entry(users, user_id);
   u.verified_fp.set(std::string(fp), ts, device);
   u.last_seen_fp.set(std::string(fp), ts, device);
   u.acknowledged_fp.set(std::nullopt, ts, device);
@@ -132,17 +132,17 @@ void trust_mark_user(TrustUsers& users, std::string_view user_id, std::string_vi
 
 void trust_set_user_a(TrustUsers& users, std::string_view user_id, std::string_view fp, std::int64_t ts,
                       std::string_view device) {
-  entry(users, user_id).acknowledged_fp.set(std::string(fp), ts, device);
+  user_entry(users, user_id).acknowledged_fp.set(std::string(fp), ts, device);
 }
 
 void trust_set_user_b(TrustUsers& users, std::string_view user_id, bool flag, std::int64_t ts,
                       std::string_view device) {
-  entry(users, user_id).distrusted.set(flag, ts, device);
+  user_entry(users, user_id).distrusted.set(flag, ts, device);
 }
 
 bool trust_set_user_c(TrustUsers& users, std::string_view user_id, std::string_view fp, std::int64_t ts,
                       std::string_view device) {
-  auto& seen = entry(users, user_id).last_seen_fp;
+  auto& seen = user_entry(users, user_id).last_seen_fp;
   if (seen.value && *seen.value == fp) return false;
   const bool replaced = seen.value.has_value();
   seen.set(std::string(fp), ts, device);
@@ -151,7 +151,7 @@ bool trust_set_user_c(TrustUsers& users, std::string_view user_id, std::string_v
 
 void trust_set_devices(TrustUsers& users, std::string_view user_id, std::string_view device_id, bool flag,
                        std::int64_t ts, std::string_view device) {
-  device_entry(entry(users, user_id), std::string(device_id)).set(flag, ts, device);
+  device_entry(user_entry(users, user_id), std::string(device_id)).set(flag, ts, device);
 }
 
 void encode_trust_rows(std::span<const ListedDevice> devices, const TrustUsers& users, std::string_view user_id,

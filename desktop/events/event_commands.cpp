@@ -17,12 +17,12 @@ Result<void, std::string> start_events(CommandContext& ctx) {
   return {};
 }
 
-constexpr shell::CommandRow kRows[] = {
+constexpr shell::CommandRow kEventRows[] = {
     shell::main_command<&start_events>("start_events"),
 };
 
 }  // namespace
 
-std::span<const shell::CommandRow> event_command_rows() { return kRows; }
+std::span<const shell::CommandRow> event_command_rows() { return kEventRows; }
 
 }  // namespace velnor::desktop

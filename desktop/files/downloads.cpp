@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "base/text.h"
 #include "crypto/base64.h"
 #include "desktop/files/file_names.h"
 #include "platform/folders/known_folders.h"
@@ -13,8 +14,6 @@
 
 namespace velnor::desktop {
 namespace {
-
-std::string errno_text(int err) { return std::error_code(err, std::generic_category()).message(); }
 
 enum class Created { yes, taken };
 

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
 #include <vector>
 
 #include "base/text.h"
@@ -15,10 +14,8 @@
 namespace velnor::desktop {
 namespace {
 
-std::string errno_text(int err) { return std::error_code(err, std::generic_category()).message(); }
-
 // The last component as the file system holds it (bytes), or empty.
-std::string last_component(const std::filesystem::path& path) {
+std::string last_name_component(const std::filesystem::path& path) {
   const std::string name = path.filename().native();
   return name == "." || name == ".." ? std::string() : name;
 }
@@ -26,7 +23,7 @@ std::string last_component(const std::filesystem::path& path) {
 }  // namespace
 
 std::string dropped_file_name(const std::filesystem::path& path) {
-  std::string name = last_component(path);
+  std::string name = last_name_component(path);
   if (name.empty() || !is_valid_utf8(name)) return "file";
   return name;
 }
@@ -56,7 +53,7 @@ Result<std::optional<DroppedFile>, std::string> read_dropped_file(const std::fil
   }
   ::close(fd);
   return std::optional<DroppedFile>(
-      DroppedFile{dropped_file_name(path), std::string(mime_type_for(last_component(path))), crypto::base64_encode(bytes)});
+      DroppedFile{dropped_file_name(path), std::string(mime_type_for(last_name_component(path))), crypto::base64_encode(bytes)});
 }
 
 }  // namespace velnor::desktop

@@ -70,7 +70,7 @@ Result<void, std::string> set_unread_badge(CommandContext& ctx, UnreadBadgeArgs 
 // The system bars follow the interface's colour scheme only where the system has them; here it has none.
 Result<void, std::string> set_system_bars(CommandContext&, SystemBarsArgs) { return {}; }
 
-constexpr shell::CommandRow kRows[] = {
+constexpr shell::CommandRow kInterfaceRows[] = {
     shell::main_command<&ui_ready>("ui_ready"),
     shell::main_command<&app_version>("app_version"),
     shell::main_command<&desktop_info>("desktop_info"),
@@ -81,6 +81,6 @@ constexpr shell::CommandRow kRows[] = {
 
 }  // namespace
 
-std::span<const shell::CommandRow> interface_command_rows() { return kRows; }
+std::span<const shell::CommandRow> interface_command_rows() { return kInterfaceRows; }
 
 }  // namespace velnor::desktop

@@ -19,13 +19,13 @@ Result<McpStatus, std::string> mcp_regenerate_token(CommandContext& ctx) {
   return regenerate_mcp_token(**state);
 }
 
-constexpr shell::CommandRow kRows[] = {
+constexpr shell::CommandRow kMcpRows[] = {
     shell::main_command<&mcp_status>("mcp_status"),
     shell::main_command<&mcp_regenerate_token>("mcp_regenerate_token"),
 };
 
 }  // namespace
 
-std::span<const shell::CommandRow> mcp_command_rows() { return kRows; }
+std::span<const shell::CommandRow> mcp_command_rows() { return kMcpRows; }
 
 }  // namespace velnor::desktop

@@ -72,7 +72,7 @@ Result<void, std::string> write_notif_policy(CommandContext& ctx, NotifPolicyArg
 // This platform has no push service: the registration is empty.
 Result<PushRegistration, std::string> get_push_token(CommandContext&) { return PushRegistration{}; }
 
-constexpr shell::CommandRow kRows[] = {
+constexpr shell::CommandRow kNotificationRows[] = {
     shell::main_command<&notify>("notify"),
     shell::main_command<&dismiss_notification>("dismiss_notification"),
     shell::main_command<&open_notification_settings>("open_notification_settings"),
@@ -83,6 +83,6 @@ constexpr shell::CommandRow kRows[] = {
 
 }  // namespace
 
-std::span<const shell::CommandRow> notification_command_rows() { return kRows; }
+std::span<const shell::CommandRow> notification_command_rows() { return kNotificationRows; }
 
 }  // namespace velnor::desktop

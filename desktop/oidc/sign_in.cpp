@@ -25,7 +25,7 @@ using namespace boost::asio::experimental::awaitable_operators;
 
 namespace {
 
-constexpr auto kAsTuple = asio::as_tuple(asio::use_awaitable);
+constexpr auto kSignInAsTuple = asio::as_tuple(asio::use_awaitable);
 
 // Binds `listener` to the first port of `ports` that is free on 127.0.0.1.
 std::optional<std::uint16_t> bind_first(asio::ip::tcp::acceptor& listener, const std::vector<std::uint16_t>& ports) {
@@ -78,7 +78,7 @@ asio::awaitable<Result<OidcLoginResult, std::string>> exchange_code(const std::s
     if (!worth_retrying(sent.error()) || std::chrono::steady_clock::now() - started >= options.retry_window)
       co_return unexpected("Token exchange failed: " + http::http_error_text(sent.error()));
     asio::steady_timer pause(co_await asio::this_coro::executor, options.retry_pause);
-    co_await pause.async_wait(kAsTuple);
+    co_await pause.async_wait(kSignInAsTuple);
   }
 
   if (!reply->is_success()) {
@@ -144,7 +144,7 @@ asio::awaitable<Result<OidcLoginResult, std::string>> oidc_login(platform::App& 
     co_return unexpected("Couldn't open your browser to sign in: " + opened.error());
 
   asio::steady_timer limit(co_await asio::this_coro::executor, options.redirect_wait);
-  auto waited = co_await (oidc_callback_server(listener, options.callback_read_limit) || limit.async_wait(kAsTuple));
+  auto waited = co_await (oidc_callback_server(listener, options.callback_read_limit) || limit.async_wait(kSignInAsTuple));
   boost::system::error_code ignored;
   listener.close(ignored);
   if (waited.index() == 1) co_return unexpected(std::string(kSignInTimedOut));

@@ -268,7 +268,7 @@ Result<void, std::string> revoke_recovery_key(CommandContext& ctx) {
   return {};
 }
 
-constexpr shell::CommandRow kRows[] = {
+constexpr shell::CommandRow kProfileRows[] = {
     shell::main_command<&select_profile>("select_profile"),
     shell::main_command<&list_profiles>("list_local_profiles"),
     shell::main_command<&delete_local_profiles>("delete_local_profiles"),
@@ -283,6 +283,6 @@ constexpr shell::CommandRow kRows[] = {
 
 }  // namespace
 
-std::span<const shell::CommandRow> profile_command_rows() { return kRows; }
+std::span<const shell::CommandRow> profile_command_rows() { return kProfileRows; }
 
 }  // namespace velnor::desktop

@@ -73,7 +73,7 @@ Result<void, std::string> set_server_config(CommandContext& ctx, SetServerConfig
   return {};
 }
 
-constexpr shell::CommandRow kRows[] = {
+constexpr shell::CommandRow kServerRows[] = {
     shell::main_command<&get_server_config>("get_server_config"),
     shell::main_command<&set_server_config>("set_server_config"),
     shell::main_command<&kc_url>("kc_url"),
@@ -82,6 +82,6 @@ constexpr shell::CommandRow kRows[] = {
 
 }  // namespace
 
-std::span<const shell::CommandRow> server_command_rows() { return kRows; }
+std::span<const shell::CommandRow> server_command_rows() { return kServerRows; }
 
 }  // namespace velnor::desktop

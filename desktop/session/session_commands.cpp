@@ -84,7 +84,7 @@ Result<void, std::string> sign_out(CommandContext& ctx) {
   return {};
 }
 
-constexpr shell::CommandRow kRows[] = {
+constexpr shell::CommandRow kSessionRows[] = {
     shell::main_command<&load_mgmt_session>("load_mgmt_session"),
     shell::main_command<&save_mgmt_session>("save_mgmt_session"),
     shell::main_command<&clear_mgmt_session>("clear_mgmt_session"),
@@ -93,6 +93,6 @@ constexpr shell::CommandRow kRows[] = {
 
 }  // namespace
 
-std::span<const shell::CommandRow> session_command_rows() { return kRows; }
+std::span<const shell::CommandRow> session_command_rows() { return kSessionRows; }
 
 }  // namespace velnor::desktop

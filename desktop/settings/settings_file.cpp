@@ -15,8 +15,6 @@
 namespace velnor::desktop {
 namespace {
 
-std::string errno_text(int err) { return std::strerror(err); }
-
 // Writes all of `text` to `fd` and flushes it to disk; the error is errno's.
 int write_all_and_sync(int fd, std::string_view text) {
   std::size_t done = 0;

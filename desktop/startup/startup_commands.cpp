@@ -56,7 +56,7 @@ Result<void, std::string> media_probe_result(CommandContext&, MediaProbeArgs a) 
   return {};
 }
 
-constexpr shell::CommandRow kRows[] = {
+constexpr shell::CommandRow kStartupRows[] = {
     shell::main_command<&startup_settings>("startup_settings"),
     shell::main_command<&set_startup_settings>("set_startup_settings"),
     shell::main_command<&device_name>("default_device_name"),
@@ -66,6 +66,6 @@ constexpr shell::CommandRow kRows[] = {
 
 }  // namespace
 
-std::span<const shell::CommandRow> startup_command_rows() { return kRows; }
+std::span<const shell::CommandRow> startup_command_rows() { return kStartupRows; }
 
 }  // namespace velnor::desktop

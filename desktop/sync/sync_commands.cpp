@@ -54,7 +54,7 @@ Result<WireSyncStatus, std::string> plugin_native_invoke(CommandContext& ctx, Pl
   return (*state)->plugin_native_invoke(a.plugin_id, a.cmd, a.args);
 }
 
-constexpr shell::CommandRow kRows[] = {
+constexpr shell::CommandRow kSyncRows[] = {
     shell::main_command<&sync_status>("sync_status"),
     shell::main_command<&sync_set_enabled>("sync_set_enabled"),
     shell::main_command<&plugin_native_invoke>("plugin_native_invoke"),
@@ -62,6 +62,6 @@ constexpr shell::CommandRow kRows[] = {
 
 }  // namespace
 
-std::span<const shell::CommandRow> sync_command_rows() { return kRows; }
+std::span<const shell::CommandRow> sync_command_rows() { return kSyncRows; }
 
 }  // namespace velnor::desktop

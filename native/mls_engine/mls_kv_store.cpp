@@ -15,7 +15,7 @@ constexpr std::string_view kBegin = "BEGIN IMMEDIATE";
 constexpr std::string_view kCommit = "COMMIT";
 constexpr std::string_view kRollback = "ROLLBACK";
 
-KvView text_bytes(std::string_view s) { return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()}; }
+KvView key_bytes(std::string_view s) { return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()}; }
 
 MlsKvError sql_error(const CoreError& e) { return MlsKvError::sql(e.text); }
 
@@ -193,7 +193,7 @@ KvResult<std::optional<KvBytes>> MlsKvStorage::read(std::string_view label, std:
 
 KvResult<void> MlsKvStorage::write(std::string_view label, std::string_view key_form, KvView value) {
   std::string json = json_byte_array(value);
-  auto r = kv_put(storage_key(label, key_form), text_bytes(json));
+  auto r = kv_put(storage_key(label, key_form), key_bytes(json));
   mls::secure_wipe(json.data(), json.size());
   return r;
 }
@@ -216,7 +216,7 @@ KvResult<void> MlsKvStorage::append_to_list(std::string_view label, KvView group
   if (!list) return unexpected(std::move(list.error()));
   list->emplace_back(element_json);
   const std::string json = write_kept_list(*list);
-  return kv_put(storage_key(label, key_form_group_id(group_id)), text_bytes(json));
+  return kv_put(storage_key(label, key_form_group_id(group_id)), key_bytes(json));
 }
 
 KvResult<void> MlsKvStorage::delete_list(std::string_view label, KvView group_id) {

@@ -35,7 +35,7 @@ CoreResult<std::unique_ptr<SecretEntry>> open_entry(KeySources& src, std::string
   return std::move(*entry);
 }
 
-bool path_exists(const std::filesystem::path& p) {
+bool key_path_exists(const std::filesystem::path& p) {
   std::error_code ec;
   (void)std::filesystem::symlink_status(p, ec);
   return !ec;
@@ -93,7 +93,7 @@ CoreResult<std::vector<std::uint8_t>> read_sidecar_bytes(const std::filesystem::
   return std::move(*bytes);
 }
 
-std::string_view as_text(const std::vector<std::uint8_t>& bytes) {
+std::string_view bytes_as_text(const std::vector<std::uint8_t>& bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
@@ -225,7 +225,7 @@ CoreResult<LoadedDbKey> load_db_key(KeySources& src, std::string_view profile_id
     return LoadedDbKey{std::move(key), std::move(*phrase)};
   }
 
-  if (stored.error().kind == SecretError::Kind::NoEntry && path_exists(sidecar)) {
+  if (stored.error().kind == SecretError::Kind::NoEntry && key_path_exists(sidecar)) {
     if (!src.env.recovery_code) {
       return unexpected(CoreError::storage(
           "the DB key is missing from the OS keychain, but a recovery sidecar exists (" + sidecar.string() +
@@ -234,7 +234,7 @@ CoreResult<LoadedDbKey> load_db_key(KeySources& src, std::string_view profile_id
     }
     auto bytes = read_sidecar_bytes(sidecar);
     if (!bytes) return unexpected(std::move(bytes).error());
-    auto key = unwrap_sidecar_key(*src.env.recovery_code, as_text(*bytes));
+    auto key = unwrap_sidecar_key(*src.env.recovery_code, bytes_as_text(*bytes));
     if (!key) return unexpected(std::move(key).error());
     auto w = (*entry)->write(*key);
     if (!w) return unexpected(CoreError::storage("keychain write failed: " + w.error().description));
@@ -262,7 +262,7 @@ CoreResult<void> recover_db_key_with_phrase(KeySources& src, std::string_view pr
                                             const std::filesystem::path& sidecar, std::string_view phrase) {
   auto bytes = read_sidecar_bytes(sidecar);
   if (!bytes) return unexpected(std::move(bytes).error());
-  auto key = unwrap_sidecar_key(phrase, as_text(*bytes));
+  auto key = unwrap_sidecar_key(phrase, bytes_as_text(*bytes));
   if (!key) return unexpected(std::move(key).error());
   auto done = write_and_verify(src, profile_id, *key, kRecoveredNotPersisted);
   crypto::wipe_string(*key);
@@ -271,7 +271,7 @@ CoreResult<void> recover_db_key_with_phrase(KeySources& src, std::string_view pr
 
 bool probe_db_key(KeySources& src, std::string_view profile_id, const std::filesystem::path& sidecar) {
   if (src.env.db_key || src.env.recovery_code) return false;
-  if (!path_exists(sidecar)) return false;
+  if (!key_path_exists(sidecar)) return false;
   auto entry = src.store.open(kKeychainService, account_of(profile_id));
   if (!entry) return false;
   auto stored = (*entry)->read();
