@@ -17,7 +17,8 @@ endfunction()
 # name their files relative to the project folder (an include path of every module), so that the compiler
 # cache serves them in every checkout. VELNOR_UNITY=OFF compiles every file on its own, which also shows a
 # file that leans on an include of the file before it in its batch. A file's names at namespace scope, its
-# anonymous namespace included, must differ from those of the other files of its module.
+# anonymous namespace included, must differ from those the other files of its module define in the same
+# namespace (overloads of one name on distinct types excepted).
 function(velnor_batches target var)
   cmake_parse_arguments(B "TESTS" "" "ALONE" ${ARGN})
   if(NOT VELNOR_UNITY)
@@ -103,8 +104,9 @@ endfunction()
 # to link and names the missing symbol). FUZZ_ONLY names the only files (relative to the calling folder) the
 # fuzz build's library holds, for a module of which the fuzz targets need a few readers.
 # UNOPTIMISED names files (relative to the calling folder) compiled at -O0 in the sanitizer flavour, each on
-# its own: those that instantiate Beast's WebSocket and TLS templates take 10 minutes and more each with
-# AddressSanitizer at -O2, and unoptimised build in a third of the time, just as instrumented.
+# its own: those that instantiate Beast's WebSocket, HTTP and TLS templates, which optimised under
+# AddressSanitizer take several times as long (10 minutes and more each at -O2) and unoptimised are
+# instrumented just the same.
 # The library's files are compiled in batches (velnor_batches), as are its test files.
 function(velnor_module name)
   cmake_parse_arguments(M "" "" "DEPS;PUBLIC_LIBS;PRIVATE_LIBS;TEST_LIBS;SERIAL_SUITES;FUZZ_SKIP;FUZZ_ONLY;UNOPTIMISED"
