@@ -5,6 +5,8 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include <functional>
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -133,9 +135,38 @@ class Failures {
   const std::string& url_;
 };
 
+// How a reply's body is read: its size limit and who hears of each piece.
+struct BodyReading {
+  std::size_t limit = kDefaultMaxBodyBytes;
+  std::function<void(const BodyChunk&)> on_chunk;
+};
+
+// Reads the body after its header, piece by piece when someone listens, at once otherwise.
+template <class Stream>
+asio::awaitable<error_code> read_body(Stream& stream, beast::flat_buffer& buffer,
+                                      bhttp::response_parser<bhttp::string_body>& parser, const BodyReading& reading) {
+  if (!reading.on_chunk) {
+    auto [ec, body_bytes] = co_await bhttp::async_read(stream, buffer, parser, kAsTuple);
+    (void)body_bytes;
+    co_return ec;
+  }
+  const unsigned status = parser.get().result_int();
+  std::optional<std::uint64_t> announced;
+  if (const auto length = parser.content_length()) announced = *length;
+  while (!parser.is_done()) {
+    const std::size_t before = parser.get().body().size();
+    auto [ec, read] = co_await bhttp::async_read_some(stream, buffer, parser, kAsTuple);
+    (void)read;
+    const std::size_t after = parser.get().body().size();
+    if (after > before) reading.on_chunk(BodyChunk{status, after - before, announced});
+    if (ec) co_return ec;
+  }
+  co_return error_code();
+}
+
 template <class Stream>
 asio::awaitable<Result<HttpResponse, HttpError>> exchange(Stream& stream, const bhttp::request<bhttp::string_body>& req,
-                                                          const HttpOptions& options, const Failures& fail) {
+                                                          const BodyReading& reading, const Failures& fail) {
   auto [wec, written] = co_await bhttp::async_write(stream, req, kAsTuple);
   (void)written;
   if (wec) co_return unexpected(fail(HttpErrorKind::Send, "error writing the request", wec));
@@ -143,7 +174,7 @@ asio::awaitable<Result<HttpResponse, HttpError>> exchange(Stream& stream, const 
   beast::flat_buffer buffer;
   bhttp::response_parser<bhttp::string_body> parser;
   parser.header_limit(kHeaderLimit);
-  parser.body_limit(options.max_body_bytes);
+  parser.body_limit(reading.limit);
   auto [hec, header_bytes] = co_await bhttp::async_read_header(stream, buffer, parser, kAsTuple);
   (void)header_bytes;
   // A declared length beyond the limit fails once the header is read: that is still a reply.
@@ -154,14 +185,10 @@ asio::awaitable<Result<HttpResponse, HttpError>> exchange(Stream& stream, const 
   out.status = parser.get().result_int();
   for (const auto& field : parser.get()) out.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
   error_code bec = too_long ? hec : error_code();
-  if (!bec && !parser.is_done()) {
-    auto [ec, body_bytes] = co_await bhttp::async_read(stream, buffer, parser, kAsTuple);
-    (void)body_bytes;
-    bec = ec;
-  }
+  if (!bec && !parser.is_done()) bec = co_await read_body(stream, buffer, parser, reading);
   if (bec == bhttp::error::body_limit) {
     out.body_error = fail(HttpErrorKind::Body, "reading the reply body",
-                          "the reply body exceeds the limit of " + std::to_string(options.max_body_bytes) + " bytes");
+                          "the reply body exceeds the limit of " + std::to_string(reading.limit) + " bytes");
     co_return out;
   }
   if (bec) {
@@ -183,6 +210,8 @@ asio::awaitable<Result<HttpResponse, HttpError>> run_request(std::shared_ptr<con
   for (const auto& [name, value] : request.headers) req.insert(name, value);
   req.body() = std::move(request.body);
   req.prepare_payload();
+  const BodyReading reading{request.max_body_bytes.value_or(shared->options.max_body_bytes),
+                            std::move(request.on_body_chunk)};
 
   const auto x = std::make_shared<Exchange>(ex);
   const Failures fail(*x, request.url);
@@ -207,7 +236,7 @@ asio::awaitable<Result<HttpResponse, HttpError>> run_request(std::shared_ptr<con
     auto [cec, ep] = co_await stream.async_connect(endpoints, kAsTuple);
     (void)ep;
     if (cec || x->timed_out) co_return unexpected(fail(HttpErrorKind::Connect, "tcp connect error", cec));
-    Result<HttpResponse, HttpError> out = co_await exchange(stream, req, shared->options, fail);
+    Result<HttpResponse, HttpError> out = co_await exchange(stream, req, reading, fail);
     co_return out;
   }
 
@@ -230,14 +259,26 @@ asio::awaitable<Result<HttpResponse, HttpError>> run_request(std::shared_ptr<con
                                 std::string("certificate verify failed: ") + X509_verify_cert_error_string(verdict)));
     co_return unexpected(fail(HttpErrorKind::Connect, "tls handshake error", hec));
   }
-  Result<HttpResponse, HttpError> out = co_await exchange(stream, req, shared->options, fail);
+  Result<HttpResponse, HttpError> out = co_await exchange(stream, req, reading, fail);
   co_return out;
 }
 
 }  // namespace
 
+namespace {
+
+// Beast also names three codes that only some servers use (444, 499 and 599): they have no standard phrase.
+bool has_standard_reason(bhttp::status s) {
+  return s != bhttp::status::unknown && s != bhttp::status::connection_closed_without_response &&
+         s != bhttp::status::client_closed_request && s != bhttp::status::network_connect_timeout_error;
+}
+
+}  // namespace
+
 std::string HttpResponse::status_line() const {
-  return std::to_string(status) + " " + std::string(bhttp::obsolete_reason(bhttp::int_to_status(status)));
+  const bhttp::status known = bhttp::int_to_status(status);
+  const std::string_view reason = has_standard_reason(known) ? bhttp::obsolete_reason(known) : "<unknown status code>";
+  return std::to_string(status) + " " + std::string(reason);
 }
 
 Result<HttpClient, std::string> HttpClient::build(HttpOptions options) {

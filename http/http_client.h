@@ -13,6 +13,8 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,12 +39,24 @@ struct HttpOptions {
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
+/// One piece of a reply's body as it arrived from the connection.
+struct BodyChunk {
+  unsigned status = 0;                     // the reply's status
+  std::size_t length = 0;                  // bytes of this piece
+  std::optional<std::uint64_t> announced;  // the reply's Content-Length, none without one
+};
+
 struct HttpRequest {
   std::string method = "GET";
   std::string url;
   Headers headers;  // sent after Host, and Content-Type and Content-Length when there is a body
   std::optional<std::string> content_type;
   std::string body;
+  /// The body size limit of this request's reply; the client's own when none.
+  std::optional<std::size_t> max_body_bytes;
+  /// Called on the request's strand for every piece of the reply body, before the piece is kept; a
+  /// reply whose body arrives in one read gives one call. Not called for a reply without a body.
+  std::function<void(const BodyChunk&)> on_body_chunk;
 };
 
 struct HttpResponse {
@@ -52,7 +66,8 @@ struct HttpResponse {
   /// Set when the header arrived but the body could not be read (then `body` is empty).
   std::optional<HttpError> body_error;
 
-  /// The status number, a space and the standard reason phrase of that number: "404 Not Found".
+  /// The status number, a space and the standard reason phrase of that number: "404 Not Found"; a number
+  /// without a standard phrase reads "599 <unknown status code>".
   std::string status_line() const;
   bool is_success() const { return status >= 200 && status <= 299; }
 };

@@ -1,6 +1,9 @@
 #include "http/http_client.h"
 
+#include <atomic>
 #include <future>
+#include <mutex>
+#include <thread>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
@@ -74,7 +77,9 @@ TEST(HttpClient, SendsTheRequestAndReadsTheReply) {
                                                 .url = server.base_url() + "/a/b?x=1",
                                                 .headers = {{"X-Extra", "yes"}},
                                                 .content_type = "application/x-www-form-urlencoded",
-                                                .body = "k=v"});
+                                                .body = "k=v",
+                                                .max_body_bytes = std::nullopt,
+                                                .on_body_chunk = {}});
   ASSERT_TRUE(reply.has_value()) << http_error_text(reply.error());
   EXPECT_EQ(reply->status, 201u);
   EXPECT_EQ(reply->status_line(), "201 Created");
@@ -96,11 +101,13 @@ TEST(HttpClient, SendsTheRequestAndReadsTheReply) {
 
 TEST(HttpClient, StatusLinesUseTheStandardReasonPhrase) {
   for (const auto& [status, line] : std::vector<std::pair<unsigned, std::string>>{
-           {400, "400 Bad Request"}, {404, "404 Not Found"}, {500, "500 Internal Server Error"}, {204, "204 No Content"}}) {
+           {400, "400 Bad Request"}, {404, "404 Not Found"}, {500, "500 Internal Server Error"}, {204, "204 No Content"},
+           {503, "503 Service Unavailable"}, {599, "599 <unknown status code>"}, {499, "499 <unknown status code>"},
+           {299, "299 <unknown status code>"}}) {
     HttpResponse r;
     r.status = status;
     EXPECT_EQ(r.status_line(), line);
-    EXPECT_EQ(r.is_success(), status == 204);
+    EXPECT_EQ(r.is_success(), status == 204 || status == 299);
   }
 }
 
@@ -159,6 +166,63 @@ TEST(HttpClient, ABodyBeyondTheLimitIsABodyError) {
   ASSERT_TRUE(at.has_value());
   EXPECT_FALSE(at->body_error.has_value());
   EXPECT_EQ(at->body.size(), 2048u);
+}
+
+TEST(HttpClient, ABodyInPartsReachesTheListenerPieceByPiece) {
+  for (const bool announce : {true, false}) {
+    SCOPED_TRACE(announce ? "Content-Length" : "chunked");
+    std::mutex mutex;
+    std::vector<BodyChunk> heard;
+    std::atomic<std::size_t> count{0};
+    HttpTestServer server([&](const HttpTestRequest&) {
+      auto reply = HttpTestReply::in_parts({std::string(100, 'a'), std::string(200, 'b'), std::string(50, 'c')}, 0ms,
+                                           announce, 599);
+      // Each part goes out once the client has heard of the one before.
+      reply.before_part = [&count](std::size_t i) {
+        for (int n = 0; n < 1000 && count.load() < i; ++n) std::this_thread::sleep_for(5ms);
+      };
+      return reply;
+    });
+    HttpRequest request = get(server.base_url() + "/package");
+    request.on_body_chunk = [&](const BodyChunk& chunk) {
+      std::lock_guard lock(mutex);
+      heard.push_back(chunk);
+      count.store(heard.size());
+    };
+    const auto reply = send(client(), std::move(request));
+    ASSERT_TRUE(reply.has_value()) << http_error_text(reply.error());
+    EXPECT_EQ(reply->status_line(), "599 <unknown status code>");
+    EXPECT_EQ(reply->body, std::string(100, 'a') + std::string(200, 'b') + std::string(50, 'c'));
+    const std::optional<std::uint64_t> announced = announce ? std::optional<std::uint64_t>(350) : std::nullopt;
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(heard.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(heard[i].status, 599u);
+      EXPECT_EQ(heard[i].length, (std::vector<std::size_t>{100, 200, 50}[i]));
+      EXPECT_EQ(heard[i].announced, announced);
+    }
+  }
+}
+
+TEST(HttpClient, ARequestMaySetItsOwnBodyLimit) {
+  HttpTestServer server([](const HttpTestRequest&) {
+    return HttpTestReply::in_parts({std::string(3000, 'x'), std::string(3000, 'y')}, 0ms, false);
+  });
+  const HttpClient small = client(with_body_limit(1000));
+  HttpRequest larger = get(server.base_url() + "/");
+  larger.max_body_bytes = 6000;
+  const auto fits = send(small, std::move(larger));
+  ASSERT_TRUE(fits.has_value());
+  EXPECT_FALSE(fits->body_error.has_value());
+  EXPECT_EQ(fits->body.size(), 6000u);
+
+  HttpRequest tighter = get(server.base_url() + "/");
+  tighter.max_body_bytes = 5999;
+  const auto over = send(client(), std::move(tighter));
+  ASSERT_TRUE(over.has_value());
+  ASSERT_TRUE(over->body_error.has_value()) << "a body without a length is held to the limit as it grows";
+  EXPECT_NE(http_error_text(*over->body_error).find("exceeds the limit of 5999 bytes"), std::string::npos);
+  EXPECT_TRUE(over->body.empty());
 }
 
 TEST(HttpClient, HttpsVerifiesTheChainAndTheHostName) {

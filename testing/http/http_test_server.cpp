@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <thread>
+#include <tuple>
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -11,6 +12,7 @@
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
@@ -21,6 +23,7 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace bhttp = boost::beast::http;
 using tcp = asio::ip::tcp;
+using boost::system::error_code;
 
 namespace {
 constexpr auto kAsTuple = asio::as_tuple(asio::use_awaitable);
@@ -55,6 +58,43 @@ struct HttpTestServer::State {
 namespace {
 
 template <class Stream>
+asio::awaitable<void> answer_in_parts(Stream& stream, const HttpTestReply& reply) {
+  bhttp::response<bhttp::empty_body> res{static_cast<bhttp::status>(reply.status), 11};
+  if (!reply.content_type.empty()) res.set(bhttp::field::content_type, reply.content_type);
+  for (const auto& [name, value] : reply.headers) res.insert(name, value);
+  std::size_t total = 0;
+  for (const auto& part : reply.parts) total += part.size();
+  if (reply.announce_length) {
+    res.content_length(total);
+  } else {
+    res.chunked(true);
+  }
+  res.keep_alive(false);
+  bhttp::response_serializer<bhttp::empty_body> head(res);
+  auto [hec, head_bytes] = co_await bhttp::async_write_header(stream, head, kAsTuple);
+  (void)head_bytes;
+  if (hec) co_return;
+  for (std::size_t i = 0; i < reply.parts.size(); ++i) {
+    if (i > 0) {
+      if (reply.pause.count() > 0) {
+        asio::steady_timer wait(co_await asio::this_coro::executor, reply.pause);
+        co_await wait.async_wait(kAsTuple);
+      }
+      if (reply.before_part) reply.before_part(i);
+    }
+    const auto& part = reply.parts[i];
+    error_code ec;
+    if (reply.announce_length) {
+      std::tie(ec, std::ignore) = co_await asio::async_write(stream, asio::buffer(part), kAsTuple);
+    } else {
+      std::tie(ec, std::ignore) = co_await asio::async_write(stream, bhttp::make_chunk(asio::buffer(part)), kAsTuple);
+    }
+    if (ec) co_return;
+  }
+  if (!reply.announce_length) co_await asio::async_write(stream, bhttp::make_chunk_last(), kAsTuple);
+}
+
+template <class Stream>
 asio::awaitable<void> answer(HttpTestServer::State& st, Stream& stream) {
   beast::flat_buffer buffer;
   bhttp::request<bhttp::string_body> req;
@@ -78,8 +118,13 @@ asio::awaitable<void> answer(HttpTestServer::State& st, Stream& stream) {
     co_await forever.async_wait(kAsTuple);
     co_return;
   }
+  if (!reply.parts.empty()) {
+    co_await answer_in_parts(stream, reply);
+    co_return;
+  }
   bhttp::response<bhttp::string_body> res{static_cast<bhttp::status>(reply.status), 11};
   if (!reply.content_type.empty()) res.set(bhttp::field::content_type, reply.content_type);
+  for (const auto& [name, value] : reply.headers) res.insert(name, value);
   res.body() = reply.body;
   res.prepare_payload();
   res.keep_alive(false);
