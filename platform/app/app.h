@@ -22,6 +22,7 @@ class Opener;
 class SecretStore;
 class SingleInstance;
 class Tray;
+class UpdateInstaller;
 class Windows;
 
 /// What the program's build says about it.
@@ -46,6 +47,7 @@ struct App {
   SecretStore& secrets;
   SingleInstance& single_instance;
   Lifecycle& lifecycle;
+  UpdateInstaller& installer;
   ManagedState state;
 };
 

@@ -11,6 +11,7 @@
 #include "platform/dialogs/fake_dialogs.h"
 #include "platform/events/fake_event_sink.h"
 #include "platform/folders/fake_known_folders.h"
+#include "platform/installer/fake_update_installer.h"
 #include "platform/instance/fake_single_instance.h"
 #include "platform/lifecycle/fake_lifecycle.h"
 #include "platform/notify/fake_notifier.h"
@@ -42,6 +43,7 @@ struct FakePlatform {
   MemorySecretStore secrets;
   FakeSingleInstance single_instance;
   FakeLifecycle lifecycle;
+  FakeUpdateInstaller installer;
   App app;
 };
 

@@ -23,7 +23,8 @@ DesktopLinuxPlatform::DesktopLinuxPlatform(AppInfo info, std::vector<std::string
       deep_links(info.identifier, info.product_name, program, std::move(schemes), args),
       single_instance(SocketSingleInstance::default_folder(info.identifier),
                       [this](std::function<void()> work) { lifecycle.post(std::move(work)); }),
+      installer(program),
       app{std::move(info), windows,   windows,    tray,    notifier,        opener,    dialogs, clipboard,
-          autostart,       folders,   deep_links, secrets, single_instance, lifecycle, {}} {}
+          autostart,       folders,   deep_links, secrets, single_instance, lifecycle, installer, {}} {}
 
 }  // namespace velnor::platform::gtk

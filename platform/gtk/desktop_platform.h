@@ -17,6 +17,7 @@
 #include "platform/gtk/libnotify_notifier.h"
 #include "platform/gtk/webkit_windows.h"
 #include "platform/linux/gio_opener.h"
+#include "platform/linux/self_replacing_installer.h"
 #include "platform/linux/socket_single_instance.h"
 #include "platform/linux/xdg_autostart.h"
 #include "platform/linux/xdg_deep_links.h"
@@ -50,6 +51,7 @@ struct DesktopLinuxPlatform {
   XdgDeepLinks deep_links;
   LibsecretStore secrets;
   SocketSingleInstance single_instance;
+  SelfReplacingInstaller installer;
   App app;
 };
 

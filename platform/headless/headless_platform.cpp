@@ -12,7 +12,8 @@ HeadlessLinuxPlatform::HeadlessLinuxPlatform(AppInfo info, std::vector<std::stri
       lifecycle(std::move(args)),
       single_instance(SocketSingleInstance::default_folder(info.identifier),
                       [this](std::function<void()> work) { lifecycle.post(std::move(work)); }),
+      installer(program),
       app{std::move(info), windows,   events,     tray,    notifier,        opener,    dialogs, clipboard,
-          autostart,       folders,   deep_links, secrets, single_instance, lifecycle, {}} {}
+          autostart,       folders,   deep_links, secrets, single_instance, lifecycle, installer, {}} {}
 
 }  // namespace velnor::platform

@@ -1,6 +1,6 @@
 #pragma once
 // The platform of a Linux machine without a window layer: the Linux facilities (single instance, known
-// folders, autostart, deep links, opener, credential store) with windows, tray, notifications, dialogs,
+// folders, autostart, deep links, opener, credential store, the installer of updates) with windows, tray, notifications, dialogs,
 // clipboard and the event loop of the headless layer, and the application handle over them.
 
 #include <filesystem>
@@ -12,6 +12,7 @@
 #include "platform/headless/headless_lifecycle.h"
 #include "platform/headless/headless_windows.h"
 #include "platform/linux/gio_opener.h"
+#include "platform/linux/self_replacing_installer.h"
 #include "platform/linux/socket_single_instance.h"
 #include "platform/linux/xdg_autostart.h"
 #include "platform/linux/xdg_deep_links.h"
@@ -41,6 +42,7 @@ struct HeadlessLinuxPlatform {
   LibsecretStore secrets;
   HeadlessLifecycle lifecycle;
   SocketSingleInstance single_instance;
+  SelfReplacingInstaller installer;
   App app;
 };
 
