@@ -9,8 +9,11 @@
 #include "desktop/mcp/mcp_commands.h"
 #include "desktop/notifications/notification_commands.h"
 #include "desktop/oidc/oidc_commands.h"
+#include "desktop/profile/backup_commands.h"
 #include "desktop/profile/profile_commands.h"
 #include "desktop/server/server_commands.h"
+#include "desktop/server/server_requests.h"
+#include "desktop/server/update_commands.h"
 #include "desktop/session/session_commands.h"
 #include "desktop/startup/startup_commands.h"
 #include "desktop/sync/sync_commands.h"
@@ -32,6 +35,9 @@ std::span<const std::span<const CommandRow>> program_command_areas() {
       notification_command_rows(),
       sync_command_rows(),
       mcp_command_rows(),
+      server_request_command_rows(),
+      backup_command_rows(),
+      update_command_rows(),
   };
   return areas;
 }

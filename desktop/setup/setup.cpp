@@ -18,6 +18,7 @@
 #include "desktop/state/app_state.h"
 #include "desktop/state/profile_services.h"
 #include "desktop/sync/sync_state.h"
+#include "desktop/update/updater.h"
 #include "native/actor/actor_text.h"
 #include "native/sqlcipher/backup.h"
 #include "platform/folders/known_folders.h"
@@ -63,9 +64,14 @@ platform::PlatformResult<void> show_main_window(platform::App& app) {
   return window->show();
 }
 
-// Step 4. No updater facility exists on this platform yet; without an endpoint and key it stays off.
-void add_updater(const UpdaterConfig& config, const Diagnostics& say) {
+// Step 4. The updater facility, over the platform's installer; without an endpoint and key it stays off
+// (its check says so) and start-up goes on.
+void add_updater(platform::App& app, const UpdaterConfig& config, const Diagnostics& say) {
   if (!config.configured()) say("updater not configured (no release endpoint or verification key): updates are off");
+  UpdaterSettings settings;
+  settings.config = config;
+  settings.current_version = app.info.version;
+  app.state.manage(std::make_shared<UpdaterFacility>(std::move(settings), app.installer));
 }
 
 // Steps 16 to 18 after the locked test: the database opened with its key, or the text that degrades.
@@ -90,7 +96,7 @@ platform::PlatformResult<void> setup(platform::App& app, SetupOptions options) {
   }
   // 3. The autostart facility is part of the application handle, made with its "--autostart" argument.
   // 4. The updater.
-  add_updater(options.updater, say);
+  add_updater(app, options.updater, say);
   // 5. The shell's own states.
   app.state.manage(std::make_shared<PendingUpdate>());
   app.state.manage(std::make_shared<SavedDownloads>());

@@ -50,7 +50,8 @@ struct SetupOptions {
   static SetupOptions from_process(std::vector<std::string> args, UpdaterConfig updater);
 };
 
-/// The setup hook. Registers PendingUpdate, SavedDownloads, SyncState, ProfileServices and AppState.
+/// The setup hook. Registers UpdaterFacility, PendingUpdate, SavedDownloads, SyncState, ProfileServices and
+/// AppState.
 platform::PlatformResult<void> setup(platform::App& app, SetupOptions options);
 
 }  // namespace velnor::desktop

@@ -57,7 +57,15 @@ class RecordingCores {
 };
 
 struct SetupShell {
-  SetupShell() : shell({server_command_rows(), profile_command_rows(), session_command_rows()}) {}
+  SetupShell() : SetupShell(std::vector<std::span<const shell::CommandRow>>{}) {}
+  /// With the rows of `more` areas besides the server, profile and session commands.
+  explicit SetupShell(std::vector<std::span<const shell::CommandRow>> more) : shell(with_basic_rows(std::move(more))) {}
+
+  static std::vector<std::span<const shell::CommandRow>> with_basic_rows(
+      std::vector<std::span<const shell::CommandRow>> more) {
+    more.insert(more.begin(), {server_command_rows(), profile_command_rows(), session_command_rows()});
+    return more;
+  }
 
   std::filesystem::path data() const { return shell.root() / "data"; }
 

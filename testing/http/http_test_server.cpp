@@ -125,7 +125,9 @@ asio::awaitable<void> answer(HttpTestServer::State& st, Stream& stream) {
   bhttp::response<bhttp::string_body> res{static_cast<bhttp::status>(reply.status), 11};
   if (!reply.content_type.empty()) res.set(bhttp::field::content_type, reply.content_type);
   for (const auto& [name, value] : reply.headers) res.insert(name, value);
-  res.body() = reply.body;
+  // A 1xx, 204 or 304 reply has no body (Beast refuses to write one).
+  const bool bodiless = reply.status < 200 || reply.status == 204 || reply.status == 304;
+  if (!bodiless) res.body() = reply.body;
   res.prepare_payload();
   res.keep_alive(false);
   co_await bhttp::async_write(stream, res, kAsTuple);

@@ -1,0 +1,117 @@
+#include "desktop/profile/backup_commands.h"
+
+#include <filesystem>
+#include <optional>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "base/text.h"
+#include "core/core_error.h"
+#include "desktop/profile/profile_files.h"
+#include "desktop/state/app_state.h"
+#include "desktop/state/profile_services.h"
+#include "desktop/views/shell_views.h"
+#include "native/sqlcipher/backup.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/folders/known_folders.h"
+#include "platform/lifecycle/lifecycle.h"
+
+namespace velnor::desktop {
+
+struct RestoreBackupArgs {
+  std::string path;
+  std::string code;
+};
+
+}  // namespace velnor::desktop
+
+template <>
+struct velnor::json::Record<velnor::desktop::RestoreBackupArgs> {
+  using T = velnor::desktop::RestoreBackupArgs;
+  static constexpr std::string_view expecting = "restore_from_backup arguments";
+  static constexpr Field<T> fields[] = {required<&T::path>("path"), required<&T::code>("code")};
+};
+
+namespace velnor::desktop {
+
+namespace fs = std::filesystem;
+using shell::CommandContext;
+
+std::string backup_file_name(WallTime now) {
+  return fmt::format("velnor-backup-{}.velnorbackup", ms_since_epoch(now) / 1000);
+}
+
+namespace {
+
+// The Downloads folder, else the home folder; else the path facility's text.
+platform::PlatformResult<fs::path> backup_folder(platform::KnownFolders& folders) {
+  if (auto downloads = folders.downloads()) return downloads;
+  return folders.home();
+}
+
+Result<BackupExport, std::string> export_backup(CommandContext& ctx) {
+  auto state = ctx.state<AppState>("state");
+  if (!state) return unexpected(std::move(state).error());
+  auto folder = backup_folder(ctx.app.folders);
+  if (!folder) return unexpected(std::move(folder).error());
+  const fs::path destination = *folder / backup_file_name(std::chrono::system_clock::now());
+  auto db = (*state)->core_handle();
+  if (!db) return unexpected(std::move(db).error());
+  const crypto::SecretString key = (*state)->db_key_text();
+  auto code = native::export_backup_file(**db, key, destination);
+  if (!code) return unexpected(core_error_text(std::move(code).error()));
+  return BackupExport{destination.string(), std::string(code->data(), code->size())};
+}
+
+Result<std::optional<std::string>, std::string> pick_backup_file(CommandContext& ctx) {
+  platform::OpenFileDialog dialog;
+  dialog.filters.push_back(platform::FileFilter{std::string(kBackupFilterName), {std::string(kBackupExtension)}});
+  const auto chosen = ctx.app.dialogs.pick_file(dialog);
+  if (!chosen) return std::optional<std::string>();
+  return std::optional(chosen->string());
+}
+
+// Checks the file against the code and stages it; the staged profile's id.
+Result<std::string, std::string> stage_restore(native::KeySources& keys, const fs::path& backup,
+                                               std::string_view code, const fs::path& profiles_dir,
+                                               std::string_view active_id) {
+  // Only whether the file opens with the code matters here; why it does not is not shown.
+  if (auto contents = native::read_backup_header(backup, code); !contents) return unexpected(std::string(kBackupUnreadableError));
+  auto staged = native::stage_backup_restore(keys, backup, code, profiles_dir, active_id);
+  if (!staged) return unexpected(std::string(kBackupStageErrorPrefix) + core_error_text(std::move(staged).error()));
+  return std::move(staged->profile_id);
+}
+
+/// Ends the process and starts the program again. The product's restart does not return; the test fake
+/// records it and returns, and the command then answers null, which no page of the real program sees.
+Result<void, std::string> restore_from_backup(CommandContext& ctx, RestoreBackupArgs args) {
+  auto state = ctx.state<AppState>("state");
+  if (!state) return unexpected(std::move(state).error());
+  auto services = ctx.state<ProfileServices>("services");
+  if (!services) return unexpected(std::move(services).error());
+  auto data_dir = ctx.app.folders.app_data();
+  if (!data_dir) return unexpected(std::move(data_dir).error());
+  const std::string active_id = (*state)->active_profile_id();
+  const crypto::SecretString code(trim(args.code));
+  crypto::wipe_string(args.code);
+
+  auto target = stage_restore((*services)->keys, args.path, code, *data_dir / "profiles", active_id);
+  if (!target) return unexpected(std::move(target).error());
+  (*state)->clear_snapshot();
+  if (auto written = write_active_profile(*data_dir, *target); !written) return written;
+  ctx.app.lifecycle.restart();
+  return {};
+}
+
+constexpr shell::CommandRow kBackupRows[] = {
+    shell::blocking_command<&export_backup>("export_backup"),
+    shell::blocking_command<&pick_backup_file>("pick_backup_file"),
+    shell::blocking_command<&restore_from_backup>("restore_from_backup"),
+};
+
+}  // namespace
+
+std::span<const shell::CommandRow> backup_command_rows() { return kBackupRows; }
+
+}  // namespace velnor::desktop
