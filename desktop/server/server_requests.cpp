@@ -7,6 +7,7 @@
 
 #include "base/text.h"
 #include "desktop/server/server_url.h"
+#include "desktop/settings/settings_json.h"
 #include "desktop/state/app_state.h"
 #include "http/form_encoding.h"
 #include "http/http_client.h"
