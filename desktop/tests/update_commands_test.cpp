@@ -90,9 +90,9 @@ struct UpdateShell {
   }
   platform::App& app() { return shell.app(); }
   ReplyOutcome invoke(std::string command) { return shell.invoke(std::move(command)); }
-  std::vector<std::string> progress() const {
+  std::vector<std::string> progress() {
     std::vector<std::string> out;
-    for (const auto& e : const_cast<UpdateShell*>(this)->shell.fakes().events.named(kUpdateProgressEvent))
+    for (const auto& e : shell.fakes().events.named(kUpdateProgressEvent))
       out.push_back(e.payload);
     return out;
   }
