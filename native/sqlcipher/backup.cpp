@@ -205,10 +205,10 @@ CoreResult<bool> finish_staged_restore(KeySources& src, const fs::path& profile_
   std::optional<SecretString> parked;
   {
     auto entry = src.store.open(kKeychainService, account);
-    if (!entry) return unexpected(CoreError::storage("keychain unavailable: " + entry.error().description));
+    if (!entry) return unexpected(CoreError::storage(std::string(kKeychainUnavailable) + entry.error().description));
     auto read = (*entry)->read();
     if (read) {
-      parked = into_secret(*read);
+      parked = std::move(*read);
     } else if (read.error().kind != platform::SecretError::Kind::NoEntry) {
       return unexpected(CoreError::storage("keychain error: " + read.error().description));
     }

@@ -31,7 +31,7 @@ std::string account_of(std::string_view account_id) {
 
 CoreResult<std::unique_ptr<SecretEntry>> open_entry(KeySources& src, std::string_view account_id) {
   auto entry = src.store.open(kKeychainService, account_of(account_id));
-  if (!entry) return unexpected(CoreError::storage("keychain unavailable: " + entry.error().description));
+  if (!entry) return unexpected(CoreError::storage(std::string(kKeychainUnavailable) + entry.error().description));
   return std::move(*entry);
 }
 
@@ -187,7 +187,7 @@ CoreResult<SecretString> create_db_key(KeySources& src, std::string_view profile
     auto entry = open_entry(src, profile_id);
     if (!entry) return unexpected(std::move(entry).error());
     auto existing = (*entry)->read();
-    if (existing) return into_secret(*existing);
+    if (existing) return std::move(*existing);
     if (existing.error().kind != SecretError::Kind::NoEntry) {
       return unexpected(CoreError::storage("keychain error: " + existing.error().description +
                                            " — set VELNOR_DB_KEY only for development"));
@@ -214,7 +214,7 @@ CoreResult<LoadedDbKey> load_db_key(KeySources& src, std::string_view profile_id
   auto stored = (*entry)->read();
 
   if (stored) {
-    SecretString key = into_secret(*stored);
+    SecretString key = std::move(*stored);
     auto text = read_sidecar_text(sidecar);
     if (text && is_phrase_form(*text)) return LoadedDbKey{std::move(key), std::nullopt};
     auto phrase = write_recovery_sidecar(key, sidecar);
@@ -250,6 +250,10 @@ CoreResult<LoadedDbKey> load_db_key(KeySources& src, std::string_view profile_id
     return LoadedDbKey{std::move(*key), std::nullopt};
   }
 
+  // A store that cannot be reached (or did not answer in time) would only keep create_db_key waiting as
+  // long again for the same answer.
+  if (stored.error().kind == SecretError::Kind::Unavailable)
+    return unexpected(CoreError::storage(std::string(kKeychainUnavailable) + stored.error().description));
   entry->reset();
   auto key = create_db_key(src, profile_id);
   if (!key) return unexpected(std::move(key).error());
@@ -269,17 +273,22 @@ CoreResult<void> recover_db_key_with_phrase(KeySources& src, std::string_view pr
   return done;
 }
 
-bool probe_db_key(KeySources& src, std::string_view profile_id, const std::filesystem::path& sidecar) {
-  if (src.env.db_key || src.env.recovery_code) return false;
-  if (!key_path_exists(sidecar)) return false;
+KeyProbe probe_db_key_state(KeySources& src, std::string_view profile_id, const std::filesystem::path& sidecar) {
+  if (src.env.db_key || src.env.recovery_code) return {};
+  if (!key_path_exists(sidecar)) return {};
   auto entry = src.store.open(kKeychainService, account_of(profile_id));
-  if (!entry) return false;
+  if (!entry) return KeyProbe{false, entry.error().description};
   auto stored = (*entry)->read();
   if (stored) {
     crypto::wipe_string(*stored);
-    return false;
+    return {};
   }
-  return stored.error().kind == SecretError::Kind::NoEntry;
+  if (stored.error().kind == SecretError::Kind::Unavailable) return KeyProbe{false, stored.error().description};
+  return KeyProbe{stored.error().kind == SecretError::Kind::NoEntry, std::nullopt};
+}
+
+bool probe_db_key(KeySources& src, std::string_view profile_id, const std::filesystem::path& sidecar) {
+  return probe_db_key_state(src, profile_id, sidecar).locked;
 }
 
 CoreResult<SecretString> rotate_recovery_sidecar(KeySources& src, std::string_view profile_id,

@@ -26,11 +26,13 @@ namespace velnor::native {
 
 inline constexpr std::string_view kKeychainService = "velnor";
 inline constexpr std::string_view kKeychainAccountPrefix = "db-key-";
+/// The start of every failure to reach the credential store; the store's description follows.
+inline constexpr std::string_view kKeychainUnavailable = "keychain unavailable: ";
 
 using crypto::SecretString;
 
-/// Moves a secret that arrived in a plain string (from the credential store, a hex or Base64 writer) into
-/// wiped memory, wiping the plain one.
+/// Moves a secret that arrived in a plain string (from a hex or Base64 writer) into wiped memory, wiping
+/// the plain one.
 inline SecretString into_secret(std::string& text) {
   SecretString out(text.data(), text.size());
   crypto::wipe_string(text);
@@ -67,6 +69,15 @@ struct LoadedDbKey {
 /// True when the profile is locked: no override, no recovery variable, a sidecar present, a store that
 /// opens, and no entry in it. Never writes, never fails.
 bool probe_db_key(KeySources& src, std::string_view profile_id, const std::filesystem::path& sidecar);
+
+/// probe_db_key's answer, and the store's description when it was asked and could not be reached or did
+/// not answer in time (Unavailable): loading the key would then fail with "keychain unavailable: " and
+/// that description, after waiting as long again.
+struct KeyProbe {
+  bool locked = false;
+  std::optional<std::string> store_unavailable;
+};
+KeyProbe probe_db_key_state(KeySources& src, std::string_view profile_id, const std::filesystem::path& sidecar);
 
 CoreResult<LoadedDbKey> load_db_key(KeySources& src, std::string_view profile_id,
                                     const std::filesystem::path& sidecar);

@@ -2,6 +2,7 @@
 // An in-memory SecretStore for tests, with switches that make each kind of failure happen on demand.
 // Thread-safe.
 
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -23,8 +24,17 @@ class MemorySecretStore final : public SecretStore {
   };
 
   SecretResult<std::unique_ptr<SecretEntry>> open(std::string_view service, std::string_view account) override;
+  /// Fails every call in flight and every later one with Unavailable "the store's calls were cancelled".
+  void cancel_all() override;
 
-  /// Direct access for setting up and checking a test, past every fault.
+  /// While held, every call (open, read, write, delete) waits until release_calls() or cancel_all(): a
+  /// store that does not answer.
+  void hold_calls();
+  void release_calls();
+  /// The calls waiting now.
+  std::size_t waiting_calls() const;
+
+  /// Direct access for setting up and checking a test, past every fault, in plain strings.
   std::optional<std::string> get(std::string_view service, std::string_view account) const;
   void put(std::string_view service, std::string_view account, std::string secret);
   void erase(std::string_view service, std::string_view account);
@@ -39,8 +49,16 @@ class MemorySecretStore final : public SecretStore {
   class Entry;
   using Key = std::pair<std::string, std::string>;
 
+  /// Waits (with `lock` held on mutex_) while calls are held; the cancellation's error once cancel_all()
+  /// was called.
+  std::optional<SecretError> wait_turn(std::unique_lock<std::mutex>& lock);
+
   mutable std::mutex mutex_;
-  std::map<Key, std::string, std::less<>> secrets_;
+  std::condition_variable released_;
+  bool held_ = false;
+  bool cancelled_ = false;
+  std::size_t waiting_ = 0;
+  std::map<Key, crypto::SecretString, std::less<>> secrets_;
   Faults faults_;
   std::size_t writes_ = 0;
 };
