@@ -195,13 +195,17 @@ boost::asio::awaitable<CoreResult<void>> add_device_to_group(CoreState& state, s
                                                              ExpectedOwner owner) {
   auto own_id = core_device_id(state);
   if (!own_id) co_return unexpected(CoreError::unauthorized());
-  // Only a device whose attestation proves it belongs to the expected owner joins a secure group.
+  // Only a device whose attestation proves it belongs to the expected owner joins a secure group. A device
+  // of the signed-in user proves it with a key its own devices know, whoever asked for it.
   if (!attestation) co_return unexpected(attestation_refused());
+  if (owner.identity_fps.empty() && owner.user_id == core_self_user_id(state))
+    owner = co_await own_device_owner(state, device_id);
   const bool verified = state.engine.with([&](std::unique_ptr<MlsEngine>& engine) {
     return engine && engine->verify_key_package_attestation(mls_bytes(device_id), key_package.data, *attestation);
   });
   if (!verified || !names_owner(*attestation, owner)) co_return unexpected(attestation_refused());
-  auto recorded = co_await trust_api::check_identity_change(state, device_id, *attestation);
+  // The caller matched the attestation with the owner it expects: it is recorded as it is.
+  auto recorded = co_await trust_api::record_expected_owner(state, device_id, *attestation);
   if (!recorded) co_return unexpected(std::move(recorded).error());
 
   auto added = with_engine(state, [&](MlsEngine& engine) {

@@ -12,6 +12,8 @@
 #include "core/api/inbound_sender.h"
 #include "core/api/local_state.h"
 #include "core/api/self_group.h"
+#include "core/api/trust.h"
+#include "core/trust/trust_doc.h"
 #include "core/trust_change.h"
 #include "proto/client_frame.h"
 
@@ -39,66 +41,72 @@ std::vector<std::string> members_of(CoreState& state, const std::string& group) 
   return listed ? std::move(*listed) : std::vector<std::string>{};
 }
 
-/// Whether this device holds the account identity: it founded the account, or an own device handed the
-/// identity over.
-boost::asio::awaitable<bool> holds_account_identity(CoreState& state) {
-  if (core_is_first_device(state)) co_return true;
-  auto secret = co_await state.store->get_identity_secret();
-  co_return secret && secret->has_value();
+/// This device proposes its removal from a "self:" group it will not use; the group is not listed.
+boost::asio::awaitable<CoreResult<void>> leave_self_group(CoreState& state, const std::string& group) {
+  auto proposed = co_await device::propose_self_removal(state, group);
+  (void)proposed;
+  co_return CoreResult<void>{};
 }
 
-/// Whether every member of `group` but this device has an attested, unrevoked owner row naming the
-/// signed-in user, all rows with one identity fingerprint.
+/// Whether every member of `group` but this device is an own device (is_attested_own_device), all with
+/// one identity fingerprint.
 boost::asio::awaitable<bool> members_are_attested_own_devices(CoreState& state, const std::string& group,
                                                               const std::string& own_id) {
   auto members = with_engine(state, [&](MlsEngine& engine) { return engine.member_identities(mls_bytes(group)); });
   if (!members) co_return false;
-  const DeviceOwners owners = co_await known_owners(state);
+  const KnownOwners owners = co_await known_owners(state);
   std::optional<std::string> identity_fp;
   for (const auto& m : *members) {
     if (m == own_id) continue;
-    if (!is_attested_own_device(state, owners, m)) co_return false;
-    const std::string& fp = owners.at(m).identity_fp;
+    if (!is_attested_own_device(owners, m)) co_return false;
+    const std::string& fp = owners.rows.at(m).identity_fp;
     if (fp.empty() || (identity_fp && *identity_fp != fp)) co_return false;
     identity_fp = fp;
   }
   co_return true;
 }
 
-/// Makes `group` the own-devices group (or keeps the current one, leaving `group`), then lists it.
-boost::asio::awaitable<CoreResult<void>> adopt_self_group(CoreState& state, const std::string& group) {
+/// Makes `group`, whose other members proved to be own devices, the own-devices group when this device
+/// has none. An existing one is never given up for a group this device was put into, with one exception:
+/// a group of this device alone gives way when `account_proven` (every other member of `group` attests
+/// with the account key this device holds, which no device outside the account can), so that a device
+/// that made a group of its own joins the account's. Otherwise this device leaves `group`.
+boost::asio::awaitable<CoreResult<void>> adopt_self_group(CoreState& state, const std::string& group,
+                                                          bool account_proven) {
   const std::optional<std::string> current = state.self_group_id.get();
-  if (!current) {
-    state.self_group_id.set(group);
-    auto stored = co_await state.store->set_self_group(group);
-    if (!stored) co_return unexpected(std::move(stored).error());
-    state.own_sync_pending.store(true);
-  } else if (*current != group) {
+  if (current && *current != group) {
     auto old_members = with_engine(state, [&](MlsEngine& engine) { return engine.member_identities(mls_bytes(*current)); });
-    if (old_members && old_members->size() >= 2) {
-      // The current group already joins devices of the account: this device leaves the new one.
-      auto proposed = co_await device::propose_self_removal(state, group);
-      (void)proposed;
-      co_return CoreResult<void>{};
+    const bool alone = old_members && old_members->size() < 2;
+    if (!alone || !account_proven) {
+      auto left = co_await leave_self_group(state, group);
+      co_return left;
     }
+  }
+  if (current != group) {
     state.self_group_id.set(group);
     auto stored = co_await state.store->set_self_group(group);
     if (!stored) co_return unexpected(std::move(stored).error());
-    auto forgotten = co_await state.store->forget_conversation(*current);
-    (void)forgotten;
+    if (current) {
+      auto forgotten = co_await state.store->forget_conversation(*current);
+      (void)forgotten;
+    }
     state.own_sync_pending.store(true);
   }
   auto added = co_await state.store->add_conversation(group);
   co_return added;
 }
 
-/// The attestation of `device` in the push when it proves an own device for the leaf key `leaf_key`.
+/// The attestation of `member` in the push when it proves an own device: about that device, naming the
+/// signed-in user, verifying against the member's leaf key and, while this device holds the account
+/// identity (`account_fp`), made with the account key.
 const proto::DeviceAttestation* own_device_attestation(CoreState& state, const proto::ConversationAttestations& push,
-                                                       const MemberFingerprint& member, const std::string& self_user) {
+                                                       const MemberFingerprint& member, const std::string& self_user,
+                                                       const std::optional<std::string>& account_fp) {
   for (const auto& entry : push.entries) {
     if (entry.device_id != member.identity || entry.revoked || !entry.attestation) continue;
     const proto::DeviceAttestation& att = *entry.attestation;
     if (att.device_id != member.identity || att.user_id != self_user || att.identity_key.empty()) continue;
+    if (account_fp && fmt_identity_fingerprint(att.identity_key) != *account_fp) continue;
     const bool valid = state.engine.with([&](std::unique_ptr<MlsEngine>& engine) {
       return engine && engine->verify_attestation(att, member.signature_key);
     });
@@ -110,10 +118,10 @@ const proto::DeviceAttestation* own_device_attestation(CoreState& state, const p
 boost::asio::awaitable<void> record_device_changes(CoreState& state, const std::string& conv,
                                                    const std::vector<std::string>& added,
                                                    const std::vector<std::string>& removed) {
-  const DeviceOwners owners = co_await known_owners(state);
+  const KnownOwners owners = co_await known_owners(state);
   const auto owner_of = [&](const std::string& device) {
-    auto it = owners.find(device);
-    return it == owners.end() ? std::string() : it->second.user_id;
+    auto it = owners.rows.find(device);
+    return it == owners.rows.end() ? std::string() : it->second.user_id;
   };
   for (const auto& d : added) record_trust_change(state, conv, owner_of(d), d, "device_added");
   for (const auto& d : removed) record_trust_change(state, conv, owner_of(d), d, "device_removed");
@@ -132,9 +140,11 @@ boost::asio::awaitable<CoreResult<void>> apply_welcome(CoreState& state, const p
   const std::string group = std::move(joined->group_id);
   if (group.starts_with(kSelfGroupPrefix) && !core_self_user_id(state).empty()) {
     const std::string own_id = core_device_id(state).value_or(std::string());
-    const bool own_identity = co_await holds_account_identity(state);
-    if (own_identity && co_await members_are_attested_own_devices(state, group, own_id)) {
-      auto adopted = co_await adopt_self_group(state, group);
+    const std::optional<std::string> account_fp = co_await trust_api::held_account_fingerprint(state);
+    bool proven = false;
+    if (account_fp) proven = co_await members_are_attested_own_devices(state, group, own_id);
+    if (proven) {
+      auto adopted = co_await adopt_self_group(state, group, true);
       co_return adopted;
     }
     // Whether the group joins the account's own devices is settled by its members' attestations.
@@ -160,11 +170,12 @@ boost::asio::awaitable<CoreResult<void>> adopt_self_group_on_attestations(CoreSt
   if (std::none_of(members->begin(), members->end(), [&](const MemberFingerprint& m) { return m.identity == *own_id; }))
     co_return CoreResult<void>{};
 
+  const std::optional<std::string> account_fp = co_await trust_api::held_account_fingerprint(state);
   bool own_devices = true;
   std::optional<std::vector<std::uint8_t>> identity_key;
   for (const auto& m : *members) {
     if (m.identity == *own_id) continue;
-    const proto::DeviceAttestation* att = own_device_attestation(state, push, m, self_user);
+    const proto::DeviceAttestation* att = own_device_attestation(state, push, m, self_user, account_fp);
     if (!att || (identity_key && *identity_key != att->identity_key)) {
       own_devices = false;
       break;
@@ -178,12 +189,17 @@ boost::asio::awaitable<CoreResult<void>> adopt_self_group_on_attestations(CoreSt
     return taken;
   });
   if (own_devices) {
-    auto adopted = co_await adopt_self_group(state, group);
-    if (!adopted || !held) co_return adopted;
+    auto adopted = co_await adopt_self_group(state, group, account_fp.has_value());
+    if (!adopted || !held || state.self_group_id.get() != group) co_return adopted;
     std::vector<std::uint8_t> provision(held->secret.begin(), held->secret.end());
     auto identity = co_await take_identity(state, group, provision);
     crypto::secure_wipe(provision);
     co_return identity;
+  }
+  // A "self:" group that is not the account's never displaces the own-devices group: this device leaves it.
+  if (state.self_group_id.get()) {
+    auto left = co_await leave_self_group(state, group);
+    co_return left;
   }
   auto added = co_await state.store->add_conversation(group);
   co_return added;
@@ -234,8 +250,8 @@ boost::asio::awaitable<CoreResult<void>> apply_proposal(CoreState& state, const 
     // In the own-devices group only a device's removal of itself is committed here, and only when MLS
     // authenticated it as an attested own device.
     if (stored->sender.empty() || *stored->removed != stored->sender) co_return CoreResult<void>{};
-    const DeviceOwners owners = co_await known_owners(state);
-    if (!is_attested_own_device(state, owners, stored->sender)) co_return CoreResult<void>{};
+    const KnownOwners owners = co_await known_owners(state);
+    if (!is_attested_own_device(owners, stored->sender)) co_return CoreResult<void>{};
   }
   auto commit = with_engine(state, [&](MlsEngine& engine) { return engine.commit_proposals(mls_bytes(conv)); });
   if (!commit) co_return CoreResult<void>{};

@@ -2,8 +2,9 @@
 // The inbound group messages that change this device's groups rather than carry content: a Welcome joins
 // a group, a commit moves one to its next epoch, a proposal waits to be committed. Besides the engine this
 // keeps the group of the account's own devices current (adopting a "self:" group only once its other
-// members prove to be own devices), forgets a "self:" group that removed this device, leaves superfluous
-// ones, commits removals others proposed, and records the devices a commit added and removed, as the
+// members prove to be own devices, with the account key while this device holds it), forgets a "self:"
+// group that removed this device, leaves superfluous ones and any that would displace the own-devices
+// group, commits removals others proposed, and records the devices a commit added and removed, as the
 // group's membership before and after it tells, for the interface.
 //
 // Each step's failures are swallowed unless stated; the errors returned are those of the store writes
@@ -23,7 +24,10 @@ boost::asio::awaitable<CoreResult<void>> apply_proposal(CoreState& state, const 
 
 /// A "self:" group this device joined and that is not (yet) its own-devices group, once the server sent
 /// its members' attestations: adopted when every other member's attestation verifies against its leaf
-/// key and names the signed-in user, all with one identity key; listed as an ordinary conversation
+/// key and names the signed-in user, all with one identity key (the account key, while this device holds
+/// it). An own-devices group that joins other devices is never replaced, and one of this device alone
+/// only by a group proven with the account key: this device leaves the newcomer instead. A group that is
+/// not adopted is left when this device has an own-devices group, listed as an ordinary conversation
 /// otherwise. Other pushes change nothing.
 boost::asio::awaitable<CoreResult<void>> adopt_self_group_on_attestations(CoreState& state,
                                                                           const proto::ConversationAttestations& push);

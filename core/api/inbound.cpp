@@ -66,11 +66,11 @@ boost::asio::awaitable<bool> provision_matches_own_devices(CoreState& state, con
   auto members = with_engine(state, [&](MlsEngine& engine) { return engine.member_identities(mls_bytes(self_group)); });
   if (!members || fp.empty()) co_return false;
   const std::string own_id = core_device_id(state).value_or(std::string());
-  const DeviceOwners owners = co_await known_owners(state);
+  const KnownOwners owners = co_await known_owners(state);
   bool any = false;
   for (const auto& m : *members) {
     if (m == own_id) continue;
-    if (!is_attested_own_device(state, owners, m) || owners.at(m).identity_fp != fp) co_return false;
+    if (!is_attested_own_device(owners, m) || owners.rows.at(m).identity_fp != fp) co_return false;
     any = true;
   }
   co_return any;
@@ -256,6 +256,12 @@ boost::asio::awaitable<CoreResult<void>> take_identity(CoreState& state, const s
   if (!stored) co_return unexpected(std::move(stored).error());
   if (*stored) {
     if (**stored != provision) record_trust_change(state, {}, core_self_user_id(state), {}, "identity_conflict");
+    co_return CoreResult<void>{};
+  }
+  // Only a device the account's devices approved takes the identity from them: one that was never
+  // approved has no business holding the account's key, whoever offers it.
+  if (!core_is_approved(state)) {
+    core_diagnostic(state, "identity hand-over refused: this device has not been approved");
     co_return CoreResult<void>{};
   }
   if (!(co_await provision_matches_own_devices(state, self_group, provision))) {

@@ -30,9 +30,9 @@ using InboundOutcome = boost::asio::awaitable<CoreResult<std::optional<CoreEvent
 InboundOutcome process_inbound_message(CoreState& state, proto::MlsMessage message);
 
 /// Takes over the account identity `provision` that an own device handed over in `self_group`: only when
-/// no identity is stored yet and its key is the one every other member is attested with (a different
-/// stored one is recorded as an "identity_conflict"); a refused one leaves one diagnostic line. The error
-/// is that of the engine or of a store write.
+/// no identity is stored yet, this device has been approved, and its key is the one every other member
+/// is attested with (a different stored one is recorded as an "identity_conflict"); a refused one leaves
+/// one diagnostic line. The error is that of the engine or of a store write.
 boost::asio::awaitable<CoreResult<void>> take_identity(CoreState& state, const std::string& self_group,
                                                        const std::vector<std::uint8_t>& provision);
 

@@ -8,17 +8,27 @@
 
 namespace velnor::api::messaging {
 
-boost::asio::awaitable<DeviceOwners> known_owners(CoreState& state) {
-  auto owners = co_await trust_api::load_device_owners(state);
-  if (!owners) co_return DeviceOwners{};
-  co_return std::move(*owners);
+boost::asio::awaitable<KnownOwners> known_owners(CoreState& state) {
+  KnownOwners out;
+  if (auto owners = co_await trust_api::load_device_owners(state)) out.rows = std::move(*owners);
+  out.self_user = core_self_user_id(state);
+  out.account_fp = co_await trust_api::held_account_fingerprint(state);
+  if (out.account_fp) {
+    if (auto marks = co_await state.store->list_verified())
+      for (auto& m : *marks) out.approved.insert_or_assign(std::move(m.device_id), std::move(m.fingerprint));
+  }
+  co_return out;
 }
 
-bool is_attested_own_device(const CoreState& state, const DeviceOwners& owners, std::string_view device) {
-  const std::string self_user = core_self_user_id(state);
-  if (self_user.empty()) return false;
-  auto it = owners.find(std::string(device));
-  return it != owners.end() && it->second.attested && !it->second.revoked && it->second.user_id == self_user;
+bool is_attested_own_device(const KnownOwners& owners, std::string_view device) {
+  if (owners.self_user.empty()) return false;
+  auto it = owners.rows.find(std::string(device));
+  if (it == owners.rows.end()) return false;
+  const DeviceOwnerRow& row = it->second;
+  if (!row.attested || row.revoked || row.user_id != owners.self_user) return false;
+  if (!owners.account_fp || row.identity_fp == *owners.account_fp) return true;
+  auto mark = owners.approved.find(row.device_id);
+  return mark != owners.approved.end() && !row.identity_fp.empty() && mark->second == row.identity_fp;
 }
 
 boost::asio::awaitable<void> ask_attestations_once(CoreState& state, std::string conv, std::string device) {
@@ -40,15 +50,15 @@ boost::asio::awaitable<std::optional<InboundSender>> authenticate_sender(CoreSta
                                                                          std::string_view envelope_user) {
   if (authenticated.empty()) co_return std::nullopt;
   if (!envelope_device.empty() && envelope_device != authenticated) co_return std::nullopt;
-  const DeviceOwners owners = co_await known_owners(state);
+  const KnownOwners owners = co_await known_owners(state);
   InboundSender out;
   out.device = std::move(authenticated);
-  auto it = owners.find(out.device);
-  if (it != owners.end() && it->second.attested) {
+  auto it = owners.rows.find(out.device);
+  if (it != owners.rows.end() && it->second.attested) {
     if (!envelope_user.empty() && envelope_user != it->second.user_id) co_return std::nullopt;
     out.user = it->second.user_id;
     out.attested = true;
-    out.is_self = is_attested_own_device(state, owners, out.device);
+    out.is_self = is_attested_own_device(owners, out.device);
     co_return out;
   }
   out.user = std::string(envelope_user);

@@ -5,11 +5,13 @@
 // owner, is refused. Where no attested owner is known yet (devices that other members added), the
 // envelope's user is kept for display only and the conversation's attestations are asked for.
 //
-// Only an attested owner row naming the signed-in user lets a message act for that user (its own typing,
-// history requests, what the own devices synchronise).
+// Only an own device (an attested owner row naming the signed-in user and, while this device holds the
+// account identity, the account key) lets a message act for that user (its own typing, history
+// requests, what the own devices synchronise).
 //
 // Threading: core actor thread.
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,12 +31,24 @@ struct InboundSender {
   friend bool operator==(const InboundSender&, const InboundSender&) = default;
 };
 
-/// Every device-owner record; a store failure counts as none.
-boost::asio::awaitable<DeviceOwners> known_owners(CoreState& state);
+/// The device-owner records, with what tells the account's own devices among them.
+struct KnownOwners {
+  DeviceOwners rows;        // by device id; a store failure counts as none
+  std::string self_user;    // the signed-in user, empty until known
+  std::optional<std::string> account_fp;  // the account key's fingerprint while this device holds it
+  std::map<std::string, std::string> approved;  // device id -> the fingerprint the user approved it with
+};
 
-/// Whether `device` has an attested, unrevoked owner row naming the signed-in user (never before that
-/// user is known).
-bool is_attested_own_device(const CoreState& state, const DeviceOwners& owners, std::string_view device);
+/// Every device-owner record, and, while this device holds the account identity, the account key and
+/// the verification marks of the user's approvals.
+boost::asio::awaitable<KnownOwners> known_owners(CoreState& state);
+
+/// Whether `device` is one of the account's own devices: an attested, unrevoked owner row naming the
+/// signed-in user (never before that user is known) and, while this device holds the account identity,
+/// carrying the account key's fingerprint or the one the user approved that device with (a device that
+/// has not taken the account identity over yet). A device attested for the user under any other key is
+/// nobody's own.
+bool is_attested_own_device(const KnownOwners& owners, std::string_view device);
 
 /// Asks the server for the conversation's attestations (client request 78), once per unattributed device
 /// of the conversation while the core runs, so that a device that joins later is looked up too; the

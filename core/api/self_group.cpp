@@ -6,6 +6,7 @@
 
 #include "core/api/devices.h"
 #include "core/api/engine_call.h"
+#include "core/api/inbound_sender.h"
 #include "core/api/local_state.h"
 #include "core/api/request.h"
 #include "core/api/self_group_content.h"
@@ -44,6 +45,19 @@ bool fills_small_group(const std::vector<proto::DeviceInfo>& devices, bool self_
   if (candidates.size() == 2) return true;
   return self_groups_known && std::all_of(candidates.begin(), candidates.end(),
                                           [](const proto::DeviceInfo* d) { return d->self_group_size < 2; });
+}
+
+/// Whether every member of the self group but this device is an own device: attested with the account
+/// key, or approved by the user under the very key it attests with. A device the server slipped in is
+/// neither.
+boost::asio::awaitable<bool> members_may_hold_identity(CoreState& state, const std::string& group,
+                                                       const std::string& own_id) {
+  auto members = with_engine(state, [&](MlsEngine& engine) { return engine.member_identities(mls_bytes(group)); });
+  if (!members) co_return false;
+  const messaging::KnownOwners owners = co_await messaging::known_owners(state);
+  co_return std::all_of(members->begin(), members->end(), [&](const std::string& m) {
+    return m == own_id || messaging::is_attested_own_device(owners, m);
+  });
 }
 
 }  // namespace
@@ -100,6 +114,10 @@ boost::asio::awaitable<CoreResult<void>> provision_identity(CoreState& state) {
   if (!group) co_return CoreResult<void>{};
   std::optional<std::string> own_id = core_device_id(state);
   if (!own_id) co_return unexpected(CoreError::unauthorized());
+  if (!(co_await members_may_hold_identity(state, *group, *own_id))) {
+    core_diagnostic(state, "identity hand-over withheld: the own-devices group holds a device the account never approved");
+    co_return CoreResult<void>{};
+  }
   auto secret = with_engine(state, [](MlsEngine& engine) { return engine.identity_secret(); });
   if (!secret) co_return unexpected(std::move(secret).error());
   WireContent content;

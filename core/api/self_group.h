@@ -32,7 +32,9 @@ boost::asio::awaitable<CoreResult<std::string>> create_self_group(CoreState& sta
 boost::asio::awaitable<void> reconcile_self_group(CoreState& state, std::vector<proto::DeviceInfo> devices,
                                                   bool self_groups_known);
 
-/// Sends the account identity secret to the self group (nothing to send without a self group).
+/// Sends the account identity secret to the self group (nothing to send without a self group). Withheld,
+/// with one diagnostic line, while the group holds a device that is neither an own device nor one the
+/// user approved under the key it attests with.
 boost::asio::awaitable<CoreResult<void>> provision_identity(CoreState& state);
 
 }  // namespace velnor::api::device

@@ -13,6 +13,7 @@
 #include "core/trust/trust_doc.h"
 #include "core/trust/user_trust_status.h"
 #include "core/trust_change.h"
+#include "crypto/secret.h"
 
 namespace velnor::api::trust_api {
 
@@ -79,7 +80,43 @@ boost::asio::awaitable<CoreResult<DeviceOwners>> load_device_owners(CoreState& s
   co_return owners;
 }
 
+boost::asio::awaitable<std::optional<std::string>> held_account_fingerprint(CoreState& state) {
+  if (!core_is_first_device(state)) {
+    auto secret = co_await state.store->get_identity_secret();
+    if (secret && !secret->has_value()) co_return std::nullopt;
+    if (secret) crypto::secure_wipe(**secret);
+  }
+  co_return core_fingerprint(state);
+}
+
+boost::asio::awaitable<bool> approved_with(CoreState& state, const std::string& device_id,
+                                           const std::string& fingerprint) {
+  if (fingerprint.empty()) co_return false;
+  auto marks = co_await state.store->list_verified();
+  if (!marks) co_return false;
+  co_return std::any_of(marks->begin(), marks->end(), [&](const VerifiedRow& m) {
+    return m.device_id == device_id && m.fingerprint == fingerprint;
+  });
+}
+
 boost::asio::awaitable<CoreResult<void>> check_identity_change(CoreState& state, std::string device_id,
+                                                               proto::DeviceAttestation attestation) {
+  const std::string self_user = core_self_user_id(state);
+  if (!self_user.empty() && attestation.user_id == self_user) {
+    const std::string fp = fmt_identity_fingerprint(attestation.identity_key);
+    const std::optional<std::string> account = co_await held_account_fingerprint(state);
+    bool vouched = !account || fp == *account;
+    if (!vouched) vouched = co_await approved_with(state, device_id, fp);
+    if (!vouched) {
+      record_trust_change(state, {}, self_user, device_id, "identity_conflict");
+      co_return CoreResult<void>{};
+    }
+  }
+  auto recorded = co_await record_expected_owner(state, std::move(device_id), std::move(attestation));
+  co_return recorded;
+}
+
+boost::asio::awaitable<CoreResult<void>> record_expected_owner(CoreState& state, std::string device_id,
                                                                proto::DeviceAttestation attestation) {
   const std::string fp = fmt_identity_fingerprint(attestation.identity_key);
   auto owners = co_await load_device_owners(state);

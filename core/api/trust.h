@@ -7,6 +7,7 @@
 // the TrustDoc. Each write of the document stamps its registers with the state's clock and this device's
 // id, raises the trust document event and saves the document. All run on the core actor thread.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,13 +29,33 @@ inline constexpr std::string_view kDevicesDisagree =
 /// Every device-owner record of the store, by device id.
 boost::asio::awaitable<CoreResult<DeviceOwners>> load_device_owners(CoreState& state);
 
+/// The fingerprint of the account identity key while this device holds the account identity (it made
+/// the account, or the identity was handed to it); none before. A store that cannot tell counts as
+/// holding it, so that the stricter rule applies.
+boost::asio::awaitable<std::optional<std::string>> held_account_fingerprint(CoreState& state);
+
 /// Records the owner of `device_id` from an attestation the caller has verified, keeping a revocation
 /// already recorded. The attestation's identity key is compared with the one known for its user (the
 /// last seen, else the verified one, else that of the user's other attested devices): the first key of a
 /// user is recorded as seen; a different one is recorded too and reported as "identity_changed".
+///
+/// An attestation naming the signed-in user is an own device's only under the account key (while this
+/// device holds it) or under the key the user compared when approving that device (its verification
+/// mark). Under any other key it is reported as an "identity_conflict" of the signed-in user and nothing
+/// is recorded: the device owns nothing here.
 /// Fails only when the owner record cannot be read or stored.
 boost::asio::awaitable<CoreResult<void>> check_identity_change(CoreState& state, std::string device_id,
                                                                proto::DeviceAttestation attestation);
+
+/// check_identity_change for an attestation that its caller already matched with the owner and the keys
+/// it expects (the device additions): recorded without the own-device rule.
+boost::asio::awaitable<CoreResult<void>> record_expected_owner(CoreState& state, std::string device_id,
+                                                               proto::DeviceAttestation attestation);
+
+/// Whether the user marked `device_id` verified with exactly `fingerprint` (the approval of that device
+/// stores the fingerprint its request showed). A store failure counts as no.
+boost::asio::awaitable<bool> approved_with(CoreState& state, const std::string& device_id,
+                                           const std::string& fingerprint);
 
 /// One row per owner of the conversation's member devices: other users first, then by user id.
 boost::asio::awaitable<CoreResult<std::vector<MemberTrust>>> conversation_trust(CoreState& state, std::string conv);

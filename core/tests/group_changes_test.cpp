@@ -126,7 +126,7 @@ TEST(Welcome, OwnDevicesMustShareOneIdentityKey) {
 TEST(Welcome, DeviceHoldingTheIdentityAdoptsAtOnceFromAttestedOwnerRows) {
   GroupFixture fx;
   fx.state->first_device.store(true);
-  fx.store->owners["me-2"] = DeviceOwnerRow{"me-2", "me", "fp", true, false};
+  fx.store->owners["me-2"] = DeviceOwnerRow{"me-2", "me", fx.engine->fingerprint, true, false};
   fx.engine->joined_group = "self:new";
   fx.engine->identities["self:new"] = {"me-2", "me-1"};
   ASSERT_TRUE(fx.process("", 1));
@@ -141,8 +141,10 @@ TEST(Welcome, DeviceHoldingTheIdentityAdoptsAtOnceFromAttestedOwnerRows) {
 }
 
 TEST(Welcome, SecondSelfGroupReplacesALoneCurrentOneOrIsLeft) {
-  {  // the current group holds only this device: replaced and forgotten
+  {  // the current group holds only this device and the new one proves the account key: replaced, forgotten
     GroupFixture fx;
+    fx.state->first_device.store(true);
+    fx.engine->fingerprint = fmt_identity_fingerprint(std::vector<std::uint8_t>{7, 7});
     fx.state->self_group_id.set(std::string("self:old"));
     fx.engine->identities["self:old"] = {"me-1"};
     fx.engine->identities["self:new"] = {"me-1", "me-2"};
@@ -168,6 +170,19 @@ TEST(Welcome, SecondSelfGroupReplacesALoneCurrentOneOrIsLeft) {
     EXPECT_EQ(p.epoch, 4u);
     EXPECT_EQ(p.sender_device, "me-1");
     EXPECT_EQ(p.removed_devices, (std::vector<std::string>{"me-1"}));
+  }
+  {  // a lone current group, and a newcomer attested for this user under a key that is not the account's
+    GroupFixture fx;
+    fx.state->first_device.store(true);
+    fx.state->self_group_id.set(std::string("self:old"));
+    fx.engine->identities["self:old"] = {"me-1"};
+    fx.engine->identities["self:new"] = {"me-1", "me-2"};
+    fx.engine->epochs["self:new"] = 4;
+    ASSERT_TRUE(fx.attestations({"self:new", {member_attestation("me-2", "me", {6, 6})}}));
+    EXPECT_EQ(fx.state->self_group_id.get(), "self:old");
+    EXPECT_TRUE(fx.store->conversations.empty());
+    ASSERT_EQ(fx.sent_mls().size(), 1u);
+    EXPECT_EQ(fx.sent_mls()[0]->removed_devices, (std::vector<std::string>{"me-1"}));
   }
 }
 

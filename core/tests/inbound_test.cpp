@@ -344,6 +344,7 @@ TEST(InboundMessage, IdentityHandOverNeedsTheKeyTheOwnDevicesAttest) {
   }
   {  // the same secret again changes nothing; a different one is a conflict and the stored one stays
     InboundFixture fx;
+    fx.owner("me-2", "me", fx.engine->fingerprint);  // a device holding the identity trusts only its key
     fx.store->identity_secret = std::vector<std::uint8_t>(secret.begin(), secret.end());
     ASSERT_TRUE(provision(fx));
     EXPECT_TRUE(fx.state->trust_change_queue.get().empty());
@@ -354,6 +355,7 @@ TEST(InboundMessage, IdentityHandOverNeedsTheKeyTheOwnDevicesAttest) {
   }
   {  // a store failure is the outcome
     InboundFixture fx;
+    fx.owner("me-2", "me", fx.engine->fingerprint);
     fx.store->failures.emplace("get_identity_secret", CoreError::storage("locked"));
     EXPECT_EQ(core_error_text(provision(fx).error()), "storage error: locked");
   }

@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/content/sub_records.h"
+#include "core/content/wire_content.h"
 #include "native/mls_engine/engine_seam.h"
 #include "native/tests/store_test_support.h"
 #include "proto/client_frame.h"
@@ -53,6 +55,7 @@ class RogueDevice {
       std::lock_guard lock(mutex_);
       if (const auto* r = frame->payload->get_if<proto::DeviceRegistered>()) id_ = r->device_id;
       if (const auto* m = frame->payload->get_if<proto::MlsMessage>()) received_.push_back(*m);
+      if (const auto* l = frame->payload->get_if<proto::KeyPackageList>()) key_packages_ = *l;
     });
     send(proto::HelloRequest{.protocol_version = 1, .min_supported = 1});
     send(proto::RegisterDeviceRequest{.auth = user, .device_name = "rogue"});
@@ -79,6 +82,36 @@ class RogueDevice {
   /// Puts two key packages and `attestation` on the server, as an honest device would.
   void publish(std::optional<proto::DeviceAttestation> attestation) {
     send(proto::PublishKeyPackagesRequest{{key_package(), key_package()}, std::move(attestation)});
+  }
+
+  /// Makes a "self:" group of this device and `member` from the key package the server hands out for
+  /// `member`, as one of that account's devices would: the commit, then the Welcome. Gives the group id.
+  std::string put_into_self_group(const std::string& member) {
+    const std::string group = "self:" + id() + "-group";
+    if (!engine_->create_group(bytes_of(group))) throw std::runtime_error("rogue group");
+    send(proto::FetchDeviceKeyPackageRequest{member});
+    std::optional<proto::KeyPackage> kp;
+    {
+      std::lock_guard lock(mutex_);
+      if (!key_packages_.entries.empty()) kp = key_packages_.entries.front().key_package;
+    }
+    if (!kp) throw std::runtime_error("no key package for " + member);
+    auto added = engine_->add_member(bytes_of(group), kp->data);
+    if (!added) throw std::runtime_error("rogue add");
+    send(proto::MlsMessage{.group_id = group, .sender_device = id(), .content_type = 2, .payload = added->commit,
+                           .added_devices = {member}});
+    if (!engine_->merge_pending_commit(bytes_of(group))) throw std::runtime_error("rogue merge");
+    send(proto::MlsMessage{.group_id = group, .epoch = 1, .sender_device = id(), .content_type = 1,
+                           .payload = added->welcome, .recipient_devices = {member}, .added_devices = {member}});
+    return group;
+  }
+  /// Sends `content` into `group` as an application message.
+  void send_content(const std::string& group, const WireContent& content) {
+    const std::string body = build_wire_content(content);
+    auto sealed = engine_->encrypt(bytes_of(group), bytes_of(body));
+    if (!sealed) throw std::runtime_error("rogue encrypt");
+    send(proto::MlsMessage{.group_id = group, .epoch = 1, .sender_device = id(), .content_type = 4,
+                           .payload = std::move(*sealed)});
   }
 
   /// Every MLS message the router sent this device so far.
@@ -111,6 +144,7 @@ class RogueDevice {
   std::mutex mutex_;
   std::string id_;
   std::vector<proto::MlsMessage> received_;
+  proto::KeyPackageList key_packages_;
 };
 
 class MaliciousServerScenario : public Scenario {
@@ -243,6 +277,46 @@ TEST_F(MaliciousServerScenario, DevicesTheServerCallsApprovedOwnDevicesAreKeptOu
   for (RogueDevice* rogue : {&unattested, &self_signed}) {
     EXPECT_TRUE(rogue->received().empty()) << rogue->id() << " was sent MLS messages";
     EXPECT_TRUE(rogue->readable().empty());
+  }
+}
+
+TEST_F(MaliciousServerScenario, AForeignKeyDeviceInASelfGroupIsRefusedAsAnOwnDevice) {
+  E2eClient& alice = first_device("alice");
+  const std::string real_self_group = self_group_of(alice);
+  ASSERT_FALSE(real_self_group.empty());
+  // A device the server registered for alice, attested for her under a key of its own, puts itself and
+  // alice's device into a "self:" group and asks for her history.
+  RogueDevice rogue(server.router(), "alice");
+  rogue.publish(rogue.attestation_naming("alice"));
+  const std::string forged = rogue.put_into_self_group(alice.device_id());
+  WireContent ask;
+  ask.history_request = conv_payload_serialize(HistoryRequest{});
+  rogue.send_content(forged, ask);
+
+  // Alice sees a device of hers with another key: a conflict, not an own device.
+  auto conflict = alice.wait_for<CoreEvent::Trust>([&](const CoreEvent::Trust& t) {
+    return t.action == "identity_conflict" && t.device == rogue.id();
+  });
+  ASSERT_TRUE(conflict) << "no identity conflict was raised for the foreign-key device";
+  EXPECT_EQ(conflict->user, "alice");
+  // She leaves the group: a proposal of her own removal reaches it, nothing else.
+  ASSERT_TRUE(alice.settle([&] {
+    auto got = rogue.received();
+    return std::any_of(got.begin(), got.end(), [&](const proto::MlsMessage& m) {
+      return m.group_id == forged && m.content_type == 3 && m.sender_device == alice.device_id();
+    });
+  }));
+  rogue.send_content(forged, ask);
+  alice.drain();
+
+  EXPECT_EQ(self_group_of(alice), real_self_group);
+  EXPECT_FALSE(knows(alice, forged));
+  EXPECT_EQ(member_devices(alice, real_self_group), (std::vector<std::string>{alice.device_id()}));
+  // Neither her settings, her trust document, her history nor the account identity reached it.
+  for (const std::string& text : rogue.readable()) {
+    EXPECT_EQ(text.find(alice.device_id()), std::string::npos) << text;
+    for (const char* key : {"settings_sync", "trust_sync", "history_sync", "identity_provision"})
+      EXPECT_EQ(text.find(key), std::string::npos) << text;
   }
 }
 
