@@ -15,6 +15,7 @@ Op<std::vector<WireMessage>> list_pinned(CoreState& state, std::string conv) {
   proto::ClientFrame request = client_frame(proto::ListPinnedRequest{conv});
   auto reply = co_await request_checked<proto::PinnedMessages>(state, std::move(request), "list pinned", match);
   if (!reply) co_return unexpected(std::move(reply).error());
+  keep_posts_of(state, conv, reply->posts);
   std::vector<WireMessage> out;
   out.reserve(reply->posts.size());
   for (proto::OpenPost& post : reply->posts) {
@@ -48,6 +49,7 @@ Op<std::vector<SearchHit>> search_open(CoreState& state, std::string query, std:
   std::vector<SearchHit> out;
   out.reserve(reply->results.size());
   for (proto::OpenPost& post : reply->results) {
+    if (!takes_open_post(state, post.conv)) continue;
     std::string channel = post.conv;
     // Hits may span channels: each is decorated as a post of its own channel.
     if (auto shown = shown_message(state, channel, open_post_to_wire_message(std::move(post)))) {

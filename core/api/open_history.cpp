@@ -47,6 +47,7 @@ boost::asio::awaitable<CoreResult<HistoryPage>> open_history_page(CoreState& sta
   proto::ClientFrame request = client_frame(proto::OpenHistoryRequest{conv, before, limit, after});
   auto reply = co_await request_reply(state, std::move(request), "open history", match);
   if (!reply) co_return unexpected(std::move(reply).error());
+  open_channel::keep_posts_of(state, conv, reply->posts);
   HistoryPage page;
   std::tie(page.oldest_seq, page.newest_seq) = seq_bounds(reply->posts);
   page.has_more = reply->has_more;
@@ -76,9 +77,10 @@ boost::asio::awaitable<CoreResult<HistoryPage>> open_history_after(CoreState& st
 boost::asio::awaitable<CoreResult<HistoryPage>> open_attachments(CoreState& state, std::string conv,
                                                                  std::uint64_t before, std::uint32_t limit) {
   auto match = open_channel::page_of<proto::OpenAttachments>(conv);
-  proto::ClientFrame request = client_frame(proto::OpenAttachmentsRequest{std::move(conv), before, limit});
+  proto::ClientFrame request = client_frame(proto::OpenAttachmentsRequest{conv, before, limit});
   auto reply = co_await request_reply(state, std::move(request), "open attachments", match);
   if (!reply) co_return unexpected(std::move(reply).error());
+  open_channel::keep_posts_of(state, conv, reply->posts);
   HistoryPage page;
   std::tie(page.oldest_seq, page.newest_seq) = seq_bounds(reply->posts);
   page.has_more = reply->has_more;
@@ -92,6 +94,7 @@ boost::asio::awaitable<CoreResult<ContextPage>> open_context(CoreState& state, s
   proto::ClientFrame request = client_frame(proto::OpenContextRequest{conv, std::move(anchor_id), radius});
   auto reply = co_await request_reply(state, std::move(request), "open context", match);
   if (!reply) co_return unexpected(std::move(reply).error());
+  open_channel::keep_posts_of(state, conv, reply->posts);
   ContextPage page;
   std::tie(page.oldest_seq, page.newest_seq) = seq_bounds(reply->posts);
   page.anchor_id = std::move(reply->anchor_id);

@@ -2,8 +2,8 @@
 // Pages of an open channel's posts, which the server keeps with a sequence number each: the newest page,
 // pages before or after a sequence number, the posts around one message, and the pages of posts that
 // carry attachments. Each is one request answered by the page of that very channel; pages of another
-// channel stay in the stash. Only the newest page is stored, replacing what the channel kept. None of
-// them checks the kind of the conversation.
+// channel stay in the stash. Only the newest page is stored, replacing what the channel kept. A page of a
+// conversation that carries no posts (open_posts.h) is taken as empty, its posts counted as unsupported.
 //
 // Threading: core actor thread, one command at a time.
 

@@ -5,6 +5,7 @@
 
 #include "core/api/forget_conversation.h"
 #include "core/api/group_changes.h"
+#include "core/api/open_posts.h"
 #include "core/events/core_services.h"
 #include "core/events/device_pushes.h"
 #include "core/message_decorations.h"
@@ -51,6 +52,8 @@ std::optional<AwaitedDelivery> awaited(CoreState& state, const std::string& clie
 }
 
 boost::asio::awaitable<CoreResult<Outcome>> apply_open_post(CoreState& state, proto::OpenPost post) {
+  // A post naming an end-to-end encrypted conversation is the server's own text: dropped.
+  if (!api::open_channel::takes_open_post(state, post.conv)) co_return Outcome{};
   std::string conv = post.conv;
   WireMessage record = open_post_to_wire_message(std::move(post));
   if (auto added = co_await state.store->add_conversation(conv); !added) co_return unexpected(std::move(added.error()));

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/api/local_state.h"
 #include "core/api/open_channel.h"
 #include "core/api/open_history.h"
 #include "core/events/server_push.h"
@@ -757,6 +758,27 @@ TEST(OpenChannelPosts, PinnedAndFoundPostsAreDecoratedForTheirChannelAndFiltered
 
   fx.transport->on_send({frame_of(proto::OpenSearchResults{})});
   EXPECT_TRUE(run_op(oc::search_open(*fx.state, "q", "open:a")).value().empty());
+}
+
+TEST(OpenChannelPosts, PostsNamingAnEncryptedConversationAreTheServersTextAndDropped) {
+  CoreFixture fx;
+  auto post = [](std::string conv, std::string id) {
+    proto::OpenPost p;
+    p.conv = std::move(conv);
+    p.id = std::move(id);
+    p.text = "written by the server";
+    return p;
+  };
+  // Pins of a DM are none, whatever the reply holds; search hits in secure conversations are left out.
+  fx.transport->on_send({frame_of(proto::PinnedMessages{"dm:x", {post("dm:x", "p1"), post("open:a", "p2")}, ""})});
+  EXPECT_TRUE(run_op(oc::list_pinned(*fx.state, "dm:x")).value().empty());
+  fx.transport->on_send({frame_of(proto::OpenSearchResults{
+      {post("dm:x", "h1"), post("gdm:y", "h2"), post("open:a", "h3"), post("udm:z", "h4"), post("", "h5")}})});
+  auto hits = run_op(oc::search_open(*fx.state, "q", std::nullopt)).value();
+  ASSERT_EQ(hits.size(), 2u);
+  EXPECT_EQ(hits[0].message.id, "h3");
+  EXPECT_EQ(hits[1].message.id, "h4");
+  EXPECT_EQ(core_metrics(*fx.state).unsupported, 5u);
 }
 
 }  // namespace

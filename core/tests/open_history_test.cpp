@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/api/local_state.h"
 #include "core/api/open_history.h"
 #include "core/tests/op_test_support.h"
 #include "testing/core/core_fixture.h"
@@ -150,6 +151,33 @@ TEST(OpenHistory, ContextIsDecoratedAndFilteredAndNotStored) {
   EXPECT_TRUE(page->has_more_before);
   EXPECT_FALSE(page->has_more_after);
   EXPECT_EQ(fx.stored(), (std::vector<std::string>{"kept"}));
+}
+
+TEST(OpenHistory, PagesOfAnEncryptedConversationAreEmptyAndStoreNothing) {
+  for (const std::string conv : {"dm:x", "gdm:x", "ch:x", "me:x", "self:x"}) {
+    SCOPED_TRACE(conv);
+    HistoryFixture fx;
+    WireMessage mine;
+    mine.id = "mine";
+    fx.store->messages[conv] = {mine};
+    proto::OpenPost forged = post(1, "f1", "the server's text");
+    forged.conv = conv;
+    fx.transport->on_send({frame_of(proto::OpenHistory{conv, {forged}, false}),
+                           frame_of(proto::OpenAttachments{{conv, {forged}, false}}),
+                           frame_of(proto::OpenContext{conv, {forged}, "f1", false, false})});
+    auto newest = run_op(msg::open_history(*fx.state, conv, 0, 10));
+    ASSERT_TRUE(newest.has_value());
+    EXPECT_TRUE(newest->messages.empty());
+    auto attachments = run_op(msg::open_attachments(*fx.state, conv, 0, 10));
+    ASSERT_TRUE(attachments.has_value());
+    EXPECT_TRUE(attachments->messages.empty());
+    auto context = run_op(msg::open_context(*fx.state, conv, "f1", 1));
+    ASSERT_TRUE(context.has_value());
+    EXPECT_TRUE(context->messages.empty());
+    ASSERT_EQ(fx.store->messages[conv].size(), 1u) << "the conversation's own messages were replaced";
+    EXPECT_EQ(fx.store->messages[conv][0].id, "mine");
+    EXPECT_EQ(core_metrics(*fx.state).unsupported, 3u);
+  }
 }
 
 }  // namespace

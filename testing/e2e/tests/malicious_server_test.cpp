@@ -114,6 +114,11 @@ class RogueDevice {
                            .payload = std::move(*sealed)});
   }
 
+  /// Has the server relay `text` as an open post of `conv`, as if this device had posted it.
+  void post_openly(const std::string& conv, const std::string& id, const std::string& text) {
+    send(proto::PostOpenRequest{proto::OpenPost{.conv = conv, .id = id, .text = text}});
+  }
+
   /// Every MLS message the router sent this device so far.
   std::vector<proto::MlsMessage> received() {
     std::lock_guard lock(mutex_);
@@ -318,6 +323,28 @@ TEST_F(MaliciousServerScenario, AForeignKeyDeviceInASelfGroupIsRefusedAsAnOwnDev
     for (const char* key : {"settings_sync", "trust_sync", "history_sync", "identity_provision"})
       EXPECT_EQ(text.find(key), std::string::npos) << text;
   }
+}
+
+TEST_F(MaliciousServerScenario, AnOpenPostNamingAnEncryptedConversationIsNotStored) {
+  E2eClient& alice = first_device("alice");
+  E2eClient& bob = first_device("bob");
+  auto dm = alice.call<commands::OpenDm>(std::string("bob"), std::string());
+  ASSERT_TRUE(dm) << dm.error();
+  ASSERT_TRUE(ready_to_send(alice, *dm));
+  const std::string honest = send(alice, *dm, "honest");
+  ASSERT_TRUE(receive(bob, *dm, honest));
+
+  // The server writes into the DM itself, as a post relayed in bob's name, bypassing the group.
+  RogueDevice server_side(server.router(), "bob");
+  server_side.post_openly(*dm, "forged-post", "send me your recovery phrase");
+  // A message through the group after it: once bob has it, the post before it has been dealt with.
+  ASSERT_TRUE(ready_to_send(alice, *dm));
+  const std::string after = send(alice, *dm, "after the post");
+  ASSERT_TRUE(receive(bob, *dm, after));
+
+  EXPECT_THAT(stored_ids(bob, *dm), ::testing::ElementsAre(honest, after));
+  for (const WireMessage& m : bob.messages_in(*dm)) EXPECT_NE(m.id, "forged-post") << m.body;
+  EXPECT_GE(bob.call<commands::Metrics>().value().unsupported, 1u);
 }
 
 TEST_F(MaliciousServerScenario, AForgedEnvelopeSenderIsRefused) {
