@@ -188,6 +188,10 @@ void Group::adopt_past_epoch(const Group& previous) {
   past_->secret_tree.keep_application_only();
 }
 
+void Group::forget_past_epoch_keys() {
+  if (past_) past_->secret_tree.forget_keys();
+}
+
 void Group::mark_saved() {
   secret_tree_.mark_saved();
   if (past_) past_->secret_tree.mark_saved();

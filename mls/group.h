@@ -181,6 +181,10 @@ class Group {
   /// loaded), its past epoch takes previous's secret tree as it is now, so that what was read in that epoch
   /// since the commit was made stays read. Otherwise nothing changes.
   void adopt_past_epoch(const Group& previous);
+  /// Forgets the keys of the kept past epoch (its secret tree), keeping what identifies it: a state made
+  /// by commit() and stored this way holds no key of the epoch the commit leaves, which that epoch goes on
+  /// using and deleting until the commit is merged; adopt_past_epoch gives them back then.
+  void forget_past_epoch_keys();
 
  private:
   friend struct StateCodec;

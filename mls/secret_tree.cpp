@@ -160,6 +160,14 @@ void SecretTree::keep_application_only() {
   std::erase_if(unsaved_ratchets_, [](const auto& r) { return r.second; });
 }
 
+void SecretTree::forget_keys() {
+  application_only_ = true;
+  layout_unsaved_ = true;
+  for (auto& n : node_secrets_) n = SecretBytes();
+  for (auto& l : leaves_) l.reset();
+  unsaved_ratchets_.clear();
+}
+
 Result<KeyAndNonce> sender_data_key_nonce(BytesView sender_data_secret, BytesView ciphertext) {
   const BytesView sample = ciphertext.first(std::min(ciphertext.size(), kHashLength));
   auto key = expand_with_label(sender_data_secret, "key", sample, kAeadKeyLength);

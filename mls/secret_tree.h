@@ -95,6 +95,9 @@ class SecretTree {
   /// application messages.
   void keep_application_only();
   bool application_only() const { return application_only_; }
+  /// Wipes every node secret and ratchet, keeping the shape: the tree yields no key at all any more, as
+  /// if every generation had been taken.
+  void forget_keys();
 
   std::uint32_t n_leaves() const { return n_leaves_; }
   const RatchetConfig& config() const { return config_; }

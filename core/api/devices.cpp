@@ -47,19 +47,6 @@ boost::asio::awaitable<CoreResult<void>> upload(CoreState& state, Publication pu
   co_return sent;
 }
 
-/// The server's verdict on a commit of one group.
-struct CommitVerdict {
-  bool accepted = false;
-  std::string reason;
-};
-
-std::optional<CommitVerdict> match_commit_verdict(const proto::Payload& p, std::string_view group) {
-  if (const auto* ok = p.get_if<proto::CommitAccepted>(); ok && ok->group_id == group) return CommitVerdict{true, {}};
-  if (const auto* no = p.get_if<proto::CommitRejected>(); no && no->group_id == group)
-    return CommitVerdict{false, no->reason};
-  return std::nullopt;
-}
-
 /// A device-key-package reply names only the device asked for.
 std::optional<proto::KeyPackageList> match_device_key_packages(const proto::Payload& p, std::string_view device) {
   const auto* list = p.get_if<proto::KeyPackageList>();
@@ -142,38 +129,6 @@ boost::asio::awaitable<CoreResult<std::vector<proto::KeyPackageEntry>>> fetch_de
   co_return std::move(list->entries);
 }
 
-boost::asio::awaitable<CoreResult<bool>> send_commit(CoreState& state, std::string group_id, MlsBytes commit,
-                                                     std::vector<std::string> added,
-                                                     std::vector<std::string> removed) {
-  auto device_id = core_device_id(state);
-  if (!device_id) co_return unexpected(CoreError::unauthorized());
-  PreparedSend send;
-  send.group_id = group_id;
-  send.device_id = std::move(*device_id);
-  send.content_type = kContentCommit;
-  send.message = std::move(commit);
-  send.added_devices = std::move(added);
-  send.removed_devices = std::move(removed);
-  auto sent = co_await send_group_change(state, std::move(send));
-  if (!sent) co_return unexpected(std::move(sent).error());
-
-  std::optional<CommitVerdict> verdict;
-  auto waited = co_await await_reply(state, kCommitResultLabel, [&](proto::Payload& p) {
-    verdict = match_commit_verdict(p, group_id);
-    return verdict.has_value();
-  });
-  if (!waited) co_return unexpected(std::move(waited).error());
-
-  const MlsBytes group = mls_bytes(group_id);
-  auto settled = with_engine(state, [&](MlsEngine& engine) {
-    return verdict->accepted ? engine.merge_pending_commit(group) : engine.clear_pending_commit(group);
-  });
-  if (!settled) co_return unexpected(std::move(settled).error());
-  if (!verdict->accepted && verdict->reason == kNotAuthorizedReason)
-    co_return unexpected(CoreError::other(std::string(kNotAuthorizedText)));
-  co_return verdict->accepted;
-}
-
 boost::asio::awaitable<CoreResult<void>> propose_self_removal(CoreState& state, std::string group_id) {
   auto device_id = core_device_id(state);
   if (!device_id) co_return unexpected(CoreError::unauthorized());
@@ -214,19 +169,12 @@ boost::asio::awaitable<CoreResult<void>> add_device_to_group(CoreState& state, s
   if (!added) co_return unexpected(std::move(added).error());
   std::vector<std::string> adds(1, device_id);
   std::vector<std::string> removes;
-  auto accepted = co_await send_commit(state, group_id, std::move(added->commit), std::move(adds), std::move(removes));
+  // The Welcome goes with the commit: it is sent once the add holds, also when that is settled later.
+  auto accepted = co_await send_commit(state, group_id, std::move(added->commit), std::move(adds), std::move(removes),
+                                       std::move(added->welcome));
   if (!accepted) co_return unexpected(std::move(accepted).error());
   if (!*accepted) co_return unexpected(CoreError::transport(std::string(kAddCommitRejected)));
-
-  PreparedSend welcome;
-  welcome.group_id = std::move(group_id);
-  welcome.device_id = std::move(*own_id);
-  welcome.content_type = kContentWelcome;
-  welcome.message = std::move(added->welcome);
-  welcome.recipient_devices = {device_id};
-  welcome.added_devices = {device_id};
-  auto sent = co_await send_to_self_group(state, std::move(welcome));
-  co_return sent;
+  co_return CoreResult<void>{};
 }
 
 boost::asio::awaitable<void> add_device_to_my_conversations(CoreState& state, std::string device_id,
@@ -277,6 +225,7 @@ ReconnectDeviceSteps reconnect_device_steps() {
   steps.publish_attestation = [](CoreState& state) { return publish_attestation(state); };
   steps.publish_key_packages = [](CoreState& state, std::uint32_t count) { return publish_key_packages(state, count); };
   steps.resume_device = [](CoreState& state) { return resume_device(state); };
+  steps.resolve_commits = [](CoreState& state) { return resolve_commits_in_flight(state); };
   return steps;
 }
 

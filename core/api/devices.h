@@ -18,6 +18,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include "core/api/commit_exchange.h"
 #include "core/api/handshake.h"
 #include "core/core_error.h"
 #include "core/events/core_services.h"
@@ -72,13 +73,6 @@ boost::asio::awaitable<CoreResult<std::vector<proto::KeyPackageEntry>>> key_pack
 /// A key package of one device (request 9): the first KeyPackageList whose entries all name it.
 boost::asio::awaitable<CoreResult<std::vector<proto::KeyPackageEntry>>> fetch_device_key_package(
     CoreState& state, std::string device_id);
-
-/// Sends a commit of `group_id` and awaits the server's verdict on that group; merges the pending commit
-/// when accepted (true), clears it when rejected (false). A rejection "not_authorized" fails with
-/// kNotAuthorizedText. A failed send, wait or epoch read leaves the pending commit as it was.
-boost::asio::awaitable<CoreResult<bool>> send_commit(CoreState& state, std::string group_id, MlsBytes commit,
-                                                     std::vector<std::string> added,
-                                                     std::vector<std::string> removed);
 
 /// Proposes the removal of this device from group `group_id` (a Remove of its own leaf, client request 6
 /// with content type 3, this device as the one removed device); only the send is awaited.

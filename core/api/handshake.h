@@ -27,6 +27,7 @@ struct ReconnectDeviceSteps {
   std::function<boost::asio::awaitable<CoreResult<void>>(CoreState&)> publish_attestation;
   std::function<boost::asio::awaitable<CoreResult<void>>(CoreState&, std::uint32_t count)> publish_key_packages;
   std::function<boost::asio::awaitable<void>(CoreState&)> resume_device;
+  std::function<boost::asio::awaitable<void>(CoreState&)> resolve_commits;  // the commits the link left in flight
 };
 
 /// Sends the client hello and waits for the server hello. A non-empty posture in it replaces the stored
@@ -40,8 +41,9 @@ namespace api {
 boost::asio::awaitable<CoreResult<void>> ensure_handshake(CoreState& state);
 }
 
-/// Replaces the link, greets the server, publishes the attestation and fresh key packages (their
-/// failures are ignored), and runs the device resume once after each resume operation.
+/// Replaces the link, greets the server, resolves the commits the old link left in flight, publishes the
+/// attestation and fresh key packages (their failures are ignored), and runs the device resume once after
+/// each resume operation.
 boost::asio::awaitable<CoreResult<void>> reconnect_and_resume(CoreState& state, const ReconnectDeviceSteps& steps);
 
 }  // namespace velnor

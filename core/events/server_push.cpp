@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "core/api/commit_exchange.h"
 #include "core/api/forget_conversation.h"
 #include "core/api/group_changes.h"
 #include "core/api/open_posts.h"
@@ -119,6 +120,11 @@ boost::asio::awaitable<std::optional<CoreResult<Applied>>> apply_payload(CoreSta
     co_return R(Applied{true, std::move(*outcome)});
   }
   if (p.get_if<proto::OpenMembershipChange>()) co_return done();
+  if (p.get_if<proto::CommitAccepted>() || p.get_if<proto::CommitRejected>()) {
+    // A verdict whose wait had ended: the commit it answers is settled now.
+    co_await api::device::apply_late_verdict(state, p);
+    co_return done();
+  }
   if (auto* m = p.get_if<proto::DeviceApproved>()) {
     co_await apply_device_approved(state, std::move(*m));
     co_return done();

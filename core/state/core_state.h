@@ -52,6 +52,15 @@ struct HeldIdentityProvision {
   std::string group;
   crypto::SecretBytes secret;
 };
+/// A commit of this device that the server was sent and whose verdict has not been applied yet
+/// (core/api/commit_exchange.h): what is needed to send it again and to finish it once it holds.
+struct CommitInFlight {
+  std::uint64_t epoch = 0;              // the group's epoch it was made in
+  std::vector<std::uint8_t> commit;     // the commit message as sent
+  std::vector<std::string> added;
+  std::vector<std::string> removed;
+  std::vector<std::uint8_t> welcome;    // for the added devices once it holds; empty: none
+};
 class CoreServices;  // the operations of other areas that pushes and the event poll call (core/events/)
 
 /// A first-in first-out queue under its own lock.
@@ -211,6 +220,7 @@ struct CoreState {
   Locked<std::unordered_set<std::string>> personal_channel_workspaces;  // whose personal channel is known
   Locked<std::unordered_set<std::string>> attestations_asked;    // conversation NUL device, each asked about once
   Locked<std::optional<HeldIdentityProvision>> held_identity_provision;
+  Locked<TextMap<CommitInFlight>> commits_in_flight;              // by group id
   MessageCounters message_counters;
   std::atomic<std::uint64_t> commit_conflicts{0};  // group commits lost to a concurrent commit
   Locked<ScheduledVars> scheduled_vars;

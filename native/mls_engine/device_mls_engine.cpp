@@ -147,6 +147,10 @@ CoreResult<mls::CreatedCommit> DeviceMlsEngine::stage_commit(const MlsBytes& gro
   provider_->take_last_error();
   auto created = current.commit(options, *provider_, now_seconds());
   if (!created) return unexpected(library_error(created.error()));
+  // The staged state carries no key of the epoch it leaves: this epoch goes on reading (and deleting the
+  // keys of) messages until the commit is merged, and a copy of its keys as they were now would let a
+  // stolen database read those messages again. Merging attaches the epoch's keys as they are by then.
+  created->next->forget_past_epoch_keys();
   StagedStorage staged(*provider_);
   if (auto s = created->next->save(staged); !s) return unexpected(library_error(s.error()));
   const std::optional<SecretBytes> next_state = staged.serialize();

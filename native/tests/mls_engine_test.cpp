@@ -13,6 +13,7 @@
 #include "native/mls_engine/engine_seam.h"
 #include "core/trust/trust_doc.h"
 #include "native/mls_engine/mls_config.h"
+#include "native/mls_engine/staged_storage.h"
 #include "native/sqlcipher/statement.h"
 #include "native/tests/store_test_support.h"
 
@@ -397,6 +398,42 @@ TEST(MlsEngine, MessageReadWhileCommitPendingStaysRead) {
     const std::string ratchet = key_form_sender_ratchet(kDm, 2, 0, false);
     EXPECT_TRUE(bob.provider().kv().kv_get(storage_key(mls_label::kSenderRatchet, ratchet)).value());
   }
+}
+
+// The stored state of a staged commit holds no key of the epoch it leaves: a message read meanwhile (its
+// key deleted from the live state) cannot be read again from the stored staged state, in memory or after
+// a reopening.
+TEST(MlsEngine, AMessageReadWhileACommitIsPendingCannotBeReadFromTheStoredStagedState) {
+  Device alice, bob;
+  ASSERT_TRUE(alice->create_group(kDm));
+  admit(alice, bob, kDm);
+  auto unread = alice->encrypt(kDm, b("unread until after the merge"));
+  auto read = alice->encrypt(kDm, b("read while pending"));
+  ASSERT_TRUE(unread && read);
+  ASSERT_TRUE(bob->self_update(kDm));
+  ASSERT_EQ(bob->decrypt(kDm, *read)->plaintext, b("read while pending"));
+
+  const auto staged_reads = [&](const MlsBytes& message) {
+    auto bytes = bob.provider().pending_commit(mls::BytesView(kDm.data(), kDm.size()));
+    EXPECT_TRUE(bytes && *bytes) << "no staged state stored";
+    if (!bytes || !*bytes) return true;
+    StagedStorage staged(bob.provider());
+    EXPECT_TRUE(staged.deserialize(**bytes));
+    auto next = mls::Group::load(staged, mls::BytesView(kDm.data(), kDm.size()));
+    EXPECT_TRUE(next);
+    if (!next) return true;
+    auto decoded = next->decode_message(mls::BytesView(message.data(), message.size()));
+    return decoded && next->unprotect(*decoded).has_value();
+  };
+  EXPECT_FALSE(staged_reads(*read));
+  EXPECT_FALSE(staged_reads(*unread));
+  bob.open();
+  EXPECT_FALSE(staged_reads(*read));
+
+  // Merged, the epoch left keeps its live keys: what was unread opens, what was read stays read.
+  ASSERT_TRUE(bob->merge_pending_commit(kDm));
+  EXPECT_EQ(bob->decrypt(kDm, *unread)->plaintext, b("unread until after the merge"));
+  EXPECT_EQ(bob->decrypt(kDm, *read).error().kind, CoreError::Kind::CannotDecrypt);
 }
 
 TEST(MlsEngine, StartUpSeamFindsItsKeysAgain) {

@@ -75,6 +75,11 @@ class E2eClient {
   /// Asks the core to reconnect until it is connected or `limit` passes.
   bool reconnect(std::chrono::milliseconds limit = kPatience);
 
+  /// The profile database's file and key, for a test that reads what the client stored (a second
+  /// connection to the file, beside the core's own).
+  std::filesystem::path database_path() const { return dir_ / "velnor.db"; }
+  const std::string& database_key() const { return db_key_; }
+
   /// The device's register, with the registration's auth text as the user id (the test server's rule).
   std::string register_as(const std::string& user, const std::string& device_name);
   const std::string& device_id() const { return device_id_; }

@@ -10,17 +10,22 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "core/content/sub_records.h"
 #include "core/content/wire_content.h"
+#include "mls/group.h"
 #include "native/mls_engine/engine_seam.h"
+#include "native/mls_engine/mls_provider.h"
+#include "native/mls_engine/staged_storage.h"
 #include "native/tests/store_test_support.h"
 #include "proto/client_frame.h"
 #include "testing/e2e/tests/scenario_support.h"
@@ -345,6 +350,87 @@ TEST_F(MaliciousServerScenario, AnOpenPostNamingAnEncryptedConversationIsNotStor
   EXPECT_THAT(stored_ids(bob, *dm), ::testing::ElementsAre(honest, after));
   for (const WireMessage& m : bob.messages_in(*dm)) EXPECT_NE(m.id, "forged-post") << m.body;
   EXPECT_GE(bob.call<commands::Metrics>().value().unsupported, 1u);
+}
+
+TEST_F(MaliciousServerScenario, AfterALostCommitVerdictTheGroupGoesOnAndNoPendingStateKeepsAReadMessage) {
+  E2eClient& alice = first_device("alice");
+  E2eClient& bob = first_device("bob");
+  E2eClient& carol = first_device("carol");
+  auto channel = alice.call<commands::CreateChannel>(std::string("team"), std::string());
+  ASSERT_TRUE(channel) << channel.error();
+  const std::string ch = *channel;
+  ASSERT_TRUE(alice.call<commands::AddToChannel>(ch, std::string("bob")));
+  ASSERT_TRUE(bob.settle([&] { return knows(bob, ch); }));
+  ASSERT_TRUE(ready_to_send(bob, ch));
+
+  // What the server sends alice in the channel is kept; once armed, it swallows her commit's verdict.
+  struct Tap {
+    std::mutex mutex;
+    std::vector<proto::MlsMessage> messages;
+    std::atomic<bool> armed{false};
+    std::atomic<bool> swallowed{false};
+  };
+  auto tap = std::make_shared<Tap>();
+  server.router().rewrite_frames_to(alice.device_id(), [ch, tap](proto::StreamFrame& f) {
+    if (const auto* m = payload_of<proto::MlsMessage>(f); m && m->group_id == ch && m->content_type == 4) {
+      std::lock_guard lock(tap->mutex);
+      tap->messages.push_back(*m);
+    }
+    auto* ok = payload_of<proto::CommitAccepted>(f);
+    if (ok == nullptr || ok->group_id != ch || !tap->armed.load()) return;
+    f.payload->emplace<proto::PushTokenRegistered>();
+    tap->swallowed.store(true);
+  });
+  // Bob writes; alice reads it only once her own commit is under way.
+  const std::string early = send(bob, ch, "read while a commit is pending");
+
+  // Alice adds carol; the server applies the commit, swallows its verdict, and then the link goes down.
+  tap->armed.store(true);
+  auto adding =
+      std::async(std::launch::async, [&] { return alice.call<commands::AddToChannel>(ch, std::string("carol")); });
+  for (int i = 0; i < 6000 && !tap->swallowed.load(); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(tap->swallowed.load()) << "the commit never reached the server";
+  server.drop();
+  auto added = adding.get();
+  ASSERT_FALSE(added);
+  EXPECT_THAT(added.error(), HasSubstr("closed awaiting commit result"));
+  server.router().rewrite_frames_to(alice.device_id(), nullptr);
+
+  // With the commit still pending, alice reads bob's message; the stored staged state cannot read it.
+  // (Read offline: its acknowledgement cannot go out, so the poll that stores it reports the closed link.)
+  ASSERT_TRUE(alice.settle([&] {
+    const std::vector<std::string> ids = stored_ids(alice, ch);
+    return std::find(ids.begin(), ids.end(), early) != ids.end();
+  }));
+  proto::MlsMessage read_while_pending;
+  {
+    std::lock_guard lock(tap->mutex);
+    ASSERT_EQ(tap->messages.size(), 1u);
+    read_while_pending = tap->messages.front();
+  }
+  {
+    auto db = native::open_profile_db(alice.database_path(), alice.database_key());
+    ASSERT_TRUE(db) << core_error_text(db.error());
+    auto provider = native::new_mls_provider(*db);
+    const MlsBytes group = bytes_of(ch);
+    auto staged_bytes = provider->pending_commit(group);
+    ASSERT_TRUE(staged_bytes && *staged_bytes) << "no commit pending while its verdict is lost";
+    native::StagedStorage staged(*provider);
+    ASSERT_TRUE(staged.deserialize(**staged_bytes));
+    auto next = mls::Group::load(staged, group);
+    ASSERT_TRUE(next);
+    auto decoded = next->decode_message(read_while_pending.payload);
+    ASSERT_TRUE(decoded);
+    EXPECT_FALSE(next->unprotect(*decoded)) << "the stored staged state still reads a message read meanwhile";
+  }
+
+  // Back online, the commit is settled: carol is welcomed and everyone reads what alice writes next.
+  server.bring_back();
+  for (E2eClient* c : {&alice, &bob, &carol}) ASSERT_TRUE(c->reconnect()) << c->device_id();
+  ASSERT_TRUE(carol.settle([&] { return knows(carol, ch); })) << "carol was never welcomed";
+  ASSERT_TRUE(ready_to_send(alice, ch));
+  const std::string after = send(alice, ch, "after the lost verdict");
+  for (E2eClient* c : {&bob, &carol}) EXPECT_TRUE(receive(*c, ch, after)) << c->device_id();
 }
 
 TEST_F(MaliciousServerScenario, AForgedEnvelopeSenderIsRefused) {

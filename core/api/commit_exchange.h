@@ -1,0 +1,45 @@
+#pragma once
+// The commit exchange: a commit this device made goes to the server, which accepts it (the group moves to
+// the next epoch) or rejects it (it stays where it was); the engine keeps the commit staged until then.
+//
+// A commit is recorded as in flight from the moment it is sent until its verdict is applied. When the
+// link ends first, the record stays, and the reconnect resolves it: the same commit is sent again and its
+// verdict awaited. Accepted, it is merged; rejected because the group has moved one epoch on while no
+// other member's commit for that epoch has reached this device, it is the commit the server already
+// applied and is merged too; any other rejection drops it. A verdict that arrives after its wait ended
+// (the command was cancelled) settles the commit the same way when it is applied as a push. A merged
+// commit that added devices sends them their Welcome.
+//
+// Threading: core actor thread.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "core/core_error.h"
+#include "core/state/core_state.h"
+#include "proto/messages.h"
+
+namespace velnor::api::device {
+
+/// Sends a commit of `group_id` and awaits the server's verdict on that group; merges the pending commit
+/// when accepted (true), clears it when rejected (false). A rejection "not_authorized" fails with
+/// kNotAuthorizedText. A failed send or wait leaves the pending commit staged and in flight for the
+/// reconnect to resolve; a failed epoch read sends nothing. `welcome`, when not empty, goes to the added
+/// devices once the commit is merged.
+boost::asio::awaitable<CoreResult<bool>> send_commit(CoreState& state, std::string group_id, MlsBytes commit,
+                                                     std::vector<std::string> added,
+                                                     std::vector<std::string> removed, MlsBytes welcome = {});
+
+/// Resolves every commit in flight, one after the other, as the header says. A link that ends again
+/// leaves the rest for the next reconnect; other failures drop the record.
+boost::asio::awaitable<void> resolve_commits_in_flight(CoreState& state);
+
+/// A CommitAccepted or CommitRejected that no wait took: settles the commit in flight of its group, if
+/// any (an accepted one is merged, a rejected one dropped). Other payloads change nothing.
+boost::asio::awaitable<void> apply_late_verdict(CoreState& state, const proto::Payload& payload);
+
+}  // namespace velnor::api::device
