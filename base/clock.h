@@ -17,4 +17,8 @@ constexpr std::int64_t ms_since_epoch(WallTime t) noexcept {
   return std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
 }
 
+/// The wall clock now, as ms_since_epoch reads it. Signed, so that a time given by a caller compares with
+/// it as a number: a negative time is in the past.
+inline std::int64_t unix_now_ms() noexcept { return ms_since_epoch(std::chrono::system_clock::now()); }
+
 }  // namespace velnor

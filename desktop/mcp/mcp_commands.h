@@ -1,5 +1,6 @@
 #pragma once
-// The MCP settings commands on the main thread: mcp_status and mcp_regenerate_token.
+// The MCP settings commands: mcp_status and mcp_regenerate_token on the main thread, mcp_configure on the
+// blocking pool.
 
 #include <span>
 

@@ -2,6 +2,7 @@
 
 #include "desktop/settings/settings_file.h"
 #include "desktop/settings/settings_json.h"
+#include "native/sqlcipher/whole_file.h"
 
 namespace velnor::desktop {
 
@@ -13,6 +14,8 @@ McpConfig load_mcp_config_file(const std::filesystem::path& dir) {
 }
 
 Result<void, std::string> save_mcp_config(const std::filesystem::path& dir, const McpConfig& config) {
+  // The folder that holds the bearer token is this user's alone.
+  if (auto made = native::make_private_dir(dir); !made) return made;
   return write_settings_file(dir, kMcpFile, json::to_text(config, json::Writer::Style::Pretty));
 }
 

@@ -18,8 +18,8 @@ inline constexpr std::string_view kMcpFile = "mcp.json";
 /// file is missing, unreadable or does not decode. Nothing is reported and nothing is written.
 McpConfig load_mcp_config_file(const std::filesystem::path& dir);
 
-/// Writes mcp.json as one object, pretty-printed, keys enabled, port, token; `dir` is created first. The
-/// error is the system's text.
+/// Writes mcp.json as one object, pretty-printed, keys enabled, port, token; `dir` is created first (with
+/// its missing parents) and ends with mode 0700. The error is the system's text.
 Result<void, std::string> save_mcp_config(const std::filesystem::path& dir, const McpConfig& config);
 
 }  // namespace velnor::desktop

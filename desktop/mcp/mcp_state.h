@@ -1,22 +1,28 @@
 #pragma once
 // The local MCP server's shared record, registered once by setup and kept for the life of the program:
-// its settings (mcp.json's {enabled, port, token}), the running listener, and the text of the listener's
-// last failed start, each behind its own lock. Locks are taken in that order (settings, listener, last
-// error) and never the other way round; none is held across a wait.
+// its settings (mcp.json's {enabled, port, token}), the running listener, the text of the listener's
+// last failed start, and the messages sent through the server in this run, each behind its own lock.
+// Locks are taken in the order settings, listener, last error, never the other way round; the sent
+// messages' lock is always taken alone; none is held across a wait.
 //
 // The settings change only through the MCP commands, and mcp.json is written only by them, under the
 // settings lock; start-up only reads it and never makes a token.
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "base/locked.h"
 #include "base/result.h"
+#include "desktop/mcp/mcp_shutdown.h"
 #include "desktop/mcp/mcp_token.h"
 #include "desktop/settings/settings_records.h"
 #include "json/record.h"
+#include "native/actor/actor_text.h"
 #include "platform/app/app.h"
 
 namespace velnor::desktop {
@@ -33,7 +39,23 @@ struct McpStatus {
 
 /// A listener that runs, as the MCP server records it.
 struct RunningServer {
-  std::uint16_t port = 0;  // the port it is bound to
+  std::uint16_t port = 0;                   // the port it is bound to
+  std::shared_ptr<McpShutdown> shutdown;    // shared with its accept loop
+};
+
+/// A message sent through the MCP server: only these can be edited or deleted through it, and only in
+/// the conversation they were sent to.
+struct McpSentMessage {
+  std::string conversation;
+  std::string message;
+  friend auto operator<=>(const McpSentMessage&, const McpSentMessage&) = default;
+};
+
+/// Where a running MCP server answers, for a client that is to be pointed at it.
+struct McpEndpoint {
+  std::uint16_t port = 0;
+  std::string token;
+  friend bool operator==(const McpEndpoint&, const McpEndpoint&) = default;
 };
 
 class McpState {
@@ -43,18 +65,30 @@ class McpState {
 
   const std::filesystem::path& data_dir() const noexcept { return data_dir_; }
 
+  /// Where the server's diagnostic lines go: standard error unless a test set another sink, which it
+  /// does before the server answers anything.
+  void set_diagnostics(actor::DiagnosticSink sink) { diagnostics_ = std::move(sink); }
+  void diagnose(std::string_view line) const {
+    if (diagnostics_) return diagnostics_(line);
+    actor::write_stderr_line(line);
+  }
+
   Locked<McpConfig>& config() noexcept { return config_; }
   Locked<std::optional<RunningServer>>& server() noexcept { return server_; }
   Locked<std::string>& last_error() noexcept { return last_error_; }
+  Locked<std::set<McpSentMessage>>& sent_ids() noexcept { return sent_ids_; }
   const Locked<McpConfig>& config() const noexcept { return config_; }
   const Locked<std::optional<RunningServer>>& server() const noexcept { return server_; }
   const Locked<std::string>& last_error() const noexcept { return last_error_; }
+  const Locked<std::set<McpSentMessage>>& sent_ids() const noexcept { return sent_ids_; }
 
  private:
   std::filesystem::path data_dir_;
   Locked<McpConfig> config_;
   Locked<std::optional<RunningServer>> server_;
   Locked<std::string> last_error_;
+  Locked<std::set<McpSentMessage>> sent_ids_;  // this run only; never stored
+  actor::DiagnosticSink diagnostics_;
 };
 
 /// The status: the settings copied under their lock, then whether a listener runs and the last error, the
@@ -67,8 +101,27 @@ McpStatus mcp_status_snapshot(const McpState& state);
 /// for every request.
 Result<McpStatus, std::string> regenerate_mcp_token(McpState& state, const RandomFill& fill = system_random());
 
+/// The refusal of a port below 1024 when the server is switched on.
+inline constexpr std::string_view kMcpPortRange = "pick a port between 1024 and 65535";
+
+/// The settings page's change: stores `enabled` and, from 1024 on, `port` (a smaller port is refused
+/// when switching on and ignored when switching off), makes a token when switching on without one,
+/// writes mcp.json, then starts the listener (a failed start's text becomes the last error and the
+/// answer) or stops it and empties the last error. A failed token or write answers its text with the new
+/// settings in force in memory and the listener untouched.
+Result<McpStatus, std::string> configure_mcp_server(platform::App& app, McpState& state, bool enabled,
+                                                    std::uint16_t port, const RandomFill& fill = system_random());
+
+/// Stops the running listener, if any: its slot is emptied and its accept loop signalled. Connections
+/// already accepted run to their end.
+void take_mcp_server_handle(McpState& state);
+
+/// The port and token to point a client at: set only while the settings enable the server, a token
+/// exists and a listener runs. The port is the configured one.
+std::optional<McpEndpoint> running_mcp_endpoint(const McpState& state);
+
 /// The setup step: registers the McpState of mcp.json in `data_dir` and, when its settings enable the
-/// server, has the server started in the background. Reports nothing.
+/// server, has the server started in the background (ensure_mcp_server). Reports nothing.
 void load_mcp_config(platform::App& app, const std::filesystem::path& data_dir);
 
 }  // namespace velnor::desktop

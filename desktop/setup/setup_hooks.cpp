@@ -4,8 +4,6 @@ namespace velnor::desktop {
 
 void start_notification_check(platform::App&) {}
 
-void start_mcp_server_on_launch(platform::App&) {}
-
 void init_assistant(platform::App&, const std::filesystem::path&) {}
 
 void stop_assistant_for_account_change(platform::App&) {}

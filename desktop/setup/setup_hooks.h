@@ -16,10 +16,6 @@ namespace velnor::desktop {
 /// needs no look-up, so the check does nothing.
 void start_notification_check(platform::App& app);
 
-/// Starts the local MCP server in the background, called at start-up when mcp.json enables it; a failed
-/// start is kept as the MCP state's last error.
-void start_mcp_server_on_launch(platform::App& app);
-
 /// The assistant's state from the assistant settings of `data_dir`.
 void init_assistant(platform::App& app, const std::filesystem::path& data_dir);
 

@@ -81,15 +81,15 @@ TEST(McpToken, FormAndRandomness) {
   EXPECT_TRUE(none.error().starts_with("couldn't gather randomness: ")) << none.error();
 }
 
-struct McpShell {
-  McpShell() : shell({mcp_command_rows()}) {}
+struct SettingsShell {
+  SettingsShell() : shell({mcp_command_rows()}) {}
   std::filesystem::path data() { return shell.app().folders.app_data().value(); }
   std::shared_ptr<McpState> state() { return shell.app().state.get<McpState>(); }
   shell::testing::TestShell shell;
 };
 
 TEST(McpCommands, StatusFromStartUp) {
-  McpShell s;
+  SettingsShell s;
   EXPECT_EQ(s.shell.invoke("mcp_status"),
             (ReplyOutcome{false, "command mcp_status needs the shared state `state`, which is not registered"}));
   load_mcp_config(s.shell.app(), s.data());
@@ -97,18 +97,19 @@ TEST(McpCommands, StatusFromStartUp) {
             (ReplyOutcome{true, R"({"enabled":false,"running":false,"port":41100,"token":"","lastError":""})"}));
   EXPECT_FALSE(std::filesystem::exists(s.data() / "mcp.json")) << "start-up makes no token and writes nothing";
 
-  McpShell enabled;
-  plant(enabled.data() / "mcp.json", R"({"enabled": true, "port": 5000, "token": "velnor-mcp-x"})");
+  SettingsShell enabled;
+  plant(enabled.data() / "mcp.json", R"({"enabled": false, "port": 5000, "token": "velnor-mcp-x"})");
   load_mcp_config(enabled.shell.app(), enabled.data());
+  enabled.state()->config().with([](McpConfig& c) { c.enabled = true; });
   enabled.state()->last_error().set("address in use");
   EXPECT_EQ(enabled.shell.invoke("mcp_status").body,
             R"({"enabled":true,"running":false,"port":5000,"token":"velnor-mcp-x","lastError":"address in use"})");
-  enabled.state()->server().set(RunningServer{5000});
+  enabled.state()->server().set(RunningServer{5000, nullptr});
   EXPECT_EQ(mcp_status_snapshot(*enabled.state()).running, true);
 }
 
 TEST(McpCommands, RegenerateToken) {
-  McpShell s;
+  SettingsShell s;
   plant(s.data() / "mcp.json", R"({"enabled": false, "port": 5000, "token": "velnor-mcp-old"})");
   load_mcp_config(s.shell.app(), s.data());
 

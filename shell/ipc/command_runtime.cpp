@@ -11,6 +11,8 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
 
+#include "platform/app/app.h"
+
 namespace velnor::shell {
 
 CommandRuntime::CommandRuntime(unsigned task_threads, unsigned blocking_threads)
@@ -38,11 +40,17 @@ struct CommandRuntime::Service {
   boost::asio::cancellation_signal cancel;
 };
 
+void CommandRuntime::cancel_service(const std::shared_ptr<Service>& service) {
+  boost::asio::post(service->strand, [service] { service->cancel.emit(boost::asio::cancellation_type::terminal); });
+}
+
 void CommandRuntime::spawn_service(boost::asio::awaitable<void> task, std::function<void()> on_end) {
   auto service = std::make_shared<Service>(tasks_);
+  bool stopping = false;
   {
     std::lock_guard lock(services_mutex_);
     services_.push_back(service);
+    stopping = stopping_;
   }
   boost::asio::co_spawn(
       service->strand, std::move(task),
@@ -54,17 +62,18 @@ void CommandRuntime::spawn_service(boost::asio::awaitable<void> task, std::funct
             }
             if (on_end) on_end();
           }));
+  // Posted after the service's start on its strand: it finds the service at its first await.
+  if (stopping) cancel_service(service);
 }
 
 void CommandRuntime::cancel_services() {
   std::vector<std::shared_ptr<Service>> running;
   {
     std::lock_guard lock(services_mutex_);
+    stopping_ = true;
     running = services_;
   }
-  for (auto& service : running) {
-    boost::asio::post(service->strand, [service] { service->cancel.emit(boost::asio::cancellation_type::terminal); });
-  }
+  for (auto& service : running) cancel_service(service);
 }
 
 void CommandRuntime::post_blocking(std::function<void()> job) {
@@ -84,5 +93,12 @@ void CommandRuntime::join() {
   tasks_.join();
   blocking_.join();
 }
+
+void register_runtime(platform::App& app, CommandRuntime& runtime) {
+  // An empty owner: the registry points at the runtime and keeps nothing alive.
+  app.state.manage(std::shared_ptr<CommandRuntime>(std::shared_ptr<void>(), &runtime));
+}
+
+CommandRuntime* registered_runtime(const platform::App& app) { return app.state.get<CommandRuntime>().get(); }
 
 }  // namespace velnor::shell

@@ -9,6 +9,10 @@
 // until join(), which cancels it before waiting, so that the program's end is not held up by it.
 //
 // Thread-safe. The destructor waits for the running work to finish.
+//
+// Code that is given only the application handle (the setup step and its hooks, which start the MCP
+// listener and the assistant) reaches the runtime through the handle's shared states: the run registers
+// it there before setup (register_runtime) and registered_runtime finds it.
 
 #include <functional>
 #include <memory>
@@ -17,6 +21,10 @@
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/thread_pool.hpp>
+
+namespace velnor::platform {
+struct App;
+}
 
 namespace velnor::shell {
 
@@ -33,7 +41,8 @@ class CommandRuntime {
   /// Starts `task` detached on the task pool; callable from any thread.
   void spawn(boost::asio::awaitable<void> task);
   /// Starts the service `task` detached on a strand of the task pool; `on_end` runs once it has ended,
-  /// however it ended (join() cancels it: its next or current await fails).
+  /// however it ended (join() cancels it: its next or current await fails). A service that a task starts
+  /// while join() is under way is cancelled at its first await.
   void spawn_service(boost::asio::awaitable<void> task, std::function<void()> on_end);
   /// Runs `job` on the blocking pool.
   void post_blocking(std::function<void()> job);
@@ -47,12 +56,22 @@ class CommandRuntime {
 
  private:
   struct Service;
+  static void cancel_service(const std::shared_ptr<Service>& service);
   void cancel_services();
 
   std::mutex services_mutex_;
   std::vector<std::shared_ptr<Service>> services_;
+  bool stopping_ = false;  // join() has begun: a service that starts now is cancelled at once
   boost::asio::thread_pool tasks_;
   boost::asio::thread_pool blocking_;
 };
+
+/// Registers `runtime` among `app`'s shared states without handing over its ownership: the runtime must
+/// outlive every use through the handle (the program joins it after the run; a test shell before it lets
+/// the application go). A second registration changes nothing.
+void register_runtime(platform::App& app, CommandRuntime& runtime);
+
+/// The runtime registered for `app`, or nullptr when none is.
+CommandRuntime* registered_runtime(const platform::App& app);
 
 }  // namespace velnor::shell

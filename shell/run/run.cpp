@@ -5,6 +5,7 @@
 
 #include "base/text.h"
 #include "shell/ipc/command_handler.h"
+#include "shell/ipc/command_runtime.h"
 #include "shell/window/main_window.h"
 #include "platform/deep_link/deep_links.h"
 #include "platform/lifecycle/lifecycle.h"
@@ -31,6 +32,7 @@ int run(platform::App& app, const CommandTable& table, CommandRuntime& runtime, 
     }
   }
 
+  register_runtime(app, runtime);
   const CommandHandler handler(table, app, runtime);
   app.windows.on_window_event(hide_main_on_close);
   app.windows.on_invoke(handler.as_invoke_handler());

@@ -27,6 +27,7 @@ TestShell::TestShell(std::vector<std::span<const CommandRow>> areas)
   auto table = CommandTable::build(areas);
   if (!table) ADD_FAILURE() << table.error();
   table_ = std::make_unique<CommandTable>(table ? std::move(*table) : CommandTable());
+  register_runtime(fakes_->app, *runtime_);
   handler_ = std::make_unique<CommandHandler>(*table_, fakes_->app, *runtime_);
   fakes_->windows.on_invoke(handler_->as_invoke_handler());
 }

@@ -1,0 +1,32 @@
+#include "desktop/mcp/mcp_core_access.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "desktop/state/app_state.h"
+#include "native/commands/request_helpers.h"
+
+namespace velnor::desktop {
+
+Result<CoreCommandSender, std::string> core_handle_for_mcp(platform::App& app) {
+  const auto state = app.state.get<AppState>();
+  if (!state) return unexpected(std::string(kMcpStillStarting));
+  return state->core_sender();
+}
+
+boost::asio::awaitable<Result<std::string, std::string>> conversation_kind_for_mcp(const CoreCommandSender& sender,
+                                                                                   std::string conv) {
+  auto snapshot = co_await request_conversation_meta_snapshot(sender);
+  if (!snapshot) co_return unexpected(std::move(snapshot).error());
+  const auto& metas = snapshot->conversations;
+  const auto it = std::find_if(metas.begin(), metas.end(), [&](const ConvMeta& m) { return m.id == conv; });
+  co_return it == metas.end() ? std::string() : it->kind;
+}
+
+boost::asio::awaitable<Result<std::string, std::string>> active_workspace_for_mcp(const CoreCommandSender& sender) {
+  auto list = co_await request_list_workspaces(sender);
+  if (!list) co_return unexpected(std::move(list).error());
+  co_return std::move(list->active_id);
+}
+
+}  // namespace velnor::desktop

@@ -1,0 +1,27 @@
+#pragma once
+// The MCP server's listener: a TCP socket on 127.0.0.1 at the configured port, its accept loop and one
+// task per connection, all services of the command runtime (shell/ipc/command_runtime.h), so that the
+// program's end stops them. There is at most one listener; McpState records it. Sockets are opened
+// close-on-exec, so child processes never inherit them.
+//
+// A connection serves exactly one request (mcp_http.h): it reads and checks it, reads the body, hands it
+// to the JSON-RPC layer, writes the answer and closes. Nothing limits how long a client may take.
+
+#include <string>
+
+#include "base/result.h"
+#include "platform/app/app.h"
+
+namespace velnor::desktop {
+
+/// Makes the listener match the configured port: nothing to do when one runs on it; otherwise the
+/// running one (if any) is stopped and a new one bound and started. A failed bind answers
+/// "couldn't listen on 127.0.0.1:{port}: {error}" and leaves no listener running; `last_error` is the
+/// caller's to set. A successful bind empties it.
+Result<void, std::string> start_mcp_server(platform::App& app);
+
+/// The start at launch: starts the listener in the background and keeps a failed start's text as the
+/// last error.
+void ensure_mcp_server(platform::App& app);
+
+}  // namespace velnor::desktop

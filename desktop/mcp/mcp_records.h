@@ -1,0 +1,61 @@
+#pragma once
+// The records the MCP tools answer with, built from the core's records, and the two shapes that several
+// tools share: the folding of a stored timeline into its visible messages, and the paging cursors of
+// read_messages. Objects are JSON values, written with their keys in ascending byte order.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "core/conv_meta.h"
+#include "core/records/workspace_info.h"
+#include "core/wire_message.h"
+#include "json/value.h"
+#include "native/commands/reply_records.h"
+#include "proto/messages.h"
+
+namespace velnor::desktop {
+
+/// A message as a client sees it: {id, sender, body, sent_at_ms, reply_to, is_action, has_attachment,
+/// has_meeting}; no other field of the record reaches the client.
+json::Value mcp_message_json(const WireMessage& m);
+/// The message with the conversation it belongs to, as `conversation_id`.
+json::Value mcp_search_hit_json(std::string_view conversation, const WireMessage& m);
+/// mcp_message_json of every message, in order.
+json::Value mcp_message_list_json(const std::vector<WireMessage>& messages);
+
+/// The visible messages of a stored timeline, in its order: reactions, edits, deletions, system notices,
+/// timer changes and the messages deleted are dropped, and an edited message carries the body of the last
+/// edit of it in the list.
+std::vector<WireMessage> fold_timeline(std::vector<WireMessage> records);
+
+/// The text of every refused paging cursor.
+inline constexpr std::string_view kInvalidCursor =
+    "invalid cursor — pass the next_cursor value from the previous read_messages result for this conversation";
+/// The cursor prefix of conversations read from this device's store, and of open channels.
+inline constexpr std::string_view kLocalCursor = "local";
+inline constexpr std::string_view kOpenCursor = "open";
+
+/// The number of "{prefix}:{n}": n decimal, an optional leading "+", nothing else, within 64 bits.
+Result<std::uint64_t, std::string> parse_cursor(std::string_view cursor, std::string_view prefix);
+/// "{prefix}:{n}".
+std::string make_cursor(std::string_view prefix, std::uint64_t n);
+
+/// The kind of an open channel, whose messages the server keeps; every other kind is read from this
+/// device's store.
+inline constexpr std::string_view kOpenChannelKind = "open";
+
+/// Whether a conversation of `kind` keeps its content end-to-end encrypted.
+bool is_encrypted_kind(std::string_view kind) noexcept;
+
+json::Value mcp_conversation_json(const ConvMeta& meta, std::optional<std::int64_t> last_read_ms);
+json::Value mcp_channel_json(const ConvMeta& meta);
+json::Value mcp_workspace_json(const WorkspaceInfo& info);
+json::Value mcp_user_json(const proto::UserMatch& user);
+json::Value mcp_bookmark_json(const proto::Bookmark& bookmark);
+json::Value mcp_scheduled_json(const commands::ScheduledEntry& entry);
+
+}  // namespace velnor::desktop

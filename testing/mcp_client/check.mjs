@@ -1,0 +1,56 @@
+// Drives the program's MCP server with the official MCP client over the Streamable HTTP transport, as a
+// local agent does: node check.mjs <url> <token> <conversation id> <text to find> <text to send>
+//
+// It lists the tools, reads the conversation, looks for a message holding the text to find, sends the
+// text to send, and tries once more with a wrong token. It prints one JSON line of what it saw and ends
+// with status 0 when every step went as expected, 1 otherwise (the reason on standard error).
+import { Client } from "@modelcontextprotocol/sdk/client/index.js";
+import { StreamableHTTPClientTransport } from "@modelcontextprotocol/sdk/client/streamableHttp.js";
+
+const [url, token, conversation, wanted, toSend] = process.argv.slice(2);
+
+function connect(bearer) {
+  const transport = new StreamableHTTPClientTransport(new URL(url), {
+    requestInit: { headers: { Authorization: `Bearer ${bearer}` } },
+  });
+  const client = new Client({ name: "velnor-mcp-check", version: "1.0.0" });
+  return { client, connected: client.connect(transport) };
+}
+
+/// The JSON a tool answered as its one text block.
+function toolJson(result) {
+  if (result.isError) throw new Error(`the tool failed: ${result.content?.[0]?.text}`);
+  return JSON.parse(result.content[0].text);
+}
+
+const seen = {};
+try {
+  const { client, connected } = connect(token);
+  await connected;
+  seen.server = client.getServerVersion()?.name;
+  const { tools } = await client.listTools();
+  seen.tools = tools.length;
+  const read = toolJson(await client.callTool({ name: "read_messages", arguments: { conversation_id: conversation } }));
+  seen.found = read.messages.some((m) => m.body === wanted);
+  const sent = toolJson(
+    await client.callTool({ name: "send_message", arguments: { conversation_id: conversation, body: toSend } }),
+  );
+  seen.message_id = sent.message_id;
+  await client.close();
+
+  const wrong = connect(`${token}x`);
+  try {
+    await wrong.connected;
+    seen.wrong_token = "accepted";
+  } catch (error) {
+    seen.wrong_token = error.code ?? String(error.message);
+  }
+  console.log(JSON.stringify(seen));
+  const ok = seen.tools === 22 && seen.found && typeof seen.message_id === "string" && seen.wrong_token === 401;
+  if (!ok) console.error("check.mjs: unexpected answers");
+  process.exit(ok ? 0 : 1);
+} catch (error) {
+  console.log(JSON.stringify(seen));
+  console.error(`check.mjs: ${error.stack ?? error}`);
+  process.exit(1);
+}
