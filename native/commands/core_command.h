@@ -1,12 +1,15 @@
 #pragma once
 // CoreCommand: one request to the core, carrying the payload of one command of the list in
-// command_kind.h and the sending half of its reply slot. The payload types are in commands_*.h; each
-// derives from Command<Kind, Reply>, which holds the reply slot and names the command and its reply type.
+// command_kind.h and the sending half of its reply slot. The payload types are declared by area (one header
+// each, all gathered by core_commands.h). Each payload derives from Command<Kind, Reply, Area> (its command,
+// reply type and area) and declares its reply slot, `reply`, as its first member, before its arguments, so
+// that the dispatcher can hand the arguments to an operation in order.
 //
 // A CoreCommand owns its payload; discarding a command unserved releases the payload and drops its reply
 // slot, so the caller's wait fails with the "timed out or stopped" text. Move-only. Free of Asio.
 
 #include <cassert>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <type_traits>
@@ -20,20 +23,37 @@ namespace velnor {
 
 namespace commands {
 
-/// The base of every payload: the command's kind, its reply type and its reply slot. `R` is void for a
-/// command that answers nothing but success.
-template <CommandKind K, class R>
+/// The areas the commands are declared and served by, one payload header and one set of arms each.
+enum class CommandArea : std::uint8_t {
+  device,          // devices and trust
+  conversation,    // conversations
+  messaging,       // messaging
+  open_channel,    // open channels
+  workspace,       // workspaces
+  notification,    // notifications and read state
+  scheduled,       // scheduled messages
+  plugin_content,  // plugins and content
+  backup,          // backup
+  account,         // account and state
+};
+
+/// The base of every payload: the command's kind, its reply type and its area. `R` is void for a command
+/// that answers nothing but success. The payload itself declares `ReplySlot reply{};` as its first member.
+template <CommandKind K, class R, CommandArea A>
 struct Command {
   static constexpr CommandKind kind = K;
+  static constexpr CommandArea area = A;
   using Reply = R;
-  actor::ReplyTo<R> reply{};
+  using ReplySlot = actor::ReplyTo<R>;
 };
 
 template <class P>
 concept Payload = requires {
   { P::kind } -> std::convertible_to<CommandKind>;
+  { P::area } -> std::convertible_to<CommandArea>;
   typename P::Reply;
-} && std::is_base_of_v<Command<P::kind, typename P::Reply>, P>;
+} && std::is_base_of_v<Command<P::kind, typename P::Reply, P::area>, P> &&
+                  std::is_same_v<decltype(&P::reply), typename P::ReplySlot P::*>;
 
 }  // namespace commands
 
@@ -78,7 +98,7 @@ using CommandResult = actor::Reply<typename P::Reply>;
 /// Builds command `P` from its payload fields, in declaration order, around the reply slot `reply`.
 template <commands::Payload P, class... Args>
 P make_payload(actor::ReplyTo<typename P::Reply> reply, Args&&... args) {
-  return P{{std::move(reply)}, std::forward<Args>(args)...};
+  return P{{}, std::move(reply), std::forward<Args>(args)...};
 }
 
 }  // namespace velnor

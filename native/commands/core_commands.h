@@ -1,10 +1,18 @@
 #pragma once
-// Every core command's payload type, 0 to 220.
+// Every core command's payload type, 0 to 220: the one header callers include. The payloads are declared by
+// area, one header each; their numbers are their places in the list of command_kind.h.
 
-#include "native/commands/commands_0_73.h"
-#include "native/commands/commands_148_220.h"
-#include "native/commands/commands_74_147.h"
+#include "native/commands/account_commands.h"
+#include "native/commands/backup_commands.h"
+#include "native/commands/conversation_commands.h"
 #include "native/commands/core_command.h"
+#include "native/commands/device_commands.h"
+#include "native/commands/messaging_commands.h"
+#include "native/commands/notification_commands.h"
+#include "native/commands/open_channel_commands.h"
+#include "native/commands/plugin_content_commands.h"
+#include "native/commands/scheduled_commands.h"
+#include "native/commands/workspace_commands.h"
 
 namespace velnor::commands {
 
