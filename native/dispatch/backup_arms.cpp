@@ -3,11 +3,13 @@
 // the account's own devices.
 
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "core/api/backup.h"
 #include "core/api/history_transfer.h"
 #include "core/api/identity_backup.h"
+#include "core/api/local_state.h"
 #include "native/dispatch/arms.h"
 
 namespace velnor::dispatch {
@@ -23,64 +25,25 @@ commands::BackupStatus status_reply(api::backup::BackupStatus s) {
           std::move(s.last_error), s.pending};
 }
 
+boost::asio::awaitable<void> request_history_arm(RequestHistory& p, CoreState& state) {
+  // An empty conversation asks for every conversation.
+  std::optional<std::string> conv;
+  if (!p.conv.empty()) conv = std::move(p.conv);
+  answer_result(p, co_await api::messaging::request_history(state, std::move(conv)));
+}
+
 }  // namespace
 
-boost::asio::awaitable<bool> dispatch_backup(CoreCommand& cmd, CoreState& state) {
-  switch (cmd.kind()) {
-    case CommandKind::BackupIdentity: {
-      auto& p = cmd.as<BackupIdentity>();
-      auto done = co_await api::device::backup_identity(state, std::move(p.phrase));
-      answer_result(p, std::move(done));
-      co_return true;
-    }
-    case CommandKind::Register: {
-      auto& p = cmd.as<Register>();
-      auto done = co_await api::device::finish_registration(state, std::move(p.phrase));
-      answer_result(p, std::move(done));
-      co_return true;
-    }
-    case CommandKind::RecoverApprove: {
-      auto& p = cmd.as<RecoverApprove>();
-      auto done = co_await api::device::recover_approve(state, std::move(p.phrase));
-      answer_result(p, std::move(done));
-      co_return true;
-    }
-    case CommandKind::TransferHistory: {
-      auto& p = cmd.as<TransferHistory>();
-      auto done = co_await api::messaging::transfer_history(state, std::move(p.device_id), p.max_per_conv, p.since_ms);
-      answer_result(p, std::move(done));
-      co_return true;
-    }
-    case CommandKind::RequestHistory: {
-      auto& p = cmd.as<RequestHistory>();
-      // An empty conversation asks for every conversation.
-      std::optional<std::string> conv;
-      if (!p.conv.empty()) conv = std::move(p.conv);
-      auto done = co_await api::messaging::request_history(state, std::move(conv));
-      answer_result(p, std::move(done));
-      co_return true;
-    }
-    case CommandKind::SetMessageBackup: {
-      auto& p = cmd.as<SetMessageBackup>();
-      auto settings = co_await api::backup::set_message_backup(state, p.on);
-      answer_result(p, std::move(settings));
-      co_return true;
-    }
-    case CommandKind::BackupMessagesNow: {
-      auto& p = cmd.as<BackupMessagesNow>();
-      auto usage = co_await api::backup::backup_messages_now(state);
-      answer_result(p, std::move(usage), usage_reply);
-      co_return true;
-    }
-    case CommandKind::MessageBackupStatus: {
-      auto& p = cmd.as<commands::MessageBackupStatus>();
-      auto status = co_await api::backup::message_backup_status(state);
-      answer_result(p, std::move(status), status_reply);
-      co_return true;
-    }
-    default:
-      co_return false;
-  }
-}
+constinit const AreaArms<CommandArea::backup> kBackupArms = area_arms<CommandArea::backup>({
+    row<BackupIdentity, &api::device::backup_identity>(),
+    row<Register, &api::device::finish_registration>(),
+    row<TransferHistory, &api::messaging::transfer_history>(),
+    row<RequestHistory, &request_history_arm>(),
+    row<IsMessageBackupEnabled, &core_is_message_backup_enabled>(),
+    row<SetMessageBackup, &api::backup::set_message_backup>(),
+    row<BackupMessagesNow, &api::backup::backup_messages_now, &usage_reply>(),
+    row<commands::MessageBackupStatus, &api::backup::message_backup_status, &status_reply>(),
+    row<RecoverApprove, &api::device::recover_approve>(),
+});
 
 }  // namespace velnor::dispatch

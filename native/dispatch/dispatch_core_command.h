@@ -1,8 +1,8 @@
 #pragma once
-// The command dispatcher: serves one CoreCommand on the core actor's thread by running the core operation
-// of its kind and answering its reply slot once, with the operation's value or with the display text of
-// its CoreError. A command whose operation is not part of this build yet is answered with an error text
-// that names the command. Include only where the actor runs (it pulls in Asio's awaitable).
+// The command dispatcher: serves one CoreCommand on the core actor's thread by running the arm of its kind,
+// which runs the core operation and answers the reply slot once, with the operation's value or with the
+// display text of its CoreError. The arms are one table indexed by kind (arms.h); every kind has exactly one,
+// which the build checks. Include only where the actor runs (it pulls in Asio's awaitable).
 
 #include <chrono>
 #include <string>
@@ -24,7 +24,7 @@ struct DispatchLimits {
 
 inline constexpr std::string_view kReconnectTimedOutText = "reconnect timed out — the server is still unreachable";
 
-/// The answer of a command whose core operation this build does not have yet; the command's name follows.
+/// The refusal of a command whose core operation a build does not have; the command's name follows.
 inline constexpr std::string_view kCommandNotAvailablePrefix = "core command not available yet: ";
 std::string command_not_available_text(CommandKind kind);
 

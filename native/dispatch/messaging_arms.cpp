@@ -1,6 +1,7 @@
-// Arms of the messaging commands: the outgoing path and the actions on messages, the local history and
-// the disappearing-message timer, and the application of the next inbound frame.
+// Arms of the messaging commands: the outgoing path and the actions on messages, the sealing of attachment
+// blobs, the local history and the disappearing-message timer, and the application of the next inbound frame.
 
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -8,6 +9,8 @@
 #include "core/api/message_actions.h"
 #include "core/api/message_history.h"
 #include "core/api/messaging.h"
+#include "core/keys/blob_sealing.h"
+#include "crypto/base64.h"
 #include "native/dispatch/arms.h"
 
 namespace velnor::dispatch {
@@ -29,122 +32,46 @@ std::optional<CoreEvent> as_event(std::optional<CoreEvent::Message> message) {
   return CoreEvent{std::move(*message)};
 }
 
+commands::SealedBlob sealed_as_text(velnor::SealedBlob blob) {
+  return {std::move(blob.key), std::move(blob.nonce), crypto::base64_encode(std::span<const std::uint8_t>(blob.sealed))};
+}
+
+boost::asio::awaitable<void> encrypt_blob_arm(EncryptBlob& p, CoreState&) {
+  answer_result(p, seal_blob(p.plaintext), sealed_as_text);
+  return answered();
+}
+
+/// Opens a blob whose three parts arrive as Base64 text. A sealed text that is not Base64 cannot be the
+/// sealed bytes: it fails as tampered ciphertext does, after the key and nonce checks.
+boost::asio::awaitable<void> decrypt_blob_arm(DecryptBlob& p, CoreState&) {
+  auto sealed = crypto::base64_decode(p.sealed);
+  answer_result(p, open_blob(p.key, p.nonce,
+                             sealed ? std::span<const std::uint8_t>(*sealed) : std::span<const std::uint8_t>()));
+  return answered();
+}
+
 }  // namespace
 
-boost::asio::awaitable<bool> dispatch_messaging(CoreCommand& cmd, CoreState& state) {
-  switch (cmd.kind()) {
-    case CommandKind::SendMessage: {
-      auto& p = cmd.as<SendMessage>();
-      auto sent = co_await messaging::send_message(state, std::move(p.conv), std::move(p.body));
-      answer_result(p, std::move(sent));
-      co_return true;
-    }
-    case CommandKind::SendReply: {
-      auto& p = cmd.as<SendReply>();
-      auto sent = co_await messaging::send_reply(state, std::move(p.conv), std::move(p.body), std::move(p.reply_to));
-      answer_result(p, std::move(sent));
-      co_return true;
-    }
-    case CommandKind::SendAction: {
-      auto& p = cmd.as<SendAction>();
-      auto sent = co_await messaging::send_action(state, std::move(p.conv), std::move(p.body), std::move(p.reply_to));
-      answer_result(p, std::move(sent));
-      co_return true;
-    }
-    case CommandKind::React: {
-      auto& p = cmd.as<React>();
-      auto sent =
-          co_await messaging::react(state, std::move(p.conv), std::move(p.target), std::move(p.emoji), p.remove);
-      answer_result(p, std::move(sent));
-      co_return true;
-    }
-    case CommandKind::EditMessage: {
-      auto& p = cmd.as<EditMessage>();
-      auto sent =
-          co_await messaging::edit_message(state, std::move(p.conv), std::move(p.target), std::move(p.new_body));
-      answer_result(p, std::move(sent));
-      co_return true;
-    }
-    case CommandKind::DeleteMessage: {
-      auto& p = cmd.as<DeleteMessage>();
-      auto sent = co_await messaging::delete_message(state, std::move(p.conv), std::move(p.target));
-      answer_result(p, std::move(sent));
-      co_return true;
-    }
-    case CommandKind::SetExpireTimer: {
-      auto& p = cmd.as<SetExpireTimer>();
-      auto sent = co_await messaging::set_expire_timer(state, std::move(p.conv), p.expire_after_ms);
-      answer_result(p, std::move(sent));
-      co_return true;
-    }
-    case CommandKind::GetExpireTimer: {
-      auto& p = cmd.as<GetExpireTimer>();
-      auto timer = co_await messaging::expire_timer(state, std::move(p.conv));
-      answer_result(p, std::move(timer));
-      co_return true;
-    }
-    case CommandKind::PurgeExpired: {
-      auto& p = cmd.as<PurgeExpired>();
-      auto purged = co_await messaging::purge_expired(state);
-      answer_result(p, std::move(purged), removed_pairs);
-      co_return true;
-    }
-    case CommandKind::SendAttachment: {
-      auto& p = cmd.as<SendAttachment>();
-      auto sent = co_await messaging::send_attachment(state, std::move(p.conv), std::move(p.body),
-                                                      std::move(p.attachment_json), std::move(p.reply_to));
-      answer_result(p, std::move(sent));
-      co_return true;
-    }
-    case CommandKind::SendLinkPreview: {
-      auto& p = cmd.as<SendLinkPreview>();
-      auto sent = co_await messaging::send_link_preview(state, std::move(p.conv), std::move(p.body),
-                                                        std::move(p.link_preview_json), std::move(p.reply_to));
-      answer_result(p, std::move(sent));
-      co_return true;
-    }
-    case CommandKind::ForwardMessage: {
-      auto& p = cmd.as<ForwardMessage>();
-      auto sent = co_await messaging::forward_message(state, std::move(p.target), std::move(p.body),
-                                                      std::move(p.attachment_json), std::move(p.orig_sender),
-                                                      p.orig_sent_at, std::move(p.origin_name));
-      answer_result(p, std::move(sent));
-      co_return true;
-    }
-    case CommandKind::SendMeeting: {
-      auto& p = cmd.as<SendMeeting>();
-      auto sent = co_await messaging::send_meeting(state, std::move(p.conv), std::move(p.meeting_json));
-      answer_result(p, std::move(sent));
-      co_return true;
-    }
-    case CommandKind::ListMessages: {
-      auto& p = cmd.as<ListMessages>();
-      auto listed = co_await messaging::messages(state, std::move(p.conv));
-      answer_result(p, std::move(listed));
-      co_return true;
-    }
-    case CommandKind::LocateLocal: {
-      auto& p = cmd.as<LocateLocal>();
-      auto found = co_await messaging::locate_local(state, std::move(p.conv), std::move(p.anchor_id));
-      answer_result(p, std::move(found));
-      co_return true;
-    }
-    case CommandKind::SendDecorated: {
-      auto& p = cmd.as<SendDecorated>();
-      auto sent = co_await messaging::send_decorated(state, std::move(p.conv), std::move(p.body),
-                                                     std::move(p.decorations_json), std::move(p.reply_to));
-      answer_result(p, std::move(sent));
-      co_return true;
-    }
-    case CommandKind::ApplyInboundEvent: {
-      auto& p = cmd.as<ApplyInboundEvent>();
-      auto applied = co_await messaging::apply_next_inbound(state);
-      answer_result(p, std::move(applied), as_event);
-      co_return true;
-    }
-    default:
-      co_return false;
-  }
-}
+constinit const AreaArms<CommandArea::messaging> kMessagingArms = area_arms<CommandArea::messaging>({
+    row<SendMessage, &messaging::send_message>(),
+    row<SendReply, &messaging::send_reply>(),
+    row<SendAction, &messaging::send_action>(),
+    row<React, &messaging::react>(),
+    row<EditMessage, &messaging::edit_message>(),
+    row<DeleteMessage, &messaging::delete_message>(),
+    row<SetExpireTimer, &messaging::set_expire_timer>(),
+    row<GetExpireTimer, &messaging::expire_timer>(),
+    row<PurgeExpired, &messaging::purge_expired, &removed_pairs>(),
+    row<SendAttachment, &messaging::send_attachment>(),
+    row<SendLinkPreview, &messaging::send_link_preview>(),
+    row<ForwardMessage, &messaging::forward_message>(),
+    row<SendMeeting, &messaging::send_meeting>(),
+    row<EncryptBlob, &encrypt_blob_arm>(),
+    row<DecryptBlob, &decrypt_blob_arm>(),
+    row<ListMessages, &messaging::messages>(),
+    row<LocateLocal, &messaging::locate_local>(),
+    row<SendDecorated, &messaging::send_decorated>(),
+    row<ApplyInboundEvent, &messaging::apply_next_inbound, &as_event>(),
+});
 
 }  // namespace velnor::dispatch

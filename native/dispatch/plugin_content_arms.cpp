@@ -1,4 +1,4 @@
-// Arms of the plugin commands: a workspace's plugins and a channel's plugin policies, notes, polls and
+// Arms of the plugin commands: a workspace's plugins and a channel's plugin policies, polls, notes and
 // artifacts, and the local answers about a conversation's plugin scopes.
 
 #include <utility>
@@ -17,131 +17,39 @@ namespace notes = api::notes;
 namespace polls = api::polls;
 namespace artifacts = api::artifacts;
 
-boost::asio::awaitable<bool> dispatch_plugin_content(CoreCommand& cmd, CoreState& state) {
-  switch (cmd.kind()) {
-    case CommandKind::SetWorkspacePlugin: {
-      auto& p = cmd.as<SetWorkspacePlugin>();
-      auto set = co_await polls::set_workspace_plugin(state, std::move(p.workspace_id), std::move(p.plugin_id), p.enabled);
-      answer_result(p, std::move(set));
-      co_return true;
-    }
-    case CommandKind::SetChannelPluginPolicy: {
-      auto& p = cmd.as<SetChannelPluginPolicy>();
-      auto set = co_await polls::set_channel_plugin_policy(state, std::move(p.conv), std::move(p.plugin_id),
-                                                           std::move(p.create_scope), std::move(p.edit_scope), p.enabled);
-      answer_result(p, std::move(set));
-      co_return true;
-    }
-    case CommandKind::CreatePoll: {
-      auto& p = cmd.as<CreatePoll>();
-      auto sent = co_await polls::create_poll(state, std::move(p.conv), std::move(p.question), std::move(p.options),
-                                              p.multi, p.closes_at);
-      answer_result(p, std::move(sent));
-      co_return true;
-    }
-    case CommandKind::VotePoll: {
-      auto& p = cmd.as<VotePoll>();
-      auto sent = co_await polls::vote_poll(state, std::move(p.conv), std::move(p.poll_id), std::move(p.choice));
-      answer_result(p, std::move(sent));
-      co_return true;
-    }
-    case CommandKind::ClosePoll: {
-      auto& p = cmd.as<ClosePoll>();
-      auto sent = co_await polls::close_poll(state, std::move(p.conv), std::move(p.poll_id));
-      answer_result(p, std::move(sent));
-      co_return true;
-    }
-    case CommandKind::CreateNote: {
-      auto& p = cmd.as<CreateNote>();
-      auto sent = co_await notes::create_note(state, std::move(p.conv), std::move(p.title), std::move(p.body),
-                                              std::move(p.files_json), std::move(p.edit));
-      answer_result(p, std::move(sent));
-      co_return true;
-    }
-    case CommandKind::EditNote: {
-      auto& p = cmd.as<EditNote>();
-      auto sent = co_await notes::edit_note(state, std::move(p.conv), std::move(p.note_id), std::move(p.title),
-                                            std::move(p.body), std::move(p.files_json));
-      answer_result(p, std::move(sent));
-      co_return true;
-    }
-    case CommandKind::NoteOps: {
-      auto& p = cmd.as<NoteOps>();
-      auto sent = co_await notes::note_ops(state, std::move(p.conv), std::move(p.note_id), std::move(p.ops_json),
-                                           std::move(p.files_json));
-      answer_result(p, std::move(sent));
-      co_return true;
-    }
-    case CommandKind::NoteSnapshot: {
-      auto& p = cmd.as<NoteSnapshot>();
-      auto sent = co_await notes::note_snapshot(state, std::move(p.conv), std::move(p.note_id), std::move(p.title),
-                                                std::move(p.body), std::move(p.files_json), std::move(p.state_json));
-      answer_result(p, std::move(sent));
-      co_return true;
-    }
-    case CommandKind::ShareNote: {
-      auto& p = cmd.as<ShareNote>();
-      auto sent = co_await notes::share_note(state, std::move(p.conv), std::move(p.note_id), std::move(p.edit));
-      answer_result(p, std::move(sent));
-      co_return true;
-    }
-    case CommandKind::HideNote: {
-      auto& p = cmd.as<HideNote>();
-      auto sent = co_await notes::hide_note(state, std::move(p.conv), std::move(p.note_id), p.hidden);
-      answer_result(p, std::move(sent));
-      co_return true;
-    }
-    case CommandKind::RemoveNote: {
-      auto& p = cmd.as<RemoveNote>();
-      auto sent = co_await notes::remove_note(state, std::move(p.conv), std::move(p.note_id));
-      answer_result(p, std::move(sent));
-      co_return true;
-    }
-    case CommandKind::NoteEditScope: {
-      auto& p = cmd.as<NoteEditScope>();
-      answer(p, core_note_edit_scope(state, p.conv));
-      co_return true;
-    }
-    case CommandKind::PublishArtifact: {
-      auto& p = cmd.as<PublishArtifact>();
-      auto sent =
-          co_await artifacts::publish_artifact(state, std::move(p.conv), std::move(p.title), std::move(p.file_json));
-      answer_result(p, std::move(sent));
-      co_return true;
-    }
-    case CommandKind::ReviseArtifact: {
-      auto& p = cmd.as<ReviseArtifact>();
-      auto sent = co_await artifacts::revise_artifact(state, std::move(p.conv), std::move(p.artifact_id),
-                                                      std::move(p.title), std::move(p.file_json), std::move(p.note));
-      answer_result(p, std::move(sent));
-      co_return true;
-    }
-    case CommandKind::HideArtifact: {
-      auto& p = cmd.as<HideArtifact>();
-      auto sent = co_await artifacts::hide_artifact(state, std::move(p.conv), std::move(p.artifact_id), p.hidden);
-      answer_result(p, std::move(sent));
-      co_return true;
-    }
-    case CommandKind::RemoveArtifact: {
-      auto& p = cmd.as<RemoveArtifact>();
-      auto sent = co_await artifacts::remove_artifact(state, std::move(p.conv), std::move(p.artifact_id));
-      answer_result(p, std::move(sent));
-      co_return true;
-    }
-    case CommandKind::ArtifactReviseScope: {
-      auto& p = cmd.as<ArtifactReviseScope>();
-      answer(p, core_artifact_revise_scope(state, p.conv));
-      co_return true;
-    }
-    case CommandKind::PluginScopeCheck: {
-      auto& p = cmd.as<PluginScopeCheck>();
-      const PluginScope scope = plugin_scope_check(state, p.plugin_id, p.conv);
-      answer(p, ScopeCheck{scope.enabled, scope.allowed});
-      co_return true;
-    }
-    default:
-      co_return false;
-  }
+namespace {
+
+ScopeCheck scope_check_reply(PluginScope scope) { return {scope.enabled, scope.allowed}; }
+
+/// The operation takes the two scopes before the on/off flag, which the payload carries before them.
+boost::asio::awaitable<void> set_channel_plugin_policy_arm(SetChannelPluginPolicy& p, CoreState& state) {
+  answer_result(p, co_await polls::set_channel_plugin_policy(state, std::move(p.conv), std::move(p.plugin_id),
+                                                             std::move(p.create_scope), std::move(p.edit_scope),
+                                                             p.enabled));
 }
+
+}  // namespace
+
+constinit const AreaArms<CommandArea::plugin_content> kPluginContentArms = area_arms<CommandArea::plugin_content>({
+    row<SetWorkspacePlugin, &polls::set_workspace_plugin>(),
+    row<SetChannelPluginPolicy, &set_channel_plugin_policy_arm>(),
+    row<CreatePoll, &polls::create_poll>(),
+    row<VotePoll, &polls::vote_poll>(),
+    row<ClosePoll, &polls::close_poll>(),
+    row<CreateNote, &notes::create_note>(),
+    row<EditNote, &notes::edit_note>(),
+    row<NoteOps, &notes::note_ops>(),
+    row<NoteSnapshot, &notes::note_snapshot>(),
+    row<ShareNote, &notes::share_note>(),
+    row<HideNote, &notes::hide_note>(),
+    row<RemoveNote, &notes::remove_note>(),
+    row<NoteEditScope, &core_note_edit_scope>(),
+    row<PublishArtifact, &artifacts::publish_artifact>(),
+    row<ReviseArtifact, &artifacts::revise_artifact>(),
+    row<HideArtifact, &artifacts::hide_artifact>(),
+    row<RemoveArtifact, &artifacts::remove_artifact>(),
+    row<ArtifactReviseScope, &core_artifact_revise_scope>(),
+    row<PluginScopeCheck, &plugin_scope_check, &scope_check_reply>(),
+});
 
 }  // namespace velnor::dispatch
