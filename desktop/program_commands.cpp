@@ -2,13 +2,16 @@
 
 #include <vector>
 
+#include "desktop/conversations/conversation_commands.h"
 #include "desktop/events/event_commands.h"
 #include "desktop/interface/interface_commands.h"
 #include "desktop/files/file_commands.h"
 #include "desktop/links/link_commands.h"
 #include "desktop/mcp/mcp_commands.h"
+#include "desktop/messaging/messaging_commands.h"
 #include "desktop/notifications/notification_commands.h"
 #include "desktop/oidc/oidc_commands.h"
+#include "desktop/presence/presence_commands.h"
 #include "desktop/profile/backup_commands.h"
 #include "desktop/profile/profile_commands.h"
 #include "desktop/server/server_commands.h"
@@ -38,6 +41,9 @@ std::span<const std::span<const CommandRow>> program_command_areas() {
       server_request_command_rows(),
       backup_command_rows(),
       update_command_rows(),
+      messaging_command_rows(),
+      conversation_command_rows(),
+      presence_command_rows(),
   };
   return areas;
 }

@@ -1,0 +1,38 @@
+#include "desktop/views/core_reply_views.h"
+
+#include <map>
+#include <utility>
+
+#include "desktop/views/message_view.h"
+#include "desktop/views/ui_event.h"
+#include "desktop/views/view_records.h"
+
+namespace velnor::desktop {
+
+std::string message_list_json(std::vector<WireMessage>&& messages) {
+  return message_view_list_json(to_message_views(std::move(messages)));
+}
+
+std::string user_presence_map_json(std::vector<proto::UserPresence>&& entries) {
+  std::map<std::string, PresenceView> by_user;
+  for (auto& e : entries) by_user.insert_or_assign(std::move(e.user), PresenceView{std::move(e.state), e.snoozed});
+  return record_result(std::move(by_user));
+}
+
+std::string polled_event_json(std::optional<CoreEvent>&& event) {
+  if (!event) return ui_event_json(std::nullopt);
+  return ui_event_json(to_ui_event(std::move(*event)));
+}
+
+std::string rekey_progress_json(std::optional<commands::RekeyStatus>&& progress) {
+  if (!progress) return "null";
+  RekeyProgressView view{progress->rekeyed, progress->total, std::move(progress->pending_self_devices), {}};
+  view.pending_devices.reserve(progress->pending_devices.size());
+  for (auto& d : progress->pending_devices) {
+    view.pending_devices.push_back(
+        MemberDeviceView{std::move(d.device_id), std::move(d.user_id), d.is_attested, d.is_self, d.last_seen_ms, d.is_online});
+  }
+  return record_result(std::move(view));
+}
+
+}  // namespace velnor::desktop

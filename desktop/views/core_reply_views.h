@@ -1,0 +1,30 @@
+#pragma once
+// The named encoders of the core-backed commands whose answer is not the core's reply as it stands: each
+// takes the reply over and writes the interface's view of it (desktop/road/core_road.h).
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/events/core_event.h"
+#include "core/wire_message.h"
+#include "native/commands/reply_records.h"
+#include "proto/messages.h"
+
+namespace velnor::desktop {
+
+/// `messages`: the stored messages, in the core's order, as an array of message views ([] for none).
+std::string message_list_json(std::vector<WireMessage>&& messages);
+
+/// `list_user_presence`: one member per user the entries name, the user id as its key and its
+/// PresenceView as its value; a later entry for the same user replaces an earlier one ({} for none).
+/// Members are written in ascending byte order of their keys.
+std::string user_presence_map_json(std::vector<proto::UserPresence>&& entries);
+
+/// `poll`: the event as its UiEvent, unfiltered; null when the core had none.
+std::string polled_event_json(std::optional<CoreEvent>&& event);
+
+/// `rekey_progress`: the progress as a RekeyProgressView with its MemberDeviceViews; null for none.
+std::string rekey_progress_json(std::optional<commands::RekeyStatus>&& progress);
+
+}  // namespace velnor::desktop
