@@ -32,6 +32,9 @@ struct DeviceRecord {
   std::uint64_t last_seq = 0;
   std::deque<proto::StreamFrame> unacked;
   std::optional<ConnectionId> connection;
+  /// The device's last self-presence report.
+  bool focused = false;
+  bool snoozed = false;
 };
 
 struct StoredBackup {
@@ -50,6 +53,8 @@ struct UserRecord {
   std::map<std::string, PendingApprovalRecord> approvals;  // by request id
   std::optional<std::string> identity_backup;
   std::map<std::string, StoredBackup> message_backups;  // by conversation id
+  /// The user's presence settings once changed; the server's defaults until then (handle_presence.cpp).
+  std::optional<proto::PresenceSettings> presence;
 };
 
 /// An MLS group as the router sequences it: the epoch its next commit must name, and its member devices.
@@ -168,6 +173,17 @@ void handle(Exchange& ex, const proto::UpdateTopicRequest& r);
 void handle(Exchange& ex, const proto::DeleteConversationRequest& r);
 void handle(Exchange& ex, const proto::ConversationAttestationsRequest& r);
 void handle(Exchange& ex, const proto::PostOpenRequest& r);
+// Presence and typing (handle_presence.cpp).
+void handle(Exchange& ex, const proto::SelfPresenceRequest& r);
+void handle(Exchange& ex, const proto::GetPresenceSettingsRequest& r);
+void handle(Exchange& ex, const proto::SetPresenceModeRequest& r);
+void handle(Exchange& ex, const proto::SetAwayTimeoutRequest& r);
+void handle(Exchange& ex, const proto::ListPresenceRequest& r);
+void handle(Exchange& ex, const proto::ListUserPresenceRequest& r);
+void handle(Exchange& ex, const proto::SendTypingRequest& r);
+// Reachability and unsecured DM consent (handle_unsecured_dms.cpp).
+void handle(Exchange& ex, const proto::UserReachabilityRequest& r);
+void handle(Exchange& ex, const proto::AcceptUnsecuredDmRequest& r);
 // Workspaces (handle_workspaces.cpp).
 void handle(Exchange& ex, const proto::ListWorkspacesRequest& r);
 void handle(Exchange& ex, const proto::CreateWorkspaceRequest& r);
