@@ -1,6 +1,7 @@
 # Read by ctest (through a directory's TEST_INCLUDE_FILES) before it runs anything: adds one test per
 # GoogleTest suite of one program, from the program's own list of its tests, read again whenever the program
-# is newer than the list kept beside it. The variables come from the include file velnor_test_suites writes.
+# is newer than the list kept beside it. A suite whose name ends in "EndToEnd" carries the label `e2e` too.
+# The variables come from the include file velnor_test_suites writes.
 if(NOT EXISTS "${VELNOR_TEST_PROGRAM}")
   add_test("${VELNOR_TEST_PREFIX}.NOT_BUILT" "${VELNOR_TEST_PREFIX}_NOT_BUILT")
   return()
@@ -26,6 +27,10 @@ if(NOT EXISTS "${VELNOR_TEST_LIST}" OR "${VELNOR_TEST_PROGRAM}" IS_NEWER_THAN "$
     list(FIND VELNOR_TEST_SERIAL "${suite}" serial)
     if(serial GREATER -1)
       list(APPEND labels serial)
+    endif()
+    # A suite named "...EndToEnd" drives whole programs against the protocol test server.
+    if(suite MATCHES "EndToEnd$")
+      list(APPEND labels e2e)
     endif()
     string(APPEND added
            "add_test([=[${VELNOR_TEST_PREFIX}.${suite}]=] [=[${VELNOR_TEST_PROGRAM}]=] [=[--gtest_filter=${suite}.*]=])\n"

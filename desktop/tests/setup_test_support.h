@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "desktop/profile/profile_commands.h"
+#include "desktop/program_commands.h"
 #include "desktop/server/server_commands.h"
 #include "desktop/session/session_commands.h"
 #include "desktop/setup/setup.h"
@@ -56,6 +57,12 @@ class RecordingCores {
   std::vector<std::unique_ptr<Started>> started_;
 };
 
+/// Every command of the program, as a test shell takes its areas.
+inline std::vector<std::span<const shell::CommandRow>> program_areas() {
+  auto areas = program_command_areas();
+  return {areas.begin(), areas.end()};
+}
+
 struct SetupShell {
   SetupShell() : SetupShell(std::vector<std::span<const shell::CommandRow>>{}) {}
   /// With the rows of `more` areas besides the server, profile and session commands.
@@ -66,6 +73,9 @@ struct SetupShell {
     more.insert(more.begin(), {server_command_rows(), profile_command_rows(), session_command_rows()});
     return more;
   }
+  /// With every command of the program.
+  struct AllCommands {};
+  explicit SetupShell(AllCommands) : shell(program_areas()) {}
 
   std::filesystem::path data() const { return shell.root() / "data"; }
 

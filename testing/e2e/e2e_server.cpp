@@ -10,7 +10,10 @@ constexpr std::chrono::milliseconds kTick{20};
 }  // namespace
 
 E2eServer::E2eServer(std::shared_ptr<test_server::ServerClock> clock)
-    : router_(std::make_shared<test_server::Router>(test_server::RouterOptions{}, std::move(clock))) {
+    : E2eServer(test_server::RouterOptions{}, std::move(clock)) {}
+
+E2eServer::E2eServer(test_server::RouterOptions options, std::shared_ptr<test_server::ServerClock> clock)
+    : router_(std::make_shared<test_server::Router>(std::move(options), std::move(clock))) {
   door_.emplace(router_, test_server::WsDoorOptions{.port = 0, .tick_interval = kTick});
   port_ = door_->port();
   url_ = door_->url();

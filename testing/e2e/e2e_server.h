@@ -17,6 +17,9 @@ namespace velnor::e2e {
 class E2eServer {
  public:
   explicit E2eServer(std::shared_ptr<test_server::ServerClock> clock = std::make_shared<test_server::SystemClock>());
+  /// A server of these options (the posture it announces, its limits).
+  explicit E2eServer(test_server::RouterOptions options,
+                     std::shared_ptr<test_server::ServerClock> clock = std::make_shared<test_server::SystemClock>());
   ~E2eServer();
 
   /// "ws://127.0.0.1:<port>/ws"; stays the same across drop() and bring_back().
