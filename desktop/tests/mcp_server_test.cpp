@@ -42,7 +42,7 @@ std::uint16_t free_port() {
   return probe.local_endpoint().port();
 }
 
-bool answers(std::uint16_t port, std::string_view token) {
+bool endpoint_answers(std::uint16_t port, std::string_view token) {
   const std::string answer = mcp_post(port, kMcpPing, token);
   const bool pong = testing::answer_body(answer) == R"({"id":1,"jsonrpc":"2.0","result":{}})";
   EXPECT_TRUE(pong) << answer;
@@ -86,7 +86,7 @@ TEST(McpServer, ConfigureStartsMovesAndStops) {
   EXPECT_TRUE(config.token.starts_with("velnor-mcp-"));
   EXPECT_EQ(r, "ok " + json::to_text(McpStatus{true, true, first, config.token, ""}));
   EXPECT_EQ(load_mcp_config_file(s.data()), config) << "written with its port and new token";
-  EXPECT_TRUE(answers(first, config.token));
+  EXPECT_TRUE(endpoint_answers(first, config.token));
   EXPECT_EQ(running_mcp_endpoint(*s.state()), (McpEndpoint{first, config.token}));
 
   // The same port again: no restart, the token stays, an open connection carries on, the last error stays.
@@ -108,7 +108,7 @@ TEST(McpServer, ConfigureStartsMovesAndStops) {
   // Another port: the old listener stops accepting, the new one answers.
   const std::uint16_t second = free_port();
   ASSERT_TRUE(configure(s, R"({"enabled": true, "port": )" + std::to_string(second) + "}").starts_with("ok "));
-  EXPECT_TRUE(answers(second, config.token));
+  EXPECT_TRUE(endpoint_answers(second, config.token));
   EXPECT_TRUE(eventually([&] { return refused(first); }));
 
   // Switched off with a port under 1024: the stored port stays, the listener stops, the last error empties.
@@ -151,7 +151,7 @@ TEST(McpServer, StartAtLaunch) {
   const std::uint16_t port = free_port();
   McpShell launched(R"({"enabled": true, "port": )" + std::to_string(port) + R"(, "token": "velnor-mcp-t"})");
   EXPECT_TRUE(eventually([&] { return launched.bound_port() == port; }));
-  EXPECT_TRUE(answers(port, "velnor-mcp-t"));
+  EXPECT_TRUE(endpoint_answers(port, "velnor-mcp-t"));
   EXPECT_EQ(running_mcp_endpoint(*launched.state()), (McpEndpoint{port, "velnor-mcp-t"}));
 
   McpShell off(R"({"enabled": false, "port": 5000, "token": "velnor-mcp-t"})");
