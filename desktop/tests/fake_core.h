@@ -134,6 +134,7 @@ class FakeCoreShell {
   /// A new FakeCore in place of the one in use, which closes.
   FakeCore& fresh_core();
   AppState& state() { return *state_; }
+  platform::App& app() { return setup_.shell.app(); }
   platform::FakePlatform& fakes() { return setup_.shell.fakes(); }
   platform::ReplyOutcome invoke(std::string command, std::string_view args = "{}") {
     return setup_.shell.invoke(std::move(command), args);

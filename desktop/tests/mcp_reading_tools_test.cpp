@@ -1,0 +1,419 @@
+// The MCP reading tools against a fake core: the commands each call sends, in order, and the answer it
+// builds from their replies (folding, paging with both cursor kinds, the window around a message, the
+// unread and search bounds, archived conversations left out).
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "desktop/tests/mcp_tool_test_support.h"
+
+namespace velnor::desktop {
+namespace {
+
+using namespace testing;
+namespace c = commands;
+
+constexpr std::string_view kBadCursor =
+    "invalid cursor — pass the next_cursor value from the previous read_messages result for this conversation";
+
+json::Value reading_json(const ToolAnswer& a) {
+  EXPECT_EQ(a.kind, "json") << a.text;
+  auto v = json::parse(a.text);
+  return v ? std::move(*v) : json::Value(nullptr);
+}
+
+/// The "id" (or `key`) of every element of the array `list`, blank-separated.
+std::string ids_of(const json::Value* list, std::string_view key = "id") {
+  if (list == nullptr || !list->is_array()) return "<no list>";
+  std::string out;
+  for (const auto& e : list->as_array()) {
+    if (!out.empty()) out += ' ';
+    out += e.find(key) != nullptr ? e.find(key)->as_string() : "?";
+  }
+  return out;
+}
+
+/// `n` messages "m1".."mn" of bob, one second apart from `from`.
+std::vector<WireMessage> numbered(int n, std::int64_t from = 1000, std::string prefix = "m") {
+  std::vector<WireMessage> out;
+  for (int i = 1; i <= n; ++i) out.push_back(wire(prefix + std::to_string(i), "text " + std::to_string(i), from + i));
+  return out;
+}
+
+c::MetaSnapshot snapshot_of(std::vector<ConvMeta> metas, std::string self = "alice") {
+  c::MetaSnapshot s;
+  s.self_user_id = std::move(self);
+  s.conversations = std::move(metas);
+  return s;
+}
+
+/// Answers ListMessages from `timelines` by conversation; an unknown one fails "not found".
+void serve_timelines(FakeCore& core, std::map<std::string, std::vector<WireMessage>> timelines) {
+  core.on<c::ListMessages>([timelines = std::move(timelines)](const c::ListMessages& p) -> CommandResult<c::ListMessages> {
+    const auto it = timelines.find(p.conv);
+    if (it == timelines.end()) return unexpected(std::string("not found"));
+    return it->second;
+  });
+}
+
+TEST(McpReadingTools, CommonFrame) {
+  McpToolShell s;
+  EXPECT_EQ(s.call("read_Messages").kind, "unknown");
+  EXPECT_EQ(s.call("list_pinned", R"({"conversation_id":""})"),
+            error_answer("missing required argument: conversation_id"));
+  EXPECT_EQ(s.call("list_pinned", "[\"dm:1\"]"), error_answer("missing required argument: conversation_id"))
+      << "arguments that are no object are all absent";
+  EXPECT_EQ(s.call("list_bookmarks"), error_answer("no server configured — set your server URL first"));
+
+  s.core().drop();
+  EXPECT_EQ(s.call("list_bookmarks"), error_answer("core command timed out or the core actor stopped"));
+  s.core().fail("transport error: not connected");
+  EXPECT_EQ(s.call("list_workspaces"), error_answer("transport error: not connected"));
+  s.core().close();
+  EXPECT_EQ(s.call("list_scheduled_messages"), error_answer("core actor stopped"));
+}
+
+TEST(McpReadingTools, ListsAnswerTheirObjects) {
+  McpToolShell s;
+  ConvMeta dm = conv_meta("dm:1", "dm", "Bob");
+  dm.member_users = {"alice", "bob"};
+  dm.workspace_id = "ws:1";
+  dm.topic = "lunch";
+  ConvMeta open = conv_meta("open:1", "open", "general");
+  ConvMeta udm = conv_meta("udm:1", "unsecured_dm", "Carol");
+  ConvMeta old = conv_meta("ch:old", "channel", "old", true);
+
+  // The server's list, the read cursors (a later entry for a conversation wins), archived ones left out.
+  s.core().reply(c::SyncSnapshot{"alice", {dm, old, open, udm}, {{"bob", "Bob B"}, {"alice", "Alice"}}, {}});
+  s.core().reply(std::vector<proto::ReadCursor>{{"dm:1", 5}, {"open:1", 7}, {"dm:1", 9}});
+  EXPECT_EQ(s.call("list_conversations"),
+            json_answer(R"({"conversations":[)"
+                        R"({"encrypted":true,"id":"dm:1","kind":"dm","last_read_ms":9,"members":["alice","bob"],)"
+                        R"("name":"Bob","topic":"lunch","workspace_id":"ws:1"},)"
+                        R"({"encrypted":false,"id":"open:1","kind":"open","last_read_ms":7,"members":[],)"
+                        R"("name":"general","topic":"","workspace_id":""},)"
+                        R"({"encrypted":false,"id":"udm:1","kind":"unsecured_dm","last_read_ms":null,"members":[],)"
+                        R"("name":"Carol","topic":"","workspace_id":""}],)"
+                        R"("display_names":{"alice":"Alice","bob":"Bob B"},"self_user":"alice"})"));
+  EXPECT_EQ(s.sent(), "ListConversations ListReadCursors");
+
+  // The server unreachable: the local snapshot, and without read cursors every last_read_ms is null.
+  McpToolShell offline;
+  offline.core().fail("transport error: not connected");
+  offline.core().reply(snapshot_of({udm, old}));
+  offline.core().fail("transport error: not connected");
+  EXPECT_EQ(offline.call("list_conversations"),
+            json_answer(R"({"conversations":[{"encrypted":false,"id":"udm:1","kind":"unsecured_dm",)"
+                        R"("last_read_ms":null,"members":[],"name":"Carol","topic":"","workspace_id":""}],)"
+                        R"("display_names":{},"self_user":"alice"})"));
+  EXPECT_EQ(offline.sent(), "ListConversations ConversationMetaSnapshot ListReadCursors");
+  offline.core().fail("first");
+  offline.core().fail("second");
+  EXPECT_EQ(offline.call("list_conversations"), error_answer("second"));
+
+  WorkspaceInfo ws;
+  ws.id = "ws:1";
+  ws.slug = "team";
+  ws.name = "The team";
+  ws.your_role = "admin";
+  s.core().reply(c::ListWorkspaces::Reply{{ws}, "ws:1"});
+  EXPECT_EQ(s.call("list_workspaces"),
+            json_answer(R"({"active_workspace_id":"ws:1","workspaces":[{"id":"ws:1","name":"The team",)"
+                        R"("slug":"team","your_role":"admin"}]})"));
+
+  ConvMeta joined = open;
+  joined.member_users = {"a", "b", "c"};
+  s.core().reply(std::vector<ConvMeta>{joined, conv_meta("open:2", "open", "gone", true)});
+  EXPECT_EQ(s.call("list_open_channels"),
+            json_answer(R"({"channels":[{"id":"open:1","member_count":3,"name":"general","topic":"",)"
+                        R"("workspace_id":""}]})"));
+
+  s.core().reply(std::vector<proto::Bookmark>{{"dm:1", "m1", 42, ""}, {"dm:2", "m9", 43, "read later"}});
+  EXPECT_EQ(s.call("list_bookmarks"),
+            json_answer(R"({"bookmarks":[{"conversation_id":"dm:1","message_id":"m1","note":"","saved_at_ms":42},)"
+                        R"({"conversation_id":"dm:2","message_id":"m9","note":"read later","saved_at_ms":43}]})"));
+
+  s.core().reply(std::vector<c::ScheduledEntry>{{"sched:1", "dm:1", "later", "", 2000, 1000, true, std::nullopt}});
+  EXPECT_EQ(s.call("list_scheduled_messages"),
+            json_answer(R"({"scheduled":[{"conversation_id":"dm:1","created_at_ms":1000,"reply_to":"",)"
+                        R"("scheduled_id":"sched:1","send_at_ms":2000,"server_held":true,"text":"later"}]})"));
+
+  // Pins are shown as they are, an edit record among them included.
+  s.core().reply(std::vector<WireMessage>{wire("p1", "pinned", 5),
+                                          changed(wire("e1", "edited"), [](auto& m) { m.edit_target = "p1"; })});
+  EXPECT_EQ(ids_of(reading_json(s.call("list_pinned", R"({"conversation_id":"dm:1"})")).find("pinned")), "p1 e1");
+  EXPECT_EQ(s.core().sent<c::ListPinned>().conv, "dm:1");
+}
+
+TEST(McpReadingTools, SearchUsersInTheGivenOrActiveWorkspace) {
+  McpToolShell s;
+  s.core().reply(std::vector<proto::UserMatch>{{"bob", "Bob B", "avatar"}});
+  EXPECT_EQ(s.call("search_users", R"({"query":"bo","workspace_id":"ws:2"})"),
+            json_answer(R"({"users":[{"display_name":"Bob B","user_id":"bob"}]})"));
+  EXPECT_EQ(s.sent(), "SearchUsers");
+  EXPECT_EQ(s.core().sent<c::SearchUsers>().workspace_id, "ws:2");
+  EXPECT_EQ(s.core().sent<c::SearchUsers>().query, "bo");
+
+  s.core().reply(c::ListWorkspaces::Reply{{}, "ws:active"});
+  s.core().reply(std::vector<proto::UserMatch>{});
+  EXPECT_EQ(s.call("search_users", R"({"query":"bo","workspace_id":""})"), json_answer(R"({"users":[]})"));
+  EXPECT_EQ(s.sent(), "SearchUsers ListWorkspaces SearchUsers");
+  EXPECT_EQ(s.core().sent<c::SearchUsers>(1).workspace_id, "ws:active");
+
+  s.core().fail("unauthorized");
+  EXPECT_EQ(s.call("search_users", R"({"query":"bo"})"), error_answer("unauthorized"));
+  EXPECT_EQ(s.call("search_users", R"({"query":7})"), error_answer("missing required argument: query"));
+}
+
+TEST(McpReadingTools, ReadMessagesPagesAStoredTimelineBackwards) {
+  McpToolShell s;
+  s.core().on<c::ConversationMetaSnapshot>([](const auto&) { return snapshot_of({conv_meta("dm:1", "dm")}); });
+  // Five visible messages among reactions, an edit, a deletion and a notice.
+  std::vector<WireMessage> timeline = numbered(6);
+  timeline.push_back(changed(wire("r", "👍"), [](auto& m) { m.react_target = "m1"; }));
+  timeline.push_back(changed(wire("e", "text 2, fixed"), [](auto& m) { m.edit_target = "m2"; }));
+  timeline.push_back(changed(wire("d", ""), [](auto& m) { m.delete_target = "m3"; }));
+  timeline.push_back(changed(wire("s", "joined"), [](auto& m) { m.system_action = "member_added"; }));
+  serve_timelines(s.core(), {{"dm:1", timeline}, {"dm:new", numbered(2)}});
+
+  const auto page = [&](std::string args) {
+    const json::Value v = reading_json(s.call("read_messages", args));
+    const json::Value* cursor = v.find("next_cursor");
+    return ids_of(v.find("messages")) + " | " + (v.find("has_more")->as_bool() ? "more" : "end") + " | " +
+           (cursor->is_null() ? "null" : cursor->as_string());
+  };
+  EXPECT_EQ(page(R"({"conversation_id":"dm:1","limit":2})"), "m5 m6 | more | local:2");
+  EXPECT_EQ(page(R"({"conversation_id":"dm:1","limit":2,"before":"local:2"})"), "m2 m4 | more | local:4");
+  EXPECT_EQ(page(R"({"conversation_id":"dm:1","limit":2,"before":"local:4"})"), "m1 | end | null");
+  EXPECT_EQ(page(R"({"conversation_id":"dm:1","limit":1,"before":"local:+3"})"), "m2 | more | local:4");
+  EXPECT_EQ(page(R"({"conversation_id":"dm:1","before":"local:0"})"), "m1 m2 m4 m5 m6 | end | null");
+  EXPECT_EQ(page(R"({"conversation_id":"dm:1","before":"local:99"})"), " | end | null");
+  EXPECT_EQ(page(R"({"conversation_id":"dm:new"})"), "m1 m2 | end | null") << "unknown to the snapshot: local";
+  EXPECT_EQ(s.core().sent<c::ListMessages>().conv, "dm:1");
+
+  // The edited body, and only the message object's keys.
+  const json::Value newest = reading_json(s.call("read_messages", R"({"conversation_id":"dm:1","limit":5})"));
+  EXPECT_EQ(json::to_json(newest.find("messages")->as_array()[1]),
+            R"({"body":"text 2, fixed","has_attachment":false,"has_meeting":false,"id":"m2","is_action":false,)"
+            R"("reply_to":null,"sender":"bob","sent_at_ms":1002})");
+
+  for (const char* cursor : {"local: 3", "local:-3", "local:", "local:3x", "open:3", "LOCAL:3",
+                             "local:18446744073709551616"}) {
+    EXPECT_EQ(s.call("read_messages", std::string(R"({"conversation_id":"dm:1","before":")") + cursor + "\"}"),
+              error_answer(std::string(kBadCursor)))
+        << cursor;
+  }
+  EXPECT_EQ(s.call("read_messages", R"({"conversation_id":""})"),
+            error_answer("missing required argument: conversation_id"));
+}
+
+TEST(McpReadingTools, ReadMessagesPageSize) {
+  McpToolShell s;
+  s.core().on<c::ConversationMetaSnapshot>([](const auto&) { return snapshot_of({}); });
+  serve_timelines(s.core(), {{"dm:1", numbered(600)}});
+  const auto count = [&](std::string limit) {
+    const json::Value v = reading_json(s.call("read_messages", R"({"conversation_id":"dm:1","limit":)" + limit + "}"));
+    return v.find("messages")->as_array().size();
+  };
+  const std::pair<const char*, std::size_t> cases[] = {
+      {"0", 1}, {"1", 1}, {"500", 500}, {"1000", 500}, {"-5", 50}, {"2.5", 50}, {"\"20\"", 50}, {"null", 50},
+  };
+  for (const auto& [limit, n] : cases) EXPECT_EQ(count(limit), n) << "limit " << limit;
+}
+
+TEST(McpReadingTools, ReadMessagesAroundAStoredMessage) {
+  McpToolShell s;
+  s.core().on<c::ConversationMetaSnapshot>([](const auto&) { return snapshot_of({conv_meta("dm:1", "dm")}); });
+  std::vector<WireMessage> timeline = numbered(60);
+  timeline.push_back(changed(wire("e", "x"), [](auto& m) { m.edit_target = "m2"; }));
+  timeline.push_back(changed(wire("d", ""), [](auto& m) { m.delete_target = "m59"; }));
+  serve_timelines(s.core(), {{"dm:1", timeline}});
+
+  const auto window = [&](std::string args) {
+    const json::Value v = reading_json(s.call("read_messages", args));
+    const auto& list = v.find("messages")->as_array();
+    return std::to_string(list.size()) + " " + list.front().find("id")->as_string() + ".." +
+           list.back().find("id")->as_string() + " " + (v.find("has_more_before")->as_bool() ? "before" : "-") +
+           " " + (v.find("has_more_after")->as_bool() ? "after" : "-");
+  };
+  EXPECT_EQ(window(R"({"conversation_id":"dm:1","around_message_id":"m10","limit":1})"), "3 m9..m11 before after");
+  EXPECT_EQ(window(R"({"conversation_id":"dm:1","around_message_id":"m30","limit":50})"), "51 m5..m55 before after");
+  EXPECT_EQ(window(R"({"conversation_id":"dm:1","around_message_id":"m1","limit":4})"), "3 m1..m3 - after");
+  EXPECT_EQ(window(R"({"conversation_id":"dm:1","around_message_id":"m60","limit":4})"), "3 m57..m60 before -")
+      << "m59 was deleted";
+  for (const char* gone : {"m59", "e", "nothing"}) {
+    EXPECT_EQ(s.call("read_messages", std::string(R"({"conversation_id":"dm:1","around_message_id":")") + gone + "\"}"),
+              error_answer("that message isn't in this device's local store"))
+        << gone;
+  }
+
+  const std::size_t before = s.core().count();
+  EXPECT_EQ(s.call("read_messages", R"({"conversation_id":"dm:1","before":"local:1","around_message_id":"m1"})"),
+            error_answer("pass either before or around_message_id, not both"));
+  EXPECT_EQ(s.core().count(), before) << "refused before the core is asked";
+}
+
+TEST(McpReadingTools, ReadMessagesOfAnOpenChannel) {
+  McpToolShell s;
+  // Each call asks for the kind first, then for its page.
+  const auto open_kind = [&] { s.core().reply(snapshot_of({conv_meta("open:1", "open")})); };
+  open_kind();
+  s.core().reply(c::OpenHistory::Reply{{wire("m1", "a"), changed(wire("r", "+"), [](auto& m) { m.react_target = "m1"; }),
+                                        wire("m2", "b")},
+                                       17, 20, true});
+  const json::Value first = reading_json(s.call("read_messages", R"({"conversation_id":"open:1","limit":3})"));
+  EXPECT_EQ(ids_of(first.find("messages")), "m1 m2");
+  EXPECT_EQ(json::to_json(*first.find("next_cursor")), R"("open:17")");
+  EXPECT_EQ(s.sent(), "ConversationMetaSnapshot OpenHistory");
+  EXPECT_EQ(s.core().sent<c::OpenHistory>().before_seq, 0u);
+  EXPECT_EQ(s.core().sent<c::OpenHistory>().limit, 3u);
+
+  open_kind();
+  s.core().reply(c::OpenHistory::Reply{{wire("m0", "z")}, 3, 16, false});
+  const json::Value last = reading_json(s.call("read_messages", R"({"conversation_id":"open:1","before":"open:17"})"));
+  EXPECT_EQ(json::to_json(last),
+            R"({"conversation_id":"open:1","has_more":false,"messages":[{"body":"z","has_attachment":false,)"
+            R"("has_meeting":false,"id":"m0","is_action":false,"reply_to":null,"sender":"bob","sent_at_ms":0}],)"
+            R"("next_cursor":null})");
+  EXPECT_EQ(s.core().sent<c::OpenHistory>(1).before_seq, 17u);
+  EXPECT_EQ(s.core().sent<c::OpenHistory>(1).limit, 50u);
+
+  open_kind();
+  const std::size_t sent = s.core().count();
+  EXPECT_EQ(s.call("read_messages", R"({"conversation_id":"open:1","before":"local:3"})"),
+            error_answer(std::string(kBadCursor)));
+  EXPECT_EQ(s.core().count(), sent + 1) << "only the kind was asked; no history was fetched";
+
+  open_kind();
+  c::OpenContext::Reply around;
+  around.messages = {wire("m4", "x"), wire("m5", "y")};
+  around.has_more_before = false;
+  around.has_more_after = true;
+  s.core().reply(around);
+  const json::Value ctx =
+      reading_json(s.call("read_messages", R"({"conversation_id":"open:1","around_message_id":"m5","limit":7})"));
+  EXPECT_EQ(ids_of(ctx.find("messages")), "m4 m5");
+  EXPECT_FALSE(ctx.find("has_more_before")->as_bool());
+  EXPECT_TRUE(ctx.find("has_more_after")->as_bool());
+  EXPECT_EQ(s.core().sent<c::OpenContext>().anchor_id, "m5");
+  EXPECT_EQ(s.core().sent<c::OpenContext>().radius, 3u);
+
+  s.core().fail("storage error: locked");
+  EXPECT_EQ(s.call("read_messages", R"({"conversation_id":"open:1"})"), error_answer("storage error: locked"))
+      << "a failed kind look-up ends the call";
+}
+
+TEST(McpReadingTools, ReadUnreads) {
+  McpToolShell s;
+  s.core().on<c::ConversationMetaSnapshot>([](const auto&) {
+    return snapshot_of({conv_meta("dm:1", "dm", "Bob"), conv_meta("open:1", "open", "general"),
+                        conv_meta("ch:old", "channel", "old", true), conv_meta("dm:broken", "dm")});
+  });
+  std::vector<WireMessage> dm = numbered(45, 100);                         // sent at 101..145
+  dm.insert(dm.begin() + 20, wire("mine", "my own", 500, "alice"));       // never unread
+  dm.push_back(changed(wire("e", "x", 600), [](auto& m) { m.edit_target = "m1"; }));
+  serve_timelines(s.core(), {{"dm:1", dm}, {"ch:old", numbered(3)}, {"dm:unknown", numbered(2, 0, "u")}});
+  s.core().on<c::OpenHistory>([](const c::OpenHistory&) { return c::OpenHistory::Reply{numbered(3, 0, "o"), 0, 0, false}; });
+  s.core().on<c::ListReadCursors>([](const auto&) {
+    return std::vector<proto::ReadCursor>{
+        {"dm:1", 110}, {"ch:old", 0}, {"dm:broken", 0}, {"open:1", 2}, {"dm:unknown", 0}};
+  });
+
+  const json::Value all = reading_json(s.call("read_unreads"));
+  const auto& entries = all.find("unreads")->as_array();
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].find("name")->as_string(), "Bob");
+  EXPECT_EQ(json::to_json(*entries[0].find("last_read_ms")), "110");
+  const std::string thirty_oldest = ids_of(entries[0].find("unread_messages"));
+  EXPECT_TRUE(thirty_oldest.starts_with("m11 m12 ")) << thirty_oldest;
+  EXPECT_TRUE(thirty_oldest.ends_with(" m40")) << thirty_oldest;
+  EXPECT_EQ(entries[0].find("unread_messages")->as_array().size(), 30u);
+  EXPECT_EQ(ids_of(entries[1].find("unread_messages")), "o3");
+  EXPECT_EQ(entries[2].find("conversation_id")->as_string(), "dm:unknown");
+  EXPECT_EQ(entries[2].find("name")->as_string(), "") << "no metadata on this device";
+  EXPECT_EQ(s.core().sent<c::OpenHistory>().limit, 100u);
+  EXPECT_EQ(s.core().sent<c::OpenHistory>().before_seq, 0u);
+  EXPECT_EQ(s.core().count_of<c::ListMessages>(), 3u) << "dm:1, dm:broken and dm:unknown; ch:old is archived";
+
+  const json::Value one = reading_json(s.call("read_unreads", R"({"conversation_id":"open:1"})"));
+  EXPECT_EQ(ids_of(one.find("unreads"), "conversation_id"), "open:1");
+}
+
+TEST(McpReadingTools, ReadUnreadsStopsAfterAWholeConversationPassesTwoHundred) {
+  McpToolShell s;
+  std::vector<proto::ReadCursor> cursors;
+  std::map<std::string, std::vector<WireMessage>> timelines;
+  for (int i = 1; i <= 9; ++i) {
+    const std::string id = "dm:" + std::to_string(i);
+    cursors.push_back({id, 0});
+    timelines[id] = numbered(40, 0, "c" + std::to_string(i) + "-");
+  }
+  s.core().reply(snapshot_of({}));
+  s.core().reply(cursors);
+  serve_timelines(s.core(), timelines);
+  const json::Value v = reading_json(s.call("read_unreads"));
+  EXPECT_EQ(v.find("unreads")->as_array().size(), 7u) << "210 messages after the seventh";
+  EXPECT_EQ(s.core().count_of<c::ListMessages>(), 7u);
+}
+
+TEST(McpReadingTools, SearchMessages) {
+  McpToolShell s;
+  s.core().on<c::ConversationMetaSnapshot>([](const auto&) {
+    return snapshot_of({conv_meta("open:1", "open"), conv_meta("dm:1", "dm"), conv_meta("dm:old", "dm", "", true),
+                        conv_meta("dm:2", "dm"), conv_meta("dm:broken", "dm")});
+  });
+  serve_timelines(s.core(),
+                  {{"open:1", {wire("o1", "été")}},
+                   {"dm:1", {wire("a", "Un ÉTÉ chaud"), wire("b", "hiver"),
+                             changed(wire("e", "été"), [](auto& m) { m.edit_target = "b"; })}},
+                   {"dm:old", {wire("x", "été")}},
+                   {"dm:2", {wire("c", "l'été"), changed(wire("r", "été"), [](auto& m) { m.react_target = "c"; })}}});
+
+  s.core().reply(std::vector<c::SearchHit>{{"open:1", wire("srv", "Été")}});
+  const json::Value found = reading_json(s.call("search_messages", R"({"query":"ÉtÉ"})"));
+  EXPECT_EQ(ids_of(found.find("results")), "srv a b c") << "b by its edited body";
+  EXPECT_EQ(ids_of(found.find("results"), "conversation_id"), "open:1 dm:1 dm:1 dm:2");
+  EXPECT_TRUE(found.find("note")->is_null());
+  EXPECT_EQ(s.core().sent<c::SearchOpen>().query, "ÉtÉ");
+  EXPECT_EQ(s.core().sent<c::SearchOpen>().conv, std::nullopt);
+
+  // The server's search failing is a note; the local hits still come.
+  s.core().fail("transport error: not connected");
+  const json::Value local = reading_json(s.call("search_messages", R"({"query":"hiver","conversation_id":"dm:1"})"));
+  EXPECT_EQ(ids_of(local.find("results")), "") << "b's body was edited away";
+  EXPECT_EQ(local.find("note")->as_string(), "public-channel (server-side) search failed: transport error: not connected");
+  EXPECT_EQ(s.core().sent<c::SearchOpen>(1).conv, std::optional<std::string>("dm:1"));
+
+  s.core().reply(std::vector<c::SearchHit>{});
+  s.core().fail("storage error: locked");
+  EXPECT_EQ(s.call("search_messages", R"({"query":"x"})"), error_answer("storage error: locked"));
+  EXPECT_EQ(s.call("search_messages", R"({"query":""})"), error_answer("missing required argument: query"));
+}
+
+TEST(McpReadingTools, SearchMessagesStopsAtFifty) {
+  McpToolShell s;
+  s.core().on<c::ConversationMetaSnapshot>([](const auto&) {
+    return snapshot_of({conv_meta("dm:1", "dm"), conv_meta("dm:2", "dm")});
+  });
+  serve_timelines(s.core(), {{"dm:1", numbered(45)}, {"dm:2", numbered(45)}});
+
+  s.core().reply(std::vector<c::SearchHit>{});
+  const json::Value local = reading_json(s.call("search_messages", R"({"query":"text"})"));
+  EXPECT_EQ(local.find("results")->as_array().size(), 50u);
+  EXPECT_EQ(s.core().count_of<c::ListMessages>(), 2u);
+
+  // Sixty server hits: the scan stops at the first local hit, and the first fifty are kept.
+  std::vector<c::SearchHit> many;
+  for (int i = 0; i < 60; ++i) many.push_back({"open:1", wire("s" + std::to_string(i), "text")});
+  s.core().reply(many);
+  const json::Value capped = reading_json(s.call("search_messages", R"({"query":"TEXT"})"));
+  EXPECT_EQ(capped.find("results")->as_array().size(), 50u);
+  EXPECT_EQ(capped.find("results")->as_array().back().find("id")->as_string(), "s49");
+  EXPECT_EQ(s.core().count_of<c::ListMessages>(), 3u) << "only dm:1 was read";
+}
+
+}  // namespace
+}  // namespace velnor::desktop
