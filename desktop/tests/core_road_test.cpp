@@ -158,6 +158,25 @@ TEST(CoreRoad, TheDefaultEncodingWritesTheReplyAsItIs) {
             (ReplyOutcome{true, R"({"userId":"u","hasSecureDevice":true,"acceptsUnsecured":false,"isKnown":true})"}));
 }
 
+// Bodies, documents and replies are the user's: none of them reaches a diagnostic line, whatever the outcome.
+TEST(CoreRoad, NothingOfTheArgumentsOrTheReplyIsWrittenToADiagnosticLine) {
+  FakeCoreShell s;
+  auto& core = s.core();
+  const std::string secret = "pa55-phrase-in-a-body";
+  const std::string args = R"({"conv":"c","body":")" + secret + R"("})";
+  ::testing::internal::CaptureStderr();
+  core.reply(secret);
+  EXPECT_TRUE(s.invoke("send_message", args).ok);
+  core.fail(secret);
+  EXPECT_FALSE(s.invoke("send_message", args).ok);
+  core.drop();
+  EXPECT_FALSE(s.invoke("send_message", args).ok);
+  EXPECT_FALSE(s.invoke("send_message", R"({"conv":"c","body":[")" + secret + R"("]})").ok);
+  EXPECT_FALSE(s.invoke("forward_message", R"({"target":")" + secret + R"(","body":"b","origSender":"s","origSentAt":0.5})").ok);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.find(secret), std::string::npos) << err;
+}
+
 // The row keeps its own copy of the sender while it waits and lets it go once the reply is in.
 TEST(CoreRoad, TheSenderIsHeldUntilTheReplyIsIn) {
   FakeCoreShell s;
