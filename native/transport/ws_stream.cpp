@@ -106,6 +106,14 @@ std::string tls_failure_text(const error_code& ec, SSL* ssl) {
   }
   return text;
 }
+// Each message leaves as soon as it is written: with Nagle's algorithm on, a send that follows an
+// unacknowledged one waits for the peer's delayed acknowledgement (40 ms on Linux). Beast writes a whole
+// frame, header and payload, in one gather write, so no frame goes out in pieces. A socket that refuses
+// the option still works, only slower: the failure is ignored.
+void send_without_delay(asio::ip::tcp::socket& socket) {
+  error_code ignored;
+  socket.set_option(asio::ip::tcp::no_delay(true), ignored);
+}
 }  // namespace
 
 Result<std::shared_ptr<asio::ssl::context>, std::string> make_tls_client_context(std::string_view roots_pem) {
@@ -161,6 +169,7 @@ asio::awaitable<Result<std::shared_ptr<WsStream>, std::string>> connect_ws(WsTar
     (void)ep;
     if (abort->aborted()) co_return gave_up();
     if (cec) co_return unexpected(ws_error_text(cec));
+    send_without_delay(beast::get_lowest_layer(s->ws()).socket());
     std::string failed = co_await upgrade(s->ws(), t);
     if (abort->aborted()) co_return gave_up();
     if (!failed.empty()) co_return unexpected(std::move(failed));
@@ -184,6 +193,7 @@ asio::awaitable<Result<std::shared_ptr<WsStream>, std::string>> connect_ws(WsTar
   (void)ep;
   if (abort->aborted()) co_return gave_up();
   if (cec) co_return unexpected(ws_error_text(cec));
+  send_without_delay(beast::get_lowest_layer(s->ws()).socket());
   auto [hec] = co_await s->ws().next_layer().async_handshake(asio::ssl::stream_base::client, as_result);
   if (abort->aborted()) co_return gave_up();
   if (hec) co_return unexpected(tls_failure_text(hec, ssl));

@@ -36,6 +36,9 @@ struct WsDoor::Impl {
     for (;;) {
       auto [ec, socket] = co_await acceptor.async_accept(as_result);
       if (ec) co_return;
+      // Replies and pushes leave at once rather than behind the client's delayed acknowledgement.
+      boost::system::error_code ignored;
+      socket.set_option(tcp::no_delay(true), ignored);
       if (tls) {
         asio::co_spawn(io, ws_door::serve_tls(state, std::move(socket), *tls), asio::detached);
       } else {

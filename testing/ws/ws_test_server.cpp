@@ -37,6 +37,8 @@ struct WsTestServer::Impl {
     for (;;) {
       auto [ec, socket] = co_await acceptor.async_accept(asio::as_tuple(asio::use_awaitable));
       if (ec) co_return;
+      boost::system::error_code ignored;
+      socket.set_option(tcp::no_delay(true), ignored);  // as a real server's link does
       {
         std::lock_guard lock(state.mutex);
         ++state.accepts;
