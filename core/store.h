@@ -79,6 +79,11 @@ class CoreStore {
   virtual StoreOp<void> insert_message(const std::string& conv, const WireMessage& msg) = 0;
   /// The `limit` newest records of `conv` (all for 0), oldest first.
   virtual StoreOp<std::vector<WireMessage>> list_messages(const std::string& conv, std::uint32_t limit) = 0;
+  /// Every record of `conv` whose id is `id`, oldest first: one indexed lookup, whatever the length of the
+  /// history.
+  virtual StoreOp<std::vector<WireMessage>> find_messages(const std::string& conv, const std::string& id) = 0;
+  /// Every record of `conv` that edits the message `target` (its `edit_target`), oldest first; indexed too.
+  virtual StoreOp<std::vector<WireMessage>> find_edits(const std::string& conv, const std::string& target) = 0;
   /// In one transaction: removes every record of `conv`, then appends `msgs` in order (indexes 0, 1, ...).
   /// On failure the conversation keeps exactly the records it had.
   virtual StoreOp<void> replace_conversation_messages(const std::string& conv,

@@ -83,7 +83,7 @@ boost::asio::awaitable<CoreResult<std::optional<std::string>>> inbound_id(CoreSt
                                                                           const std::string& sender) {
   using R = CoreResult<std::optional<std::string>>;
   if (wanted) {
-    auto stored = co_await state.store->list_messages(conv, 0);
+    auto stored = co_await state.store->find_messages(conv, *wanted);
     if (!stored) co_return R(unexpected(std::move(stored).error()));
     bool taken = false;
     for (const auto& m : *stored) {
@@ -317,15 +317,21 @@ boost::asio::awaitable<std::uint32_t> import_history(CoreState& state, HistoryBu
   const auto now = static_cast<std::int64_t>(core_now_ms(state));
   auto added = co_await state.store->add_conversation(bundle.conv);
   (void)added;
-  std::unordered_set<std::string> known;
-  if (auto stored = co_await state.store->list_messages(bundle.conv, 0))
-    for (const auto& m : *stored) known.insert(m.id);
+  // A message is skipped when its id was stored before the import began; ids this import wrote do not
+  // count, so a bundle that holds an id twice writes both, as it holds them. A failed lookup counts as
+  // not stored.
+  std::unordered_set<std::string> written;
   std::uint32_t count = 0;
   for (const auto& m : bundle.messages) {
-    if (known.contains(m.id)) continue;
     if (m.expire_at && *m.expire_at <= now) continue;
+    if (!written.contains(m.id)) {
+      auto stored = co_await state.store->find_messages(bundle.conv, m.id);
+      if (stored && !stored->empty()) continue;
+    }
     auto inserted = co_await state.store->insert_message(bundle.conv, m);
-    if (inserted) ++count;
+    if (!inserted) continue;
+    ++count;
+    written.insert(m.id);
   }
   if (count > 0) {
     if (!from_backup) (void)mark_for_backup(state, bundle.conv);

@@ -39,9 +39,9 @@ boost::asio::awaitable<CoreResult<std::vector<WireMessage>>> messages(CoreState&
 }
 
 boost::asio::awaitable<CoreResult<bool>> locate_local(CoreState& state, std::string conv, std::string anchor_id) {
-  auto listed = co_await state.store->list_messages(conv, 0);
-  if (!listed) co_return unexpected(std::move(listed).error());
-  co_return std::any_of(listed->begin(), listed->end(), [&](const WireMessage& m) { return m.id == anchor_id; });
+  auto found = co_await state.store->find_messages(conv, anchor_id);
+  if (!found) co_return unexpected(std::move(found).error());
+  co_return !found->empty();
 }
 
 boost::asio::awaitable<CoreResult<std::int64_t>> expire_timer(CoreState& state, std::string conv) {

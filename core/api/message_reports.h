@@ -28,7 +28,8 @@ struct ReportedMessage {
   friend bool operator==(const ReportedMessage&, const ReportedMessage&) = default;
 };
 
-/// The report's sender, body and time checked against a conversation's stored records (oldest first).
+/// The report's sender, body and time checked against a conversation's stored records: every record, or
+/// only those of `msg_id` followed by those that edit it, each part oldest first.
 /// When a record of `msg_id` is stored (the first original one: not an edit, reaction or deletion), the
 /// report takes its time, and its body from the latest edit of it by the same sender, or from the record
 /// itself; the sender stays the caller's when it names the record's sender (its user or its device), the
@@ -37,7 +38,7 @@ struct ReportedMessage {
 CoreResult<ReportedMessage> checked_report(const std::vector<WireMessage>& stored, std::string_view msg_id,
                                            ReportedMessage claimed);
 
-/// Reports a message: the conversation's stored records are read (a failing read fails the report), the
+/// Reports a message: the stored records of the message and its edits are read (a failing read fails the report), the
 /// report is checked by checked_report, and the request is sent; success once the transport took it.
 Op<void> report_message(CoreState& state, std::string conv, std::string msg_id, std::string sender,
                         std::string body, std::string reason, std::uint64_t sent_at);

@@ -441,9 +441,16 @@ TEST(ImportHistory, WritesWhatIsNeitherStoredNorExpired) {
   EXPECT_TRUE(take_flag(fx.state->history_event_pending));
   EXPECT_EQ(fx.state->backup_state.get().pending_backup, (std::set<std::string>{"dm:9"}));
 
+  // Only what was stored before the import counts: an id the bundle holds twice is written twice.
+  WireMessage twice;
+  twice.id = "x";
+  EXPECT_EQ(run_op(messaging::import_history(*fx.state, HistoryBundle{"dm:7", {twice, twice}}, false)), 2u);
+  EXPECT_EQ(run_op(messaging::import_history(*fx.state, HistoryBundle{"dm:7", {twice}}, false)), 0u);
+  EXPECT_TRUE(take_flag(fx.state->history_event_pending));
+
   EXPECT_EQ(run_op(messaging::import_history(*fx.state, HistoryBundle{"dm:8", {}}, false)), 0u);
   EXPECT_FALSE(take_flag(fx.state->history_event_pending));
-  fx.store->failures.emplace("list_messages", CoreError::storage("x"));
+  fx.store->failures.emplace("find_messages", CoreError::storage("x"));
   fx.store->failures.emplace("insert_message", CoreError::storage("y"));
   EXPECT_EQ(run_op(messaging::import_history(*fx.state, bundle, true)), 0u);
 }

@@ -207,7 +207,7 @@ TEST(MessageReports, TheStoreDecidesWhatIsSentAndARefusalSendsNothing) {
 
   EXPECT_EQ(outcome(run_op(ws_api::report_message(*fx.state, "dm:a", "m1", "bob", "real words", "abuse", 1000))),
             api::workspace::kReportSenderMismatch);
-  fx.store->failures.emplace("list_messages", CoreError::storage("disk"));
+  fx.store->failures.emplace("find_messages", CoreError::storage("disk"));
   EXPECT_FALSE(run_op(ws_api::report_message(*fx.state, "dm:a", "m1", "alice", "x", "", 0)));
   EXPECT_EQ(fx.transport->sent_frames().size(), 1u) << "neither a refused report nor an unchecked one is sent";
 }

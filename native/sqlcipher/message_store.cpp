@@ -40,6 +40,12 @@ const std::string kListMessages =
 constexpr std::string_view kDeleteConversationMessages = "DELETE FROM message WHERE conv = ?1";
 constexpr std::string_view kSetDecorations = "UPDATE message SET decorations = ?3 WHERE conv = ?1 AND id = ?2";
 const std::string kMessageById = select_from(kMessageColumns, "message WHERE conv = ?1 AND id = ?2 LIMIT 1");
+// Named indexes, since the planner would rather walk the conversation in idx order than sort the few rows
+// found; a missing index fails the statement rather than silently reading the whole history.
+const std::string kMessagesById =
+    select_from(kMessageColumns, "message INDEXED BY message_by_id WHERE conv = ?1 AND id = ?2 ORDER BY idx");
+const std::string kEditsOf =
+    select_from(kMessageColumns, "message INDEXED BY message_edits WHERE conv = ?1 AND edit_target = ?2 ORDER BY idx");
 constexpr std::string_view kPutScheduled =
     "INSERT OR REPLACE INTO scheduled_send\n"
     "                     (id, conv, text, reply_to, send_at_ms, created_at_ms, recurrence_ms)\n"
@@ -95,6 +101,15 @@ CoreResult<void> insert_message_row(sqlite3* c, const std::string& conv, const W
       .bind_opt_text(26, m.focus)
       .bind_opt_text(27, m.imported);
   return st->run();
+}
+
+/// The caller holds the connection lock.
+CoreResult<std::vector<WireMessage>> messages_where(sqlite3* c, const std::string& sql, const std::string& conv,
+                                                    const std::string& key) {
+  CoreResult<Statement> st = Statement::prepare(c, sql);
+  if (!st) return unexpected(std::move(st).error());
+  st->bind_text(1, conv).bind_text(2, key);
+  return collect_rows(*st, message_from_row);
 }
 
 CoreResult<void> replace_messages(sqlite3* c, const std::string& conv, const std::vector<WireMessage>& msgs) {
@@ -171,6 +186,14 @@ StoreOp<std::vector<WireMessage>> ProfileDb::list_messages(const std::string& co
     if (out) std::reverse(out->begin(), out->end());
     return out;
   }));
+}
+
+StoreOp<std::vector<WireMessage>> ProfileDb::find_messages(const std::string& conv, const std::string& id) {
+  return completed(with_connection([&](sqlite3* c) { return messages_where(c, kMessagesById, conv, id); }));
+}
+
+StoreOp<std::vector<WireMessage>> ProfileDb::find_edits(const std::string& conv, const std::string& target) {
+  return completed(with_connection([&](sqlite3* c) { return messages_where(c, kEditsOf, conv, target); }));
 }
 
 StoreOp<void> ProfileDb::replace_conversation_messages(const std::string& conv, const std::vector<WireMessage>& msgs) {

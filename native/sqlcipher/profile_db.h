@@ -54,6 +54,8 @@ class ProfileDb final : public CoreStore {
   // CoreStore.
   StoreOp<void> insert_message(const std::string& conv, const WireMessage& msg) override;
   StoreOp<std::vector<WireMessage>> list_messages(const std::string& conv, std::uint32_t limit) override;
+  StoreOp<std::vector<WireMessage>> find_messages(const std::string& conv, const std::string& id) override;
+  StoreOp<std::vector<WireMessage>> find_edits(const std::string& conv, const std::string& target) override;
   StoreOp<void> replace_conversation_messages(const std::string& conv,
                                               const std::vector<WireMessage>& msgs) override;
   StoreOp<std::optional<WireMessage>> set_message_decorations(

@@ -113,6 +113,11 @@ const std::array<std::string_view, 24> kColumnMigrations = {
     "ALTER TABLE scheduled_send ADD COLUMN recurrence_ms INTEGER",
 };
 
+const char* const kIndexScript = R"sql(
+CREATE INDEX IF NOT EXISTS message_by_id ON message (conv, id);
+CREATE INDEX IF NOT EXISTS message_edits ON message (conv, edit_target) WHERE edit_target IS NOT NULL;
+)sql";
+
 namespace {
 
 constexpr std::string_view kColumnExists = "duplicate column name";
@@ -132,7 +137,7 @@ CoreResult<void> apply_schema(sqlite3* db) {
     CoreResult<void> r = run_migration(db, sql);
     if (!r && r.error().text.find(kColumnExists) == std::string::npos) return r;
   }
-  return {};
+  return exec_batch(db, kIndexScript);
 }
 
 }  // namespace velnor::native

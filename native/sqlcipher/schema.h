@@ -18,8 +18,14 @@ extern const char* const kSchemaScript;
 /// result: never reorder or remove an entry.
 extern const std::array<std::string_view, 24> kColumnMigrations;
 
-/// Runs the schema script, then every migration as its own statement outside any transaction; a
-/// migration whose column already exists ("duplicate column name") is skipped.
+/// The indexes of the lookups that must not grow with a conversation's history: one message by
+/// (conversation, id), and the edits of one message (a partial index: only edits pay for it). Created
+/// after the column migrations, since edit_target is one of the migrated columns; IF NOT EXISTS makes
+/// them the migration of the files made before they existed, built at the first open.
+extern const char* const kIndexScript;
+
+/// Runs the schema script, then every migration as its own statement outside any transaction (a
+/// migration whose column already exists, "duplicate column name", is skipped), then the index script.
 CoreResult<void> apply_schema(sqlite3* db);
 
 }  // namespace velnor::native

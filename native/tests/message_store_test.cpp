@@ -145,6 +145,54 @@ TEST_F(MessageStoreTest, DecorationsChangeEveryRecordWithTheId) {
   EXPECT_FALSE(unknown->has_value());
 }
 
+TEST_F(MessageStoreTest, LookupsFindOneMessageAndItsEditsByIndex) {
+  insert("c:1", msg("a", 1));
+  insert("c:1", msg("dup", 2));
+  WireMessage edit = msg("e1", 3);
+  edit.edit_target = "dup";
+  insert("c:1", edit);
+  insert("c:1", msg("dup", 4));
+  insert("c:2", msg("dup", 5));
+  WireMessage elsewhere = msg("e2", 6);
+  elsewhere.edit_target = "dup";
+  insert("c:2", elsewhere);
+
+  CoreResult<std::vector<WireMessage>> found = await_op(db().find_messages("c:1", "dup"));
+  ASSERT_TRUE(found) << found.error().text;
+  ASSERT_EQ(found->size(), 2u);
+  EXPECT_EQ((*found)[0], msg("dup", 2));  // oldest first, whole records
+  EXPECT_EQ((*found)[1], msg("dup", 4));
+  EXPECT_EQ(await_op(db().find_messages("c:1", "nope"))->size(), 0u);
+  EXPECT_EQ(await_op(db().find_messages("c:3", "dup"))->size(), 0u);
+  EXPECT_EQ(ids_of(*await_op(db().find_edits("c:1", "dup"))), std::vector<std::string>{"e1"});
+  EXPECT_EQ(await_op(db().find_edits("c:1", "a"))->size(), 0u);
+}
+
+TEST_F(MessageStoreTest, LookupsReadAFewPagesWhateverTheHistory) {
+  std::vector<WireMessage> history;
+  for (int i = 0; i < 3000; ++i) history.push_back(msg("m:" + std::to_string(i), i));
+  history[1500].edit_target = "m:7";
+  ASSERT_TRUE(await_op(db().replace_conversation_messages("c:1", history)));
+  // The pages a call reads, from the page cache or the file: the lookups go through their indexes.
+  const auto pages_read = [&](const auto& call) {
+    const auto count = [&] {
+      return db().with_connection([](sqlite3* c) {
+        int hit = 0, miss = 0, high = 0;
+        sqlite3_db_status(c, SQLITE_DBSTATUS_CACHE_HIT, &hit, &high, 0);
+        sqlite3_db_status(c, SQLITE_DBSTATUS_CACHE_MISS, &miss, &high, 0);
+        return hit + miss;
+      });
+    };
+    const int before = count();
+    call();
+    return count() - before;
+  };
+  EXPECT_LT(pages_read([&] { EXPECT_EQ(await_op(db().find_messages("c:1", "m:2999"))->size(), 1u); }), 12);
+  EXPECT_LT(pages_read([&] { EXPECT_EQ(await_op(db().find_edits("c:1", "m:7"))->size(), 1u); }), 12);
+  EXPECT_GT(pages_read([&] { EXPECT_EQ(await_op(db().list_messages("c:1", 0))->size(), 3000u); }), 50)
+      << "the listing reads the history, so the count measures something";
+}
+
 TEST_F(MessageStoreTest, FailedReplaceLeavesTheConversationAsItWas) {
   insert("c:1", msg("old1"));
   insert("c:1", msg("old2"));

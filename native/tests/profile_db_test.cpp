@@ -35,6 +35,18 @@ std::vector<std::string> table_names(ProfileDb& db) {
   });
 }
 
+std::vector<std::string> index_names(ProfileDb& db) {
+  return db.with_connection([](sqlite3* c) {
+    std::vector<std::string> out;
+    auto st = Statement::prepare(c, "SELECT name FROM sqlite_master WHERE type = 'index' "
+                                    "AND name NOT LIKE 'sqlite_autoindex_%' ORDER BY name");
+    while (st && *st->step()) out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st->handle(), 0)));
+    return out;
+  });
+}
+
+const std::vector<std::string> kIndexes = {"message_by_id", "message_edits"};
+
 std::string expected_cannot_decrypt(const fs::path& p) {
   return "cannot decrypt " + p.string() +
          " — the DB key does not match this file (key changed, or it was created with a lost key). Recover the "
@@ -52,9 +64,8 @@ TEST(ProfileDbOpen, NewFileGetsTheSchemaAndAReopenKeepsEverything) {
                                         "verified", "device_identity", "device_owner", "conversation", "conv_meta",
                                         "meta"}));
     EXPECT_EQ(query_int(**db, "SELECT count(*) FROM pragma_table_info('message')"), 28);
-    EXPECT_EQ(query_int(**db, "SELECT count(*) FROM sqlite_master WHERE type IN ('index', 'view', 'trigger') "
-                              "AND name NOT LIKE 'sqlite_autoindex_%'"),
-              0);
+    EXPECT_EQ(index_names(**db), kIndexes);
+    EXPECT_EQ(query_int(**db, "SELECT count(*) FROM sqlite_master WHERE type IN ('view', 'trigger')"), 0);
     EXPECT_EQ(query_int(**db, "PRAGMA user_version"), 0);
     ASSERT_TRUE(await_op((*db)->insert_message("c:1", testing::make_message("m:1", "d", "hello"))));
   }
@@ -144,6 +155,9 @@ TEST(ProfileDbOpen, AFileOfAnEarlierReleaseGainsTheLaterColumns) {
   ASSERT_TRUE(db) << db.error().text;
   const WireMessage expected = testing::make_message("m:1", "dev:1", "old body", 77);
   EXPECT_EQ(*await_op((*db)->list_messages("c:1", 0)), std::vector<WireMessage>{expected});
+  // The lookup indexes come after the columns they cover, and find the rows stored before them.
+  EXPECT_EQ(index_names(**db), kIndexes);
+  EXPECT_EQ(*await_op((*db)->find_messages("c:1", "m:1")), std::vector<WireMessage>{expected});
   EXPECT_EQ(*await_op((*db)->list_device_owners()),
             (std::vector<DeviceOwnerRow>{DeviceOwnerRow{"dev:1", "u:1", "fp", true, false}}));
   EXPECT_EQ(*await_op((*db)->list_scheduled()),

@@ -25,6 +25,20 @@ StoreOp<std::vector<WireMessage>> MemoryStore::list_messages(const std::string& 
   const std::size_t from = (limit == 0 || limit >= all.size()) ? 0 : all.size() - limit;
   co_return std::vector<WireMessage>(all.begin() + static_cast<std::ptrdiff_t>(from), all.end());
 }
+StoreOp<std::vector<WireMessage>> MemoryStore::find_messages(const std::string& conv, const std::string& id) {
+  VELNOR_STORE_OP("find_messages");
+  std::vector<WireMessage> found;
+  for (const WireMessage& m : messages[conv])
+    if (m.id == id) found.push_back(m);
+  co_return found;
+}
+StoreOp<std::vector<WireMessage>> MemoryStore::find_edits(const std::string& conv, const std::string& target) {
+  VELNOR_STORE_OP("find_edits");
+  std::vector<WireMessage> found;
+  for (const WireMessage& m : messages[conv])
+    if (m.edit_target == target) found.push_back(m);
+  co_return found;
+}
 StoreOp<void> MemoryStore::replace_conversation_messages(const std::string& conv,
                                                          const std::vector<WireMessage>& msgs) {
   VELNOR_STORE_OP("replace_conversation_messages");
