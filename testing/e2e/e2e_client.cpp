@@ -61,6 +61,7 @@ E2eClient::~E2eClient() {
 void E2eClient::start() {
   auto db = native::open_profile_db(dir_ / "velnor.db", db_key_);
   if (!db) throw std::runtime_error("profile database: " + native::open_profile_db_text(db.error()));
+  db_ = *db;
   // The product's seams and link timings: a busy machine must not make a healthy link look dead.
   native::CoreStartSeams seams{native::device_mls_engine_seam(), transport::WsLinkOptions{}, nullptr};
   native::CoreStartArgs args{url_, "1.0.56", inbound_, std::move(*db)};

@@ -80,6 +80,11 @@ class E2eClient {
   std::filesystem::path database_path() const { return dir_ / "velnor.db"; }
   const std::string& database_key() const { return db_key_; }
 
+  /// The profile database the running core uses (none while it is stopped): for benchmarks that give the
+  /// profile the history a long-used one holds. Hold it only briefly: a restart closes the database only
+  /// once every holder has let go.
+  native::ProfileDbHandle database() const { return db_.lock(); }
+
   /// The device's register, with the registration's auth text as the user id (the test server's rule).
   std::string register_as(const std::string& user, const std::string& device_name);
   const std::string& device_id() const { return device_id_; }
@@ -94,6 +99,7 @@ class E2eClient {
   std::shared_ptr<const test_server::ServerClock> clock_;
   std::filesystem::path dir_;
   std::string db_key_;
+  std::weak_ptr<native::ProfileDb> db_;
   std::optional<CoreCommandSender> sender_;
   std::thread actor_thread_;
   std::vector<CoreEvent> events_;

@@ -28,6 +28,8 @@
 #include <thread>
 #include <vector>
 
+#include <sqlite3.h>
+
 #include "testing/e2e/e2e_client.h"
 #include "testing/e2e/e2e_server.h"
 
@@ -38,6 +40,8 @@ using namespace velnor::e2e;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kBurst = 1000;
+// The burst each stored-history case measures the receiver's work over.
+constexpr int kHistoryBurst = 200;
 constexpr int kGroupDevices = 50;
 constexpr int kWarmUp = 5;
 // A wait on the inbound signal gives up after this, in case a signal was taken by a frame already applied.
@@ -278,6 +282,7 @@ std::unique_ptr<Room> make_room(int receivers, const OpenConversation& open) {
 
 std::unique_ptr<Room> g_dm;
 std::unique_ptr<Room> g_group;
+std::unique_ptr<Room> g_history;
 
 Room& dm_room() {
   if (!g_dm) {
@@ -295,6 +300,41 @@ Room& group_room() {
     });
   }
   return *g_group;
+}
+
+Room& history_room() {
+  if (!g_history) {
+    g_history = make_room(1, [](E2eClient& sender, std::vector<std::string> users) {
+      return sender.call<commands::OpenDm>(users.front(), std::string());
+    });
+  }
+  return *g_history;
+}
+
+/// Gives `conv` in `client`'s profile at least `stored` messages, as a long-used profile holds them: the
+/// missing ones appended in one transaction, each with an id of its own.
+void fill_history(E2eClient& client, const std::string& conv, std::int64_t stored) {
+  auto db = client.database();
+  if (!db) fail("the receiver's database is closed");
+  const char* sql =
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?2 - "
+      "  (SELECT count(*) FROM message WHERE conv = ?1)) "
+      "INSERT INTO message (conv, idx, sender, body, id, sent_at, sender_user) "
+      "SELECT ?1, (SELECT COALESCE(MAX(idx), -1) FROM message WHERE conv = ?1) + i, 'device-earlier', "
+      "  'an earlier message of ordinary length, number ' || i, 'msg:' || lower(hex(randomblob(16))), "
+      "  1700000000000 + i, 'someone' FROM n WHERE ?2 > (SELECT count(*) FROM message WHERE conv = ?1)";
+  const int rc = db->with_connection([&](sqlite3* c) {
+    sqlite3_stmt* st = nullptr;
+    int r = sqlite3_prepare_v2(c, sql, -1, &st, nullptr);
+    if (r == SQLITE_OK) {
+      sqlite3_bind_text(st, 1, conv.data(), static_cast<int>(conv.size()), SQLITE_TRANSIENT);
+      sqlite3_bind_int64(st, 2, stored);
+      r = sqlite3_step(st);
+    }
+    sqlite3_finalize(st);
+    return r;
+  });
+  if (rc != SQLITE_DONE) fail("filling the history: " + std::string(sqlite3_errstr(rc)));
 }
 
 /// One message at a time: the time to the last receiver's event, and the clients' own part of it (the
@@ -332,6 +372,19 @@ void burst(benchmark::State& state, Room& room) {
   }
 }
 
+/// A burst into a DM whose receiver already stores `state.range(0)` messages of it: the receiver's own
+/// work per message, which must not grow with the history it keeps.
+void BM_DmReceiveAtHistory(benchmark::State& state) {
+  Room& room = history_room();
+  fill_history(room.receivers.front()->client(), room.conv, state.range(0));
+  for (auto _ : state) {
+    const Timing t = send_and_wait(room, kHistoryBurst);
+    state.SetIterationTime(seconds(t.whole));
+    state.counters["receive_us"] = seconds(t.apply.front()) / kHistoryBurst * 1e6;
+    state.counters["msgs_per_s"] = kHistoryBurst / seconds(t.whole);
+  }
+}
+
 void BM_DmLatency(benchmark::State& state) { latency(state, dm_room()); }
 void BM_GroupLatency(benchmark::State& state) { latency(state, group_room()); }
 void BM_DmBurst(benchmark::State& state) { burst(state, dm_room()); }
@@ -339,6 +392,7 @@ void BM_GroupBurst(benchmark::State& state) { burst(state, group_room()); }
 
 BENCHMARK(BM_DmLatency)->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DmBurst)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DmReceiveAtHistory)->Arg(300)->Arg(3000)->Arg(30000)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GroupLatency)->Iterations(50)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GroupBurst)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -349,6 +403,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  g_history.reset();
   g_group.reset();
   g_dm.reset();
   return 0;
