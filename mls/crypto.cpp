@@ -1,8 +1,11 @@
 #include "mls/crypto.h"
 
+#include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/params.h>
 #include <openssl/rand.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -164,6 +167,26 @@ Bytes random_bytes(std::size_t n) {
   return out;
 }
 
+void random_small(std::span<std::uint8_t> out) {
+  struct Pool {
+    std::uint8_t bytes[256];
+    std::size_t used = sizeof bytes;
+    pid_t pid = 0;
+    ~Pool() { secure_wipe(bytes, sizeof bytes); }
+  };
+  thread_local Pool pool;
+  if (out.size() > kMaxSmallRandom) fatal("small random draw");
+  const pid_t pid = getpid();
+  if (pool.pid != pid || out.size() > sizeof pool.bytes - pool.used) {
+    if (RAND_bytes(pool.bytes, sizeof pool.bytes) != 1) fatal("random source");
+    pool.used = 0;
+    pool.pid = pid;
+  }
+  std::memcpy(out.data(), pool.bytes + pool.used, out.size());
+  secure_wipe(pool.bytes + pool.used, out.size());
+  pool.used += out.size();
+}
+
 namespace {
 Bytes raw_public(EVP_PKEY* key) {
   Bytes pub(32);
@@ -188,11 +211,32 @@ Result<Bytes> x25519_public_key(BytesView private_key) {
   return raw_public(key.get());
 }
 
-Result<SecretBytes> x25519_shared(BytesView private_key, BytesView public_key) {
-  if (private_key.size() != kKemKeyLength || public_key.size() != kKemKeyLength)
+namespace {
+// An X25519 key pair as OpenSSL holds it, made from both halves: from the private half alone OpenSSL
+// derives the public one, which the exchange does not use.
+EVP_PKEY* x25519_pair(BytesView private_key, BytesView public_key) {
+  thread_local Owned<EVP_PKEY_CTX> maker(EVP_PKEY_CTX_new_from_name(nullptr, "X25519", nullptr));
+  OSSL_PARAM params[] = {
+      OSSL_PARAM_construct_octet_string(OSSL_PKEY_PARAM_PRIV_KEY, const_cast<std::uint8_t*>(private_key.data()),
+                                        private_key.size()),
+      OSSL_PARAM_construct_octet_string(OSSL_PKEY_PARAM_PUB_KEY, const_cast<std::uint8_t*>(public_key.data()),
+                                        public_key.size()),
+      OSSL_PARAM_construct_end()};
+  EVP_PKEY* key = nullptr;
+  if (!maker || EVP_PKEY_fromdata_init(maker.get()) != 1 ||
+      EVP_PKEY_fromdata(maker.get(), &key, EVP_PKEY_KEYPAIR, params) != 1)
+    return nullptr;
+  return key;
+}
+}  // namespace
+
+Result<SecretBytes> x25519_shared(BytesView private_key, BytesView own_public_key, BytesView peer_public_key) {
+  if (private_key.size() != kKemKeyLength || own_public_key.size() != kKemKeyLength ||
+      peer_public_key.size() != kKemKeyLength)
     return unexpected(Error::kInvalidKey);
-  Owned<EVP_PKEY> priv(EVP_PKEY_new_raw_private_key(EVP_PKEY_X25519, nullptr, private_key.data(), private_key.size()));
-  Owned<EVP_PKEY> pub(EVP_PKEY_new_raw_public_key(EVP_PKEY_X25519, nullptr, public_key.data(), public_key.size()));
+  Owned<EVP_PKEY> priv(x25519_pair(private_key, own_public_key));
+  Owned<EVP_PKEY> pub(
+      EVP_PKEY_new_raw_public_key(EVP_PKEY_X25519, nullptr, peer_public_key.data(), peer_public_key.size()));
   if (!priv || !pub) return unexpected(Error::kInvalidKey);
   Owned<EVP_PKEY_CTX> ctx(EVP_PKEY_CTX_new(priv.get(), nullptr));
   SecretBytes out(kKemKeyLength);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "mls/bytes.h"
 #include "mls/error.h"
@@ -37,6 +38,12 @@ Result<Bytes> aead_open(BytesView key, BytesView nonce, BytesView aad, BytesView
 
 /// n bytes from the operating system's secure random source.
 Bytes random_bytes(std::size_t n);
+/// Fills `out` (at most kMaxSmallRandom bytes) from a buffer of this thread's, refilled from the same source
+/// 256 bytes at a time: one call to the source costs as much as a few hundred bytes, so the small values a
+/// message draws (its reuse guard) take them from here. Never for keys. The bytes handed out are wiped from
+/// the buffer, and a forked child refills it before its first draw.
+void random_small(std::span<std::uint8_t> out);
+inline constexpr std::size_t kMaxSmallRandom = 64;
 
 struct KemKeyPair {
   SecretBytes private_key;
@@ -44,8 +51,10 @@ struct KemKeyPair {
 };
 KemKeyPair x25519_generate();
 Result<Bytes> x25519_public_key(BytesView private_key);
-/// X25519(private, public); refuses the all-zero result of a small-order point.
-Result<SecretBytes> x25519_shared(BytesView private_key, BytesView public_key);
+/// X25519(private_key, peer_public_key); refuses the all-zero result of a small-order point.
+/// `own_public_key` is private_key's own public key, which spares deriving it again (a scalar
+/// multiplication as costly as the exchange itself); the result does not depend on it.
+Result<SecretBytes> x25519_shared(BytesView private_key, BytesView own_public_key, BytesView peer_public_key);
 
 /// An Ed25519 private key made ready for signing once (the public key is computed on construction).
 class SigningKey {

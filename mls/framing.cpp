@@ -149,8 +149,7 @@ Result<PrivateMessage> protect_private(const AuthenticatedContent& content, Secr
   auto key = tree.next(fc.sender.index, type);
   if (!key) return unexpected(key.error());
   SenderData sender{fc.sender.index, key->generation, {}};
-  const Bytes guard = random_bytes(kReuseGuardLength);
-  std::copy(guard.begin(), guard.end(), sender.reuse_guard.begin());
+  random_small(sender.reuse_guard);
   apply_reuse_guard(key->nonce, sender.reuse_guard);
 
   PrivateMessage out;

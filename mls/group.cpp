@@ -176,8 +176,8 @@ void Group::become_inactive() {
 }
 
 BytesView Group::past_signature_key(LeafIndex leaf) const {
-  if (!past_ || leaf >= past_->signature_keys.size()) return {};
-  return past_->signature_keys[leaf];
+  if (!past_ || !past_->signature_keys || leaf >= past_->signature_keys->size()) return {};
+  return (*past_->signature_keys)[leaf];
 }
 
 void Group::adopt_past_epoch(const Group& previous) {
@@ -199,8 +199,8 @@ void Group::mark_saved() {
 }
 
 PastEpoch Group::past_epoch() const {
-  std::vector<Bytes> keys(tree_.n_leaves());
-  for (LeafIndex l : tree_.members()) keys[l] = tree_.leaf(l)->signature_key;
+  auto keys = std::make_shared<std::vector<Bytes>>(tree_.n_leaves());
+  for (LeafIndex l : tree_.members()) (*keys)[l] = tree_.leaf(l)->signature_key;
   PastEpoch past{context_.epoch, context_, std::move(keys), secret_tree_, secrets_.sender_data_secret};
   past.secret_tree.keep_application_only();
   return past;
@@ -378,8 +378,8 @@ Result<ReceivedApplicationMessage> Group::unprotect(const MlsMessage& message) {
   const Bytes* key = nullptr;
   if (current) {
     if (const LeafNode* leaf = tree_.leaf(sender)) key = &leaf->signature_key;
-  } else if (sender < past_->signature_keys.size() && !past_->signature_keys[sender].empty()) {
-    key = &past_->signature_keys[sender];
+  } else if (!past_signature_key(sender).empty()) {
+    key = &(*past_->signature_keys)[sender];
   }
   if (!key) return unexpected(Error::kInvalidLeaf);
   auto verified = verify_content(std::move(opened->content), current ? context_ : past_->context, *key);

@@ -64,7 +64,8 @@ struct EpochKeys {
 struct PastEpoch {
   std::uint64_t epoch = 0;
   GroupContext context;
-  std::vector<Bytes> signature_keys;  // by leaf index; empty where the leaf was blank
+  // By leaf index, empty where the leaf was blank; never changed once made, so copies of a group share it.
+  std::shared_ptr<const std::vector<Bytes>> signature_keys;
   SecretTree secret_tree;
   SecretBytes sender_data_secret;
 };

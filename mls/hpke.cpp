@@ -70,33 +70,39 @@ Result<AeadContext> key_schedule(BytesView shared_secret, BytesView info) {
 
 }  // namespace
 
-Result<HpkeCiphertext> hpke_seal_with_ephemeral(BytesView recipient_public, BytesView info, BytesView aad,
-                                                BytesView plaintext, BytesView ephemeral_private) {
-  auto enc = x25519_public_key(ephemeral_private);
-  if (!enc) return unexpected(enc.error());
-  auto dh = x25519_shared(ephemeral_private, recipient_public);
+namespace {
+
+// SealBase with the ephemeral key pair (skE, pkE).
+Result<HpkeCiphertext> seal_with(BytesView recipient_public, BytesView info, BytesView aad, BytesView plaintext,
+                                 const KemKeyPair& ephemeral) {
+  auto dh = x25519_shared(ephemeral.private_key, ephemeral.public_key, recipient_public);
   if (!dh) return unexpected(dh.error());
-  auto shared = kem_shared_secret(*dh, *enc, recipient_public);
+  auto shared = kem_shared_secret(*dh, ephemeral.public_key, recipient_public);
   if (!shared) return unexpected(shared.error());
   auto ctx = key_schedule(*shared, info);
   if (!ctx) return unexpected(ctx.error());
   auto ct = aead_seal(ctx->key, ctx->nonce, aad, plaintext);
   if (!ct) return unexpected(ct.error());
-  return HpkeCiphertext{std::move(*enc), std::move(*ct)};
+  return HpkeCiphertext{ephemeral.public_key, std::move(*ct)};
+}
+
+}  // namespace
+
+Result<HpkeCiphertext> hpke_seal_with_ephemeral(BytesView recipient_public, BytesView info, BytesView aad,
+                                                BytesView plaintext, BytesView ephemeral_private) {
+  auto enc = x25519_public_key(ephemeral_private);
+  if (!enc) return unexpected(enc.error());
+  return seal_with(recipient_public, info, aad, plaintext, KemKeyPair{to_secret(ephemeral_private), std::move(*enc)});
 }
 
 Result<HpkeCiphertext> hpke_seal(BytesView recipient_public, BytesView info, BytesView aad, BytesView plaintext) {
-  auto ephemeral = x25519_generate();
-  return hpke_seal_with_ephemeral(recipient_public, info, aad, plaintext, ephemeral.private_key);
+  return seal_with(recipient_public, info, aad, plaintext, x25519_generate());
 }
 
-Result<SecretBytes> hpke_open(BytesView recipient_private, BytesView info, BytesView aad,
-                              const HpkeCiphertext& ct) {
-  auto pk = x25519_public_key(recipient_private);
-  if (!pk) return unexpected(pk.error());
-  auto dh = x25519_shared(recipient_private, ct.kem_output);
+Result<SecretBytes> hpke_open(const KemKeyPair& recipient, BytesView info, BytesView aad, const HpkeCiphertext& ct) {
+  auto dh = x25519_shared(recipient.private_key, recipient.public_key, ct.kem_output);
   if (!dh) return unexpected(Error::kDecryptFailed);
-  auto shared = kem_shared_secret(*dh, ct.kem_output, *pk);
+  auto shared = kem_shared_secret(*dh, ct.kem_output, recipient.public_key);
   if (!shared) return unexpected(shared.error());
   auto ctx = key_schedule(*shared, info);
   if (!ctx) return unexpected(ctx.error());
@@ -105,6 +111,13 @@ Result<SecretBytes> hpke_open(BytesView recipient_private, BytesView info, Bytes
   SecretBytes out = to_secret(*pt);
   secure_wipe(pt->data(), pt->size());
   return out;
+}
+
+Result<SecretBytes> hpke_open(BytesView recipient_private, BytesView info, BytesView aad,
+                              const HpkeCiphertext& ct) {
+  auto pk = x25519_public_key(recipient_private);
+  if (!pk) return unexpected(pk.error());
+  return hpke_open(KemKeyPair{to_secret(recipient_private), std::move(*pk)}, info, aad, ct);
 }
 
 Result<KemKeyPair> hpke_derive_key_pair(BytesView ikm) {

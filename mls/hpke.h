@@ -28,6 +28,9 @@ Result<HpkeCiphertext> hpke_seal_with_ephemeral(BytesView recipient_public, Byte
 /// OpenBase(enc, skR, info, aad, ct).
 Result<SecretBytes> hpke_open(BytesView recipient_private, BytesView info, BytesView aad,
                               const HpkeCiphertext& ct);
+/// The same with the recipient's public key at hand (skR, pkR), which spares deriving it; a public key that
+/// is not skR's fails the open.
+Result<SecretBytes> hpke_open(const KemKeyPair& recipient, BytesView info, BytesView aad, const HpkeCiphertext& ct);
 /// DeriveKeyPair(ikm) of DHKEM(X25519, HKDF-SHA256).
 Result<KemKeyPair> hpke_derive_key_pair(BytesView ikm);
 

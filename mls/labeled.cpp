@@ -67,6 +67,11 @@ Result<SecretBytes> decrypt_with_label(BytesView private_key, std::string_view l
   return hpke_open(private_key, encrypt_context(label, context), {}, ct);
 }
 
+Result<SecretBytes> decrypt_with_label(const KemKeyPair& key_pair, std::string_view label, BytesView context,
+                                       const HpkeCiphertext& ct) {
+  return hpke_open(key_pair, encrypt_context(label, context), {}, ct);
+}
+
 Bytes ref_hash(std::string_view label, BytesView value) {
   // struct { opaque label<V>; opaque value<V>; } RefHashInput;
   Writer w;

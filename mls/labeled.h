@@ -27,6 +27,9 @@ Result<HpkeCiphertext> encrypt_with_label(BytesView public_key, std::string_view
                                           BytesView plaintext);
 Result<SecretBytes> decrypt_with_label(BytesView private_key, std::string_view label, BytesView context,
                                        const HpkeCiphertext& ct);
+/// The same with the key pair at hand, which spares deriving the public key.
+Result<SecretBytes> decrypt_with_label(const KemKeyPair& key_pair, std::string_view label, BytesView context,
+                                       const HpkeCiphertext& ct);
 
 /// RefHash(label, value) = Hash(RefHashInput)
 Bytes ref_hash(std::string_view label, BytesView value);

@@ -1,6 +1,7 @@
 #include "mls/ratchet_tree.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string_view>
 #include <unordered_set>
 
@@ -12,15 +13,39 @@ namespace mls {
 
 namespace tm = tree_math;
 
+namespace {
+std::shared_ptr<Node> make_node(Node node) { return std::make_shared<Node>(std::move(node)); }
+}  // namespace
+
 RatchetTree::RatchetTree(LeafNode first) {
   resize_leaves(1);
-  nodes_[0] = Node{std::move(first)};
+  nodes_[0] = make_node(Node{std::move(first)});
 }
 
 void RatchetTree::resize_leaves(std::uint32_t n_leaves) {
   n_leaves_ = n_leaves;
   nodes_.resize(tm::node_width(n_leaves));
-  hash_cache_.assign(nodes_.size(), std::nullopt);
+  hash_cache_.assign(nodes_.size(), CachedHash{});
+}
+
+Node& RatchetTree::writable(NodeIndex n) {
+  std::shared_ptr<Node>& node = nodes_[n];
+  if (node.use_count() > 1) {
+    node = std::make_shared<Node>(*node);
+  } else {
+    // The other copies that shared the node have let it go; what they did with it happens before this.
+    std::atomic_thread_fence(std::memory_order_acquire);
+  }
+  return *node;
+}
+
+bool RatchetTree::operator==(const RatchetTree& o) const {
+  if (nodes_.size() != o.nodes_.size()) return false;
+  for (std::size_t i = 0; i < nodes_.size(); ++i) {
+    if (!nodes_[i] != !o.nodes_[i]) return false;
+    if (nodes_[i] && nodes_[i] != o.nodes_[i] && !(*nodes_[i] == *o.nodes_[i])) return false;
+  }
+  return true;
 }
 
 Result<RatchetTree> RatchetTree::from_nodes(const RatchetTreeNodes& nodes) {
@@ -34,7 +59,7 @@ Result<RatchetTree> RatchetTree::from_nodes(const RatchetTreeNodes& nodes) {
     if (!nodes[i]) continue;
     const bool leaf = std::holds_alternative<LeafNode>(nodes[i]->value);
     if (leaf != tm::is_leaf(static_cast<NodeIndex>(i))) return unexpected(Error::kInvalidNode);
-    t.nodes_[i] = nodes[i];
+    t.nodes_[i] = make_node(*nodes[i]);
   }
   return t;
 }
@@ -42,7 +67,10 @@ Result<RatchetTree> RatchetTree::from_nodes(const RatchetTreeNodes& nodes) {
 RatchetTreeNodes RatchetTree::to_nodes() const {
   std::size_t end = nodes_.size();
   while (end > 0 && !nodes_[end - 1]) --end;
-  return RatchetTreeNodes(nodes_.begin(), nodes_.begin() + static_cast<std::ptrdiff_t>(end));
+  RatchetTreeNodes out(end);
+  for (std::size_t i = 0; i < end; ++i)
+    if (nodes_[i]) out[i] = *nodes_[i];
+  return out;
 }
 
 const LeafNode* RatchetTree::leaf(LeafIndex l) const {
@@ -58,15 +86,16 @@ const ParentNode* RatchetTree::parent_node(NodeIndex n) const {
 
 LeafNode* RatchetTree::mutable_leaf(LeafIndex l) {
   if (l >= n_leaves_) return nullptr;
-  invalidate(tm::leaf_to_node(l));
-  auto& node = nodes_[tm::leaf_to_node(l)];
-  return node ? std::get_if<LeafNode>(&node->value) : nullptr;
+  const NodeIndex n = tm::leaf_to_node(l);
+  if (!nodes_[n] || !std::holds_alternative<LeafNode>(nodes_[n]->value)) return nullptr;
+  invalidate(n);
+  return &std::get<LeafNode>(writable(n).value);
 }
 
 ParentNode* RatchetTree::mutable_parent(NodeIndex n) {
-  if (n >= nodes_.size() || !nodes_[n]) return nullptr;
+  if (n >= nodes_.size() || !nodes_[n] || !std::holds_alternative<ParentNode>(nodes_[n]->value)) return nullptr;
   invalidate(n);
-  return std::get_if<ParentNode>(&nodes_[n]->value);
+  return &std::get<ParentNode>(writable(n).value);
 }
 
 std::vector<LeafIndex> RatchetTree::members() const {
@@ -122,14 +151,14 @@ std::vector<NodeIndex> RatchetTree::filtered_copath(LeafIndex l) const {
 
 void RatchetTree::invalidate(NodeIndex n) {
   if (n >= hash_cache_.size()) return;
-  hash_cache_[n].reset();
-  for (auto p = tm::parent(n, n_leaves_); p; p = tm::parent(*p, n_leaves_)) hash_cache_[*p].reset();
+  hash_cache_[n].valid = false;
+  for (auto p = tm::parent(n, n_leaves_); p; p = tm::parent(*p, n_leaves_)) hash_cache_[*p].valid = false;
 }
 
 void RatchetTree::set_parent(NodeIndex n, std::optional<ParentNode> p) {
   if (n >= nodes_.size() || tm::is_leaf(n)) return;
   if (p) {
-    nodes_[n] = Node{std::move(*p)};
+    nodes_[n] = make_node(Node{std::move(*p)});
   } else {
     nodes_[n].reset();
   }
@@ -140,7 +169,7 @@ void RatchetTree::set_leaf(LeafIndex l, std::optional<LeafNode> leaf) {
   if (l >= n_leaves_) return;
   const NodeIndex n = tm::leaf_to_node(l);
   if (leaf) {
-    nodes_[n] = Node{std::move(*leaf)};
+    nodes_[n] = make_node(Node{std::move(*leaf)});
   } else {
     nodes_[n].reset();
   }
@@ -157,7 +186,7 @@ LeafIndex RatchetTree::add_leaf(LeafNode leaf) {
     for (std::size_t i = 0; i < old_nodes.size(); ++i) nodes_[i] = std::move(old_nodes[i]);
   }
   const NodeIndex n = tm::leaf_to_node(l);
-  nodes_[n] = Node{std::move(leaf)};
+  nodes_[n] = make_node(Node{std::move(leaf)});
   invalidate(n);
   for (auto p : tm::direct_path(n, n_leaves_)) {
     if (auto* parent = mutable_parent(p)) parent->unmerged_leaves.push_back(l);
@@ -168,7 +197,7 @@ LeafIndex RatchetTree::add_leaf(LeafNode leaf) {
 Result<void> RatchetTree::update_leaf(LeafIndex l, LeafNode leaf) {
   if (!this->leaf(l)) return unexpected(Error::kInvalidLeaf);
   const NodeIndex n = tm::leaf_to_node(l);
-  nodes_[n] = Node{std::move(leaf)};
+  nodes_[n] = make_node(Node{std::move(leaf)});
   invalidate(n);
   for (auto p : tm::direct_path(n, n_leaves_)) nodes_[p].reset();
   return {};
@@ -204,7 +233,7 @@ void write_optional_leaf(Writer& w, const LeafNode* leaf) {
 
 Bytes RatchetTree::hash_with_exclusions(NodeIndex n, const std::set<LeafIndex>& exclude) const {
   const bool cacheable = exclude.empty();
-  if (cacheable && hash_cache_[n]) return *hash_cache_[n];
+  if (cacheable && hash_cache_[n].valid) return Bytes(hash_cache_[n].value.begin(), hash_cache_[n].value.end());
   Writer w;
   if (tm::is_leaf(n)) {
     // struct { uint32 leaf_index; optional<LeafNode> leaf_node; } LeafNodeHashInput;
@@ -231,7 +260,10 @@ Bytes RatchetTree::hash_with_exclusions(NodeIndex n, const std::set<LeafIndex>& 
     w.opaque(hash_with_exclusions(*tm::right(n), exclude));
   }
   Bytes h = sha256(w.bytes());
-  if (cacheable) hash_cache_[n] = h;
+  if (cacheable) {
+    std::copy(h.begin(), h.end(), hash_cache_[n].value.begin());
+    hash_cache_[n].valid = true;
+  }
   return h;
 }
 

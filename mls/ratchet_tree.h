@@ -4,14 +4,21 @@
 // filtered direct path), its changes (add at the leftmost blank, update, remove with truncation), tree hashes
 // (§7.8) with a per-node cache, and parent hash computation and verification (§7.9).
 //
-// Not thread-safe; copying copies the cache.
+// Copying is cheap: the copies share their nodes until one of them changes a node, which it then copies
+// for itself (copy on write), and the hash cache holds fixed-size hashes. A commit therefore copies the
+// group's tree without copying its members' leaves.
+//
+// Not thread-safe: one tree is used by one thread at a time (copies may go to other threads).
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
 
 #include "mls/bytes.h"
+#include "mls/crypto.h"
 #include "mls/error.h"
 #include "mls/messages.h"
 #include "mls/tree_math.h"
@@ -79,16 +86,24 @@ class RatchetTree {
   /// commit's sender does; returns the parent hash its leaf node must carry.
   Bytes set_path_parent_hashes(LeafIndex l);
 
-  bool operator==(const RatchetTree& o) const { return nodes_ == o.nodes_; }
+  bool operator==(const RatchetTree& o) const;
 
  private:
+  /// A tree hash as the cache keeps it.
+  struct CachedHash {
+    bool valid = false;
+    std::array<std::uint8_t, kHashLength> value{};
+  };
+
   Bytes hash_with_exclusions(NodeIndex n, const std::set<LeafIndex>& exclude) const;
   void invalidate(NodeIndex n);
   void resize_leaves(std::uint32_t n_leaves);
+  /// Node n for changing it: copied first when another tree shares it.
+  Node& writable(NodeIndex n);
 
   std::uint32_t n_leaves_ = 0;
-  std::vector<std::optional<Node>> nodes_;
-  mutable std::vector<std::optional<Bytes>> hash_cache_;
+  std::vector<std::shared_ptr<Node>> nodes_;  // null where blank; shared between copies until written
+  mutable std::vector<CachedHash> hash_cache_;
 };
 
 /// The bytes a leaf node's signature covers (LeafNodeTBS); group id and leaf index count for leaves made by

@@ -292,7 +292,9 @@ struct StateCodec {
     EpochKeys copy = g.secrets_;
     for (auto* f : secret_fields(copy)) secrets.values.push_back(*f);
     if (g.past_)
-      secrets.past = PastKeys{g.past_->epoch, g.past_->context, g.past_->signature_keys, g.past_->sender_data_secret};
+      secrets.past = PastKeys{g.past_->epoch, g.past_->context,
+                              g.past_->signature_keys ? *g.past_->signature_keys : std::vector<Bytes>{},
+                              g.past_->sender_data_secret};
     std::vector<NodeKey> keys;
     for (const auto& [n, kp] : g.keys_.nodes) keys.push_back({n, kp.private_key, kp.public_key});
     std::vector<Resumption> resumption;
@@ -432,7 +434,8 @@ struct StateCodec {
         return unexpected(Error::kStorageFailure);
       auto past_tree = tree(s, id, *messages->past, allowance);
       if (!past_tree) return unexpected(past_tree.error());
-      g.past_ = PastEpoch{past.epoch, std::move(past.context), std::move(past.signature_keys), std::move(*past_tree),
+      g.past_ = PastEpoch{past.epoch, std::move(past.context),
+                          std::make_shared<const std::vector<Bytes>>(std::move(past.signature_keys)), std::move(*past_tree),
                           std::move(past.sender_data_secret)};
     }
     for (auto& k : *keys) g.keys_.nodes[k.node] = KemKeyPair{std::move(k.private_key), std::move(k.public_key)};

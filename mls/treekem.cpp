@@ -157,7 +157,7 @@ Result<SecretBytes> decrypt_path(const RatchetTree& merged_tree, LeafIndex sende
   for (std::size_t j = 0; j < res.size(); ++j) {
     const KemKeyPair* kp = keys.find(res[j]);
     if (!kp) continue;
-    auto secret = decrypt_with_label(kp->private_key, kPathLabel, provisional_context, cts[j]);
+    auto secret = decrypt_with_label(*kp, kPathLabel, provisional_context, cts[j]);
     if (!secret) return unexpected(secret.error());
     if (path_secret_out) *path_secret_out = *secret;
     auto commit_secret = learn_path_from(merged_tree, fdp[i], *secret, keys);

@@ -42,6 +42,8 @@ TEST(VectorFile, TreeOperations) {
   testing::for_each_vector("tree-operations.json", [](const nlohmann::json& e) {
     RatchetTree tree = tree_from(hex_field(e, "tree_before"));
     EXPECT_BYTES_EQ("tree_hash_before", tree.tree_hash(), hex_field(e, "tree_hash_before"));
+    // Copies share their nodes until one changes: the change must not reach the copy.
+    const RatchetTree before = tree;
     auto proposal = decode<Proposal>(hex_field(e, "proposal"));
     ASSERT_TRUE(proposal) << "field proposal";
     const auto sender = e.at("proposal_sender").get<LeafIndex>();
@@ -56,6 +58,23 @@ TEST(VectorFile, TreeOperations) {
     }
     EXPECT_BYTES_EQ("tree_after", encode(tree.to_nodes()), hex_field(e, "tree_after"));
     EXPECT_BYTES_EQ("tree_hash_after", tree.tree_hash(), hex_field(e, "tree_hash_after"));
+    EXPECT_BYTES_EQ("tree_before (copy)", encode(before.to_nodes()), hex_field(e, "tree_before"));
+    EXPECT_BYTES_EQ("tree_hash_before (copy)", before.tree_hash(), hex_field(e, "tree_hash_before"));
+  });
+}
+
+TEST(RatchetTree, ChangesThroughMutableNodesStayInTheirCopy) {
+  testing::for_each_vector("tree-validation.json", [](const nlohmann::json& e) {
+    const RatchetTree original = tree_from(hex_field(e, "tree"));
+    const Bytes hash = original.tree_hash();
+    RatchetTree copy = original;
+    for (LeafIndex l : copy.members()) copy.mutable_leaf(l)->signature_key.push_back(0x01);
+    for (NodeIndex n = 1; n < tree_math::node_width(copy.n_leaves()); n += 2)
+      if (ParentNode* p = copy.mutable_parent(n)) p->parent_hash.push_back(0x02);
+    EXPECT_BYTES_EQ("tree (original)", encode(original.to_nodes()), hex_field(e, "tree"));
+    EXPECT_BYTES_EQ("tree hash (original)", original.tree_hash(), hash);
+    EXPECT_FALSE(copy.tree_hash() == hash);
+    EXPECT_FALSE(copy == original);
   });
 }
 
