@@ -2,22 +2,14 @@
 
 #include <glib-unix.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/gtk/main_thread.h"
 #include "platform/lifecycle/restart.h"
+#include "platform/lifecycle/stop_signals.h"
 
 namespace velnor::platform::gtk {
-namespace {
-
-gboolean on_stop_signal(gpointer self) {
-  static_cast<GtkLifecycle*>(self)->request_exit(0);
-  return G_SOURCE_CONTINUE;
-}
-
-}  // namespace
 
 GtkLifecycle::GtkLifecycle(std::vector<std::string> args)
     : args_(std::move(args)), loop_(g_main_loop_new(nullptr, FALSE)) {}
@@ -25,17 +17,30 @@ GtkLifecycle::GtkLifecycle(std::vector<std::string> args)
 GtkLifecycle::~GtkLifecycle() { g_main_loop_unref(loop_); }
 
 int GtkLifecycle::run(std::function<void()> on_ready) {
+  install_stop_signals();
   {
     std::lock_guard lock(mutex_);
     running_ = true;
   }
   mark_loop_running();
-  const guint sigint = g_unix_signal_add(SIGINT, on_stop_signal, this);
-  const guint sigterm = g_unix_signal_add(SIGTERM, on_stop_signal, this);
-  if (on_ready) post(std::move(on_ready));
+  // The stop signals reach the loop as a byte on their pipe; one that came before the loop ends it before
+  // anything starts.
+  const int stop_fd = stop_signal_fd();
+  const guint stop_watch = stop_fd < 0 ? 0 : g_unix_fd_add(
+      stop_fd, G_IO_IN,
+      +[](gint, GIOCondition, gpointer self) -> gboolean {
+        if (stop_signal_pending()) static_cast<GtkLifecycle*>(self)->request_exit(0);
+        return G_SOURCE_CONTINUE;
+      },
+      this);
+  if (stop_signal_pending()) {
+    request_exit(0);
+  } else if (on_ready) {
+    post(std::move(on_ready));
+  }
   g_main_loop_run(loop_);
-  g_source_remove(sigint);
-  g_source_remove(sigterm);
+  if (stop_watch != 0) g_source_remove(stop_watch);
+  if (stop_signal_pending()) take_stop_signal();
   mark_loop_ended();
   std::lock_guard lock(mutex_);
   running_ = false;

@@ -1,6 +1,7 @@
 #pragma once
 // The event loop of the desktop: GLib's default main loop on the main thread (the one that opened the
-// display), which ends on request_exit, SIGINT or SIGTERM (exit code 0). Posted work runs on that loop.
+// display), which ends on request_exit or a stop signal (SIGINT, SIGTERM: exit code 0; see
+// stop_signals.h), watched by a source of the loop. Posted work runs on that loop.
 // restart() starts this program's file again in place of the process, with the same arguments.
 
 #include <glib.h>

@@ -1,40 +1,33 @@
 #include "platform/headless/headless_lifecycle.h"
 
-#include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/lifecycle/restart.h"
+#include "platform/lifecycle/stop_signals.h"
 
 namespace velnor::platform {
-namespace {
-
-std::atomic<bool> g_stop_signal{false};
-
-extern "C" void on_stop_signal(int) { g_stop_signal.store(true); }
-
-}  // namespace
 
 int HeadlessLifecycle::run(std::function<void()> on_ready) {
+  install_stop_signals();
   {
     std::lock_guard lock(mutex_);
     running_ = true;
   }
-  std::signal(SIGINT, on_stop_signal);
-  std::signal(SIGTERM, on_stop_signal);
-  if (on_ready) on_ready();
+  // A stop signal that came before the loop ends it before anything starts.
+  if (on_ready && !stop_signal_pending()) on_ready();
   std::unique_lock lock(mutex_);
   for (;;) {
     if (exit_code_) break;
-    if (g_stop_signal.load()) {
+    if (stop_signal_pending()) {
+      take_stop_signal();
       exit_code_ = 0;
       break;
     }
     if (work_.empty()) {
       // A signal handler cannot notify; the loop looks for it at this pace.
-      changed_.wait_for(lock, std::chrono::milliseconds(200));
+      changed_.wait_for(lock, std::chrono::milliseconds(100));
       continue;
     }
     auto work = std::move(work_.front());

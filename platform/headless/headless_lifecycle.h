@@ -1,7 +1,8 @@
 #pragma once
 // The event loop of a program without a window layer: run() calls on_ready, then runs posted work on the
-// calling (main) thread until an exit is asked for, through request_exit or an interrupt or termination
-// signal (SIGINT, SIGTERM: exit code 0). restart() starts this program's file again in place of the
+// calling (main) thread until an exit is asked for, through request_exit or a stop signal (SIGINT,
+// SIGTERM: exit code 0; see stop_signals.h). A stop signal that came before run() ends it at once, without
+// on_ready. restart() starts this program's file again in place of the
 // process, with the same arguments. Thread-safe.
 
 #include <condition_variable>
