@@ -17,6 +17,7 @@
 #include "desktop/program_commands.h"
 #include "desktop/setup/setup.h"
 #include "platform/headless/headless_platform.h"
+#include "platform/lifecycle/stop_signals.h"
 #include "shell/ipc/command_runtime.h"
 #include "shell/ipc/command_table.h"
 #include "shell/run/run.h"
@@ -40,6 +41,8 @@ std::filesystem::path program_file(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
   using namespace velnor;
+  // SIGINT and SIGTERM end the program cleanly from here on, a second one at once.
+  platform::install_stop_signals();
   std::vector<std::string> args(argv, argv + argc);
   if (args.size() == 2 && args[1] == "--version") {
     std::printf("velnor-desktop %s\n", VELNOR_VERSION);
@@ -60,7 +63,8 @@ int main(int argc, char** argv) {
     const int code = shell::run(app, *table, runtime, args, [&options](platform::App& a) {
       return desktop::setup(a, std::move(options));
     });
-    runtime.join();
+    // Nothing of the profile outlives this: its core threads are joined and its database closed.
+    desktop::shut_down(app, runtime);
     return code;
   };
 #ifdef VELNOR_WINDOW_LAYER

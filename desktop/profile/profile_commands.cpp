@@ -28,6 +28,12 @@ struct DeleteProfilesArgs {
 struct RecoverProfileArgs {
   std::string phrase;
 };
+/// What profile_state answers.
+struct ProfileStateRecord {
+  std::string state;
+  std::string profile_id;
+  std::optional<std::string> error;
+};
 
 }  // namespace velnor::desktop
 
@@ -48,6 +54,17 @@ struct velnor::json::Record<velnor::desktop::RecoverProfileArgs> {
   using T = velnor::desktop::RecoverProfileArgs;
   static constexpr std::string_view expecting = "recover_profile arguments";
   static constexpr Field<T> fields[] = {required<&T::phrase>("phrase")};
+};
+
+template <>
+struct velnor::json::Record<velnor::desktop::ProfileStateRecord> {
+  using T = velnor::desktop::ProfileStateRecord;
+  static constexpr std::string_view expecting = "struct ProfileState";
+  static constexpr Field<T> fields[] = {
+      required<&T::state>("state"),
+      required<&T::profile_id>("profileId"),
+      required<&T::error>("error"),
+  };
 };
 
 namespace velnor::desktop {
@@ -90,6 +107,7 @@ Result<void, std::string> select_profile(CommandContext& ctx, SelectProfileArgs 
   auto services = ctx.state<ProfileServices>("services");
   if (!services) return unexpected(std::move(services).error());
   AppState& st = **state;
+  if (st.profile_opening()) return unexpected(std::string(kProfileOpeningError));
 
   std::string id = profile_id_from_email(args.email);
   const std::string previous_id = st.active_profile_id();
@@ -199,6 +217,7 @@ Result<bool, std::string> retry_profile_open(CommandContext& ctx) {
   auto services = ctx.state<ProfileServices>("services");
   if (!services) return unexpected(std::move(services).error());
   AppState& st = **state;
+  if (st.profile_opening()) return unexpected(std::string(kProfileOpeningError));
   using Copy = std::optional<std::pair<std::string, fs::path>>;
   const Copy copy = st.profile.with([](const ProfilePart& p) -> Copy {
     if (!p.open_error) return std::nullopt;
@@ -241,6 +260,14 @@ Result<std::optional<std::string>, std::string> profile_degraded(CommandContext&
   return (*state)->profile_degraded();
 }
 
+Result<ProfileStateRecord, std::string> profile_state(CommandContext& ctx) {
+  auto state = ctx.state<AppState>("state");
+  if (!state) return unexpected(std::move(state).error());
+  ProfileStateView view = (*state)->profile_state();
+  return ProfileStateRecord{std::string(profile_state_name(view.state)), std::move(view.profile_id),
+                            std::move(view.error)};
+}
+
 Result<bool, std::string> recovery_state(CommandContext& ctx) {
   auto state = ctx.state<AppState>("state");
   if (!state) return unexpected(std::move(state).error());
@@ -268,14 +295,17 @@ Result<void, std::string> revoke_recovery_key(CommandContext& ctx) {
   return {};
 }
 
+// The commands that reach the credential store run on the blocking pool: the store may take its time (a
+// keyring's prompt) and the window's loop must go on meanwhile.
 constexpr shell::CommandRow kProfileRows[] = {
-    shell::main_command<&select_profile>("select_profile"),
+    shell::blocking_command<&select_profile>("select_profile"),
     shell::main_command<&list_profiles>("list_local_profiles"),
-    shell::main_command<&delete_local_profiles>("delete_local_profiles"),
+    shell::blocking_command<&delete_local_profiles>("delete_local_profiles"),
     shell::main_command<&recovery_state>("recovery_state"),
     shell::main_command<&profile_degraded>("profile_degraded"),
-    shell::main_command<&retry_profile_open>("retry_profile_open"),
-    shell::main_command<&recover_profile>("recover_profile"),
+    shell::main_command<&profile_state>("profile_state"),
+    shell::blocking_command<&retry_profile_open>("retry_profile_open"),
+    shell::blocking_command<&recover_profile>("recover_profile"),
     shell::main_command<&reset_recovery_profile>("reset_recovery_profile"),
     shell::main_command<&take_recovery_code>("take_recovery_code"),
     shell::main_command<&revoke_recovery_key>("revoke_recovery_key"),

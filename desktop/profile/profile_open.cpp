@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "desktop/profile/profile_files.h"
-#include "native/dispatch/spawn_core_actor.h"
 
 namespace velnor::desktop {
 
@@ -24,11 +23,6 @@ Result<OpenedProfile, std::string> open_profile_db_text(const std::filesystem::p
   auto db = native::open_profile_db(db_path, key.key);
   if (!db) return unexpected(native::open_profile_db_text(std::move(db).error()));
   return OpenedProfile{std::move(*db), std::move(key)};
-}
-
-Result<CoreCommandSender, std::string> start_core_thread(CoreThreadInput input) {
-  return spawn_core_actor(native::CoreStartArgs{std::move(input.ws_url), std::move(input.version),
-                                                std::move(input.signal), std::move(input.db)});
 }
 
 }  // namespace velnor::desktop

@@ -42,11 +42,9 @@ struct CoreThreadInput {
   native::ProfileDbHandle db;
 };
 
-/// Starts a new core actor on a thread of its own and answers its queue's sender; nobody joins the thread,
-/// which ends when the last sender is gone. "failed to spawn thread" when the system gives no thread.
+/// Starts a new core actor on a thread of its own and answers its queue's sender; the core ends when the
+/// last sender is gone. "failed to spawn thread" when the system gives no thread. The product's is
+/// kept_core_starter (core_threads.h).
 using CoreStarter = std::function<Result<CoreCommandSender, std::string>(CoreThreadInput input)>;
-
-/// The product's starter: spawn_core_actor with the product's seams.
-Result<CoreCommandSender, std::string> start_core_thread(CoreThreadInput input);
 
 }  // namespace velnor::desktop

@@ -54,6 +54,8 @@ Result<void, std::string> set_server_config(CommandContext& ctx, SetServerConfig
   if (!state) return unexpected(std::move(state).error());
   auto services = ctx.state<ProfileServices>("services");
   if (!services) return unexpected(std::move(services).error());
+  // The profile's start takes the endpoints it began with; nothing is saved that it would not use.
+  if ((*state)->profile_opening()) return unexpected(std::string(kProfileOpeningError));
   auto dir = ctx.app.folders.app_data();
   if (!dir) return unexpected(std::move(dir).error());
   const ServerConfig& config = args.config;

@@ -14,13 +14,14 @@
 #include "desktop/profile/profile_files.h"
 #include "desktop/server/server_config_file.h"
 #include "desktop/settings/startup_mode_file.h"
+#include "desktop/setup/profile_start.h"
 #include "desktop/setup/setup_hooks.h"
 #include "desktop/state/app_state.h"
+#include "desktop/state/core_threads.h"
 #include "desktop/state/profile_services.h"
 #include "desktop/sync/sync_state.h"
 #include "desktop/update/updater.h"
 #include "native/actor/actor_text.h"
-#include "native/sqlcipher/backup.h"
 #include "platform/folders/known_folders.h"
 #include "platform/window/windows.h"
 #include "shell/window/main_window.h"
@@ -74,16 +75,6 @@ void add_updater(platform::App& app, const UpdaterConfig& config, const Diagnost
   app.state.manage(std::make_shared<UpdaterFacility>(std::move(settings), app.installer));
 }
 
-// Steps 16 to 18 after the locked test: the database opened with its key, or the text that degrades.
-Result<OpenedProfile, std::string> open_active_profile(native::KeySources& keys, std::string_view id,
-                                                       const ProfilePaths& paths,
-                                                       const std::optional<std::string>& dir_error) {
-  if (dir_error) return unexpected(*dir_error);
-  auto key = load_db_key_text(keys, id, paths.sidecar);
-  if (!key) return unexpected(std::move(key).error());
-  return open_profile_db_text(paths.db, std::move(*key));
-}
-
 }  // namespace
 
 platform::PlatformResult<void> setup(platform::App& app, SetupOptions options) {
@@ -116,59 +107,26 @@ platform::PlatformResult<void> setup(platform::App& app, SetupOptions options) {
   if (!assistant_dir) return unexpected(std::move(assistant_dir).error());
   init_assistant(app, *assistant_dir);
 
+  // The cores run on threads the program's end waits for (shut_down).
+  CoreStarter start_core = std::move(options.start_core);
+  if (!start_core) {
+    auto threads = std::make_shared<CoreThreads>();
+    app.state.manage(threads);
+    start_core = kept_core_starter(app.state.get<CoreThreads>());
+  }
   auto services = std::make_shared<ProfileServices>(ProfileServices{
-      native::KeySources{app.secrets, std::move(options.keys)}, std::move(options.start_core), app.info.version});
+      native::KeySources{app.secrets, std::move(options.keys)}, std::move(start_core), app.info.version});
   app.state.manage(services);
-  native::KeySources& keys = services->keys;
 
-  // 11. A profile marked for deletion goes before the active one is chosen.
-  run_deferred_profile_delete(keys, *dir, say);
-  // 12-13. The active profile and its folder.
-  const std::string id = read_active_profile(*dir).value_or(default_profile_id());
-  const ProfilePaths paths = profile_paths(*dir, id);
-  std::optional<std::string> dir_error;
-  if (auto made = create_profile_dir(*dir, id); !made) dir_error = profile_dir_error(made.error());
-  // 14. A restore asked for through the environment.
-  if (options.restore.backup_path && options.restore.code && !options.restore.backup_path->empty()) {
-    auto restored =
-        native::restore_backup_into_profile(keys, *options.restore.backup_path, *options.restore.code, paths.db, id);
-    if (!restored) return unexpected(core_error_text(std::move(restored).error()));
-  }
-  // 15. A restore staged by the running program before its restart.
-  if (auto staged = native::finish_staged_restore(keys, paths.dir, id); !staged) {
-    say(fmt::format("in-app backup restore failed (keeping the profile as it was): {}",
-                    core_error_text(std::move(staged).error())));
-  } else if (*staged) {
-    say(fmt::format("restored profile '{}' from a backup", id));
-  }
-
+  // 11-18. The profile's start reaches the credential store, which may take its time or not answer: it
+  // runs off the main thread, while the profile is "opening".
+  std::string id = read_active_profile(*dir).value_or(default_profile_id());
   const AppState::Endpoints state_endpoints{endpoints.kc_url, endpoints.http_url, endpoints.server};
-  // 16. Locked.
-  if (native::probe_db_key(keys, id, paths.sidecar)) {
-    app.state.manage(std::shared_ptr<AppState>(AppState::locked(id, paths.sidecar, state_endpoints)));
-    return {};
-  }
-  // 17. Degraded.
-  auto opened = open_active_profile(keys, id, paths, dir_error);
-  if (!opened) {
-    say(fmt::format("profile '{}' didn't open — starting degraded, will retry once the webview is foregrounded: {}",
-                    id, opened.error()));
-    app.state.manage(std::shared_ptr<AppState>(AppState::degraded(id, paths.sidecar, opened.error(), state_endpoints)));
-    return {};
-  }
-  // 18. Normal.
-  if (auto stamped = native::store_profile_id(*opened->db, id); !stamped)
-    say(fmt::format("couldn't record the profile id in '{}': {}", id, core_error_text(std::move(stamped).error())));
-  const InboundNotify signal;
-  std::optional<CoreCommandSender> core_tx;
-  if (endpoints.ws_url) {
-    auto started = services->start_core(CoreThreadInput{*endpoints.ws_url, app.info.version, signal, opened->db});
-    if (!started) return unexpected(std::move(started).error());
-    core_tx = std::move(*started);
-  }
-  app.state.manage(std::shared_ptr<AppState>(
-      AppState::normal(id, paths.sidecar, std::move(opened->key.key), opened->db,
-                       std::move(opened->key.recovery_phrase), state_endpoints, std::move(core_tx), signal)));
+  auto state = std::shared_ptr<AppState>(AppState::opening(id, profile_paths(*dir, id).sidecar, state_endpoints));
+  app.state.manage(state);
+  app.state.manage(ProfileStart::begin(
+      app, app.state.get<AppState>(), app.state.get<ProfileServices>(),
+      ProfileStartInput{*dir, std::move(id), std::move(options.restore), endpoints.ws_url, say}));
   return {};
 }
 

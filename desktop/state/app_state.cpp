@@ -51,9 +51,53 @@ std::unique_ptr<AppState> AppState::normal(std::string profile_id, std::filesyst
   return std::unique_ptr<AppState>(new AppState(std::move(p), std::move(recovery_code), std::move(s)));
 }
 
+std::unique_ptr<AppState> AppState::opening(std::string profile_id, std::filesystem::path sidecar,
+                                            Endpoints endpoints) {
+  ProfilePart p;
+  p.current_profile_id = std::move(profile_id);
+  p.sidecar_path = std::move(sidecar);
+  p.opening = true;
+  ServerPart s = server_part(std::move(endpoints));
+  s.awaiting_profile = true;
+  return std::unique_ptr<AppState>(new AppState(std::move(p), std::nullopt, std::move(s)));
+}
+
+void AppState::settle_locked() {
+  server.with([](ServerPart& s) { s.awaiting_profile = false; });
+  profile.with([](ProfilePart& p) {
+    p.opening = false;
+    p.locked = true;
+  });
+}
+
+void AppState::settle_degraded(std::string open_error) {
+  server.with([](ServerPart& s) { s.awaiting_profile = false; });
+  profile.with([&](ProfilePart& p) {
+    p.opening = false;
+    p.open_error = std::move(open_error);
+  });
+}
+
+void AppState::settle_open(crypto::SecretString db_key, native::ProfileDbHandle db,
+                           std::optional<crypto::SecretString> recovery_code, std::optional<CoreCommandSender> core_tx,
+                           InboundNotify core_event_signal) {
+  recovery.set(std::move(recovery_code));
+  server.with([&](ServerPart& s) {
+    s.core_tx = std::move(core_tx);
+    s.core_event_signal = std::move(core_event_signal);
+    s.awaiting_profile = false;
+  });
+  profile.with([&](ProfilePart& p) {
+    p.db_key = std::move(db_key);
+    p.profile_db = std::move(db);
+    p.opening = false;
+  });
+}
+
 Result<native::ProfileDbHandle, std::string> AppState::core_handle() const {
   return profile.with([](const ProfilePart& p) -> Result<native::ProfileDbHandle, std::string> {
     if (p.profile_db) return p.profile_db;
+    if (p.opening) return unexpected(std::string(kProfileOpeningError));
     if (p.open_error) return unexpected(*p.open_error);
     return unexpected(std::string(kProfileLockedError));
   });
@@ -62,6 +106,7 @@ Result<native::ProfileDbHandle, std::string> AppState::core_handle() const {
 Result<CoreCommandSender, std::string> AppState::core_sender() const {
   return server.with([](const ServerPart& s) -> Result<CoreCommandSender, std::string> {
     if (s.core_tx) return *s.core_tx;
+    if (s.awaiting_profile) return unexpected(std::string(kProfileOpeningError));
     return unexpected(std::string(kNoServerError));
   });
 }
@@ -100,6 +145,34 @@ bool AppState::recovery_state() const {
 
 std::optional<std::string> AppState::profile_degraded() const {
   return profile.with([](const ProfilePart& p) { return p.open_error; });
+}
+
+bool AppState::profile_opening() const {
+  return profile.with([](const ProfilePart& p) { return p.opening; });
+}
+
+ProfileStateView AppState::profile_state() const {
+  return profile.with([](const ProfilePart& p) {
+    using State = ProfileStateView::State;
+    ProfileStateView v;
+    v.profile_id = p.current_profile_id;
+    if (p.opening) v.state = State::Opening;
+    else if (p.profile_db) v.state = State::Open;
+    else if (p.locked) v.state = State::Locked;
+    else v.state = State::Degraded;
+    v.error = p.open_error;
+    return v;
+  });
+}
+
+std::string_view profile_state_name(ProfileStateView::State state) {
+  switch (state) {
+    case ProfileStateView::State::Opening: return "opening";
+    case ProfileStateView::State::Open: return "open";
+    case ProfileStateView::State::Locked: return "locked";
+    case ProfileStateView::State::Degraded: return "degraded";
+  }
+  return "degraded";
 }
 
 void AppState::store_snapshot(ProfileSnapshot s) { snapshot.set(std::move(s)); }

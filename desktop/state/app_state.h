@@ -28,9 +28,11 @@ namespace velnor::desktop {
 
 inline constexpr std::string_view kProfileLockedError = "profile locked — recover with your recovery phrase first";
 inline constexpr std::string_view kNoServerError = "no server configured — set your server URL first";
+/// What the profile's commands answer while the setup step still opens the profile off the main thread.
+inline constexpr std::string_view kProfileOpeningError = "the profile is still opening — try again in a moment";
 
 /// The active profile. Invariants: `profile_db` set implies no `open_error` and not `locked`; `locked`
-/// implies neither `profile_db` nor `open_error`.
+/// implies neither `profile_db` nor `open_error`; `opening` implies none of the three.
 struct ProfilePart {
   crypto::SecretString db_key;  // empty while no database is open
   std::string current_profile_id;
@@ -38,7 +40,21 @@ struct ProfilePart {
   std::optional<std::string> open_error;
   native::ProfileDbHandle profile_db;  // shared with the core actor
   bool locked = false;
+  /// Set while the setup step opens the profile (its key comes from the credential store) off the main
+  /// thread; the step's end puts one of the three outcomes in its place.
+  bool opening = false;
 };
+
+/// The profile's state as the interface is told it.
+struct ProfileStateView {
+  enum class State { Opening, Open, Locked, Degraded };
+  State state = State::Opening;
+  std::string profile_id;
+  std::optional<std::string> error;  // the open error of a degraded profile
+};
+
+/// "opening", "open", "locked", "degraded".
+std::string_view profile_state_name(ProfileStateView::State state);
 
 /// The endpoints and the running core. `kc_base` and `http_base` are always set; `server` only once a
 /// WebSocket URL is known.
@@ -49,6 +65,8 @@ struct ServerPart {
   std::optional<CoreCommandSender> core_tx;
   /// Made for each core start: one copy went to that core, this one is the event forwarder's.
   std::optional<InboundNotify> core_event_signal;
+  /// Set while the profile opens: core_sender() answers kProfileOpeningError rather than kNoServerError.
+  bool awaiting_profile = false;
 };
 
 class AppState {
@@ -71,14 +89,27 @@ class AppState {
                                           std::optional<crypto::SecretString> recovery_code, Endpoints endpoints,
                                           std::optional<CoreCommandSender> core_tx, InboundNotify core_event_signal);
 
+  /// The outcome of a profile still opening: the setup step opens it off the main thread and then settles
+  /// it into one of the three outcomes with settle_locked, settle_degraded or settle_open.
+  static std::unique_ptr<AppState> opening(std::string profile_id, std::filesystem::path sidecar, Endpoints endpoints);
+
+  void settle_locked();
+  void settle_degraded(std::string open_error);
+  /// The core's sender goes in first, so that no command sees the database open and no core.
+  void settle_open(crypto::SecretString db_key, native::ProfileDbHandle db,
+                   std::optional<crypto::SecretString> recovery_code, std::optional<CoreCommandSender> core_tx,
+                   InboundNotify core_event_signal);
+
   AppState(const AppState&) = delete;
   AppState& operator=(const AppState&) = delete;
 
   // Accessors: one lock each, a copy out.
 
-  /// The open database; else the stored open error; else kProfileLockedError.
+  /// The open database; else kProfileOpeningError while it opens; else the stored open error; else
+  /// kProfileLockedError.
   Result<native::ProfileDbHandle, std::string> core_handle() const;
-  /// A further sender on the running core's queue; else kNoServerError.
+  /// A further sender on the running core's queue; else kProfileOpeningError while the profile opens;
+  /// else kNoServerError.
   Result<CoreCommandSender, std::string> core_sender() const;
   std::optional<ServerConfig> server_config() const;
   std::string active_profile_id() const;
@@ -93,6 +124,9 @@ class AppState {
   bool recovery_state() const;
   /// The stored open error.
   std::optional<std::string> profile_degraded() const;
+  /// Whether the setup step still opens the profile.
+  bool profile_opening() const;
+  ProfileStateView profile_state() const;
 
   // The snapshot cache: the whole profile snapshot the last resume gathered.
   void store_snapshot(ProfileSnapshot snapshot);

@@ -12,7 +12,7 @@ namespace velnor::desktop {
 
 struct ProfileServices {
   native::KeySources keys;
-  CoreStarter start_core = start_core_thread;
+  CoreStarter start_core;
   std::string version;
 };
 

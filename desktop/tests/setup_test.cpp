@@ -16,6 +16,7 @@ using testing::plant;
 using testing::SetupShell;
 
 using testing::kService;
+using platform::ReplyOutcome;
 
 TEST(Setup, NormalOutcomeWithoutAServerStartsNoCore) {
   SetupShell s;
@@ -111,6 +112,64 @@ TEST(Setup, ADatabaseTheKeyDoesNotOpenIsDegraded) {
   EXPECT_EQ(s.lines.snapshot()[0].find("wrong-key"), std::string::npos);
 }
 
+// The credential store is reached off the main thread: setup returns while the store keeps the key, the
+// profile is "opening" meanwhile, and it opens once the store answers.
+TEST(Setup, AStoreThatKeepsTheKeyWaitingLeavesTheProfileOpening) {
+  SetupShell s;
+  auto& store = s.shell.fakes().secrets;
+  store.put(kService, "db-key-default", "stored-key");
+  plant(s.data() / "profiles" / "default" / "velnor.db.rk", "{}");
+  store.hold_calls();
+  auto o = s.options();
+  o.endpoints.ws = "wss://chat.example/ws";
+  ASSERT_TRUE(setup(s.shell.app(), std::move(o)));
+  EXPECT_TRUE(s.main_visible());
+  EXPECT_TRUE(s.shell.fakes().tray.icon("main"));
+  auto state = s.state();
+  ASSERT_TRUE(state);
+  EXPECT_EQ(s.shell.invoke("profile_state"),
+            (ReplyOutcome{true, R"({"state":"opening","profileId":"default","error":null})"}));
+  EXPECT_EQ(s.shell.invoke("profile_degraded"), (ReplyOutcome{true, "null"}));
+  EXPECT_EQ(state->core_handle().error(), kProfileOpeningError);
+  EXPECT_EQ(state->core_sender().error(), kProfileOpeningError);
+  for (const auto& [command, args] : std::vector<std::pair<std::string, std::string>>{
+           {"select_profile", R"({"email": "b@x"})"},
+           {"retry_profile_open", "{}"},
+           {"set_server_config", R"({"config": {"serverUrl": "https://b.example", "wsUrl": "wss://b.example/ws",
+                                                "kcUrl": "https://id.b.example"}})"}}) {
+    EXPECT_EQ(s.shell.invoke(command, args), (ReplyOutcome{false, std::string(kProfileOpeningError)})) << command;
+  }
+  EXPECT_FALSE(fs::exists(s.data() / "server.json")) << "nothing saved that the opening would not use";
+
+  store.release_calls();
+  s.shell.app().state.get<ProfileStart>()->join();
+  EXPECT_EQ(s.shell.invoke("profile_state"),
+            (ReplyOutcome{true, R"({"state":"open","profileId":"default","error":null})"}));
+  EXPECT_EQ(state->db_key_text(), "stored-key");
+  ASSERT_EQ(s.cores.count(), 1u);
+  EXPECT_TRUE(state->core_sender());
+}
+
+// A store that cannot be reached (here found so by the locked-profile probe) degrades the profile with its
+// reason and says what to do.
+TEST(Setup, AnUnreachableStoreDegradesWithItsReasonAndAdvice) {
+  SetupShell s;
+  auto& store = s.shell.fakes().secrets;
+  plant(s.data() / "profiles" / "default" / "velnor.db.rk", "{}");
+  store.set_faults({.open = platform::SecretError::unavailable("the Secret Service did not answer within 10 seconds")});
+  ASSERT_TRUE(s.run());
+  const std::string reason =
+      "storage error: keychain unavailable: the Secret Service did not answer within 10 seconds";
+  EXPECT_EQ(s.state()->profile_degraded(), reason);
+  EXPECT_EQ(s.shell.invoke("profile_state"),
+            (ReplyOutcome{true, R"({"state":"degraded","profileId":"default","error":")" + reason + R"("})"}));
+  EXPECT_EQ(s.lines.snapshot(),
+            (std::vector<std::string>{
+                "profile 'default' didn't open — starting degraded, will retry once the webview is foregrounded: " +
+                    reason,
+                std::string(kKeychainAdviceLine)}));
+}
+
 TEST(Setup, AProfileFolderThatCannotBeMadeIsDegraded) {
   SetupShell s;
   plant(s.data() / "profiles", "a file where the folder goes");
@@ -195,7 +254,9 @@ TEST(Setup, RestoreFromTheEnvironmentNeedsBothVariables) {
     ASSERT_FALSE(r);
     EXPECT_FALSE(r.error().empty());
     EXPECT_EQ(r.error().find("CODE-1234"), std::string::npos);
-    EXPECT_FALSE(s.state());
+    EXPECT_EQ(s.state()->profile_degraded(), r.error());
+    s.shell.fakes().lifecycle.drain();
+    EXPECT_EQ(s.shell.fakes().lifecycle.exit_requested(), 1) << "a failed restore ends the program";
   }
 }
 

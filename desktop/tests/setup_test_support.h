@@ -12,6 +12,7 @@
 #include "desktop/program_commands.h"
 #include "desktop/server/server_commands.h"
 #include "desktop/session/session_commands.h"
+#include "desktop/setup/profile_start.h"
 #include "desktop/setup/setup.h"
 #include "desktop/state/app_state.h"
 #include "desktop/tests/shell_test_support.h"
@@ -88,7 +89,17 @@ struct SetupShell {
     return o;
   }
 
-  platform::PlatformResult<void> run(SetupOptions o) { return setup(shell.app(), std::move(o)); }
+  /// The setup step and then the profile's start, waited for; a start that ends the program answers its
+  /// error, as the setup step itself does.
+  platform::PlatformResult<void> run(SetupOptions o) {
+    auto ready = setup(shell.app(), std::move(o));
+    if (!ready) return ready;
+    auto start = shell.app().state.get<ProfileStart>();
+    if (!start) return ready;
+    start->join();
+    if (auto failed = start->failure()) return unexpected(std::move(*failed));
+    return ready;
+  }
   platform::PlatformResult<void> run() { return run(options()); }
 
   std::shared_ptr<AppState> state() { return shell.app().state.get<AppState>(); }

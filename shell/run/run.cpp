@@ -20,6 +20,12 @@ void second_instance_handler(platform::App& app, const platform::SecondLaunch& l
   focus_main_window(app);
 }
 
+void fail_setup(platform::App& app, std::string_view error) {
+  std::fprintf(stderr, "Failed to setup app: %.*s\n", static_cast<int>(error.size()), error.data());
+  std::fflush(stderr);
+  if (!app.lifecycle.request_exit(1)) app.lifecycle.exit_now(1);
+}
+
 int run(platform::App& app, const CommandTable& table, CommandRuntime& runtime, std::vector<std::string> args,
         const SetupHook& setup) {
   if (!allow_multi_instance(std::getenv(kAllowMultiInstanceVar))) {
@@ -39,9 +45,7 @@ int run(platform::App& app, const CommandTable& table, CommandRuntime& runtime, 
 
   const int code = app.lifecycle.run([&] {
     auto ready = setup ? setup(app) : platform::PlatformResult<void>{};
-    if (ready) return;
-    std::fprintf(stderr, "Failed to setup app: %s\n", ready.error().c_str());
-    if (!app.lifecycle.request_exit(1)) app.lifecycle.exit_now(1);
+    if (!ready) fail_setup(app, ready.error());
   });
   app.windows.on_invoke({});  // the handler ends here; no invoke may reach it later
   return code;

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shell/ipc/command_table.h"
@@ -30,6 +31,11 @@ bool allow_multi_instance(const char* value) noexcept;
 /// Runs in the running instance for every later launch: the launch's arguments go to the deep-link
 /// facility, and the main window comes forward, link or not. The working directory is not used.
 void second_instance_handler(platform::App& app, const platform::SecondLaunch& launch);
+
+/// Ends the program as a failed setup step does: "Failed to setup app: " and `error` on standard error,
+/// then the event loop's end with exit code 1 (the process's end at once when the loop does not run).
+/// Callable from any thread.
+void fail_setup(platform::App& app, std::string_view error);
 
 /// `args` is the process's argument list, program path first.
 int run(platform::App& app, const CommandTable& table, CommandRuntime& runtime, std::vector<std::string> args,
