@@ -119,6 +119,10 @@ PlatformResult<std::filesystem::path> AppindicatorTray::ensure_folder() {
   std::string pattern = (std::filesystem::path(g_get_user_runtime_dir()) / "velnor-tray-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) return unexpected(std::string("the tray's image folder: ") + std::strerror(errno));
   folder_ = pattern;
+  // Without a StatusNotifierWatcher the library falls back to a GtkStatusIcon, and adds the folder to the
+  // icon theme's search path after looking for it there with a loop that reads past the path's end when
+  // the folder is missing. Added here first, it is found.
+  gtk_icon_theme_append_search_path(gtk_icon_theme_get_default(), folder_.c_str());
   return folder_;
 }
 

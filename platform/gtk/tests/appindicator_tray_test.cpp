@@ -1,6 +1,7 @@
 #include "platform/gtk/appindicator_tray.h"
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -76,6 +77,28 @@ TEST(AppindicatorTray, RegistersTheIconWithItsImageTooltipAndMenu) {
   ASSERT_FALSE(twin);
   EXPECT_EQ(twin.error(), "a tray icon 'main' exists already");
   EXPECT_FALSE((*icon)->set_icon(RgbaImage{}));
+}
+
+int on_theme_search_path(const std::string& folder) {
+  gchar** path = nullptr;
+  gint count = 0;
+  gtk_icon_theme_get_search_path(gtk_icon_theme_get_default(), &path, &count);
+  int found = 0;
+  for (gint i = 0; i < count; ++i) found += folder == path[i];
+  g_strfreev(path);
+  return found;
+}
+
+// Without a watcher the library falls back to a GtkStatusIcon on a timer; its search for the image folder
+// on the icon theme's path reads past the path's end unless the folder is there already.
+TEST(AppindicatorTray, WithoutAWatcherTheFallbackFindsTheImageFolderOnTheThemePath) {
+  VELNOR_NEED_DESKTOP();
+  AppindicatorTray tray;
+  ASSERT_TRUE(tray.create(TraySpec{"main", square(2), "Velnor", {{"quit", "Quit", true}}, true, {}, {}}));
+  const std::string folder = tray.icon_folder().string();
+  EXPECT_EQ(on_theme_search_path(folder), 1) << "before the fallback runs";
+  pump_until([] { return false; }, 1500);
+  EXPECT_EQ(on_theme_search_path(folder), 1) << "after it";
 }
 
 TEST(AppindicatorTray, TheImageFolderGoesWithTheTray) {
