@@ -15,6 +15,7 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/gtk/leak_suppressions.h"
 #include "platform/gtk/main_thread.h"
 
 extern char** environ;
@@ -23,12 +24,8 @@ extern char** environ;
 // leak report shows the whole stack and the suppressions below match only what they name.
 extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
 
-// What fontconfig and JavaScriptCore cache, and what libraries allocate as they are loaded, is kept for the
-// whole process; LeakSanitizer would report it at exit.
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n"
-         "leak:libjavascriptcoregtk-4.1.so\n"
-         "leak:_dl_init\n";
+  return velnor::platform::gtk::kWindowLayerLeakSuppressions;
 }
 
 namespace velnor::platform::gtk::testing {
