@@ -67,21 +67,22 @@ function(velnor_batches target var)
   set(${var} ${units} ${alone} PARENT_SCOPE)
 endfunction()
 
-# velnor_test_suites(<program> LABEL <label> [SERIAL suite...]): one ctest test per GoogleTest suite of the
-# program, named <label>.<Suite> and run as `<program> --gtest_filter=<Suite>.*`, each with the label (and
-# `serial` for the suites SERIAL names). The suites are read from the program's own list of its tests when
+# velnor_test_suites(<program> LABEL <label> [LABELS label...] [SERIAL suite...]): one ctest test per
+# GoogleTest suite of the program, named <label>.<Suite> and run as `<program> --gtest_filter=<Suite>.*`,
+# each with the label and those LABELS names (and `serial` for the suites SERIAL names). The suites are read from the program's own list of its tests when
 # ctest starts (cmake/test_suites_at_test_time.cmake). A suite rather than a test per process: a sanitized
 # test program's start and exit (registering its instrumented globals, the leak check's scan of its data)
 # cost more than most of its tests, and the output still names every test that ran and every one that
 # failed.
 function(velnor_test_suites program)
-  cmake_parse_arguments(S "" "LABEL" "SERIAL" ${ARGN})
+  cmake_parse_arguments(S "" "LABEL" "SERIAL;LABELS" ${ARGN})
+  set(labels ${S_LABEL} ${S_LABELS})
   set(include ${CMAKE_CURRENT_BINARY_DIR}/${program}_suites_include.cmake)
   file(GENERATE OUTPUT ${include} CONTENT
 "set(VELNOR_TEST_PROGRAM [=[$<TARGET_FILE:${program}>]=])
 set(VELNOR_TEST_LIST [=[${CMAKE_CURRENT_BINARY_DIR}/${program}_suites.cmake]=])
 set(VELNOR_TEST_PREFIX [=[${S_LABEL}]=])
-set(VELNOR_TEST_LABEL [=[${S_LABEL}]=])
+set(VELNOR_TEST_LABEL [=[${labels}]=])
 set(VELNOR_TEST_SERIAL [=[${S_SERIAL}]=])
 set(VELNOR_TEST_DIR [=[${CMAKE_CURRENT_BINARY_DIR}]=])
 set(VELNOR_TEST_LISTING_TIMEOUT ${VELNOR_TEST_LISTING_TIMEOUT})
