@@ -335,23 +335,26 @@ WebkitWindows::~WebkitWindows() {
 }
 
 PlatformResult<std::shared_ptr<Window>> WebkitWindows::create(WindowSpec spec) {
-  PlatformResult<std::shared_ptr<Window>> result = unexpected(std::string(kLoopEndedText));
+  std::shared_ptr<WebkitWindow> made;
+  bool taken = false;
   run_on_main([&] {
     std::shared_ptr<WebkitWindow> window;
     {
       std::lock_guard lock(mutex_);
       for (const auto& w : windows_)
         if (w->label() == spec.label) {
-          result = unexpected("a window labelled '" + spec.label + "' exists already");
+          taken = true;
           return;
         }
       window = std::make_shared<WebkitWindow>(*this, spec);
       windows_.push_back(window);
     }
     window->build(context_, spec.visible, spec.width, spec.height, spec.title, spec.url);
-    result = std::shared_ptr<Window>(window);
+    made = std::move(window);
   });
-  return result;
+  if (made) return std::shared_ptr<Window>(std::move(made));
+  if (taken) return unexpected("a window labelled '" + spec.label + "' exists already");
+  return unexpected(std::string(kLoopEndedText));
 }
 
 std::shared_ptr<WebkitWindow> WebkitWindows::find_webkit(std::string_view label) {
