@@ -150,8 +150,9 @@ TEST(DesktopProgram, WindowPageEventsLinksNotificationsAndTray) {
   options.keys.db_key = crypto::SecretString("desktop-program-test-key");
   shell::CommandRuntime runtime;
 
-  std::thread driver([&] {
-    const auto quit = [&] { app.lifecycle.post([&] { app.lifecycle.request_exit(1); }); };
+  const auto quit = [&] { app.lifecycle.post([&] { app.lifecycle.request_exit(1); }); };
+  bool quit_from_tray = false;
+  const auto drive = [&] {
     // The main window shows the embedded page.
     const std::string index = platform::bundle_url(shell::kMainWindowUrl);
     const bool loaded = eventually([&] {
@@ -162,7 +163,7 @@ TEST(DesktopProgram, WindowPageEventsLinksNotificationsAndTray) {
     });
     if (!loaded) {
       ADD_FAILURE() << "the main window did not load " << index;
-      return quit();
+      return;
     }
 
     // The page invokes a command and hears events.
@@ -184,6 +185,7 @@ TEST(DesktopProgram, WindowPageEventsLinksNotificationsAndTray) {
                           "return await velnor.invoke('notify', {title: 'Ann', body: 'hi', sound: true, chime: false, "
                           "conv: 'dm:abc'});"),
               "false");
+    ASSERT_TRUE(eventually([&] { return !notifications.shown().empty(); })) << "no notification reached the server";
     const auto shown = notifications.shown();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].summary, "Ann");
@@ -223,18 +225,22 @@ TEST(DesktopProgram, WindowPageEventsLinksNotificationsAndTray) {
       return 0;
     });
     EXPECT_TRUE(eventually([&] { return !visible(); }));
-    EXPECT_TRUE(watcher.click(std::string(shell::kTrayOpenText)));
+    // The tray's menu may not be on the bus yet; choosing "open" again is harmless.
+    EXPECT_TRUE(eventually([&] { return watcher.click(std::string(shell::kTrayOpenText)); }));
     EXPECT_TRUE(eventually(visible));
-    if (!watcher.click(std::string(shell::kTrayQuitText))) {
-      ADD_FAILURE() << "no quit item in the tray's menu";
-      quit();
-    }
+    quit_from_tray = watcher.click(std::string(shell::kTrayQuitText));
+    if (!quit_from_tray) ADD_FAILURE() << "no quit item in the tray's menu";
+  };
+  // Whatever step fails (an ASSERT leaves the driver early), the program ends rather than waiting for ever.
+  std::thread driver([&] {
+    drive();
+    if (!quit_from_tray) quit();
   });
 
   const int code = shell::run(app, *table, runtime, args,
                               [&options](platform::App& a) { return desktop::setup(a, std::move(options)); });
   driver.join();
-  runtime.join();
+  desktop::shut_down(app, runtime);
   EXPECT_EQ(code, 0);
 }
 

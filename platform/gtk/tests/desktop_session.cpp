@@ -157,10 +157,12 @@ BusService::BusService(std::string bus_name, std::string object_path, std::strin
   context_ = g_main_context_new();
   loop_ = g_main_loop_new(context_, FALSE);
   thread_ = std::thread([this] { serve(); });
-  pump_until([this] {
-    std::lock_guard lock(mutex_);
-    return owned_ || failed_;
-  });
+  pump_until(
+      [this] {
+        std::lock_guard lock(mutex_);
+        return owned_ || failed_;
+      },
+      kPeerCallLimitMs + 1000);
 }
 
 BusService::~BusService() {
@@ -221,7 +223,7 @@ void BusService::serve() {
   GVariant* owned = g_dbus_connection_call_sync(
       connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
       g_variant_new("(su)", bus_name_.c_str(), 4u /* do not queue */), G_VARIANT_TYPE("(u)"),
-      G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+      G_DBUS_CALL_FLAGS_NONE, kPeerCallLimitMs, nullptr, nullptr);
   guint32 answer = 0;
   if (owned) {
     g_variant_get(owned, "(u)", &answer);
@@ -251,16 +253,26 @@ GVariant* call_peer(GDBusConnection* connection, const std::string& peer, const 
     bool done = false;
     GVariant* value = nullptr;
   } answer;
+  GMainContext* own = on_main_thread() ? nullptr : g_main_context_new();
+  if (own != nullptr) g_main_context_push_thread_default(own);
   g_dbus_connection_call(
       connection, peer.c_str(), path.c_str(), interface.c_str(), method.c_str(), args, nullptr,
-      G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
+      G_DBUS_CALL_FLAGS_NONE, kPeerCallLimitMs, nullptr,
       +[](GObject* source, GAsyncResult* result, gpointer data) {
         auto* a = static_cast<Answer*>(data);
         a->value = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
         a->done = true;
       },
       &answer);
-  pump_until([&] { return answer.done; }, 6000);
+  // The call's own time limit ends it with an error at the latest, so these waits end.
+  if (own != nullptr) {
+    while (!answer.done) g_main_context_iteration(own, TRUE);
+    g_main_context_pop_thread_default(own);
+    g_main_context_unref(own);
+  } else {
+    while (!pump_until([&] { return answer.done; }, kPeerCallLimitMs)) {
+    }
+  }
   return answer.value;
 }
 

@@ -64,8 +64,14 @@ class BusService {
   std::thread thread_;
 };
 
-/// Calls a method of a peer through `connection` without blocking the main context (which may be the
-/// peer's own) and waits for the reply; nullptr on an error or after 5 seconds.
+/// How long a call to a peer on the bus, and a service's claim of its name, may take: far beyond what a
+/// passing run needs, since the peer may be a sanitized program's main loop on a busy machine.
+inline constexpr int kPeerCallLimitMs = 30000;
+
+/// Calls a method of a peer through `connection` and waits for the reply; nullptr on an error or after
+/// kPeerCallLimitMs. On the main thread it runs the main context meanwhile (the peer may be this
+/// process's own); on another thread the reply comes on a context of that thread's own, so a call from a
+/// test's driver thread never runs the main loop's work.
 GVariant* call_peer(GDBusConnection* connection, const std::string& peer, const std::string& path,
                     const std::string& interface, const std::string& method, GVariant* args);
 

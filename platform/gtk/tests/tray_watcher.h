@@ -78,8 +78,10 @@ class TrayWatcher {
 
   // Chooses the menu item labelled `label` as the desktop does on a click; false when there is none.
   bool click(const std::string& label) {
-    const std::string menu = text_property("Menu");
     const auto registered = item();
+    if (!registered) return false;
+    const std::string menu = text_property("Menu");
+    if (menu == "<none>") return false;
     GVariant* layout = call_peer(service_.connection(), registered->first, menu, "com.canonical.dbusmenu",
                                  "GetLayout", g_variant_new("(ii^as)", 0, -1, kNoNames));
     if (!layout) return false;
