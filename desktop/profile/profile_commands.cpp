@@ -106,6 +106,7 @@ Result<void, std::string> select_profile(CommandContext& ctx, SelectProfileArgs 
   if (!state) return unexpected(std::move(state).error());
   auto services = ctx.state<ProfileServices>("services");
   if (!services) return unexpected(std::move(services).error());
+  const std::lock_guard switching(*(*services)->switching);
   AppState& st = **state;
   if (st.profile_opening()) return unexpected(std::string(kProfileOpeningError));
 
@@ -162,6 +163,7 @@ Result<std::vector<std::string>, std::string> delete_local_profiles(CommandConte
   if (!state) return unexpected(std::move(state).error());
   auto services = ctx.state<ProfileServices>("services");
   if (!services) return unexpected(std::move(services).error());
+  const std::lock_guard switching(*(*services)->switching);
   // Every id is checked before anything is deleted.
   for (const std::string& id : args.ids) {
     if (!native::is_valid_profile_id(id)) return unexpected(fmt::format("invalid profile id '{}'", id));
@@ -203,6 +205,7 @@ Result<void, std::string> recover_profile(CommandContext& ctx, RecoverProfileArg
   if (!state) return unexpected(std::move(state).error());
   auto services = ctx.state<ProfileServices>("services");
   if (!services) return unexpected(std::move(services).error());
+  const std::lock_guard switching(*(*services)->switching);
   const auto [id, sidecar] =
       (*state)->profile.with([](const ProfilePart& p) { return std::pair(p.current_profile_id, p.sidecar_path); });
   auto recovered = native::recover_db_key_with_phrase((*services)->keys, id, sidecar, args.phrase);
@@ -216,6 +219,7 @@ Result<bool, std::string> retry_profile_open(CommandContext& ctx) {
   if (!state) return unexpected(std::move(state).error());
   auto services = ctx.state<ProfileServices>("services");
   if (!services) return unexpected(std::move(services).error());
+  const std::lock_guard switching(*(*services)->switching);
   AppState& st = **state;
   if (st.profile_opening()) return unexpected(std::string(kProfileOpeningError));
   using Copy = std::optional<std::pair<std::string, fs::path>>;
@@ -296,7 +300,8 @@ Result<void, std::string> revoke_recovery_key(CommandContext& ctx) {
 }
 
 // The commands that reach the credential store run on the blocking pool: the store may take its time (a
-// keyring's prompt) and the window's loop must go on meanwhile.
+// keyring's prompt) and the window's loop must go on meanwhile. Those that change the active profile take
+// ProfileServices::switching, so they still run one at a time.
 constexpr shell::CommandRow kProfileRows[] = {
     shell::blocking_command<&select_profile>("select_profile"),
     shell::main_command<&list_profiles>("list_local_profiles"),

@@ -54,6 +54,7 @@ Result<void, std::string> set_server_config(CommandContext& ctx, SetServerConfig
   if (!state) return unexpected(std::move(state).error());
   auto services = ctx.state<ProfileServices>("services");
   if (!services) return unexpected(std::move(services).error());
+  const std::lock_guard switching(*(*services)->switching);
   // The profile's start takes the endpoints it began with; nothing is saved that it would not use.
   if ((*state)->profile_opening()) return unexpected(std::string(kProfileOpeningError));
   auto dir = ctx.app.folders.app_data();
@@ -77,7 +78,9 @@ Result<void, std::string> set_server_config(CommandContext& ctx, SetServerConfig
 
 constexpr shell::CommandRow kServerRows[] = {
     shell::main_command<&get_server_config>("get_server_config"),
-    shell::main_command<&set_server_config>("set_server_config"),
+    // With the profile commands that replace the core, one at a time (ProfileServices::switching), off
+    // the window's thread.
+    shell::blocking_command<&set_server_config>("set_server_config"),
     shell::main_command<&kc_url>("kc_url"),
     shell::main_command<&http_url>("http_url"),
 };

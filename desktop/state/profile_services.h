@@ -3,6 +3,8 @@
 // the key sources (the credential store and the key variables, which leave the process environment once
 // read, so they are read once here), the core starter and the application's version text.
 
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "desktop/profile/profile_open.h"
@@ -14,6 +16,10 @@ struct ProfileServices {
   native::KeySources keys;
   CoreStarter start_core;
   std::string version;
+  /// Held for the whole body of every command that changes the active profile, its database or its core
+  /// (select_profile, delete_local_profiles, retry_profile_open, recover_profile, set_server_config): they
+  /// run on the blocking pool, and one at a time.
+  std::shared_ptr<std::mutex> switching = std::make_shared<std::mutex>();
 };
 
 }  // namespace velnor::desktop
