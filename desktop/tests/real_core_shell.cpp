@@ -5,6 +5,7 @@
 #include <atomic>
 #include <utility>
 
+#include "desktop/setup/profile_start.h"
 #include "desktop/setup/setup.h"
 #include "desktop/tests/setup_test_support.h"
 #include "native/dispatch/spawn_core_actor.h"
@@ -46,6 +47,8 @@ RealDevice::RealDevice(const std::string& ws_url, std::string name)
     ADD_FAILURE() << "setup of " << name << " failed";
     return;
   }
+  // The profile opens off the setup step's thread; its core exists once that start has ended.
+  if (auto start = shell_->app().state.get<ProfileStart>()) start->join();
   // The core takes commands once started; the first answer says its start-up is over.
   (void)call<commands::ConnectionClosed>();
 }
