@@ -65,6 +65,7 @@ void handle(Exchange& ex, const proto::ListConversationsRequest&) {
   for (const auto& [id, ws] : ex.state.workspaces) {
     if (ws.roles.contains(device->user_id)) list.workspace_ids.push_back(id);
   }
+  add_profiles(ex.state, device->user_id, list);
   ex.reply(std::move(list));
 }
 

@@ -182,4 +182,9 @@ std::vector<std::string> Router::devices_of(const std::string& user_id) const {
   return it == state_->users.end() ? std::vector<std::string>{} : it->second.devices;
 }
 
+std::vector<proto::ReportMessageRequest> Router::reports() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->reports;
+}
+
 }  // namespace velnor::test_server

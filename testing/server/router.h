@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "proto/requests.h"
 #include "proto/stream_frame.h"
 #include "testing/server/server_clock.h"
 
@@ -88,6 +89,8 @@ class Router {
   std::optional<std::uint64_t> group_epoch(const std::string& group_id) const;
   /// The device ids registered to `user_id`, in registration order.
   std::vector<std::string> devices_of(const std::string& user_id) const;
+  /// Every message report received, in order.
+  std::vector<proto::ReportMessageRequest> reports() const;
 
   struct State;
 

@@ -55,6 +55,10 @@ struct UserRecord {
   std::map<std::string, StoredBackup> message_backups;  // by conversation id
   /// The user's presence settings once changed; the server's defaults until then (handle_presence.cpp).
   std::optional<proto::PresenceSettings> presence;
+  /// What others see of the user (handle_profiles.cpp): empty and none until set.
+  std::string display_name;
+  std::optional<proto::UserProfile> profile;
+  std::map<std::string, proto::WorkspaceProfile> workspace_profiles;  // by workspace id
 };
 
 /// An MLS group as the router sequences it: the epoch its next commit must name, and its member devices.
@@ -66,6 +70,9 @@ struct GroupRecord {
 struct ConversationRecord {
   proto::ConversationMeta meta;
   std::uint64_t last_post_seq = 0;
+  /// An open channel's blocked users and auto-join flag (handle_open_channel_admin.cpp).
+  std::set<std::string> blocked;
+  bool auto_join = false;
 };
 
 struct WorkspaceRecord {
@@ -97,6 +104,8 @@ struct Router::State {
   std::map<std::string, ConversationRecord> conversations;
   std::map<std::string, WorkspaceRecord> workspaces;
   std::map<std::string, ScheduleRecord> schedules;
+  /// Every message report received, in order (Router::reports).
+  std::vector<proto::ReportMessageRequest> reports;
   /// Router::rewrite_frames_to, by device id.
   std::map<std::string, FrameRewrite> rewrites;
   std::uint64_t last_device = 0;
@@ -184,6 +193,29 @@ void handle(Exchange& ex, const proto::SendTypingRequest& r);
 // Reachability and unsecured DM consent (handle_unsecured_dms.cpp).
 void handle(Exchange& ex, const proto::UserReachabilityRequest& r);
 void handle(Exchange& ex, const proto::AcceptUnsecuredDmRequest& r);
+// Open-channel administration (handle_open_channel_admin.cpp).
+void handle(Exchange& ex, const proto::JoinOpenChannelRequest& r);
+void handle(Exchange& ex, const proto::AddOpenMemberRequest& r);
+void handle(Exchange& ex, const proto::RemoveOpenMemberRequest& r);
+void handle(Exchange& ex, const proto::LeaveOpenChannelRequest& r);
+void handle(Exchange& ex, const proto::BlockOpenMemberRequest& r);
+void handle(Exchange& ex, const proto::UnblockOpenMemberRequest& r);
+void handle(Exchange& ex, const proto::ListBlockedOpenMembersRequest& r);
+void handle(Exchange& ex, const proto::RenameChannelRequest& r);
+void handle(Exchange& ex, const proto::SetOpenChannelAdmissionRequest& r);
+void handle(Exchange& ex, const proto::SetOpenChannelAutoJoinRequest& r);
+void handle(Exchange& ex, const proto::SetOpenChannelArchivedRequest& r);
+void handle(Exchange& ex, const proto::TransferOpenChannelRequest& r);
+
+// Profiles and message reports (handle_profiles.cpp).
+void handle(Exchange& ex, const proto::SetDisplayNameRequest& r);
+void handle(Exchange& ex, const proto::SetProfileRequest& r);
+void handle(Exchange& ex, const proto::SetWorkspaceProfileRequest& r);
+void handle(Exchange& ex, const proto::ReportMessageRequest& r);
+/// Adds to `list` the display names and profiles of the users of its conversations (the asker included),
+/// and every workspace profile set in its workspaces.
+void add_profiles(const Router::State& state, const std::string& self_user, proto::ConversationList& list);
+
 // Workspaces (handle_workspaces.cpp).
 void handle(Exchange& ex, const proto::ListWorkspacesRequest& r);
 void handle(Exchange& ex, const proto::CreateWorkspaceRequest& r);

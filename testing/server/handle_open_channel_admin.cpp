@@ -1,0 +1,183 @@
+// Open-channel administration: joining, adding, removing, blocking and unblocking members, leaving, and a
+// channel's name, admission, auto-join, archiving and move into a workspace. Every change but a join is
+// acknowledged by its own message, its error text naming what the router refused; a join awaits nothing.
+
+#include <algorithm>
+#include <utility>
+
+#include "testing/server/router_state.h"
+
+namespace velnor::test_server {
+
+namespace {
+
+// The open channel `conv` for a change by `user_id`: its record, or null with `error` saying why not.
+ConversationRecord* channel_for(Exchange& ex, const std::string& conv, const std::string& user_id, std::string& error) {
+  auto it = ex.state.conversations.find(conv);
+  if (it == ex.state.conversations.end() || it->second.meta.kind != "open") {
+    error = "unknown_channel";
+    return nullptr;
+  }
+  if (!has_member(it->second.meta, user_id)) {
+    error = "not_a_member";
+    return nullptr;
+  }
+  return &it->second;
+}
+
+void drop_member(proto::ConversationMeta& meta, const std::string& user_id) {
+  auto& users = meta.member_users;
+  users.erase(std::remove(users.begin(), users.end(), user_id), users.end());
+}
+
+bool is_in_workspace(const WorkspaceRecord& ws, const std::string& user_id) { return ws.roles.contains(user_id); }
+
+}  // namespace
+
+void handle(Exchange& ex, const proto::JoinOpenChannelRequest& r) {
+  DeviceRecord* device = ex.require_device();
+  if (device == nullptr) return;
+  // Its sender awaits no answer: a join of an unknown channel, or by a blocked user, is dropped.
+  auto it = ex.state.conversations.find(r.conv);
+  if (it == ex.state.conversations.end() || it->second.meta.kind != "open") return;
+  if (it->second.blocked.contains(device->user_id)) return;
+  add_member(it->second.meta, device->user_id);
+}
+
+void handle(Exchange& ex, const proto::AddOpenMemberRequest& r) {
+  DeviceRecord* device = ex.require_device();
+  if (device == nullptr) return;
+  proto::OpenMemberAdded out{.conv = r.conv, .user_id = r.user_id};
+  ConversationRecord* conv = channel_for(ex, r.conv, device->user_id, out.error);
+  if (conv != nullptr) {
+    if (!ex.state.users.contains(r.user_id)) {
+      out.error = "unknown_user";
+    } else if (conv->blocked.contains(r.user_id)) {
+      out.error = "blocked";
+    } else {
+      add_member(conv->meta, r.user_id);
+    }
+  }
+  ex.reply(std::move(out));
+}
+
+void handle(Exchange& ex, const proto::RemoveOpenMemberRequest& r) {
+  DeviceRecord* device = ex.require_device();
+  if (device == nullptr) return;
+  proto::OpenMemberRemoved out{.conv = r.conv, .user_id = r.user_id};
+  ConversationRecord* conv = channel_for(ex, r.conv, device->user_id, out.error);
+  if (conv != nullptr) drop_member(conv->meta, r.user_id);
+  ex.reply(std::move(out));
+}
+
+void handle(Exchange& ex, const proto::LeaveOpenChannelRequest& r) {
+  DeviceRecord* device = ex.require_device();
+  if (device == nullptr) return;
+  proto::OpenMemberRemoved out{.conv = r.conv, .user_id = device->user_id};
+  ConversationRecord* conv = channel_for(ex, r.conv, device->user_id, out.error);
+  if (conv != nullptr) drop_member(conv->meta, device->user_id);
+  ex.reply(std::move(out));
+}
+
+void handle(Exchange& ex, const proto::BlockOpenMemberRequest& r) {
+  DeviceRecord* device = ex.require_device();
+  if (device == nullptr) return;
+  // A blocked user is also taken out of the channel, and cannot join or be added until unblocked.
+  proto::OpenMemberBlocked out{.conv = r.conv, .user_id = r.user_id, .blocked = true};
+  ConversationRecord* conv = channel_for(ex, r.conv, device->user_id, out.error);
+  if (conv != nullptr && r.user_id == device->user_id) out.error = "cannot_block_self";
+  if (out.error.empty()) {
+    conv->blocked.insert(r.user_id);
+    drop_member(conv->meta, r.user_id);
+  }
+  ex.reply(std::move(out));
+}
+
+void handle(Exchange& ex, const proto::UnblockOpenMemberRequest& r) {
+  DeviceRecord* device = ex.require_device();
+  if (device == nullptr) return;
+  proto::OpenMemberBlocked out{.conv = r.conv, .user_id = r.user_id, .blocked = false};
+  ConversationRecord* conv = channel_for(ex, r.conv, device->user_id, out.error);
+  if (conv != nullptr) conv->blocked.erase(r.user_id);
+  ex.reply(std::move(out));
+}
+
+void handle(Exchange& ex, const proto::ListBlockedOpenMembersRequest& r) {
+  DeviceRecord* device = ex.require_device();
+  if (device == nullptr) return;
+  proto::BlockedOpenMembers out{.conv = r.conv};
+  ConversationRecord* conv = channel_for(ex, r.conv, device->user_id, out.error);
+  if (conv != nullptr) out.user_ids.assign(conv->blocked.begin(), conv->blocked.end());
+  ex.reply(std::move(out));
+}
+
+void handle(Exchange& ex, const proto::RenameChannelRequest& r) {
+  DeviceRecord* device = ex.require_device();
+  if (device == nullptr) return;
+  proto::ChannelRenamed out{.conv = r.conv};
+  ConversationRecord* conv = channel_for(ex, r.conv, device->user_id, out.error);
+  if (conv != nullptr && r.name.empty()) out.error = "name_required";
+  if (out.error.empty()) {
+    conv->meta.name = r.name;
+    out.name = r.name;
+  }
+  ex.reply(std::move(out));
+}
+
+void handle(Exchange& ex, const proto::SetOpenChannelAdmissionRequest& r) {
+  DeviceRecord* device = ex.require_device();
+  if (device == nullptr) return;
+  proto::OpenChannelAdmissionSet out{.conv = r.conv, .admission = r.admission};
+  ConversationRecord* conv = channel_for(ex, r.conv, device->user_id, out.error);
+  if (conv != nullptr && r.admission != "open" && r.admission != "request" && r.admission != "invite") {
+    out.error = "unknown_admission";
+  }
+  if (out.error.empty()) conv->meta.admission = r.admission;
+  ex.reply(std::move(out));
+}
+
+void handle(Exchange& ex, const proto::SetOpenChannelAutoJoinRequest& r) {
+  DeviceRecord* device = ex.require_device();
+  if (device == nullptr) return;
+  proto::OpenChannelAutoJoinSet out{.conv = r.conv, .auto_join = r.auto_join};
+  ConversationRecord* conv = channel_for(ex, r.conv, device->user_id, out.error);
+  if (conv != nullptr) conv->auto_join = r.auto_join;
+  ex.reply(std::move(out));
+}
+
+void handle(Exchange& ex, const proto::SetOpenChannelArchivedRequest& r) {
+  DeviceRecord* device = ex.require_device();
+  if (device == nullptr) return;
+  proto::OpenChannelArchivedSet out{.conv = r.conv, .archived = r.archived};
+  ConversationRecord* conv = channel_for(ex, r.conv, device->user_id, out.error);
+  if (conv != nullptr) conv->meta.archived = r.archived;
+  ex.reply(std::move(out));
+}
+
+void handle(Exchange& ex, const proto::TransferOpenChannelRequest& r) {
+  DeviceRecord* device = ex.require_device();
+  if (device == nullptr) return;
+  // Members outside the new workspace are invited into it ("invite") or dropped from the channel ("drop").
+  proto::OpenChannelTransferred out{.conv = r.conv, .workspace_id = r.workspace_id};
+  ConversationRecord* conv = channel_for(ex, r.conv, device->user_id, out.error);
+  auto ws = ex.state.workspaces.find(r.workspace_id);
+  if (conv != nullptr && ws == ex.state.workspaces.end()) out.error = "unknown_workspace";
+  if (out.error.empty() && r.member_policy != "invite" && r.member_policy != "drop") out.error = "unknown_member_policy";
+  if (!out.error.empty()) {
+    ex.reply(std::move(out));
+    return;
+  }
+  for (const std::string& user : std::vector<std::string>(conv->meta.member_users)) {
+    if (is_in_workspace(ws->second, user)) continue;
+    if (r.member_policy == "invite") {
+      out.invited.push_back(user);
+    } else {
+      out.dropped.push_back(user);
+      drop_member(conv->meta, user);
+    }
+  }
+  conv->meta.workspace_id = r.workspace_id;
+  ex.reply(std::move(out));
+}
+
+}  // namespace velnor::test_server
