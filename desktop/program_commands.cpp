@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "desktop/conversations/conversation_commands.h"
+#include "desktop/directory/directory_commands.h"
 #include "desktop/events/event_commands.h"
 #include "desktop/interface/interface_commands.h"
 #include "desktop/files/file_commands.h"
@@ -20,6 +21,8 @@
 #include "desktop/session/session_commands.h"
 #include "desktop/startup/startup_commands.h"
 #include "desktop/sync/sync_commands.h"
+#include "desktop/workspaces/leave_and_report_commands.h"
+#include "desktop/workspaces/open_channel_admin_commands.h"
 
 namespace velnor::desktop {
 
@@ -44,6 +47,9 @@ std::span<const std::span<const CommandRow>> program_command_areas() {
       messaging_command_rows(),
       conversation_command_rows(),
       presence_command_rows(),
+      open_channel_admin_command_rows(),
+      leave_and_report_command_rows(),
+      directory_command_rows(),
   };
   return areas;
 }

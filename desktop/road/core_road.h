@@ -163,6 +163,14 @@ boost::asio::awaitable<void> task(shell::PendingCall call) {
   return run(call, S);
 }
 
+template <auto Build, auto Encode>
+Started start_built(std::string_view command, const platform::Payload& payload, const AppState& state) {
+  auto built = Build(command, payload);
+  if (!built) return unexpected(std::move(built).error());
+  using P = std::remove_cvref_t<decltype(*built)>;
+  return push_payload<P, Encode>(std::move(*built), state);
+}
+
 template <class Table>
 struct TableOf;
 template <class T, std::size_t N>
@@ -187,6 +195,15 @@ template <commands::Payload P, auto Encode = nullptr>
 constexpr shell::CommandRow core_command(std::string_view name) {
   return shell::CommandRow{name, shell::Runs::Task, nullptr,
                            &road::detail::task<&road::detail::start_without_args<P, Encode>>};
+}
+
+/// The row of a core command whose payload is not its arguments one for one: `Build(command, payload)`
+/// reads the invoke's arguments (shell::read_args_with over a record of the area's own) and returns the
+/// payload, or the argument error's text. The steps around it are those of every row.
+template <auto Build, auto Encode = nullptr>
+constexpr shell::CommandRow built_core_command(std::string_view name) {
+  return shell::CommandRow{name, shell::Runs::Task, nullptr,
+                           &road::detail::task<&road::detail::start_built<Build, Encode>>};
 }
 
 }  // namespace velnor::desktop

@@ -3,6 +3,7 @@
 // maps are written in their own iteration order. These records are only written, never read.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -83,12 +84,14 @@ struct ProfileSnapshot {
   std::optional<WorkspaceList> workspaces;
 };
 
+/// The answer of `sync_conversations`. Its maps are written in ascending byte order of their keys, so two
+/// calls over the same listing answer the same text.
 struct SyncSnapshot {
   std::string self_user;
   std::vector<ConvMetaView> conversations;
-  StringMap<std::string> display_names;
-  StringMap<UserProfileView> profiles;
-  StringMap<StringMap<WorkspaceProfileView>> workspace_profiles;
+  std::map<std::string, std::string> display_names;
+  std::map<std::string, UserProfileView> profiles;
+  std::map<std::string, std::map<std::string, WorkspaceProfileView>> workspace_profiles;
 };
 
 struct DeviceInfoView {
