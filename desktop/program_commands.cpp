@@ -12,6 +12,7 @@
 #include "desktop/messaging/messaging_commands.h"
 #include "desktop/notifications/notification_commands.h"
 #include "desktop/oidc/oidc_commands.h"
+#include "desktop/plugins/plugin_commands.h"
 #include "desktop/presence/presence_commands.h"
 #include "desktop/profile/backup_commands.h"
 #include "desktop/profile/profile_commands.h"
@@ -50,6 +51,7 @@ std::span<const std::span<const CommandRow>> program_command_areas() {
       open_channel_admin_command_rows(),
       leave_and_report_command_rows(),
       directory_command_rows(),
+      plugin_command_rows(),
   };
   return areas;
 }

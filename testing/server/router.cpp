@@ -158,6 +158,12 @@ void Router::rewrite_frames_to(const std::string& device_id, FrameRewrite rewrit
   }
 }
 
+void Router::grant_workspace_role(const std::string& workspace_id, const std::string& user_id, std::string role) {
+  std::lock_guard lock(state_->mutex);
+  auto ws = state_->workspaces.find(workspace_id);
+  if (ws != state_->workspaces.end()) ws->second.roles[user_id] = std::move(role);
+}
+
 void Router::tick() {
   std::lock_guard lock(state_->mutex);
   fire_due_schedules(*state_, clock_->now_ms());

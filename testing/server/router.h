@@ -77,6 +77,11 @@ class Router {
   /// call back into the router.
   void rewrite_frames_to(const std::string& device_id, FrameRewrite rewrite);
 
+  /// Gives `user_id` the role `role` in the workspace `workspace_id`, as an accepted invitation would (the
+  /// router serves no invitations): for tests whose users share a workspace. An unknown workspace is
+  /// ignored.
+  void grant_workspace_role(const std::string& workspace_id, const std::string& user_id, std::string role);
+
   /// Fires every schedule that is due at the clock's present reading, earliest first.
   void tick();
   const RouterOptions& options() const { return options_; }

@@ -220,6 +220,10 @@ void add_profiles(const Router::State& state, const std::string& self_user, prot
 void handle(Exchange& ex, const proto::ListWorkspacesRequest& r);
 void handle(Exchange& ex, const proto::CreateWorkspaceRequest& r);
 void handle(Exchange& ex, const proto::SetWorkspacePluginRequest& r);
+// Channel plugin policies, plugin signals and huddle rings (handle_plugins.cpp).
+void handle(Exchange& ex, const proto::SetChannelPluginPolicyRequest& r);
+void handle(Exchange& ex, const proto::SendPluginSignalRequest& r);
+void handle(Exchange& ex, const proto::HuddleRingRequest& r);
 // Message backups (handle_backups.cpp).
 void handle(Exchange& ex, const proto::MessageBackupPutRequest& r);
 void handle(Exchange& ex, const proto::MessageBackupListRequest& r);
