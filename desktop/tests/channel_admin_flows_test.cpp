@@ -25,22 +25,9 @@ using testing::RealDevice;
 
 const ReplyOutcome kNull{true, "null"};
 
-std::string args(std::initializer_list<std::pair<const char*, json::Value>> members) {
-  json::Value::Object o;
-  for (auto& [k, v] : members) o.push_back(json::Member{k, v});
-  return json::to_text(json::Value(std::move(o)));
-}
-
-const json::Value& member(const json::Value& object, std::string_view key) {
-  static const json::Value missing;
-  const json::Value* v = object.is_object() ? object.find(key) : nullptr;
-  return v != nullptr ? *v : missing;
-}
-
-std::string text_of(const json::Value& object, std::string_view key) {
-  const json::Value& v = member(object, key);
-  return v.is_string() ? v.as_string() : "<" + json::to_text(v) + ">";
-}
+using testing::args;
+using testing::member;
+using testing::text_of;
 
 /// The conversation of the snapshot that `match` takes, or null.
 const json::Value* conversation_in(const json::Value& snapshot, const std::function<bool(const json::Value&)>& match) {

@@ -22,22 +22,9 @@ using Strings = std::vector<std::string>;
 
 constexpr const char* kWorkspace = "ws:team";
 
-std::string args(std::initializer_list<std::pair<const char*, json::Value>> members) {
-  json::Value::Object o;
-  for (auto& [k, v] : members) o.push_back(json::Member{k, v});
-  return json::to_text(json::Value(std::move(o)));
-}
-
-const json::Value& member(const json::Value& object, std::string_view key) {
-  static const json::Value missing;
-  const json::Value* v = object.is_object() ? object.find(key) : nullptr;
-  return v != nullptr ? *v : missing;
-}
-
-std::string text_of(const json::Value& object, std::string_view key) {
-  const json::Value& v = member(object, key);
-  return v.is_string() ? v.as_string() : "<" + json::to_text(v) + ">";
-}
+using testing::args;
+using testing::member;
+using testing::text_of;
 
 /// The message ids `messages` answers for `conv`, oldest first; each view must hold its 26 keys.
 Strings listed_ids(RealDevice& d, const std::string& conv, std::vector<json::Value>* views = nullptr) {

@@ -8,6 +8,7 @@
 #include "desktop/setup/profile_start.h"
 #include "desktop/setup/setup.h"
 #include "desktop/tests/setup_test_support.h"
+#include "json/record.h"
 #include "native/dispatch/spawn_core_actor.h"
 #include "native/mls_engine/engine_seam.h"
 
@@ -215,6 +216,23 @@ json::Value json_of(const platform::ReplyOutcome& answer) {
 std::string kind_of(const json::Value& event) {
   const json::Value* kind = event.is_object() ? event.find("kind") : nullptr;
   return kind != nullptr && kind->is_string() ? kind->as_string() : std::string();
+}
+
+std::string args(std::initializer_list<std::pair<const char*, json::Value>> members) {
+  json::Value::Object o;
+  for (auto& [k, v] : members) o.push_back(json::Member{k, v});
+  return json::to_text(json::Value(std::move(o)));
+}
+
+const json::Value& member(const json::Value& object, std::string_view key) {
+  static const json::Value missing;
+  const json::Value* v = object.is_object() ? object.find(key) : nullptr;
+  return v != nullptr ? *v : missing;
+}
+
+std::string text_of(const json::Value& object, std::string_view key) {
+  const json::Value& v = member(object, key);
+  return v.is_string() ? v.as_string() : "<" + json::to_text(v) + ">";
 }
 
 }  // namespace velnor::desktop::testing

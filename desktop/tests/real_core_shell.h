@@ -17,12 +17,14 @@
 
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/events/core_event.h"
@@ -143,5 +145,12 @@ std::string json_text(const platform::ReplyOutcome& answer);
 json::Value json_of(const platform::ReplyOutcome& answer);
 /// The "kind" of a UiEvent, empty when it has none.
 std::string kind_of(const json::Value& event);
+
+/// A command's arguments as JSON text: the members in the order given.
+std::string args(std::initializer_list<std::pair<const char*, json::Value>> members);
+/// The member `key` of `object`; null when `object` is no object or has no such member.
+const json::Value& member(const json::Value& object, std::string_view key);
+/// The member `key` as text; anything but a string is written as "<its JSON>", so a test shows what it got.
+std::string text_of(const json::Value& object, std::string_view key);
 
 }  // namespace velnor::desktop::testing
