@@ -12,6 +12,7 @@
 #include "desktop/messaging/messaging_commands.h"
 #include "desktop/notifications/notification_commands.h"
 #include "desktop/oidc/oidc_commands.h"
+#include "desktop/open_channel/open_channel_commands.h"
 #include "desktop/plugins/plugin_commands.h"
 #include "desktop/presence/presence_commands.h"
 #include "desktop/profile/backup_commands.h"
@@ -52,6 +53,7 @@ std::span<const std::span<const CommandRow>> program_command_areas() {
       leave_and_report_command_rows(),
       directory_command_rows(),
       plugin_command_rows(),
+      open_channel_command_rows(),
   };
   return areas;
 }

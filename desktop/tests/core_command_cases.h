@@ -81,10 +81,11 @@ inline void run_cases(std::span<const CoreCase> cases) {
     SCOPED_TRACE(std::string(c.command) + " " + c.args);
     FakeCore& core = shell.fresh_core();
     if (c.script) c.script(core);
-    EXPECT_EQ(shell.invoke(c.command, c.args), c.answer);
+    const platform::ReplyOutcome got = shell.invoke(c.command, c.args);
+    EXPECT_EQ(got, c.answer) << (got.ok ? "answered " : "failed ") << got.body;
     if (c.sent) {
       EXPECT_EQ(core.count(), 1u);
-      EXPECT_EQ(c.sent(core), c.payload);
+      EXPECT_EQ(c.sent(core), c.payload != nullptr ? c.payload : "(no fields given)");
     } else {
       EXPECT_EQ(core.count(), 0u) << "nothing reaches the core";
     }
