@@ -21,6 +21,7 @@ void publish_post(Router::State& state, ConversationRecord& conv, proto::OpenPos
   post.conv = conv.meta.id;
   post.sent_at = now_ms;
   post.seq = ++conv.last_post_seq;
+  conv.posts.push_back(post);
   for (const std::string& user_id : conv.meta.member_users) {
     auto user = state.users.find(user_id);
     if (user == state.users.end()) continue;

@@ -73,6 +73,12 @@ struct ConversationRecord {
   /// An open channel's blocked users and auto-join flag (handle_open_channel_admin.cpp).
   std::set<std::string> blocked;
   bool auto_join = false;
+  /// The posts of an open or unsecured conversation, in seq order, as they were published.
+  std::vector<proto::OpenPost> posts;
+  /// Open channels (handle_open_channels.cpp): the pinned post ids in pin order, and the public view's token
+  /// while it is on.
+  std::vector<std::string> pinned;
+  std::string public_view_token;
 };
 
 struct WorkspaceRecord {
@@ -216,6 +222,26 @@ void handle(Exchange& ex, const proto::ReportMessageRequest& r);
 /// and every workspace profile set in its workspaces.
 void add_profiles(const Router::State& state, const std::string& self_user, proto::ConversationList& list);
 
+// Open channels: reading, pins, settings and moderation (handle_open_channels.cpp).
+void handle(Exchange& ex, const proto::ListOpenChannelsRequest& r);
+void handle(Exchange& ex, const proto::OpenHistoryRequest& r);
+void handle(Exchange& ex, const proto::OpenAttachmentsRequest& r);
+void handle(Exchange& ex, const proto::OpenContextRequest& r);
+void handle(Exchange& ex, const proto::OpenSearchRequest& r);
+void handle(Exchange& ex, const proto::ListPinnedRequest& r);
+void handle(Exchange& ex, const proto::PinMessageRequest& r);
+void handle(Exchange& ex, const proto::UnpinMessageRequest& r);
+void handle(Exchange& ex, const proto::GetPublicViewRequest& r);
+void handle(Exchange& ex, const proto::SetPublicViewRequest& r);
+void handle(Exchange& ex, const proto::SetChannelModeRequest& r);
+void handle(Exchange& ex, const proto::SetChannelSlowModeRequest& r);
+void handle(Exchange& ex, const proto::SetChannelRoleRequest& r);
+void handle(Exchange& ex, const proto::MuteMemberRequest& r);
+void handle(Exchange& ex, const proto::UnmuteMemberRequest& r);
+void handle(Exchange& ex, const proto::SetChannelDecorationsRequest& r);
+void handle(Exchange& ex, const proto::SetChannelDecorationScriptRequest& r);
+void handle(Exchange& ex, const proto::SetMessageDecorationsRequest& r);
+void handle(Exchange& ex, const proto::TransferChannelOwnershipRequest& r);
 // Workspaces (handle_workspaces.cpp).
 void handle(Exchange& ex, const proto::ListWorkspacesRequest& r);
 void handle(Exchange& ex, const proto::CreateWorkspaceRequest& r);
