@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "desktop/assistant/assistant_commands.h"
 #include "desktop/conversations/conversation_commands.h"
 #include "desktop/directory/directory_commands.h"
 #include "desktop/events/event_commands.h"
@@ -54,6 +55,7 @@ std::span<const std::span<const CommandRow>> program_command_areas() {
       directory_command_rows(),
       plugin_command_rows(),
       open_channel_command_rows(),
+      assistant_command_rows(),
   };
   return areas;
 }

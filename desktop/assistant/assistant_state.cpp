@@ -1,5 +1,7 @@
 #include "desktop/assistant/assistant_state.h"
 
+#include "desktop/assistant/assistant_config_file.h"
+
 namespace velnor {
 namespace {
 
@@ -18,7 +20,15 @@ void push_capped(std::deque<T>& list, T item, std::size_t cap) {
 
 }  // namespace
 
-AssistantState::AssistantState(AssistantConfig config) : fields_(initial_fields(std::move(config))) {}
+AssistantState::AssistantState(AssistantConfig config, std::filesystem::path data_dir,
+                               std::filesystem::path session_base_dir)
+    : data_dir_(std::move(data_dir)),
+      session_base_dir_(std::move(session_base_dir)),
+      fields_(initial_fields(std::move(config))) {}
+
+AssistantConfig AssistantState::config_snapshot() const {
+  return fields_.with([](const AssistantFields& f) { return f.config; });
+}
 
 Status AssistantState::append_log(LogEntry entry) {
   return fields_.with([&](AssistantFields& f) {
@@ -36,6 +46,11 @@ Status AssistantState::append_chat(ChatMessage message) {
 
 std::unique_ptr<AssistantState> init_assistant_state(AssistantConfig loaded) {
   return std::make_unique<AssistantState>(std::move(loaded));
+}
+
+std::unique_ptr<AssistantState> init_assistant_state(const std::filesystem::path& data_dir,
+                                                     const std::filesystem::path& session_base_dir) {
+  return std::make_unique<AssistantState>(desktop::load_assistant_config(data_dir), data_dir, session_base_dir);
 }
 
 }  // namespace velnor

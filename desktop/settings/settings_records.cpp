@@ -57,20 +57,17 @@ std::string prompt_rule_display_name(const PromptRule& rule, std::size_t index) 
   return "Prompt " + std::to_string(index + 1);
 }
 
-namespace {
-// The switched-on rules as (display name, prompt) pairs, in list order.
-std::vector<std::pair<std::string, std::string_view>> enabled_rules(const AssistantConfig& c) {
+std::vector<std::pair<std::string, std::string_view>> enabled_rule_sections(const AssistantConfig& c) {
   std::vector<std::pair<std::string, std::string_view>> rules;
   for (std::size_t i = 0; i < c.prompts.size(); ++i)
     if (c.prompts[i].is_enabled) rules.emplace_back(prompt_rule_display_name(c.prompts[i], i), c.prompts[i].prompt);
   return rules;
 }
-}  // namespace
 
 bool session_settings_differ(const AssistantConfig& a, const AssistantConfig& b) {
   if (a.cli_path != b.cli_path) return true;
   if (a.model != b.model) return true;
-  if (enabled_rules(a) != enabled_rules(b)) return true;
+  if (enabled_rule_sections(a) != enabled_rule_sections(b)) return true;
   if (a.allowed_tools != b.allowed_tools) return true;
   if (a.builtin_tools != b.builtin_tools) return true;
   if (a.inherits_user_mcp != b.inherits_user_mcp) return true;

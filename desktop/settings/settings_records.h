@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/result.h"
@@ -118,6 +119,10 @@ AssistantConfig assistant_config_from_text(std::string_view text);
 
 /// The trimmed name of the rule at `index` of its list, or "Prompt N" (N = index + 1) when it is blank.
 std::string prompt_rule_display_name(const PromptRule& rule, std::size_t index);
+
+/// The switched-on rules as (display name, prompt as stored) pairs, in list order; the prompts are views
+/// into `config`.
+std::vector<std::pair<std::string, std::string_view>> enabled_rule_sections(const AssistantConfig& config);
 
 /// True when the two records differ in a setting with which an assistant session starts.
 bool session_settings_differ(const AssistantConfig& a, const AssistantConfig& b);

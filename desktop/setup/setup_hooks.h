@@ -1,6 +1,7 @@
 #pragma once
-// The setup steps whose features are not built yet, and the calls other commands make into those
-// features. Each is called at its place and does nothing until its feature fills it.
+// The setup steps of features outside the shell, and the calls other commands make into those features.
+// The assistant's are defined with the assistant (desktop/assistant/); the others do nothing until their
+// feature fills them.
 
 #include <filesystem>
 
@@ -16,7 +17,8 @@ namespace velnor::desktop {
 /// needs no look-up, so the check does nothing.
 void start_notification_check(platform::App& app);
 
-/// The assistant's state from the assistant settings of `data_dir`.
+/// Registers the assistant's state, with the settings of assistant.json in `data_dir` (which also holds
+/// the session's working folder).
 void init_assistant(platform::App& app, const std::filesystem::path& data_dir);
 
 /// Stops a running assistant session because the signed-in account changed (its log gets the note

@@ -44,19 +44,22 @@ struct PushRegistration {
   std::string token;
 };
 
+/// The assistant's self-test of its command-line program.
 struct CliTestResult {
   bool is_ok = false;
-  std::string model;
-  std::string detail;
+  std::string model;   // the model that answered; empty when none is reported
+  std::string detail;  // always set
+  friend bool operator==(const CliTestResult&, const CliTestResult&) = default;
 };
 
 /// Where the assistant's command-line program was found.
 struct CliProbe {
-  std::string path;
-  std::string version;
+  std::string path;     // the candidate that answered; empty when none did
+  std::string version;  // its trimmed "--version" output
   bool is_found = false;
-  std::string source;
-  std::string detail;
+  std::string source;  // "the path set in Preferences", "found automatically", or empty
+  std::string detail;  // empty when found; otherwise why nothing was
+  friend bool operator==(const CliProbe&, const CliProbe&) = default;
 };
 
 struct RestartNotice {

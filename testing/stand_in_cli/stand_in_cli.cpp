@@ -7,7 +7,7 @@
 //                                              messages on standard output
 //
 // Its folder may hold stand_in.json, which shapes the answers (all keys optional):
-//   {"version": "2.0.0 (stand-in)", "versionExit": 0, "versionHang": false,
+//   {"version": "2.0.0 (stand-in)", "versionExit": 0, "versionHang": false, "versionDelayMs": 0,
 //    "test": {"stdout": "...", "stderr": "...", "exit": 0, "hang": false},
 //    "session": {"init": true, "model": "stand-in-model", "tools": [...], "exitAtStart": null,
 //                "stderrAtStart": null}}
@@ -146,6 +146,7 @@ void emit(const Value& message) {
 
 int answer_version(const Value& config) {
   if (flag(at(config, "versionHang"))) hang();
+  std::this_thread::sleep_for(std::chrono::milliseconds(int_or(at(config, "versionDelayMs"), 0)));
   std::cout << text_or(at(config, "version"), "2.0.0 (stand-in)") << '\n';
   return static_cast<int>(int_or(at(config, "versionExit"), 0));
 }
