@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "base/text.h"
+#include "desktop/files/file_names.h"
 #include "native/sqlcipher/whole_file.h"
 
 namespace velnor::desktop {
@@ -151,14 +152,9 @@ std::vector<fs::path> cli_candidates(std::string_view cli_path, const CliSearchE
   return list;
 }
 
-bool is_batch_script(const fs::path& path) {
-  const auto ext = cli_three_letter_extension(path);
-  return ext && (*ext == "cmd" || *ext == "bat");
-}
-
 CliLaunch resolve_cli_launch(const fs::path& path) {
   const CliLaunch itself{path, {}, false};
-  if (!is_batch_script(path) || !path.has_filename()) return itself;
+  if (!is_batch_script(path.string()) || !path.has_filename()) return itself;
   const fs::path dir = path.parent_path();
   const fs::path package = dir / std::string(kNpmPackage);
 

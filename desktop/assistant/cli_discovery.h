@@ -61,8 +61,6 @@ std::vector<std::filesystem::path> cli_candidates(std::string_view cli_path, con
 /// Appends `path` with the extension "exe", with "cmd", and as it is, in this order.
 void push_exe_cmd_variants(std::vector<std::filesystem::path>& list, const std::filesystem::path& path);
 
-/// True when the path's extension is "cmd" or "bat" in any ASCII case.
-bool is_batch_script(const std::filesystem::path& path);
 
 /// The command that starts `path`: the file itself, or for an npm batch shim the program or the Node.js
 /// script it names (or the package beside it). Never fails: any problem ends at the shim itself. A shim's

@@ -18,6 +18,7 @@
 #include "desktop/assistant/assistant_state.h"
 #include "desktop/assistant/cli_discovery.h"
 #include "desktop/assistant/session_args.h"
+#include "desktop/files/file_names.h"
 #include "desktop/assistant/stream_messages.h"
 #include "desktop/mcp/mcp_state.h"
 #include "desktop/setup/setup_hooks.h"
@@ -68,7 +69,7 @@ Result<SpawnedSession, std::string> spawn_cli_session(std::string_view cli_path,
   auto child = platform::ChildProcess::spawn(o);
   if (!child) {
     std::string error = fmt::format("could not start the Claude CLI at {}: {}", cli_path, child.error());
-    if (launch.args.empty() && is_batch_script(path)) error += npm_shim_hint();
+    if (launch.args.empty() && is_batch_script(cli_path)) error += npm_shim_hint();
     return unexpected(std::move(error));
   }
   auto in = child->take_stdin();

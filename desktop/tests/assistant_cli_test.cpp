@@ -58,12 +58,10 @@ TEST(AssistantCliCandidates, EnvironmentCases) {
   }
 }
 
-TEST(AssistantCliCandidates, VariantsAndBatchScripts) {
+TEST(AssistantCliCandidates, ExeAndCmdVariants) {
   std::vector<fs::path> list;
   push_exe_cmd_variants(list, "/x/claude.sh");
   EXPECT_EQ(cli_path_texts(list), (std::vector<std::string>{"/x/claude.exe", "/x/claude.cmd", "/x/claude.sh"}));
-  for (const char* yes : {"a.cmd", "A.CMD", "dir/x.Bat"}) EXPECT_TRUE(is_batch_script(yes)) << yes;
-  for (const char* no : {"a", "a.exe", "a.cmdx", "a.cm", "cmd", "a.\xff\xfe\xfd"}) EXPECT_FALSE(is_batch_script(no)) << no;
 }
 
 TEST(AssistantCliCandidates, ExitStatusTexts) {

@@ -1,5 +1,7 @@
 #include <sys/stat.h>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "base/text.h"

@@ -16,7 +16,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::answer_json;
 using testing::AssistantShell;
-using testing::eventually;
+using testing::eventually_holds;
 
 std::vector<std::string> string_list(const json::Value* v) {
   std::vector<std::string> out;
@@ -57,7 +57,7 @@ TEST_F(AssistantSession, StartsTheAgentAndReportsItReady) {
   EXPECT_EQ(s.tools, (std::vector<std::string>{"mcp__velnor__send_message"}));
   EXPECT_FALSE(s.has_local_velnor_mcp);
   EXPECT_GT(s.started_at, 0);
-  EXPECT_TRUE(eventually([&] {
+  EXPECT_TRUE(eventually_holds([&] {
     return a.log_has("info: Session ready on stand-in-model \u2014 no MCP servers, 1 tools available | "
                      "mcp__velnor__send_message");
   }));
@@ -168,7 +168,7 @@ TEST_F(AssistantSession, FailedTurnsErrorLinesAndUnreadableOutput) {
   a.configure();
   a.start_ready();
   chat("[[stderr something broke]] [[stderr    ]]");
-  ASSERT_TRUE(eventually([&] { return a.log_has("error: Claude CLI reported a problem | something broke"); }));
+  ASSERT_TRUE(eventually_holds([&] { return a.log_has("error: Claude CLI reported a problem | something broke"); }));
   EXPECT_EQ(a.status().last_error, "something broke");
   chat("[[bad]] [[badutf8]] [[text after]] [[fail error_max_turns ran out]]");
   EXPECT_TRUE(a.log_has("error: Turn finished (error_max_turns) \u2014 $0.0000 total this session | ran out"));
@@ -193,8 +193,8 @@ TEST_F(AssistantSession, AnAgentThatEndsByItselfEndsTheSession) {
     a.start_ready();
     const auto answer = a.invoke("assistant_chat", json::to_json(json::Value::Object{{"text", json::Value(c.directive)}}));
     ASSERT_TRUE(answer.ok) << answer.body;
-    ASSERT_TRUE(eventually([&] { return a.idle(); })) << c.directive;
-    ASSERT_TRUE(eventually([&] { return a.log_has(std::string("info: Session ended \u2014 ") + c.reason); }));
+    ASSERT_TRUE(eventually_holds([&] { return a.idle(); })) << c.directive;
+    ASSERT_TRUE(eventually_holds([&] { return a.log_has(std::string("info: Session ended \u2014 ") + c.reason); }));
     EXPECT_EQ(a.status().last_error, c.reason);
     EXPECT_EQ(a.status().pending_chat, 0u);
     EXPECT_EQ(a.chat_lines().back(), std::string("note: The session ended before that was answered \u2014 ") + c.reason + ".");
@@ -209,7 +209,7 @@ TEST_F(AssistantSession, StopEndsTheAgentAndSettlesPendingChat) {
   ASSERT_TRUE(asked.ok);
   EXPECT_EQ(a.invoke("assistant_stop").body, "null");
   EXPECT_FALSE(a.status().is_running);
-  ASSERT_TRUE(eventually([&] { return a.status().pending_chat == 0; }));
+  ASSERT_TRUE(eventually_holds([&] { return a.status().pending_chat == 0; }));
   EXPECT_EQ(a.chat_lines().back(), "note: The session ended before that was answered \u2014 stopped.");
   EXPECT_EQ(a.log_lines().back(), "info: Session stopped");
   EXPECT_TRUE(a.status().last_error.empty());
@@ -235,7 +235,7 @@ TEST_F(AssistantSession, AccountChange) {
   EXPECT_TRUE(a.chat().empty());
   EXPECT_EQ(a.log_lines().back(), "info: Session stopped \u2014 the signed-in account changed");
   EXPECT_TRUE(a.state().with([](const AssistantFields& f) { return f.directory.self_user_id.empty(); }));
-  ASSERT_TRUE(eventually([&] { return a.idle(); }));
+  ASSERT_TRUE(eventually_holds([&] { return a.idle(); }));
 
   // Idle: the transcript is emptied, nothing is logged or announced.
   chat_now(a.shell.app(), "you", "x");
@@ -251,17 +251,17 @@ TEST_F(AssistantSession, TwoQuickStartsAndAStartThatAStopOvertook) {
   a.configure();
   a.stand_in(R"({"versionDelayMs": 1500})");
   auto first = a.shell.start("assistant_start", shell::testing::TestShell::payload("{}"));
-  ASSERT_TRUE(eventually([&] { return a.state().with([](const AssistantFields& f) { return f.starting; }); }));
+  ASSERT_TRUE(eventually_holds([&] { return a.state().with([](const AssistantFields& f) { return f.starting; }); }));
   const auto second = a.invoke("assistant_start");
   EXPECT_FALSE(second.ok);
   EXPECT_EQ(second.body, "the session is already running");
   EXPECT_EQ(shell::testing::wait_answer(first).body, "null");
   EXPECT_TRUE(a.status().is_running);
   EXPECT_EQ(a.invoke("assistant_stop").body, "null");
-  ASSERT_TRUE(eventually([&] { return a.idle(); }));
+  ASSERT_TRUE(eventually_holds([&] { return a.idle(); }));
 
   auto overtaken = a.shell.start("assistant_start", shell::testing::TestShell::payload("{}"));
-  ASSERT_TRUE(eventually([&] { return a.state().with([](const AssistantFields& f) { return f.starting; }); }));
+  ASSERT_TRUE(eventually_holds([&] { return a.state().with([](const AssistantFields& f) { return f.starting; }); }));
   EXPECT_EQ(a.invoke("assistant_stop").body, "null");
   const auto answer = shell::testing::wait_answer(overtaken);
   EXPECT_FALSE(answer.ok);
@@ -273,7 +273,7 @@ TEST_F(AssistantSession, AnAgentThatEndsAtOnceIsNotLeftRunning) {
   a.configure();
   a.stand_in(R"({"session": {"exitAtStart": 7}})");
   EXPECT_EQ(a.invoke("assistant_start").body, "null");
-  ASSERT_TRUE(eventually([&] { return a.idle(); }));
+  ASSERT_TRUE(eventually_holds([&] { return a.idle(); }));
   EXPECT_EQ(a.status().last_error, "the Claude CLI exited with status exit code: 7");
   EXPECT_EQ(a.log_lines(), (std::vector<std::string>{"info: Started the Claude CLI (2.0.0 (stand-in))",
                                                      "info: Session ended \u2014 the Claude CLI exited with status exit code: 7"}));
@@ -322,10 +322,10 @@ TEST_F(AssistantSession, StartsAtLaunchOnlyWhenAsked) {
   EXPECT_TRUE(a.log().empty());
   a.configure([](AssistantConfig& c) { c.starts_on_launch = true; });
   start_assistant_on_launch(a.shell.app());
-  ASSERT_TRUE(eventually([&] { return a.status().is_running; }));
+  ASSERT_TRUE(eventually_holds([&] { return a.status().is_running; }));
   // A second start (the forwarder started again) fails harmlessly.
   start_assistant_on_launch(a.shell.app());
-  ASSERT_TRUE(eventually([&] { return !a.status().session_id.empty(); }));
+  ASSERT_TRUE(eventually_holds([&] { return !a.status().session_id.empty(); }));
   EXPECT_TRUE(a.status().is_running);
 }
 

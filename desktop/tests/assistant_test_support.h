@@ -31,7 +31,7 @@ inline json::Value answer_json(const platform::ReplyOutcome& answer) {
 }
 
 /// Polls `done` until it holds or a minute has passed (a busy machine is slow, never this slow).
-inline bool eventually(const std::function<bool()>& done) {
+inline bool eventually_holds(const std::function<bool()>& done) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   while (!done()) {
     if (std::chrono::steady_clock::now() > until) return false;
@@ -107,7 +107,7 @@ class AssistantShell {
   void start_ready() {
     const auto answer = invoke("assistant_start");
     ASSERT_TRUE(answer.ok) << answer.body;
-    ASSERT_TRUE(eventually([&] { return !status().session_id.empty(); }));
+    ASSERT_TRUE(eventually_holds([&] { return !status().session_id.empty(); }));
   }
 
   Status status() { return state().with([](const AssistantFields& f) { return f.status; }); }
@@ -138,7 +138,7 @@ class AssistantShell {
   }
   /// Waits until every turn written has had its result.
   bool turns_done() {
-    return eventually([&] { return state().with([](const AssistantFields& f) { return f.pending_turns.empty(); }); });
+    return eventually_holds([&] { return state().with([](const AssistantFields& f) { return f.pending_turns.empty(); }); });
   }
 
   shell::testing::TestShell shell;
