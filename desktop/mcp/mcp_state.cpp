@@ -71,9 +71,12 @@ void take_mcp_server_handle(McpState& state) {
 std::optional<McpEndpoint> running_mcp_endpoint(const McpState& state) {
   const McpConfig config = state.config().get();
   if (!config.enabled || config.token.empty()) return std::nullopt;
-  if (!state.server().with([](const std::optional<RunningServer>& server) { return server.has_value(); }))
-    return std::nullopt;
-  return McpEndpoint{config.port, config.token};
+  // The port the listener is bound to: the configured one, or the system's choice for port 0.
+  const auto bound = state.server().with([](const std::optional<RunningServer>& server) {
+    return server ? std::optional<std::uint16_t>(server->port) : std::nullopt;
+  });
+  if (!bound) return std::nullopt;
+  return McpEndpoint{*bound, config.token};
 }
 
 void load_mcp_config(platform::App& app, const std::filesystem::path& data_dir) {

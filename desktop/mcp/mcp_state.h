@@ -117,7 +117,8 @@ Result<McpStatus, std::string> configure_mcp_server(platform::App& app, McpState
 void take_mcp_server_handle(McpState& state);
 
 /// The port and token to point a client at: set only while the settings enable the server, a token
-/// exists and a listener runs. The port is the configured one.
+/// exists and a listener runs. The port is the one the listener is bound to (the configured one, or the
+/// system's choice when port 0 was asked for).
 std::optional<McpEndpoint> running_mcp_endpoint(const McpState& state);
 
 /// The setup step: registers the McpState of mcp.json in `data_dir` and, when its settings enable the

@@ -154,6 +154,11 @@ TEST(McpServer, StartAtLaunch) {
   EXPECT_TRUE(endpoint_answers(port, "velnor-mcp-t"));
   EXPECT_EQ(running_mcp_endpoint(*launched.state()), (McpEndpoint{port, "velnor-mcp-t"}));
 
+  // Port 0 from mcp.json: a client is pointed at the port the system chose, never at port 0.
+  McpShell any_port(R"({"enabled": true, "port": 0, "token": "velnor-mcp-t"})");
+  EXPECT_TRUE(eventually([&] { return any_port.bound_port() != 0; }));
+  EXPECT_EQ(running_mcp_endpoint(*any_port.state()), (McpEndpoint{any_port.bound_port(), "velnor-mcp-t"}));
+
   McpShell off(R"({"enabled": false, "port": 5000, "token": "velnor-mcp-t"})");
   EXPECT_EQ(off.bound_port(), 0);
   EXPECT_EQ(running_mcp_endpoint(*off.state()), std::nullopt);
