@@ -4,11 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <deque>
 #include <mutex>
-#include <thread>
 
 #include "desktop/assistant/assistant_events.h"
 #include "desktop/assistant/chat_turn.h"
@@ -16,8 +14,8 @@
 #include "desktop/events/event_commands.h"
 #include "desktop/state/app_state.h"
 #include "desktop/tests/assistant_test_support.h"
+#include "desktop/tests/fake_core.h"
 #include "desktop/tests/mcp_test_support.h"
-#include "native/actor/command_queue.h"
 #include "native/commands/core_commands.h"
 
 namespace velnor::desktop {
@@ -27,89 +25,34 @@ using namespace std::chrono_literals;
 using testing::AssistantShell;
 using testing::eventually_holds;
 
-// A core that answers the event poll from its script (an empty script: no event) and the workspace list;
-// every other command is dropped unanswered. It runs until its queue's last sender is gone.
-class WorkspaceCore {
- public:
-  WorkspaceCore() {
-    auto [tx, rx] = actor::make_command_queue<CoreCommand>();
-    sender_ = std::move(tx);
-    thread_ = std::thread([this, rx = std::move(rx)]() mutable { serve(rx); });
-  }
-  ~WorkspaceCore() {
-    stopping_ = true;
-    thread_.join();
-  }
-
-  CoreCommandSender take_sender() { return std::move(*std::exchange(sender_, std::nullopt)); }
-  void script(CoreEvent event) {
-    std::lock_guard lock(mutex_);
-    events_.push_back(std::move(event));
-  }
-  int workspace_lists() const { return workspace_lists_.load(); }
-
- private:
-  void serve(CoreCommandReceiver& rx) {
-    while (!stopping_) {
-      auto taken = rx.try_take();
-      if (taken.ended) return;
-      if (!taken.item) {
-        std::this_thread::sleep_for(1ms);
-        continue;
-      }
-      CoreCommand& cmd = *taken.item;
-      if (cmd.kind() == CommandKind::PollEvents) {
-        std::optional<CoreEvent> next;
-        {
-          std::lock_guard lock(mutex_);
-          if (!events_.empty()) {
-            next = std::move(events_.front());
-            events_.pop_front();
-          }
-        }
-        cmd.as<commands::PollEvents>().reply.send(std::move(next));
-      } else if (cmd.kind() == CommandKind::ListWorkspaces) {
-        WorkspaceInfo acme;
-        acme.id = "w-1";
-        acme.slug = "acme";
-        acme.name = "Acme";
-        ++workspace_lists_;
-        cmd.as<commands::ListWorkspaces>().reply.send(velnor::WorkspaceList{{acme}, "w-1"});
-      }
-    }
-  }
-
-  std::optional<CoreCommandSender> sender_;
-  std::mutex mutex_;
-  std::deque<CoreEvent> events_;
-  std::atomic<int> workspace_lists_{0};
-  std::atomic<bool> stopping_{false};
-  std::thread thread_;
-};
-
-// A port that was free a moment ago.
-std::uint16_t unused_port() {
-  boost::asio::io_context io;
-  boost::asio::ip::tcp::acceptor probe(io, {boost::asio::ip::make_address_v4("127.0.0.1"), 0});
-  return probe.local_endpoint().port();
-}
-
 TEST(AssistantEndToEnd, EventsToolsAndChatThroughTheOwnMcpServer) {
   std::vector<std::span<const shell::CommandRow>> rows{mcp_command_rows(), event_command_rows()};
   AssistantShell a(rows);
-  WorkspaceCore core;
   std::shared_ptr<AppState> app_state =
       AppState::degraded("default", "/nonexistent/velnor.db.rk", "not opened", {"http://k", "http://h", {}});
-  app_state->server.with([&](ServerPart& s) {
-    s.core_tx = core.take_sender();
-    s.core_event_signal = InboundNotify();
-  });
   a.shell.app().state.manage(app_state);
+  // The core answers the event poll from `events` (none left: no event) and lists one workspace.
+  testing::FakeCore core(*app_state);
+  std::mutex events_mutex;
+  std::deque<CoreEvent> events;
+  core.on<commands::PollEvents>([&](const commands::PollEvents&) -> CommandResult<commands::PollEvents> {
+    std::lock_guard lock(events_mutex);
+    if (events.empty()) return std::optional<CoreEvent>();
+    std::optional<CoreEvent> next(std::move(events.front()));
+    events.pop_front();
+    return next;
+  });
+  core.on<commands::ListWorkspaces>([](const commands::ListWorkspaces&) -> CommandResult<commands::ListWorkspaces> {
+    WorkspaceInfo acme;
+    acme.id = "w-1";
+    acme.slug = "acme";
+    acme.name = "Acme";
+    return velnor::WorkspaceList{{acme}, "w-1"};
+  });
 
-  // The MCP server as the last launch left it switched on.
-  const std::uint16_t port = unused_port();
-  plant(a.data() / "mcp.json", R"({"enabled": true, "port": )" + std::to_string(port) + R"(, "token": ")" +
-                                   std::string(testing::kMcpTestToken) + "\"}");
+  // The MCP server as the last launch left it switched on, on a port of the system's choice.
+  plant(a.data() / "mcp.json",
+        R"({"enabled": true, "port": 0, "token": ")" + std::string(testing::kMcpTestToken) + "\"}");
   load_mcp_config(a.shell.app(), a.data());
   ASSERT_TRUE(eventually_holds([&] { return running_mcp_endpoint(*a.shell.app().state.get<McpState>()).has_value(); }));
 
@@ -145,11 +88,14 @@ TEST(AssistantEndToEnd, EventsToolsAndChatThroughTheOwnMcpServer) {
     return f.directory;
   }));
   ASSERT_TRUE(built);
-  core.script(event);
+  {
+    std::lock_guard lock(events_mutex);
+    events.push_back(event);
+  }
   ASSERT_EQ(a.invoke("start_events").ok, true);
   ASSERT_TRUE(eventually_holds([&] { return a.status().forwarded == 1; }));
   ASSERT_TRUE(a.turns_done());
-  EXPECT_EQ(core.workspace_lists(), 1);
+  EXPECT_EQ(core.count_of<commands::ListWorkspaces>(), 1u);
   const auto lines = a.lines_read();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], turn_line(format_event_turn(built->body)));

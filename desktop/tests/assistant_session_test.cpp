@@ -209,8 +209,11 @@ TEST_F(AssistantSession, StopEndsTheAgentAndSettlesPendingChat) {
   ASSERT_TRUE(asked.ok);
   EXPECT_EQ(a.invoke("assistant_stop").body, "null");
   EXPECT_FALSE(a.status().is_running);
-  ASSERT_TRUE(eventually_holds([&] { return a.status().pending_chat == 0; }));
-  EXPECT_EQ(a.chat_lines().back(), "note: The session ended before that was answered \u2014 stopped.");
+  ASSERT_TRUE(eventually_holds([&] {
+    const auto lines = a.chat_lines();
+    return !lines.empty() && lines.back() == "note: The session ended before that was answered \u2014 stopped.";
+  })) << ::testing::PrintToString(a.chat_lines());
+  EXPECT_EQ(a.status().pending_chat, 0u);
   EXPECT_EQ(a.log_lines().back(), "info: Session stopped");
   EXPECT_TRUE(a.status().last_error.empty());
   for (const auto& line : a.log_lines()) EXPECT_EQ(line.find("Session ended"), std::string::npos);
@@ -226,6 +229,15 @@ TEST_F(AssistantSession, StopEndsTheAgentAndSettlesPendingChat) {
 }
 
 TEST_F(AssistantSession, AccountChange) {
+  // Idle: the transcript is emptied, nothing is logged or announced.
+  chat_now(a.shell.app(), "you", "x");
+  const auto events = a.shell.fakes().events.events().size();
+  stop_assistant_for_account_change(a.shell.app());
+  EXPECT_TRUE(a.chat().empty());
+  EXPECT_TRUE(a.log().empty());
+  EXPECT_EQ(a.shell.fakes().events.events().size(), events);
+
+  // Running: the session stops too, with its note in the log.
   a.configure();
   a.start_ready();
   chat("[[text hi]]");
@@ -236,15 +248,6 @@ TEST_F(AssistantSession, AccountChange) {
   EXPECT_EQ(a.log_lines().back(), "info: Session stopped \u2014 the signed-in account changed");
   EXPECT_TRUE(a.state().with([](const AssistantFields& f) { return f.directory.self_user_id.empty(); }));
   ASSERT_TRUE(eventually_holds([&] { return a.idle(); }));
-
-  // Idle: the transcript is emptied, nothing is logged or announced.
-  chat_now(a.shell.app(), "you", "x");
-  const auto events = a.shell.fakes().events.events().size();
-  const auto entries = a.log().size();
-  stop_assistant_for_account_change(a.shell.app());
-  EXPECT_TRUE(a.chat().empty());
-  EXPECT_EQ(a.log().size(), entries);
-  EXPECT_EQ(a.shell.fakes().events.events().size(), events);
 }
 
 TEST_F(AssistantSession, TwoQuickStartsAndAStartThatAStopOvertook) {
@@ -273,7 +276,8 @@ TEST_F(AssistantSession, AnAgentThatEndsAtOnceIsNotLeftRunning) {
   a.configure();
   a.stand_in(R"({"session": {"exitAtStart": 7}})");
   EXPECT_EQ(a.invoke("assistant_start").body, "null");
-  ASSERT_TRUE(eventually_holds([&] { return a.idle(); }));
+  // The end is logged just after the state shows it.
+  ASSERT_TRUE(eventually_holds([&] { return a.idle() && a.log().size() == 2; })) << ::testing::PrintToString(a.log_lines());
   EXPECT_EQ(a.status().last_error, "the Claude CLI exited with status exit code: 7");
   EXPECT_EQ(a.log_lines(), (std::vector<std::string>{"info: Started the Claude CLI (2.0.0 (stand-in))",
                                                      "info: Session ended \u2014 the Claude CLI exited with status exit code: 7"}));

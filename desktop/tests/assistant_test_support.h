@@ -3,6 +3,7 @@
 // placed as `claude` in a folder of the test's own (with its settings file and its record), and waits for
 // what the session's tasks change.
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -107,7 +108,15 @@ class AssistantShell {
   void start_ready() {
     const auto answer = invoke("assistant_start");
     ASSERT_TRUE(answer.ok) << answer.body;
-    ASSERT_TRUE(eventually_holds([&] { return !status().session_id.empty(); }));
+    // Ready once the agent has told its initialisation, whose log entry follows the status by a moment.
+    ASSERT_TRUE(eventually_holds([&] {
+      const auto entries = log();
+      const auto newest = [&](std::string_view summary) {
+        return std::find_if(entries.rbegin(), entries.rend(),
+                            [&](const LogEntry& e) { return e.summary.starts_with(summary); });
+      };
+      return !status().session_id.empty() && newest("Session ready") < newest("Started the Claude CLI");
+    }));
   }
 
   Status status() { return state().with([](const AssistantFields& f) { return f.status; }); }
@@ -136,9 +145,16 @@ class AssistantShell {
   bool idle() {
     return state().with([](const AssistantFields& f) { return !f.status.is_running && !f.session && !f.starting; });
   }
-  /// Waits until every turn written has had its result.
+  /// Waits until every turn written has had its result and each result's log entry is in (the entry
+  /// follows the result's count by a moment).
   bool turns_done() {
-    return eventually_holds([&] { return state().with([](const AssistantFields& f) { return f.pending_turns.empty(); }); });
+    return eventually_holds([&] {
+      return state().with([](const AssistantFields& f) {
+        const auto logged = std::count_if(f.log.begin(), f.log.end(),
+                                          [](const LogEntry& e) { return e.summary.starts_with("Turn finished"); });
+        return f.pending_turns.empty() && static_cast<std::uint64_t>(logged) >= f.status.turns;
+      });
+    });
   }
 
   shell::testing::TestShell shell;
