@@ -30,13 +30,17 @@ AssistantDirectory directory_of(AssistantState& assistant) {
   return assistant.with([](const AssistantFields& f) { return f.directory; });
 }
 
+// The assistant's state as the setup registered it, its directory seeded with an earlier account's.
 std::shared_ptr<AssistantState> assistant_in(FakeCoreShell& s) {
-  auto assistant = std::make_shared<AssistantState>(AssistantConfig{});
+  auto assistant = s.app().state.get<AssistantState>();
+  if (!assistant) {
+    assistant = std::make_shared<AssistantState>(AssistantConfig{});
+    s.app().state.manage(assistant);
+  }
   assistant->with([](AssistantFields& f) {
     f.directory.self_user_id = "before";
-    f.directory.conversation_directory["dm:old"] = DirectoryEntry{"old", "dm"};
+    f.directory.conversation_directory = {{"dm:old", DirectoryEntry{"old", "dm"}}};
   });
-  s.fakes().app.state.manage(assistant);
   return assistant;
 }
 
