@@ -2,6 +2,8 @@
 
 #include <stdlib.h>
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "desktop/assistant/assistant_announce.h"
@@ -251,21 +253,27 @@ TEST_F(AssistantSession, AccountChange) {
 }
 
 TEST_F(AssistantSession, TwoQuickStartsAndAStartThatAStopOvertook) {
+  // The search's "--version" is held until the gate file is in place, so each start stays in its probe
+  // for as long as the test needs.
   a.configure();
-  a.stand_in(R"({"versionDelayMs": 1500})");
+  a.stand_in(R"({"versionGate": "gate"})");
+  const auto gate = a.bin() / "gate";
   auto first = a.shell.start("assistant_start", shell::testing::TestShell::payload("{}"));
   ASSERT_TRUE(eventually_holds([&] { return a.state().with([](const AssistantFields& f) { return f.starting; }); }));
   const auto second = a.invoke("assistant_start");
   EXPECT_FALSE(second.ok);
   EXPECT_EQ(second.body, "the session is already running");
+  testing::plant(gate, "");
   EXPECT_EQ(shell::testing::wait_answer(first).body, "null");
   EXPECT_TRUE(a.status().is_running);
   EXPECT_EQ(a.invoke("assistant_stop").body, "null");
   ASSERT_TRUE(eventually_holds([&] { return a.idle(); }));
 
+  std::filesystem::remove(gate);
   auto overtaken = a.shell.start("assistant_start", shell::testing::TestShell::payload("{}"));
   ASSERT_TRUE(eventually_holds([&] { return a.state().with([](const AssistantFields& f) { return f.starting; }); }));
   EXPECT_EQ(a.invoke("assistant_stop").body, "null");
+  testing::plant(gate, "");
   const auto answer = shell::testing::wait_answer(overtaken);
   EXPECT_FALSE(answer.ok);
   EXPECT_EQ(answer.body, "the session was stopped while it was starting");
@@ -338,7 +346,8 @@ TEST_F(AssistantSession, ProbeOutcomes) {
   EXPECT_EQ(a.invoke("assistant_probe").body,
             R"({"path":")" + a.cli().string() +
                 R"x(","version":"2.0.0 (stand-in)","isFound":true,"source":"the path set in Preferences","detail":""})x");
-  const CliLimits limits{2s, 2s};
+  // Limits only bound a run that hangs; an answer comes long before them, however busy the machine.
+  const CliLimits limits{20s, 20s};
   const CliProbe found = find_claude_cli("", {a.bin().string(), std::nullopt}, limits);
   EXPECT_EQ(found.source, "found automatically");
   EXPECT_EQ(found.path, a.cli().string());

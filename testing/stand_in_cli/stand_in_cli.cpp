@@ -7,7 +7,7 @@
 //                                              messages on standard output
 //
 // Its folder may hold stand_in.json, which shapes the answers (all keys optional):
-//   {"version": "2.0.0 (stand-in)", "versionExit": 0, "versionHang": false, "versionDelayMs": 0,
+//   {"version": "2.0.0 (stand-in)", "versionExit": 0, "versionHang": false, "versionGate": null,
 //    "test": {"stdout": "...", "stderr": "...", "exit": 0, "hang": false},
 //    "session": {"init": true, "model": "stand-in-model", "tools": [...], "exitAtStart": null,
 //                "stderrAtStart": null}}
@@ -146,7 +146,12 @@ void emit(const Value& message) {
 
 int answer_version(const Value& config) {
   if (flag(at(config, "versionHang"))) hang();
-  std::this_thread::sleep_for(std::chrono::milliseconds(int_or(at(config, "versionDelayMs"), 0)));
+  // Held until the test puts the gate file (a name in this folder) in place, for at most a minute.
+  if (const std::string gate = text_or(at(config, "versionGate"), ""); !gate.empty()) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!fs::exists(g_folder / gate) && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   std::cout << text_or(at(config, "version"), "2.0.0 (stand-in)") << '\n';
   return static_cast<int>(int_or(at(config, "versionExit"), 0));
 }
