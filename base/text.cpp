@@ -58,6 +58,25 @@ std::size_t sequence_length(std::string_view s, std::size_t pos, std::size_t& ba
   return need + 1;
 }
 
+// True when the `len` bytes at `s`, fewer than sixteen, are all ASCII: two overlapping words cover them.
+bool all_ascii_short(const unsigned char* s, std::size_t len) noexcept {
+  if (len >= 8) {
+    std::uint64_t a, b;
+    __builtin_memcpy(&a, s, 8);
+    __builtin_memcpy(&b, s + len - 8, 8);
+    return !((a | b) & 0x8080808080808080ULL);
+  }
+  if (len >= 4) {
+    std::uint32_t a, b;
+    __builtin_memcpy(&a, s, 4);
+    __builtin_memcpy(&b, s + len - 4, 4);
+    return !((a | b) & 0x80808080U);
+  }
+  unsigned char any = 0;
+  for (std::size_t i = 0; i < len; ++i) any |= s[i];
+  return any < 0x80;
+}
+
 }  // namespace
 
 std::optional<char32_t> next_scalar(std::string_view bytes, std::size_t& pos) noexcept {
@@ -73,23 +92,29 @@ std::optional<char32_t> next_scalar(std::string_view bytes, std::size_t& pos) no
 }
 
 std::size_t valid_utf8_prefix(std::string_view bytes) noexcept {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  const std::size_t n = bytes.size();
+  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
   std::size_t pos = 0;
-  while (pos < bytes.size()) {
-    // ASCII fast path, eight bytes at a time.
-    while (pos + 8 <= bytes.size()) {
-      std::uint64_t w;
-      __builtin_memcpy(&w, bytes.data() + pos, 8);
-      if (w & 0x8080808080808080ULL) break;
-      pos += 8;
+  while (pos < n) {
+    // ASCII fast path: sixteen bytes at a time, then the tail in two overlapping words.
+    while (pos + 16 <= n) {
+      std::uint64_t a, b;
+      __builtin_memcpy(&a, s + pos, 8);
+      __builtin_memcpy(&b, s + pos + 8, 8);
+      if ((a | b) & kHighBits) break;
+      pos += 16;
     }
-    if (pos >= bytes.size()) break;
+    if (n - pos < 16 && all_ascii_short(s + pos, n - pos)) break;
+    while (pos < n && s[pos] < 0x80) ++pos;
+    if (pos >= n) break;
     std::size_t bad = 0;
     char32_t c = 0;
-    const std::size_t n = sequence_length(bytes, pos, bad, c);
-    if (n == 0) return pos;
-    pos += n;
+    const std::size_t len = sequence_length(bytes, pos, bad, c);
+    if (len == 0) return pos;
+    pos += len;
   }
-  return bytes.size();
+  return n;
 }
 
 bool is_valid_utf8(std::string_view bytes) noexcept { return valid_utf8_prefix(bytes) == bytes.size(); }

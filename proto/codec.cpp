@@ -42,7 +42,7 @@ bool read_varint_slow(Reader& r, std::uint64_t& out) {
   return fail(r, "invalid varint");
 }
 
-bool read_key(Reader& r, std::uint32_t& number, WireType& wt) {
+bool read_key_slow(Reader& r, std::uint32_t& number, WireType& wt) {
   std::uint64_t key;
   if (!read_varint(r, key)) return false;
   if (key > 0xFFFFFFFFull) {
@@ -66,7 +66,50 @@ bool advance(Reader& r, std::uint64_t n) {
   r.p += n;
   return true;
 }
+
+// A varint at `p`, not past `end`; nullptr where there is none.
+const std::uint8_t* scan_varint(const std::uint8_t* p, const std::uint8_t* end, std::uint64_t& out) noexcept {
+  std::uint64_t v = 0;
+  for (unsigned shift = 0; shift < 64 && p < end; shift += 7) {
+    const std::uint8_t b = *p++;
+    v |= static_cast<std::uint64_t>(b & 0x7F) << shift;
+    if (b < 0x80) {
+      out = v;
+      return p;
+    }
+  }
+  return nullptr;
+}
+
+// The value of wire type `wt` at `p` skipped, not past `end`; nullptr where it cannot be (groups too).
+const std::uint8_t* scan_value(const std::uint8_t* p, const std::uint8_t* end, std::uint64_t wt) noexcept {
+  std::uint64_t v;
+  const auto left = static_cast<std::uint64_t>(end - p);
+  switch (wt) {
+    case 0: return scan_varint(p, end, v);
+    case 1: return left >= 8 ? p + 8 : nullptr;
+    case 5: return left >= 4 ? p + 4 : nullptr;
+    case 2:
+      p = scan_varint(p, end, v);
+      return p && v <= static_cast<std::uint64_t>(end - p) ? p + v : nullptr;
+    default: return nullptr;
+  }
+}
 }  // namespace
+
+std::size_t count_occurrences(const Reader& r, std::uint32_t number) noexcept {
+  const std::uint8_t* end = r.limit < r.end ? r.limit : r.end;
+  const std::uint8_t* p = scan_value(r.p, end, 2);
+  std::size_t count = 1;
+  while (p && p < end) {
+    std::uint64_t key;
+    p = scan_varint(p, end, key);
+    if (!p) break;
+    if (key >> 3 == number) ++count;
+    p = scan_value(p, end, key & 7);
+  }
+  return count;
+}
 
 bool skip_field(WireType wt, std::uint32_t number, Reader& r, std::uint32_t depth) {
   if (depth == 0) return fail(r, "recursion limit reached");

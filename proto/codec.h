@@ -69,19 +69,22 @@ inline constexpr std::size_t kListAllowanceFactor = 32;
 inline constexpr std::size_t kMapNodeOverhead = 32;
 
 /// A cursor over the bytes of one frame. `err` receives the description of the first failure;
-/// `allowance` is what the frame's lists may still take in memory (see reader_over).
+/// `allowance` is what the frame's lists may still take in memory (see reader_over); `limit` is the end of
+/// the innermost message being decoded (the frame's end at the top), where a list's remaining elements
+/// are counted before its buffer is sized.
 struct Reader {
   const std::uint8_t* p;
   const std::uint8_t* end;
   ProtoDecodeError* err;
   std::size_t allowance = 0;
+  const std::uint8_t* limit = end;
   std::size_t remaining() const noexcept { return static_cast<std::size_t>(end - p); }
 };
 
 /// A reader over a whole frame, with the allowance of its length.
 inline Reader reader_over(std::span<const std::uint8_t> bytes, ProtoDecodeError& err) {
   return Reader{bytes.data(), bytes.data() + bytes.size(), &err,
-                kListAllowanceFloor + kListAllowanceFactor * bytes.size()};
+                kListAllowanceFloor + kListAllowanceFactor * bytes.size(), bytes.data() + bytes.size()};
 }
 
 // ---- primitives (proto/codec.cpp) ----
@@ -90,7 +93,7 @@ bool fail(Reader& r, std::string_view description);
 bool fail_wire_type(Reader& r, WireType found, WireType expected);
 bool read_varint_slow(Reader& r, std::uint64_t& out);
 
-inline bool read_varint(Reader& r, std::uint64_t& out) {
+[[gnu::always_inline]] inline bool read_varint(Reader& r, std::uint64_t& out) {
   if (r.p < r.end && *r.p < 0x80) {
     out = *r.p++;
     return true;
@@ -98,14 +101,39 @@ inline bool read_varint(Reader& r, std::uint64_t& out) {
   return read_varint_slow(r, out);
 }
 
-/// Reads a field key and checks it: above 32 bits, then wire type 6 or 7, then field number 0.
-bool read_key(Reader& r, std::uint32_t& number, WireType& wt);
+bool read_key_slow(Reader& r, std::uint32_t& number, WireType& wt);
+
+/// Reads a field key and checks it: above 32 bits, then wire type 6 or 7, then field number 0. Keys of
+/// one or two bytes (field numbers below 2048) are read here; longer ones and every failure out of line.
+inline bool read_key(Reader& r, std::uint32_t& number, WireType& wt) {
+  if (r.remaining() >= 2) {
+    std::uint32_t key = r.p[0];
+    std::size_t n = 1;
+    if (key >= 0x80) {
+      if (r.p[1] >= 0x80) return read_key_slow(r, number, wt);
+      key = (key & 0x7F) | (static_cast<std::uint32_t>(r.p[1]) << 7);
+      n = 2;
+    }
+    if ((key & 7) <= 5 && key >= 8) {
+      number = key >> 3;
+      wt = static_cast<WireType>(key & 7);
+      r.p += n;
+      return true;
+    }
+  }
+  return read_key_slow(r, number, wt);
+}
+
+/// How many occurrences of field `number` the innermost message holds from the one whose key was just
+/// read up to its end (`r.limit`), that one included; counting stops early, at what it has seen, where
+/// the bytes would not decode or a group begins.
+std::size_t count_occurrences(const Reader& r, std::uint32_t number) noexcept;
 
 /// Skips the value of an undefined field of wire type `wt` (groups up to their own end-group key).
 bool skip_field(WireType wt, std::uint32_t number, Reader& r, std::uint32_t depth);
 
 /// Reads a length prefix that must fit in what is left of the frame.
-inline bool read_length(Reader& r, std::size_t& len) {
+[[gnu::always_inline]] inline bool read_length(Reader& r, std::size_t& len) {
   std::uint64_t v;
   if (!read_varint(r, v)) return false;
   if (v > r.remaining()) return fail(r, "buffer underflow");
@@ -120,14 +148,17 @@ inline bool take_allowance(Reader& r, std::size_t bytes) {
   return true;
 }
 
-/// Makes room for one more element of `list`, paying for the grown buffer from the allowance before it is
-/// allocated (the list doubles, as the standard library would grow it); the old buffer's share comes
-/// back once it is gone. So what the lists hold at any moment, both buffers of a move included, stays
-/// within the allowance.
+/// Makes room for one more element of `list`, field `number` of the innermost message, paying for the
+/// grown buffer from the allowance before it is allocated; the old buffer's share comes back once it is
+/// gone. So what the lists hold at any moment, both buffers of a move included, stays within the
+/// allowance. A full list is sized for every element still ahead in its message, and at least doubles,
+/// so a list is usually allocated once and its elements never moved.
 template <class T>
-bool make_room(Reader& r, std::vector<T>& list) {
+bool make_room(Reader& r, std::vector<T>& list, std::uint32_t number) {
   if (list.size() < list.capacity()) return true;
-  const std::size_t grown = list.empty() ? 1 : 2 * list.size();
+  const std::size_t counted = list.size() + count_occurrences(r, number);
+  const std::size_t doubled = list.empty() ? 1 : 2 * list.size();
+  const std::size_t grown = counted > doubled ? counted : doubled;
   const std::size_t old = list.capacity() * sizeof(T);
   if (!take_allowance(r, grown * sizeof(T))) return false;
   list.reserve(grown);

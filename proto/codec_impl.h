@@ -21,10 +21,10 @@ bool merge_message(WireType wt, T& msg, Reader& r, std::uint32_t depth) {
 /// One element of a repeated message field (the `*_merge_repeated` readers): appended only when it
 /// decoded completely, so a failure leaves the list as it was.
 template <class T>
-bool merge_repeated(WireType wt, std::vector<T>& list, Reader& r, std::uint32_t depth) {
+bool merge_repeated(WireType wt, std::vector<T>& list, std::uint32_t number, Reader& r, std::uint32_t depth) {
   if (wt != WireType::LengthDelimited) return fail_wire_type(r, wt, WireType::LengthDelimited);
   if (depth == 0) return fail(r, "recursion limit reached");
-  if (!make_room(r, list)) return false;
+  if (!make_room(r, list, number)) return false;
   list.emplace_back();
   if (!merge_loop(list.back(), r, depth - 1)) {
     list.pop_back();
@@ -45,27 +45,50 @@ bool merge_map_entry(std::map<std::string, V>& map, Reader& r, std::uint32_t dep
   return true;
 }
 
+/// True when `len` bytes at `p`, fewer than sixteen, are all ASCII (two overlapping words cover them):
+/// most strings of the protocol are short ids and names, checked here without a call.
+inline bool short_ascii(const std::uint8_t* p, std::size_t len) noexcept {
+  if (len >= 8) {
+    std::uint64_t a, b;
+    std::memcpy(&a, p, 8);
+    std::memcpy(&b, p + len - 8, 8);
+    return !((a | b) & 0x8080808080808080ULL);
+  }
+  if (len >= 4) {
+    std::uint32_t a, b;
+    std::memcpy(&a, p, 4);
+    std::memcpy(&b, p + len - 4, 4);
+    return !((a | b) & 0x80808080U);
+  }
+  std::uint8_t any = 0;
+  for (std::size_t i = 0; i < len; ++i) any |= p[i];
+  return any < 0x80;
+}
+
+/// A string field's value, checked as UTF-8 in the frame before it is copied out.
 inline bool read_string_into(std::string& out, WireType wt, Reader& r) {
   if (wt != WireType::LengthDelimited) return fail_wire_type(r, wt, WireType::LengthDelimited);
   std::size_t len = 0;
   if (!read_length(r, len)) return false;
-  out.assign(reinterpret_cast<const char*>(r.p), len);
-  r.p += len;
-  if (!is_valid_utf8(out)) {
-    out.clear();
+  const char* text = reinterpret_cast<const char*>(r.p);
+  if (!(len < 16 && short_ascii(r.p, len)) && !is_valid_utf8(std::string_view(text, len))) {
     return fail(r, "invalid string value: data is not UTF-8 encoded");
   }
+  // The value replaces any earlier one; appending to the emptied string spares assign's general path.
+  out.clear();
+  out.append(text, len);
+  r.p += len;
   return true;
 }
 
-/// Decodes one occurrence of a field held in `slot`.
+/// Decodes one occurrence of field `number`, held in `slot`.
 template <class M>
-bool decode_value(M& slot, WireType wt, Reader& r, std::uint32_t depth) {
+bool decode_value(M& slot, std::uint32_t number, WireType wt, Reader& r, std::uint32_t depth) {
   if constexpr (std::is_same_v<M, std::string>) {
     return read_string_into(slot, wt, r);
   } else if constexpr (std::is_same_v<M, Bytes>) {
     if (wt != WireType::LengthDelimited) return fail_wire_type(r, wt, WireType::LengthDelimited);
-    std::size_t len;
+    std::size_t len = 0;
     if (!read_length(r, len)) return false;
     slot.assign(r.p, r.p + len);
     r.p += len;
@@ -82,7 +105,7 @@ bool decode_value(M& slot, WireType wt, Reader& r, std::uint32_t depth) {
     return true;
   } else if constexpr (std::is_same_v<M, std::vector<std::string>>) {
     if (wt != WireType::LengthDelimited) return fail_wire_type(r, wt, WireType::LengthDelimited);
-    if (!make_room(r, slot)) return false;
+    if (!make_room(r, slot, number)) return false;
     slot.emplace_back();
     if (!read_string_into(slot.back(), wt, r)) {
       slot.pop_back();
@@ -90,7 +113,7 @@ bool decode_value(M& slot, WireType wt, Reader& r, std::uint32_t depth) {
     }
     return true;
   } else if constexpr (is_vector<M>::value) {
-    return merge_repeated(wt, slot, r, depth);
+    return merge_repeated(wt, slot, number, r, depth);
   } else if constexpr (is_optional<M>::value) {
     if (!slot) slot.emplace();
     return merge_message(wt, *slot, r, depth);
@@ -132,50 +155,84 @@ bool merge_oneof_alternative(std::optional<V>& slot, WireType wt, Reader& r, std
   return true;
 }
 
-template <class V>
-struct OneofDispatch {
-  using Fn = bool (*)(std::optional<V>&, WireType, Reader&, std::uint32_t);
-  static constexpr std::size_t kMaxTag = [] {
+/// The reader of row I of message T's table, with the row's context added to a failure.
+template <class T, std::size_t I>
+bool decode_row(T& msg, WireType wt, Reader& r, std::uint32_t depth) {
+  constexpr const auto& f = std::get<I>(schema::Fields<T>::list);
+  const bool ok = decode_value(msg.*f.member, f.number, wt, r, depth);
+  if (!ok && adds_context<T>()) push_context(r, schema::Fields<T>::name, f.name);
+  return ok;
+}
+
+/// The reader of alternative J of the oneof in row I of message T's table.
+template <class T, std::size_t I, std::size_t J>
+bool decode_oneof_row(T& msg, WireType wt, Reader& r, std::uint32_t depth) {
+  constexpr const auto& f = std::get<I>(schema::Fields<T>::list);
+  using V = typename std::remove_cvref_t<decltype(msg.*f.member)>::value_type;
+  const bool ok = merge_oneof_alternative<V, J>(msg.*f.member, wt, r, depth);
+  if (!ok && adds_context<T>()) push_context(r, schema::Fields<T>::name, f.name);
+  return ok;
+}
+
+/// Message T's readers indexed by field number (a oneof's alternatives by their tags), so that a field
+/// finds its reader in one step whatever the size of its message; numbers without a reader are skipped.
+template <class T>
+struct FieldDispatch {
+  using Reader_ = bool (*)(T&, WireType, Reader&, std::uint32_t);
+  static constexpr const auto& list = schema::Fields<T>::list;
+  static constexpr std::size_t kRows = std::tuple_size_v<std::remove_cvref_t<decltype(list)>>;
+
+  template <std::size_t I>
+  static constexpr std::uint32_t max_number_of_row() {
+    using F = std::remove_cvref_t<decltype(std::get<I>(list))>;
+    if constexpr (is_oneof<F>::value) {
+      using V = typename std::remove_cvref_t<decltype(std::declval<T&>().*std::get<I>(list).member)>::value_type;
+      std::uint32_t m = 0;
+      for (auto t : schema::Tags<V>::tags) m = t > m ? t : m;
+      return m;
+    } else {
+      return std::get<I>(list).number;
+    }
+  }
+  static constexpr std::uint32_t kMaxNumber = [] {
     std::uint32_t m = 0;
-    for (auto t : schema::Tags<V>::tags) m = t > m ? t : m;
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+      ((m = max_number_of_row<I>() > m ? max_number_of_row<I>() : m), ...);
+    }(std::make_index_sequence<kRows>{});
     return m;
   }();
-  template <std::size_t... I>
-  static constexpr std::array<Fn, kMaxTag + 1> build(std::index_sequence<I...>) {
-    std::array<Fn, kMaxTag + 1> table{};
-    ((table[schema::Tags<V>::tags[I]] = &merge_oneof_alternative<V, I>), ...);
-    return table;
+  // Field numbers are small and dense in this protocol; a table of pointers per message is cheap.
+  static_assert(kMaxNumber < 1024, "a message with field numbers this large needs a sparse reader table");
+
+  template <std::size_t I, std::size_t... J>
+  static constexpr void add_oneof(std::array<Reader_, kMaxNumber + 1>& table, std::index_sequence<J...>) {
+    using V = typename std::remove_cvref_t<decltype(std::declval<T&>().*std::get<I>(list).member)>::value_type;
+    ((table[schema::Tags<V>::tags[J]] = &decode_oneof_row<T, I, J>), ...);
   }
-  static constexpr std::array<Fn, kMaxTag + 1> table = build(std::make_index_sequence<V::kAlternatives>{});
-  static constexpr bool has(std::uint32_t tag) { return tag <= kMaxTag && table[tag] != nullptr; }
+  template <std::size_t I>
+  static constexpr void add_row(std::array<Reader_, kMaxNumber + 1>& table) {
+    using F = std::remove_cvref_t<decltype(std::get<I>(list))>;
+    if constexpr (is_oneof<F>::value) {
+      using V = typename std::remove_cvref_t<decltype(std::declval<T&>().*std::get<I>(list).member)>::value_type;
+      add_oneof<I>(table, std::make_index_sequence<V::kAlternatives>{});
+    } else {
+      table[std::get<I>(list).number] = &decode_row<T, I>;
+    }
+  }
+  static constexpr std::array<Reader_, kMaxNumber + 1> table = [] {
+    std::array<Reader_, kMaxNumber + 1> t{};
+    [&]<std::size_t... I>(std::index_sequence<I...>) { (add_row<I>(t), ...); }(std::make_index_sequence<kRows>{});
+    return t;
+  }();
 };
 
 template <class T>
 bool merge_field(T& msg, std::uint32_t number, WireType wt, Reader& r, std::uint32_t depth) {
-  constexpr const auto& list = schema::Fields<T>::list;
-  bool handled = false;
-  bool ok = true;
-  [&]<std::size_t... I>(std::index_sequence<I...>) {
-    (void)((
-        [&] {
-          constexpr const auto& f = std::get<I>(list);
-          using F = std::remove_cvref_t<decltype(f)>;
-          if constexpr (is_oneof<F>::value) {
-            using V = typename std::remove_cvref_t<decltype(msg.*f.member)>::value_type;
-            if (!OneofDispatch<V>::has(number)) return false;
-            ok = OneofDispatch<V>::table[number](msg.*f.member, wt, r, depth);
-          } else {
-            if (number != f.number) return false;
-            ok = decode_value(msg.*f.member, wt, r, depth);
-          }
-          handled = true;
-          if (!ok && adds_context<T>()) push_context(r, schema::Fields<T>::name, f.name);
-          return true;
-        }() ||
-        ...));
-  }(std::make_index_sequence<std::tuple_size_v<std::remove_cvref_t<decltype(list)>>>{});
-  if (!handled) return skip_field(wt, number, r, depth);
-  return ok;
+  using D = FieldDispatch<T>;
+  if (number <= D::kMaxNumber) {
+    if (const auto read = D::table[number]) return read(msg, wt, r, depth);
+  }
+  return skip_field(wt, number, r, depth);
 }
 
 template <class T>
@@ -183,12 +240,15 @@ bool merge_loop(T& msg, Reader& r, std::uint32_t depth) {
   std::size_t len = 0;
   if (!read_length(r, len)) return false;
   const std::uint8_t* stop = r.p + len;
+  const std::uint8_t* outer = r.limit;
+  r.limit = stop;
   while (r.p < stop) {
     std::uint32_t number;
     WireType wt;
     if (!read_key(r, number, wt)) return false;
     if (!merge_field(msg, number, wt, r, depth)) return false;
   }
+  r.limit = outer;
   if (r.p != stop) return fail(r, "delimited length exceeded");
   return true;
 }

@@ -31,6 +31,25 @@ TEST(Utf8, ValidityTable) {
   for (const auto& c : cases) EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << testing::PrintToString(c.bytes);
 }
 
+TEST(Utf8, AsciiRunsOfEveryLengthAroundOneOtherByte) {
+  // ASCII is checked many bytes at a time: a stray byte at any place of any run is still found, and the
+  // bytes around a well-formed character are still checked.
+  for (std::size_t len = 1; len <= 48; ++len) {
+    for (std::size_t at = 0; at < len; ++at) {
+      std::string s(len, 'a');
+      s[at] = '\xFF';
+      EXPECT_FALSE(is_valid_utf8(s)) << len << " bytes, stray byte at " << at;
+      EXPECT_EQ(valid_utf8_prefix(s), at) << len << " bytes, stray byte at " << at;
+      if (at + 3 < len) {
+        s.replace(at, 3, "\xE2\x82\xAC");
+        EXPECT_TRUE(is_valid_utf8(s)) << len << " bytes, euro sign at " << at;
+        s[len - 1] = '\x80';
+        EXPECT_EQ(is_valid_utf8(s), false) << len << " bytes, euro sign at " << at << " and a stray last byte";
+      }
+    }
+  }
+}
+
 TEST(Utf8, LossyReplacesEachMaximalSubpartOnce) {
   struct Case {
     std::string in, out;

@@ -67,6 +67,7 @@ TEST(DecodeBounds, HonestListsDecode) {
   ASSERT_TRUE(got.has_value()) << got.error().to_string();
   const auto& posts = got->payload->get_if<OpenContext>()->posts;
   ASSERT_EQ(posts.size(), n);
+  EXPECT_EQ(posts.capacity(), n);  // sized once for every post, never grown and moved
   EXPECT_EQ(posts.back().id, "post-59999-0123456789");
 }
 

@@ -230,6 +230,23 @@ TEST(StreamFrameDecode, RepeatedAndNestedFields) {
       frame_of(Wire{}.m(19, Wire{}.s(5, "u").s(5, "v").s(5, "u").s(1, "ch:1"))));
   EXPECT_EQ(meta.member_users, (std::vector<std::string>{"u", "v", "u"}));
 
+  // A list is sized for the elements ahead of it in its message, not in the messages around it; an
+  // unknown group between elements, where that count stops, and a second occurrence of the message
+  // holding the list lose none of them.
+  const auto& grouped = payload_as<DraftList>(frame_of(
+      Wire{}.m(43, Wire{}.m(1, Wire{}.s(2, "a")).key(9, 3).u(1, 5).key(9, 4).m(1, Wire{}.s(2, "b"))
+                       .m(1, Wire{}.s(2, "c")))
+          .m(43, Wire{}.m(1, Wire{}.s(2, "d")))));
+  ASSERT_EQ(grouped.drafts.size(), 4u);
+  EXPECT_EQ(grouped.drafts[1].text, "b");
+  EXPECT_EQ(grouped.drafts[3].text, "d");
+  const auto& nested = payload_as<ConversationList>(frame_of(Wire{}.m(
+      18, Wire{}.m(2, Wire{}.s(5, "x").s(5, "y")).m(2, Wire{}.s(5, "z")).s(1, "me"))));
+  ASSERT_EQ(nested.conversations.size(), 2u);
+  EXPECT_EQ(nested.conversations[0].member_users, (std::vector<std::string>{"x", "y"}));
+  EXPECT_EQ(nested.conversations[0].member_users.capacity(), 2u);
+  EXPECT_EQ(nested.conversations[1].member_users, (std::vector<std::string>{"z"}));
+
   // A singular nested message arriving twice is merged.
   const auto& packages = payload_as<KeyPackageList>(frame_of(
       Wire{}.m(12, Wire{}.m(1, Wire{}.m(2, Wire{}.s(1, "D")).m(2, Wire{}.s(2, "R"))))));
@@ -253,6 +270,24 @@ TEST(StreamFrameDecode, RepeatedAndNestedFields) {
   EXPECT_EQ(error_of(Wire{}.m(43, Wire{}.u(1, 1))).context, (Ctx{{"DraftList", "drafts"}, {"StreamFrame", "payload"}}));
   EXPECT_EQ(error_of(Wire{}.m(41, Wire{}.s(2, "x"))).description,
             "invalid wire type: LengthDelimited (expected Varint)");
+}
+
+TEST(StreamFrameDecode, StringsOfEveryShortLengthAreCheckedWhole) {
+  // Short strings take a quicker check than long ones: a stray byte anywhere in them is still found,
+  // and well-formed text of more than one byte per character still passes.
+  for (std::size_t len = 1; len <= 40; ++len) {
+    for (std::size_t at = 0; at < len; ++at) {
+      std::string bad(len, 'a');
+      bad[at] = '\x80';
+      EXPECT_EQ(error_of(Wire{}.s(1, bad)).description, "invalid string value: data is not UTF-8 encoded")
+          << len << " bytes, stray byte at " << at;
+      if (at + 2 <= len) {
+        std::string good(len, 'a');
+        good.replace(at, 2, "\xc3\xa9");
+        EXPECT_EQ(frame_of(Wire{}.s(1, good)).stream_id, good) << len << " bytes, two-byte character at " << at;
+      }
+    }
+  }
 }
 
 TEST(StreamFrameDecode, ConversationListMaps) {
