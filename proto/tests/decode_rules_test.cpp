@@ -352,27 +352,27 @@ TEST(GenericReaders, BudgetAtTheEdges) {
   // Budget 0: refused before anything is read, list unchanged.
   std::vector<DeviceInfo> devices(1);
   auto r0 = reader(element);
-  EXPECT_FALSE(codec::merge_repeated(codec::WireType::LengthDelimited, devices, r0, 0));
+  EXPECT_FALSE(codec::merge_repeated(codec::WireType::LengthDelimited, devices, 1, r0, 0));
   EXPECT_EQ(err.description, "recursion limit reached");
   EXPECT_EQ(devices.size(), 1u);
   EXPECT_EQ(r0.p, element.bytes().data());
 
   // Budget 1: the element's scalars decode, a nested message or an unknown field inside it does not.
   auto r1 = reader(element);
-  EXPECT_TRUE(codec::merge_repeated(codec::WireType::LengthDelimited, devices, r1, 1));
+  EXPECT_TRUE(codec::merge_repeated(codec::WireType::LengthDelimited, devices, 1, r1, 1));
   ASSERT_EQ(devices.size(), 2u);
   EXPECT_EQ(devices[1].device_id, "d1");
 
   const Wire unknown = Wire{}.varint(3).raw(Wire{}.u(100, 1).bytes());
   auto r2 = reader(unknown);
-  EXPECT_FALSE(codec::merge_repeated(codec::WireType::LengthDelimited, devices, r2, 1));
+  EXPECT_FALSE(codec::merge_repeated(codec::WireType::LengthDelimited, devices, 1, r2, 1));
   EXPECT_EQ(err.description, "recursion limit reached");
   EXPECT_EQ(devices.size(), 2u);
 
   std::vector<KeyPackageEntry> entries;
   const Wire nested = Wire{}.varint(2).raw(Wire{}.m(2, Wire{}).bytes());
   auto r3 = reader(nested);
-  EXPECT_FALSE(codec::merge_repeated(codec::WireType::LengthDelimited, entries, r3, 1));
+  EXPECT_FALSE(codec::merge_repeated(codec::WireType::LengthDelimited, entries, 1, r3, 1));
   EXPECT_EQ(err.description, "recursion limit reached");
   EXPECT_EQ(err.context, (Ctx{{"KeyPackageEntry", "key_package"}}));
   EXPECT_TRUE(entries.empty());
