@@ -326,6 +326,22 @@ TEST_F(AssistantSession, StartRefusalsAndFailures) {
       << answer.body;
 }
 
+TEST_F(AssistantSession, AShimThatCannotStartPointsAtTheInstallationPage) {
+  // A ".cmd" started as itself that answers the search and then cannot be started any more.
+  const auto shim = a.bin() / "claude.cmd";
+  testing::plant(shim, "#!/bin/sh\nchmod a-x \"$0\"\necho 1.0\n");
+  std::filesystem::permissions(shim, std::filesystem::perms::owner_all);
+  a.configure([&](AssistantConfig& c) { c.cli_path = shim.string(); });
+  const auto answer = a.invoke("assistant_start");
+  EXPECT_FALSE(answer.ok);
+  EXPECT_EQ(answer.body, "could not start the Claude CLI at " + shim.string() +
+                             ": Permission denied. This is an npm `.cmd` shim, which cannot carry the session's "
+                             "arguments on Windows. Reinstall the CLI with the native installer (the installation "
+                             "page of the Claude CLI's documentation explains how), or point \"Claude CLI path\" in "
+                             "Preferences at a claude.exe.");
+  EXPECT_TRUE(a.idle());
+}
+
 TEST_F(AssistantSession, StartsAtLaunchOnlyWhenAsked) {
   a.configure();
   start_assistant_on_launch(a.shell.app());
