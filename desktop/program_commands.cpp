@@ -24,6 +24,8 @@
 #include "desktop/session/session_commands.h"
 #include "desktop/startup/startup_commands.h"
 #include "desktop/sync/sync_commands.h"
+#include "desktop/sync_state/sync_state_commands.h"
+#include "desktop/user_settings/user_settings_commands.h"
 #include "desktop/workspaces/leave_and_report_commands.h"
 #include "desktop/workspaces/open_channel_admin_commands.h"
 
@@ -56,6 +58,8 @@ std::span<const std::span<const CommandRow>> program_command_areas() {
       plugin_command_rows(),
       open_channel_command_rows(),
       assistant_command_rows(),
+      user_settings_command_rows(),
+      sync_state_command_rows(),
   };
   return areas;
 }
