@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "proto/client_frame.h"
@@ -35,6 +36,9 @@ struct DeviceRecord {
   /// The device's last self-presence report.
   bool focused = false;
   bool snoozed = false;
+  /// The device's push registration (handle_sync_state.cpp): empty until registered.
+  std::string push_platform;
+  std::string push_token;
 };
 
 struct StoredBackup {
@@ -59,6 +63,11 @@ struct UserRecord {
   std::string display_name;
   std::optional<proto::UserProfile> profile;
   std::map<std::string, proto::WorkspaceProfile> workspace_profiles;  // by workspace id
+  /// The user's sync state (handle_sync_state.cpp), the same for every device of the user.
+  std::map<std::string, proto::Draft> drafts;  // by conversation id
+  std::map<std::pair<std::string, std::string>, proto::Bookmark> bookmarks;  // by conversation and message id
+  std::map<std::string, proto::ArchivedConversation> archived;  // by conversation id
+  std::map<std::string, std::int64_t> read_cursors;  // last read time by conversation id
 };
 
 /// An MLS group as the router sequences it: the epoch its next commit must name, and its member devices.
@@ -261,6 +270,18 @@ void handle(Exchange& ex, const proto::ListScheduledRequest& r);
 void handle(Exchange& ex, const proto::CancelScheduledRequest& r);
 /// Fires the schedules due at `now_ms` (Router::tick).
 void fire_due_schedules(Router::State& state, std::int64_t now_ms);
+// Drafts, bookmarks, archives, read cursors and receipts, push registration (handle_sync_state.cpp).
+void handle(Exchange& ex, const proto::SaveDraftRequest& r);
+void handle(Exchange& ex, const proto::ListDraftsRequest& r);
+void handle(Exchange& ex, const proto::SetBookmarkRequest& r);
+void handle(Exchange& ex, const proto::ListBookmarksRequest& r);
+void handle(Exchange& ex, const proto::SetConversationArchivedRequest& r);
+void handle(Exchange& ex, const proto::ListArchivedConversationsRequest& r);
+void handle(Exchange& ex, const proto::SetReadCursorRequest& r);
+void handle(Exchange& ex, const proto::ListReadCursorsRequest& r);
+void handle(Exchange& ex, const proto::ListReadReceiptsRequest& r);
+void handle(Exchange& ex, const proto::RegisterPushTokenRequest& r);
+void handle(Exchange& ex, const proto::TestPushRequest& r);
 
 /// The requests whose sender awaits no answer (the router serves some of them). A refusal of one it does
 /// not serve would be taken by the client's next waiting request as its own, so those are dropped unanswered.
