@@ -24,11 +24,11 @@ using testing::RealCoreShells;
 using testing::RealDevice;
 using testing::text_of;
 
-constexpr const char* kTeam = "ws:team";
-constexpr std::int64_t kFarFuture = 4102444800000;  // 2100-01-01
+constexpr const char* kSettingsWorkspace = "ws:team";
+constexpr std::int64_t kYear2100Ms = 4102444800000;  // 2100-01-01
 
 /// The settings document that a command answered as a JSON string.
-json::Value settings_doc(const ReplyOutcome& answer) {
+json::Value settings_doc_of(const ReplyOutcome& answer) {
   const std::string text = json_text(answer);
   auto doc = json::parse(text);
   EXPECT_TRUE(doc && doc->is_object()) << "not a settings document: " << answer.body;
@@ -36,21 +36,21 @@ json::Value settings_doc(const ReplyOutcome& answer) {
 }
 
 /// `text` as a parsed document writes it, so that texts compare whatever the order of their keys.
-std::string canonical(std::string_view text) {
+std::string canonical_json(std::string_view text) {
   auto v = json::parse(text);
   EXPECT_TRUE(v) << "no JSON: " << text;
   return v ? json::to_text(*v) : std::string();
 }
 
 /// The value of the register at `path` (object keys from the document's top) as JSON text.
-std::string register_value(const json::Value& doc, std::initializer_list<std::string_view> path) {
+std::string settings_register(const json::Value& doc, std::initializer_list<std::string_view> path) {
   const json::Value* at = &doc;
   for (std::string_view key : path) at = &member(*at, key);
   return json::to_text(member(*at, "value"));
 }
 
 /// {"should_alert":…,"should_increment_unread":true} for one message.
-std::string decision(RealDevice& d, const std::string& conv, const std::string& workspace, bool mention,
+std::string alert_decision(RealDevice& d, const std::string& conv, const std::string& workspace, bool mention,
                      int week_minute) {
   return d.invoke("evaluate_notification", args({{"conv", conv},
                                                  {"workspaceId", workspace},
@@ -58,11 +58,11 @@ std::string decision(RealDevice& d, const std::string& conv, const std::string& 
                                                  {"localWeekMinute", week_minute}}))
       .body;
 }
-const std::string kAlerts = R"({"should_alert":true,"should_increment_unread":true})";
-const std::string kQuiet = R"({"should_alert":false,"should_increment_unread":true})";
+const std::string kAlertDecision = R"({"should_alert":true,"should_increment_unread":true})";
+const std::string kQuietDecision = R"({"should_alert":false,"should_increment_unread":true})";
 
 /// A schedule of seven disabled days but `day`, enabled from `start` to `end`.
-std::string schedule_with(int day, int start, int end) {
+std::string quiet_schedule(int day, int start, int end) {
   std::string days;
   for (int i = 0; i < 7; ++i) {
     if (i > 0) days += ",";
@@ -77,43 +77,43 @@ TEST(UserSettingsCommandsEndToEnd, LevelsMutesAndQuietHoursAsTheCoreStoresThem) 
   RealCoreShells net;
   RealDevice& alice = net.first_device("alice");
 
-  json::Value doc = settings_doc(alice.invoke("export_user_settings"));
-  EXPECT_EQ(register_value(doc, {"play_sound"}), "true");
-  EXPECT_EQ(register_value(doc, {"sound_choice"}), R"("chime")");
+  json::Value doc = settings_doc_of(alice.invoke("export_user_settings"));
+  EXPECT_EQ(settings_register(doc, {"play_sound"}), "true");
+  EXPECT_EQ(settings_register(doc, {"sound_choice"}), R"("chime")");
 
   // Level texts: exact and case-sensitive; the default has no inherit, a scope's "" and "inherit" are null.
-  EXPECT_EQ(register_value(settings_doc(alice.invoke("set_default_level", args({{"level", "Mentions"}}))),
+  EXPECT_EQ(settings_register(settings_doc_of(alice.invoke("set_default_level", args({{"level", "Mentions"}}))),
                            {"default_level"}),
             R"("all")");
-  EXPECT_EQ(register_value(settings_doc(alice.invoke("set_default_level", args({{"level", "nothing"}}))),
+  EXPECT_EQ(settings_register(settings_doc_of(alice.invoke("set_default_level", args({{"level", "nothing"}}))),
                            {"default_level"}),
             R"("nothing")");
-  EXPECT_EQ(register_value(settings_doc(alice.invoke("set_workspace_level", args({{"ws", "ws:1"}, {"level", "all"}}))),
+  EXPECT_EQ(settings_register(settings_doc_of(alice.invoke("set_workspace_level", args({{"ws", "ws:1"}, {"level", "all"}}))),
                            {"per_workspace", "ws:1", "level"}),
             R"("all")");
-  EXPECT_EQ(register_value(settings_doc(alice.invoke("set_workspace_level", args({{"ws", "ws:1"}, {"level", ""}}))),
+  EXPECT_EQ(settings_register(settings_doc_of(alice.invoke("set_workspace_level", args({{"ws", "ws:1"}, {"level", ""}}))),
                            {"per_workspace", "ws:1", "level"}),
             "null");
-  EXPECT_EQ(register_value(settings_doc(alice.invoke("set_conversation_level",
+  EXPECT_EQ(settings_register(settings_doc_of(alice.invoke("set_conversation_level",
                                                      args({{"conv", "dm:1"}, {"level", "mentions"}}))),
                            {"per_conversation", "dm:1", "level"}),
             R"("mentions")");
 
   // A mute of a new workspace makes its entry, the level left unwritten; the times as converted.
-  doc = settings_doc(alice.invoke("mute_workspace", args({{"ws", ""}, {"untilMs", 1e30}})));
-  EXPECT_EQ(register_value(doc, {"per_workspace", "", "mute_until"}), "9223372036854775807");
+  doc = settings_doc_of(alice.invoke("mute_workspace", args({{"ws", ""}, {"untilMs", 1e30}})));
+  EXPECT_EQ(settings_register(doc, {"per_workspace", "", "mute_until"}), "9223372036854775807");
   const json::Value& entry = member(member(doc, "per_workspace"), "");
-  EXPECT_EQ(json::to_text(member(entry, "level")), canonical(R"({"value":null,"ts":0,"device":""})"));
+  EXPECT_EQ(json::to_text(member(entry, "level")), canonical_json(R"({"value":null,"ts":0,"device":""})"));
   EXPECT_NE(json::to_text(member(member(entry, "mute_until"), "ts")), "0") << "a fresh stamp";
   for (auto [until, stored] : std::vector<std::pair<double, std::string>>{{-1, "null"}, {0, "0"}, {1.9, "1"}}) {
-    EXPECT_EQ(register_value(settings_doc(alice.invoke("mute_conversation", args({{"conv", "dm:1"}, {"untilMs", until}}))),
+    EXPECT_EQ(settings_register(settings_doc_of(alice.invoke("mute_conversation", args({{"conv", "dm:1"}, {"untilMs", until}}))),
                              {"per_conversation", "dm:1", "mute_until"}),
               stored)
         << until;
   }
   EXPECT_EQ(alice.invoke("set_global_dnd", args({{"untilMs", nullptr}})),
             (ReplyOutcome{false, "invalid args `untilMs` for command `set_global_dnd`: invalid type: unit value, expected f64"}));
-  EXPECT_EQ(register_value(settings_doc(alice.invoke("export_user_settings")), {"global_dnd_until"}), "null")
+  EXPECT_EQ(settings_register(settings_doc_of(alice.invoke("export_user_settings")), {"global_dnd_until"}), "null")
       << "a refused call changes nothing";
 
   // An unreadable schedule is stored as the seven default days; one empty day is a disabled 0 to 0.
@@ -121,16 +121,16 @@ TEST(UserSettingsCommandsEndToEnd, LevelsMutesAndQuietHoursAsTheCoreStoresThem) 
   const std::string default_days = "{\"days\":[" + default_day + "," + default_day + "," + default_day + "," +
                                    default_day + "," + default_day + "," + default_day + "," + default_day + "]}";
   for (const char* unreadable : {"not json", "", "{}", R"({"days":[{},{},{},{},{},{}]})"}) {
-    EXPECT_EQ(register_value(settings_doc(alice.invoke("set_notify_schedule", args({{"scheduleJson", unreadable}}))),
+    EXPECT_EQ(settings_register(settings_doc_of(alice.invoke("set_notify_schedule", args({{"scheduleJson", unreadable}}))),
                              {"notify_schedule"}),
-              canonical(default_days))
+              canonical_json(default_days))
         << unreadable;
   }
-  std::string one_empty = schedule_with(1, 60, 120);
+  std::string one_empty = quiet_schedule(1, 60, 120);
   one_empty.replace(one_empty.find(R"({"enabled":false,"start_min":0,"end_min":0})"), 43, "{}");
-  EXPECT_EQ(register_value(settings_doc(alice.invoke("set_notify_schedule", args({{"scheduleJson", one_empty}}))),
+  EXPECT_EQ(settings_register(settings_doc_of(alice.invoke("set_notify_schedule", args({{"scheduleJson", one_empty}}))),
                            {"notify_schedule"}),
-            canonical(schedule_with(1, 60, 120)));
+            canonical_json(quiet_schedule(1, 60, 120)));
 }
 
 TEST(UserSettingsCommandsEndToEnd, TheCoresDecisionsQuietHoursThenMutesThenLevels) {
@@ -140,37 +140,37 @@ TEST(UserSettingsCommandsEndToEnd, TheCoresDecisionsQuietHoursThenMutesThenLevel
 
   // A window from 22:00 to 07:00 that starts on day 2: its morning part is quiet on day 3, though day 3 is
   // disabled, and day 2's own morning is not.
-  ASSERT_TRUE(alice.invoke("set_notify_schedule", args({{"scheduleJson", schedule_with(2, 1320, 420)}})).ok);
-  EXPECT_EQ(decision(alice, "dm:1", "", true, 2 * kDay + 1380), kQuiet);
-  EXPECT_EQ(decision(alice, "dm:1", "", true, 3 * kDay + 300), kQuiet);
-  EXPECT_EQ(decision(alice, "dm:1", "", true, 2 * kDay + 300), kAlerts);
-  EXPECT_EQ(decision(alice, "dm:1", "", true, 65535), kAlerts) << "day 3, minute 735";
-  EXPECT_EQ(decision(alice, "dm:1", "", true, 7 * kDay + 3 * kDay + 300), kQuiet) << "the week wraps";
+  ASSERT_TRUE(alice.invoke("set_notify_schedule", args({{"scheduleJson", quiet_schedule(2, 1320, 420)}})).ok);
+  EXPECT_EQ(alert_decision(alice, "dm:1", "", true, 2 * kDay + 1380), kQuietDecision);
+  EXPECT_EQ(alert_decision(alice, "dm:1", "", true, 3 * kDay + 300), kQuietDecision);
+  EXPECT_EQ(alert_decision(alice, "dm:1", "", true, 2 * kDay + 300), kAlertDecision);
+  EXPECT_EQ(alert_decision(alice, "dm:1", "", true, 65535), kAlertDecision) << "day 3, minute 735";
+  EXPECT_EQ(alert_decision(alice, "dm:1", "", true, 7 * kDay + 3 * kDay + 300), kQuietDecision) << "the week wraps";
   ASSERT_TRUE(alice.invoke("set_notify_schedule", args({{"scheduleJson", ""}})).ok);
 
   // Mutes come before levels: a conversation of level all in a muted workspace is quiet, until it is
   // unmuted explicitly (a negative time).
   ASSERT_TRUE(alice.invoke("set_conversation_level", args({{"conv", "ch:1"}, {"level", "all"}})).ok);
-  ASSERT_TRUE(alice.invoke("mute_workspace", args({{"ws", "ws:1"}, {"untilMs", kFarFuture}})).ok);
-  EXPECT_EQ(decision(alice, "ch:1", "ws:1", true, 0), kQuiet);
-  EXPECT_EQ(decision(alice, "ch:1", "", true, 0), kAlerts) << "no workspace, no workspace mute";
+  ASSERT_TRUE(alice.invoke("mute_workspace", args({{"ws", "ws:1"}, {"untilMs", kYear2100Ms}})).ok);
+  EXPECT_EQ(alert_decision(alice, "ch:1", "ws:1", true, 0), kQuietDecision);
+  EXPECT_EQ(alert_decision(alice, "ch:1", "", true, 0), kAlertDecision) << "no workspace, no workspace mute";
   ASSERT_TRUE(alice.invoke("mute_conversation", args({{"conv", "ch:1"}, {"untilMs", -1}})).ok);
-  EXPECT_EQ(decision(alice, "ch:1", "ws:1", false, 0), kAlerts);
+  EXPECT_EQ(alert_decision(alice, "ch:1", "ws:1", false, 0), kAlertDecision);
 
   // Inheritance: an inheriting conversation takes its workspace's level, over the default.
   ASSERT_TRUE(alice.invoke("set_workspace_level", args({{"ws", "ws:2"}, {"level", "nothing"}})).ok);
   ASSERT_TRUE(alice.invoke("set_conversation_level", args({{"conv", "ch:2"}, {"level", "inherit"}})).ok);
-  EXPECT_EQ(decision(alice, "ch:2", "ws:2", true, 0), kQuiet);
+  EXPECT_EQ(alert_decision(alice, "ch:2", "ws:2", true, 0), kQuietDecision);
   ASSERT_TRUE(alice.invoke("set_workspace_level", args({{"ws", "ws:2"}, {"level", "mentions"}})).ok);
-  EXPECT_EQ(decision(alice, "ch:2", "ws:2", false, 0), kQuiet);
-  EXPECT_EQ(decision(alice, "ch:2", "ws:2", true, 0), kAlerts);
-  EXPECT_EQ(decision(alice, "ch:3", "", false, 0), kAlerts) << "the default level, all";
+  EXPECT_EQ(alert_decision(alice, "ch:2", "ws:2", false, 0), kQuietDecision);
+  EXPECT_EQ(alert_decision(alice, "ch:2", "ws:2", true, 0), kAlertDecision);
+  EXPECT_EQ(alert_decision(alice, "ch:3", "", false, 0), kAlertDecision) << "the default level, all";
 
   // Do-not-disturb silences even a mention at level all.
-  ASSERT_TRUE(alice.invoke("set_global_dnd", args({{"untilMs", kFarFuture}})).ok);
-  EXPECT_EQ(decision(alice, "ch:1", "", true, 0), kQuiet);
+  ASSERT_TRUE(alice.invoke("set_global_dnd", args({{"untilMs", kYear2100Ms}})).ok);
+  EXPECT_EQ(alert_decision(alice, "ch:1", "", true, 0), kQuietDecision);
   ASSERT_TRUE(alice.invoke("set_global_dnd", args({{"untilMs", -1}})).ok);
-  EXPECT_EQ(decision(alice, "ch:1", "", true, 0), kAlerts);
+  EXPECT_EQ(alert_decision(alice, "ch:1", "", true, 0), kAlertDecision);
 }
 
 TEST(UserSettingsCommandsEndToEnd, ImportExportAndPublicationToTheUsersOtherDevice) {
@@ -179,14 +179,14 @@ TEST(UserSettingsCommandsEndToEnd, ImportExportAndPublicationToTheUsersOtherDevi
   RealDevice& laptop = net.approved_device(alice, "alice", "laptop");
   EXPECT_EQ(alice.invoke("sync_settings"), (ReplyOutcome{true, "null"})) << "the default document goes nowhere";
 
-  json::Value doc = settings_doc(alice.invoke("set_sound_prefs", args({{"playSound", false}, {"soundChoice", ""}})));
-  EXPECT_EQ(register_value(doc, {"play_sound"}), "false");
+  json::Value doc = settings_doc_of(alice.invoke("set_sound_prefs", args({{"playSound", false}, {"soundChoice", ""}})));
+  EXPECT_EQ(settings_register(doc, {"play_sound"}), "false");
   EXPECT_EQ(json::to_text(member(member(doc, "play_sound"), "ts")), json::to_text(member(member(doc, "sound_choice"), "ts")));
-  EXPECT_EQ(register_value(settings_doc(alice.invoke("set_workspace_order",
+  EXPECT_EQ(settings_register(settings_doc_of(alice.invoke("set_workspace_order",
                                                      args({{"order", json::Value::Array{"ws:b", "ws:a", "ws:b"}}}))),
                            {"workspace_order"}),
             R"(["ws:b","ws:a","ws:b"])");
-  EXPECT_EQ(register_value(settings_doc(alice.invoke("set_plugin_enabled", args({{"pluginId", "polls"}, {"on", false}}))),
+  EXPECT_EQ(settings_register(settings_doc_of(alice.invoke("set_plugin_enabled", args({{"pluginId", "polls"}, {"on", false}}))),
                            {"plugin_enabled", "polls"}),
             "false");
   const std::string exported = json_text(alice.invoke("export_user_settings"));
@@ -197,7 +197,7 @@ TEST(UserSettingsCommandsEndToEnd, ImportExportAndPublicationToTheUsersOtherDevi
   EXPECT_TRUE(damaged.body.starts_with("unreadable settings document: ")) << damaged.body;
   EXPECT_EQ(json_text(alice.invoke("export_user_settings")), exported);
   EXPECT_EQ(alice.invoke("import_user_settings", args({{"blob", "  "}})), (ReplyOutcome{true, "null"}));
-  EXPECT_EQ(register_value(settings_doc(alice.invoke("export_user_settings")), {"sound_choice"}), R"("chime")");
+  EXPECT_EQ(settings_register(settings_doc_of(alice.invoke("export_user_settings")), {"sound_choice"}), R"("chime")");
   // An import replaces the whole document, whatever its stamps.
   EXPECT_EQ(alice.invoke("import_user_settings", args({{"blob", exported}})), (ReplyOutcome{true, "null"}));
   EXPECT_EQ(json_text(alice.invoke("export_user_settings")), exported);
@@ -206,9 +206,9 @@ TEST(UserSettingsCommandsEndToEnd, ImportExportAndPublicationToTheUsersOtherDevi
   ASSERT_TRUE(alice.invoke("set_sound_prefs", args({{"playSound", true}, {"soundChoice", "bell"}})).ok);
   EXPECT_EQ(alice.invoke("sync_settings"), (ReplyOutcome{true, "null"}));
   EXPECT_TRUE(laptop.settle([&] {
-    json::Value theirs = settings_doc(laptop.invoke("export_user_settings"));
-    return register_value(theirs, {"sound_choice"}) == R"("bell")" &&
-           register_value(theirs, {"workspace_order"}) == R"(["ws:b","ws:a","ws:b"])";
+    json::Value theirs = settings_doc_of(laptop.invoke("export_user_settings"));
+    return settings_register(theirs, {"sound_choice"}) == R"("bell")" &&
+           settings_register(theirs, {"workspace_order"}) == R"(["ws:b","ws:a","ws:b"])";
   })) << "the laptop never merged the published document";
 }
 
@@ -216,12 +216,12 @@ TEST(UserSettingsCommandsEndToEnd, BackupNowThenTheStatusCountsTheUploads) {
   RealCoreShells net;
   RealDevice& alice = net.first_device("alice");
   net.first_device("bob");
-  const std::string dm = json_text(alice.invoke("open_dm", args({{"peer", "bob"}, {"workspaceId", kTeam}})));
+  const std::string dm = json_text(alice.invoke("open_dm", args({{"peer", "bob"}, {"workspaceId", kSettingsWorkspace}})));
   ASSERT_TRUE(alice.open_send_gate(dm));
   ASSERT_TRUE(alice.invoke("send_message", args({{"conv", dm}, {"body", "keep this"}})).ok);
 
   EXPECT_EQ(alice.invoke("is_message_backup_enabled"), (ReplyOutcome{true, "false"}));
-  EXPECT_EQ(register_value(settings_doc(alice.invoke("set_message_backup", args({{"on", true}}))), {"message_backup"}),
+  EXPECT_EQ(settings_register(settings_doc_of(alice.invoke("set_message_backup", args({{"on", true}}))), {"message_backup"}),
             "true");
   EXPECT_EQ(alice.invoke("is_message_backup_enabled"), (ReplyOutcome{true, "true"}));
   json::Value usage = json_of(alice.invoke("backup_messages_now"));
@@ -245,7 +245,7 @@ TEST(SyncStateCommandsEndToEnd, WrittenOnOneDeviceListedOnTheOther) {
   RealDevice& alice = net.first_device("alice");
   RealDevice& laptop = net.approved_device(alice, "alice", "laptop");
   RealDevice& bob = net.first_device("bob");
-  const std::string dm = json_text(alice.invoke("open_dm", args({{"peer", "bob"}, {"workspaceId", kTeam}})));
+  const std::string dm = json_text(alice.invoke("open_dm", args({{"peer", "bob"}, {"workspaceId", kSettingsWorkspace}})));
   ASSERT_TRUE(dm.starts_with("dm:")) << dm;
 
   for (const char* list : {"list_drafts", "list_bookmarks", "list_archived_conversations", "list_read_cursors"}) {
@@ -305,10 +305,10 @@ TEST(SyncStateCommandsEndToEnd, ScheduledMessagesReachThePeerFilledFromTheVariab
   RealDevice& alice = net.first_device("alice");
   RealDevice& bob = net.first_device("bob");
   RealDevice& carol = net.first_device("carol");
-  const std::string dm = json_text(alice.invoke("open_dm", args({{"peer", "bob"}, {"workspaceId", kTeam}})));
+  const std::string dm = json_text(alice.invoke("open_dm", args({{"peer", "bob"}, {"workspaceId", kSettingsWorkspace}})));
   ASSERT_TRUE(alice.open_send_gate(dm));
   // The server holds the schedules of a server-visible conversation.
-  const std::string udm = json_text(alice.invoke("open_unsecured_dm", args({{"peer", "carol"}, {"workspaceId", kTeam}})));
+  const std::string udm = json_text(alice.invoke("open_unsecured_dm", args({{"peer", "carol"}, {"workspaceId", kSettingsWorkspace}})));
   ASSERT_TRUE(udm.starts_with("udm:")) << udm;
   ASSERT_EQ(carol.invoke("accept_unsecured_dm", args({{"conv", udm}, {"accept", true}})), (ReplyOutcome{true, R"("granted")"}));
 
