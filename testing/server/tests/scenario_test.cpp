@@ -74,6 +74,10 @@ TEST_P(Scenario, TwoUsersMakeAGroupAndExchangeAMessageStampedByTheServer) {
   EXPECT_EQ(door->router().devices_of("alice"), std::vector<std::string>{alice->device_id});
   alice->send(key_packages("alice", alice->device_id, 1));
   bob->send(key_packages("bob", bob->device_id, 2));
+  // A publication has no reply and each connection is served on its own: one answered request on each
+  // makes sure both are in before Alice asks.
+  expect_quiet(*alice);
+  expect_quiet(*bob);
 
   // Bob's key packages are handed out one at a time, then the entry has none left.
   for (const char* expected : {"bob-kp-1", "bob-kp-2", ""}) {
