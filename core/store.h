@@ -92,6 +92,9 @@ class CoreStore {
   /// now stored, or none (and nothing changed) when the conversation holds no such message.
   virtual StoreOp<std::optional<WireMessage>> set_message_decorations(
       const std::string& conv, const std::string& id, const std::optional<std::string>& decorations) = 0;
+  /// Gives every record from device `device_id` still marked `unverified`, in every conversation, the
+  /// user `user_id` and clears the mark.
+  virtual StoreOp<void> attribute_unverified(const std::string& device_id, const std::string& user_id) = 0;
 
   // Scheduled sends.
   virtual StoreOp<void> put_scheduled(const ScheduledRow& row) = 0;

@@ -36,12 +36,13 @@ struct velnor::json::Record<velnor::WireMessage> {
       field<&M::artifact>("artifact"),
       field<&M::imported>("imported"),
       field<&M::sent_at>("sent_at"),
+      field<&M::unverified>("unverified"),
   };
 };
 
 namespace velnor {
 
-static_assert(std::size(json::Record<WireMessage>::fields) == 26);
+static_assert(std::size(json::Record<WireMessage>::fields) == 27);
 
 void wire_message_serialize(const WireMessage& m, std::string& out) { json::write(out, m); }
 

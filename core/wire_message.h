@@ -42,11 +42,14 @@ struct WireMessage {
   std::optional<std::string> artifact;     // ArtifactEvent JSON
   std::optional<std::string> imported;     // JSON text
   std::int64_t sent_at = 0;
+  // The sender's device had no attested owner when the message arrived: `sender_user` is only what the
+  // server said (never the signed-in user), until the device's attestation attributes it.
+  bool unverified = false;
 
   friend bool operator==(const WireMessage&, const WireMessage&) = default;
 };
 
-/// Appends the compact JSON object of `m`: all 26 keys in field order, absent optionals as null.
+/// Appends the compact JSON object of `m`: all 27 keys in field order, absent optionals as null.
 void wire_message_serialize(const WireMessage& m, std::string& out);
 
 /// Reads the one value at the reader's position as a record (object or positional array form) and leaves
@@ -55,7 +58,7 @@ void wire_message_serialize(const WireMessage& m, std::string& out);
 /// position.
 Result<WireMessage, json::Error> wire_message_deserialize(json::Reader& reader);
 
-/// The field number (1 to 26) of a snake_case key, exact and case-sensitive; nullopt for any other key.
+/// The field number (1 to 27) of a snake_case key, exact and case-sensitive; nullopt for any other key.
 std::optional<int> wire_message_field(std::string_view key) noexcept;
 
 /// Reads records up to the closing bracket of an array whose opening bracket the caller consumed. Stops at

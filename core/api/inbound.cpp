@@ -136,6 +136,7 @@ boost::asio::awaitable<Outcome> ordinary_message(CoreState& state, const proto::
   w.expire_at = expire_at;
   w.expire_timer_ms = c.expire_timer_ms;
   w.sent_at = m.sent_at;
+  w.unverified = !sender.attested;
   auto inserted = co_await state.store->insert_message(conv, w);
   if (!inserted) co_return Outcome(unexpected(std::move(inserted).error()));
   (void)mark_for_backup(state, conv);
@@ -188,7 +189,9 @@ boost::asio::awaitable<Outcome> application_message(CoreState& state, proto::Mls
   }
   if (c.plugin) {
     auto env = read_plugin_envelope(*c.plugin);
-    const bool claims_self = !self_user.empty() && sender->user == self_user && !sender->is_self;
+    // A device that is not an own one has no user when its envelope names the signed-in user: that claim
+    // alone drops the signal.
+    const bool claims_self = !self_user.empty() && m.sender_user == self_user && !sender->is_self;
     if (env && !env->id.empty() && (env->to.empty() || env->to == self_user) && !claims_self)
       push_back_locked(state.plugin_signal_queue,
                        PluginSignalEntry{conv, std::move(env->id), sender->user, std::move(env->payload), m.sent_at});

@@ -56,12 +56,17 @@ boost::asio::awaitable<std::optional<InboundSender>> authenticate_sender(CoreSta
   auto it = owners.rows.find(out.device);
   if (it != owners.rows.end() && it->second.attested) {
     if (!envelope_user.empty() && envelope_user != it->second.user_id) co_return std::nullopt;
-    out.user = it->second.user_id;
-    out.attested = true;
     out.is_self = is_attested_own_device(owners, out.device);
-    co_return out;
+    // A row naming the signed-in user for a device that is not one of the account's own proves nothing.
+    if (out.is_self || it->second.user_id != owners.self_user) {
+      out.user = it->second.user_id;
+      out.attested = true;
+      co_return out;
+    }
+  } else if (envelope_user != owners.self_user) {
+    out.user = std::string(envelope_user);
   }
-  out.user = std::string(envelope_user);
+  // Only the device's attestation may say that the signed-in user wrote this.
   co_await ask_attestations_once(state, std::move(conv), out.device);
   co_return out;
 }

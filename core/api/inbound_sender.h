@@ -3,7 +3,8 @@
 // credential identity); its user is the owner its verified attestation names. The server's envelope
 // fields are hints: a message whose envelope names another device, or another user than the attested
 // owner, is refused. Where no attested owner is known yet (devices that other members added), the
-// envelope's user is kept for display only and the conversation's attestations are asked for.
+// envelope's user is kept for display only, never when it is the signed-in user, and the conversation's
+// attestations are asked for; the message is stored marked unverified until they attribute it.
 //
 // Only an own device (an attested owner row naming the signed-in user and, while this device holds the
 // account identity, the account key) lets a message act for that user (its own typing, history
@@ -25,7 +26,7 @@ namespace velnor::api::messaging {
 
 struct InboundSender {
   std::string device;     // authenticated
-  std::string user;       // the attested owner's, else the envelope's (display only)
+  std::string user;       // the attested owner's, else the envelope's (display only; never the signed-in user)
   bool attested = false;  // `user` comes from a verified attestation
   bool is_self = false;   // attested, not revoked, and naming the signed-in user
   friend bool operator==(const InboundSender&, const InboundSender&) = default;
@@ -57,7 +58,8 @@ boost::asio::awaitable<void> ask_attestations_once(CoreState& state, std::string
 
 /// The sender of a message of `conv` that MLS authenticated as `authenticated`; none when it must be
 /// refused: no authenticated sender, an envelope naming another device, or an attested owner other than
-/// the envelope's user.
+/// the envelope's user. A device that is not one of the account's own is never given the signed-in user:
+/// without another attested owner it is unattested, with no user when the envelope names that user.
 boost::asio::awaitable<std::optional<InboundSender>> authenticate_sender(CoreState& state, std::string conv,
                                                                          std::string authenticated,
                                                                          std::string_view envelope_device,

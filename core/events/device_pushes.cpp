@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <utility>
 
+#include "core/api/inbound_sender.h"
 #include "core/api/local_state.h"
 #include "core/events/core_services.h"
 #include "core/trust_change.h"
@@ -106,6 +108,23 @@ boost::asio::awaitable<CoreResult<void>> record_owners(CoreState& state, CoreSer
   co_return CoreResult<void>{};
 }
 
+/// Attributes the stored unverified messages of every device whose attested owner this push brought,
+/// unless that owner is the signed-in user and the device is not one of the account's own.
+boost::asio::awaitable<void> attribute_newly_attested(CoreState& state, const DeviceOwners& before,
+                                                      const DeviceOwners& after) {
+  std::optional<api::messaging::KnownOwners> owners;
+  for (const auto& [device, row] : after) {
+    if (!row.attested || row.revoked) continue;
+    auto was = before.find(device);
+    if (was != before.end() && was->second.attested && was->second.user_id == row.user_id) continue;
+    if (!owners) owners = co_await api::messaging::known_owners(state);
+    if (row.user_id == owners->self_user && !api::messaging::is_attested_own_device(*owners, device)) continue;
+    auto done = co_await state.store->attribute_unverified(device, row.user_id);
+    if (!done) core_diagnostic(state, "messages of a newly attested device could not be attributed: " +
+                                          core_error_text(done.error()));
+  }
+}
+
 }  // namespace
 
 boost::asio::awaitable<void> apply_conversation_attestations(CoreState& state, proto::ConversationAttestations push) {
@@ -115,6 +134,7 @@ boost::asio::awaitable<void> apply_conversation_attestations(CoreState& state, p
   if (!(co_await record_owners(state, services, push, *before))) co_return;
   auto after = co_await services.load_device_owners(state);
   if (!after || *after == *before) co_return;
+  co_await attribute_newly_attested(state, *before, *after);
   state.trustdoc_event_pending.store(true);
   record_trust_change(state, {}, {}, {}, "trust_changed");
 }

@@ -28,9 +28,10 @@ void apply_rekey_progress(CoreState& state, proto::RekeyProgress push);
 /// Records the device owners of a conversation's member devices from their attestations. An entry is
 /// taken as attested only when its attestation names the same device, the engine accepts it for the leaf
 /// signature key that device has in the conversation's group, and its user matches; every other entry is
-/// stored unattested, keeping a revocation already recorded. When the owner records changed, raises the trust
-/// document event and records a "trust_changed" trust change. A failure stops the remaining entries and
-/// is dropped.
+/// stored unattested, keeping a revocation already recorded. When the owner records changed, the stored
+/// unverified messages of each newly attested device take its owner (not the signed-in user for a device
+/// that is not one of the account's own), and the trust document event and a "trust_changed" trust change
+/// are raised. A failure stops the remaining entries and is dropped.
 boost::asio::awaitable<void> apply_conversation_attestations(CoreState& state, proto::ConversationAttestations push);
 
 }  // namespace velnor

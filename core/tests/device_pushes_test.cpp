@@ -156,6 +156,46 @@ TEST(DevicePushes, AttestationsRecordOwnersAndReportTrustChanges) {
   }
 }
 
+TEST(DevicePushes, AnAttestationAttributesTheStoredUnverifiedMessagesOfItsDevice) {
+  const auto unverified = [](std::string id, std::string device, std::string user = "") {
+    WireMessage m;
+    m.id = std::move(id);
+    m.sender = std::move(device);
+    m.sender_user = std::move(user);
+    m.unverified = true;
+    return m;
+  };
+  struct Case {
+    const char* name;
+    std::string user;
+    bool holds_account;  // the row the check writes carries "fp", not the account key
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"another user's device", "bob", false, "bob"},
+      {"an own device", "me", false, "me"},
+      {"the signed-in user under another key than the account's", "me", true, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EventFixture fx;
+    fx.state->self_user_id.set(std::string("me"));
+    fx.state->first_device.store(c.holds_account);
+    fx.store->messages["dm:1"] = {unverified("m1", "d2"), unverified("m2", "d3", "carol")};
+    fx.store->messages["gdm:2"] = {unverified("m3", "d2", "bobby")};
+    fx.engine->identities["ch:a"] = {"d1", "d2"};
+    fx.engine->leaf_keys["d2"] = {0xD2};
+    apply(fx, proto::ConversationAttestations{"ch:a", {member("d2", c.user, attestation(c.user, "d2"))}});
+    for (const std::string conv : {"dm:1", "gdm:2"}) {
+      const WireMessage& m = fx.store->messages[conv][0];
+      EXPECT_EQ(m.sender_user, c.shown.empty() ? (conv == "dm:1" ? "" : "bobby") : c.shown) << conv;
+      EXPECT_EQ(m.unverified, c.shown.empty()) << conv;
+    }
+    EXPECT_TRUE(fx.store->messages["dm:1"][1].unverified);  // another device's stays as it was
+    EXPECT_EQ(fx.store->messages["dm:1"][1].sender_user, "carol");
+  }
+}
+
 TEST(DevicePushes, UnknownDeviceIsStoredUnattestedAndRevocationMarks) {
   EventFixture fx;
   apply(fx, proto::ConversationAttestations{"ch:a", {member("d5", "carol", attestation("carol", "d5"), true)}});

@@ -161,18 +161,25 @@ TEST(InboundMessage, SenderIsWhatMlsAuthenticatedAndTheEnvelopeCannotOverrideIt)
     std::string envelope_user;
     bool refused;
     std::string shown_user;
+    bool unverified;
+    bool holds_account = false;
   };
   const Case cases[] = {
-      {"no authenticated sender", "", "b1", "bob", true, ""},
-      {"envelope names another device", "b1", "c1", "bob", true, ""},
-      {"envelope names another user than the attested owner", "b1", "b1", "carol", true, ""},
-      {"attested owner and envelope agree", "b1", "b1", "bob", false, "bob"},
-      {"no owner record yet: the envelope's user, for display", "x9", "x9", "xavier", false, "xavier"},
-      {"unattested record: the envelope's user", "u1", "u1", "ursula", false, "ursula"},
+      {"no authenticated sender", "", "b1", "bob", true, "", false},
+      {"envelope names another device", "b1", "c1", "bob", true, "", false},
+      {"envelope names another user than the attested owner", "b1", "b1", "carol", true, "", false},
+      {"attested owner and envelope agree", "b1", "b1", "bob", false, "bob", false},
+      {"no owner record yet: the envelope's user, for display", "x9", "x9", "xavier", false, "xavier", true},
+      {"unattested record: the envelope's user", "u1", "u1", "ursula", false, "ursula", true},
+      {"an own device", "me-2", "me-2", "me", false, "me", false},
+      {"no owner record, naming the signed-in user: nobody's", "x9", "x9", "me", false, "", true},
+      {"attested for the signed-in user under another key than the account's: nobody's", "me-2", "me-2", "me",
+       false, "", true, true},
   };
   for (const Case& c : cases) {
     InboundFixture fx;
     fx.owner("u1", "someone-else", "", false);
+    if (c.holds_account) fx.state->first_device.store(true);
     fx.content(text_content("x"), c.authenticated);
     auto out = fx.process(InboundFixture::app("dm:1", c.envelope_device, c.envelope_user));
     ASSERT_TRUE(out) << c.name;
@@ -184,6 +191,9 @@ TEST(InboundMessage, SenderIsWhatMlsAuthenticatedAndTheEnvelopeCannotOverrideIt)
       ASSERT_TRUE(*out) << c.name;
       EXPECT_EQ((*out)->message.sender, c.authenticated) << c.name;
       EXPECT_EQ((*out)->message.sender_user, c.shown_user) << c.name;
+      EXPECT_EQ((*out)->message.unverified, c.unverified) << c.name;
+      ASSERT_EQ(fx.stored().size(), 1u) << c.name;
+      EXPECT_EQ(fx.stored()[0], (*out)->message) << c.name;
     }
   }
 }

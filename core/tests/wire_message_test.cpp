@@ -32,7 +32,7 @@ constexpr std::string_view kMinimalWritten =
     R"("react_remove":false,"edit_target":null,"delete_target":null,"attachment":null,"meeting":null,)"
     R"("link_preview":null,"is_action":false,"forwarded_from":null,"system_action":null,"system_actor":null,)"
     R"("reroute":null,"focus":null,"expire_at":null,"expire_timer_ms":null,"decorations":null,"poll":null,)"
-    R"("note":null,"artifact":null,"imported":null,"sent_at":0})";
+    R"("note":null,"artifact":null,"imported":null,"sent_at":0,"unverified":false})";
 
 TEST(WireMessage, MinimalRecordTakesDefaultsAndWritesEveryKey) {
   auto m = read(R"({"id":"a","sender":"b"})");
@@ -72,6 +72,7 @@ TEST(WireMessage, FullRecordRoundTrips) {
   m.artifact = "ar";
   m.imported = "i";
   m.sent_at = -1;
+  m.unverified = true;
   auto back = read(write(m));
   ASSERT_TRUE(back) << back.error().text();
   EXPECT_EQ(*back, m);
@@ -96,8 +97,8 @@ TEST(WireMessage, ReaderRules) {
       {R"({"id":"a","sender":"b","sent_at":null})", "invalid type: unit value, expected i64 at line 1 column 37"},
       {R"({"id":"a","sender":"b","is_action":1})", "invalid type: integer `1`, expected a boolean at line 1 column 36"},
       {R"({"id":"a","sender":"b","expire_at":"5"})", "invalid type: string \"5\", expected i64 at line 1 column 38"},
-      {"[]", "invalid length 0, expected struct WireMessage with 26 elements at line 1 column 2"},
-      {R"(["a"])", "invalid length 1, expected struct WireMessage with 26 elements at line 1 column 5"},
+      {"[]", "invalid length 0, expected struct WireMessage with 27 elements at line 1 column 2"},
+      {R"(["a"])", "invalid length 1, expected struct WireMessage with 27 elements at line 1 column 5"},
       {R"("a")", "invalid type: string \"a\", expected struct WireMessage at line 1 column 3"},
       {"7", "invalid type: integer `7`, expected struct WireMessage at line 1 column 1"},
       {"", "unexpected end of input at line 1 column 0"},
@@ -127,7 +128,7 @@ TEST(WireMessage, LenientWhereTheWriterIsNot) {
   EXPECT_EQ(camel->sent_at, 0);
   EXPECT_FALSE(camel->is_action);
 
-  // Positional form: two to twenty-six elements, the rest defaulted; a twenty-seventh is refused.
+  // Positional form: two to twenty-seven elements, the rest defaulted; a twenty-eighth is refused.
   auto pos = read(R"(["a","b"])");
   ASSERT_TRUE(pos);
   EXPECT_EQ(pos->id, "a");
@@ -138,13 +139,18 @@ TEST(WireMessage, LenientWhereTheWriterIsNot) {
   auto all = read(array + "]");
   ASSERT_TRUE(all) << all.error().text();
   EXPECT_EQ(all->sent_at, 42);
-  EXPECT_EQ(error_of(array + ",1]"), "trailing characters at line 1 column 125");
+  EXPECT_FALSE(all->unverified);
+  auto marked = read(array + ",true]");
+  ASSERT_TRUE(marked) << marked.error().text();
+  EXPECT_TRUE(marked->unverified);
+  EXPECT_EQ(error_of(array + ",true,1]"), "trailing characters at line 1 column 130");
 }
 
 TEST(WireMessage, FieldNumbers) {
   EXPECT_EQ(wire_message_field("id"), 1);
   EXPECT_EQ(wire_message_field("sender_user"), 3);
   EXPECT_EQ(wire_message_field("sent_at"), 26);
+  EXPECT_EQ(wire_message_field("unverified"), 27);
   EXPECT_EQ(wire_message_field("sentAt"), std::nullopt);
   EXPECT_EQ(wire_message_field("ID"), std::nullopt);
   EXPECT_EQ(wire_message_field(""), std::nullopt);

@@ -10,7 +10,7 @@ constexpr std::string_view kMinimal =
     R"("editTarget":null,"deleteTarget":null,"attachment":null,"meeting":null,"linkPreview":null,)"
     R"("isAction":false,"forwardedFrom":null,"systemAction":null,"systemActor":null,"reroute":null,)"
     R"("focus":null,"expireAt":null,"expireTimerMs":null,"decorations":null,"poll":null,"note":null,)"
-    R"("artifact":null,"imported":null,"body":"","sentAt":0})";
+    R"("artifact":null,"imported":null,"body":"","sentAt":0,"unverified":false})";
 
 MessageView minimal() {
   MessageView v;
@@ -53,6 +53,7 @@ TEST(MessageView, EveryFieldSetKeepsValuesAndEscapesJsonText) {
   v.artifact = "ar";
   v.imported = "im";
   v.sent_at = -1;
+  v.unverified = true;
   std::string out;
   message_view_serialize(v, out);
   EXPECT_EQ(out,
@@ -61,7 +62,7 @@ TEST(MessageView, EveryFieldSetKeepsValuesAndEscapesJsonText) {
             R"("isAction":true,"forwardedFrom":"f","systemAction":"sa","systemActor":"sr","reroute":"r",)"
             R"("focus":"fo","expireAt":-5,"expireTimerMs":9223372036854775807,"decorations":"dc",)"
             R"("poll":"{\"q\":\"x\"}","note":"n","artifact":"ar","imported":"im","body":"line\nbreak é",)"
-            R"("sentAt":-1})");
+            R"("sentAt":-1,"unverified":true})");
 }
 
 TEST(MessageView, ListsAndSearchHits) {

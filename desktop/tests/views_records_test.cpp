@@ -66,7 +66,7 @@ TEST(ViewRecords, NestedValuesAndExtremes) {
   page.has_more = true;
   const std::string text = json::to_text(page);
   EXPECT_EQ(text.substr(0, 20), R"({"messages":[{"id":")");
-  EXPECT_NE(text.find(R"("sentAt":0}],"oldestSeq":0,"newestSeq":0,"hasMore":true})"), std::string::npos);
+  EXPECT_NE(text.find(R"("sentAt":0,"unverified":false}],"oldestSeq":0,"newestSeq":0,"hasMore":true})"), std::string::npos);
 
   ProfileSnapshot snap;
   snap.workspaces = WorkspaceList{{Workspace{}}, "w1"};

@@ -42,7 +42,7 @@ TEST(UiEvent, EveryCoreKindConvertsToItsOwnKind) {
        R"("meeting":null,"linkPreview":null,"isAction":true,"forwardedFrom":null,"systemAction":null,)"
        R"("systemActor":null,"reroute":null,"focus":null,"expireAt":null,"expireTimerMs":-1,)"
        R"("body":"line\nback\\slash é","sentAt":-5,"undecryptable":false,"mentionsSelf":true,"decorations":null,)"
-       R"("poll":null,"note":null,"artifact":null,"imported":""})"},
+       R"("poll":null,"note":null,"artifact":null,"imported":"","unverified":false})"},
       {{CoreEvent::Approval{"r", "d", "Laptop", "Berlin", "fp"}},
        R"({"kind":"approval","requestId":"r","deviceId":"d","deviceName":"Laptop","near":"Berlin","fingerprint":"fp"})"},
       {{CoreEvent::Settings{}}, R"({"kind":"settings"})"},

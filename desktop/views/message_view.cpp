@@ -87,6 +87,7 @@ void wire_message_camel_serialize(const MessageView& v, std::string& out, bool a
   put(out, "imported", v.imported);
   put(out, "body", v.body);
   put(out, "sentAt", v.sent_at);
+  put(out, "unverified", v.unverified);
 }
 
 void message_view_serialize(const MessageView& v, std::string& out) {

@@ -63,6 +63,7 @@ struct Keys<CoreEvent::Message> {
       msg<&W::note>("note"),
       msg<&W::artifact>("artifact"),
       msg<&W::imported>("imported"),
+      msg<&W::unverified>("unverified"),
   };
 };
 

@@ -20,10 +20,10 @@ constexpr std::string_view kInsertMessage =
     "              react_remove, edit_target, delete_target, attachment, meeting,\n"
     "              link_preview, system_action, system_actor, is_action, expire_at,\n"
     "              expire_timer_ms, forwarded_from, decorations, poll, note, artifact, reroute,\n"
-    "              focus, imported)\n"
+    "              focus, imported, unverified)\n"
     "         VALUES (?1, (SELECT COALESCE(MAX(idx), -1) + 1 FROM message WHERE conv = ?1),\n"
     "                 ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17,\n"
-    "                 ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26, ?27)";
+    "                 ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26, ?27, ?28)";
 
 std::string select_from(std::string_view columns, std::string_view from_where) {
   std::string sql = "SELECT ";
@@ -39,6 +39,8 @@ const std::string kListMessages =
 
 constexpr std::string_view kDeleteConversationMessages = "DELETE FROM message WHERE conv = ?1";
 constexpr std::string_view kSetDecorations = "UPDATE message SET decorations = ?3 WHERE conv = ?1 AND id = ?2";
+constexpr std::string_view kAttributeUnverified =
+    "UPDATE message SET sender_user = ?2, unverified = 0 WHERE sender = ?1 AND unverified = 1";
 const std::string kMessageById = select_from(kMessageColumns, "message WHERE conv = ?1 AND id = ?2 LIMIT 1");
 // Named indexes, since the planner would rather walk the conversation in idx order than sort the few rows
 // found; a missing index fails the statement rather than silently reading the whole history.
@@ -99,7 +101,8 @@ CoreResult<void> insert_message_row(sqlite3* c, const std::string& conv, const W
       .bind_opt_text(24, m.artifact)
       .bind_opt_text(25, m.reroute)
       .bind_opt_text(26, m.focus)
-      .bind_opt_text(27, m.imported);
+      .bind_opt_text(27, m.imported)
+      .bind_bool(28, m.unverified);
   return st->run();
 }
 
@@ -203,6 +206,15 @@ StoreOp<void> ProfileDb::replace_conversation_messages(const std::string& conv, 
 StoreOp<std::optional<WireMessage>> ProfileDb::set_message_decorations(const std::string& conv, const std::string& id,
                                                                        const std::optional<std::string>& decorations) {
   return completed(with_connection([&](sqlite3* c) { return set_decorations(c, conv, id, decorations); }));
+}
+
+StoreOp<void> ProfileDb::attribute_unverified(const std::string& device_id, const std::string& user_id) {
+  return completed(with_connection([&](sqlite3* c) -> CoreResult<void> {
+    CoreResult<Statement> st = Statement::prepare(c, kAttributeUnverified);
+    if (!st) return unexpected(std::move(st).error());
+    st->bind_text(1, device_id).bind_text(2, user_id);
+    return st->run();
+  }));
 }
 
 StoreOp<void> ProfileDb::put_scheduled(const ScheduledRow& row) {

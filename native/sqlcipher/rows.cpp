@@ -44,7 +44,8 @@ WireMessage message_from_row(RowReader& r) {
                  col(18, &M::forwarded_from), col(13, &M::system_action), col(14, &M::system_actor),
                  col(16, &M::expire_at), col(17, &M::expire_timer_ms), col(19, &M::decorations),
                  col(20, &M::poll), col(21, &M::note), col(22, &M::artifact), col(23, &M::reroute),
-                 col(24, &M::focus), col(25, &M::imported), col(3, &M::sent_at));
+                 col(24, &M::focus), col(25, &M::imported), col(3, &M::sent_at),
+                 col(26, &M::unverified));
 }
 
 ScheduledRow scheduled_from_row(RowReader& r) {

@@ -16,14 +16,15 @@ namespace velnor::native {
 inline constexpr std::string_view kMessageColumns =
     "sender, body, id, sent_at, sender_user, reply_to, react_target, react_remove, edit_target, delete_target, "
     "attachment, meeting, link_preview, system_action, system_actor, is_action, expire_at, expire_timer_ms, "
-    "forwarded_from, decorations, poll, note, artifact, reroute, focus, imported";
+    "forwarded_from, decorations, poll, note, artifact, reroute, focus, imported, unverified";
 inline constexpr std::string_view kScheduledColumns =
     "id, conv, text, reply_to, send_at_ms, created_at_ms, recurrence_ms";
 
-/// The 26 message columns, by position: 0 sender, 1 body, 2 id, 3 sent_at, 4 sender_user, 5 reply_to,
+/// The 27 message columns, by position: 0 sender, 1 body, 2 id, 3 sent_at, 4 sender_user, 5 reply_to,
 /// 6 react_target, 7 react_remove, 8 edit_target, 9 delete_target, 10 attachment, 11 meeting,
 /// 12 link_preview, 13 system_action, 14 system_actor, 15 is_action, 16 expire_at, 17 expire_timer_ms,
-/// 18 forwarded_from, 19 decorations, 20 poll, 21 note, 22 artifact, 23 reroute, 24 focus, 25 imported.
+/// 18 forwarded_from, 19 decorations, 20 poll, 21 note, 22 artifact, 23 reroute, 24 focus, 25 imported,
+/// 26 unverified.
 WireMessage message_from_row(RowReader& r);
 
 /// id, conv, text, reply_to, send_at_ms, created_at_ms, recurrence_ms.

@@ -38,6 +38,7 @@ CREATE TABLE IF NOT EXISTS message (
   reroute TEXT,
   focus TEXT,
   imported TEXT,
+  unverified INTEGER NOT NULL DEFAULT 0,
   PRIMARY KEY (conv, idx)
 );
 CREATE TABLE IF NOT EXISTS conv_expire (
@@ -86,7 +87,7 @@ CREATE TABLE IF NOT EXISTS meta (
 );
 )sql";
 
-const std::array<std::string_view, 24> kColumnMigrations = {
+const std::array<std::string_view, 25> kColumnMigrations = {
     "ALTER TABLE message ADD COLUMN sender_user TEXT NOT NULL DEFAULT ''",
     "ALTER TABLE message ADD COLUMN reply_to TEXT",
     "ALTER TABLE message ADD COLUMN react_target TEXT",
@@ -109,6 +110,7 @@ const std::array<std::string_view, 24> kColumnMigrations = {
     "ALTER TABLE message ADD COLUMN reroute TEXT",
     "ALTER TABLE message ADD COLUMN focus TEXT",
     "ALTER TABLE message ADD COLUMN imported TEXT",
+    "ALTER TABLE message ADD COLUMN unverified INTEGER NOT NULL DEFAULT 0",
     "ALTER TABLE device_owner ADD COLUMN revoked INTEGER NOT NULL DEFAULT 0",
     "ALTER TABLE scheduled_send ADD COLUMN recurrence_ms INTEGER",
 };

@@ -103,6 +103,7 @@ TEST_F(MessageStoreTest, EveryFieldRoundTripsAndAbsentDiffersFromEmpty) {
   full.artifact = "{}";
   full.imported = "{}";
   full.sent_at = 1'700'000'000'000;
+  full.unverified = true;
 
   WireMessage empties = msg("m:2");
   empties.sender_user = "";
@@ -191,6 +192,29 @@ TEST_F(MessageStoreTest, LookupsReadAFewPagesWhateverTheHistory) {
   EXPECT_LT(pages_read([&] { EXPECT_EQ(await_op(db().find_edits("c:1", "m:7"))->size(), 1u); }), 12);
   EXPECT_GT(pages_read([&] { EXPECT_EQ(await_op(db().list_messages("c:1", 0))->size(), 3000u); }), 50)
       << "the listing reads the history, so the count measures something";
+}
+
+TEST_F(MessageStoreTest, AttributingAnUnverifiedDeviceChangesOnlyItsMarkedRecords) {
+  WireMessage marked = msg("a");
+  marked.unverified = true;
+  WireMessage other_device = marked;
+  other_device.id = "b";
+  other_device.sender = "dev:2";
+  WireMessage verified = msg("c");
+  verified.sender_user = "carol";
+  insert("c:1", marked);
+  insert("c:1", other_device);
+  insert("c:1", verified);
+  insert("c:2", marked);
+  ASSERT_TRUE(await_op(db().attribute_unverified("dev:1", "bob")));
+  for (const char* conv : {"c:1", "c:2"}) {
+    const WireMessage got = (*await_op(db().list_messages(conv, 0)))[0];
+    EXPECT_EQ(got.sender_user, "bob") << conv;
+    EXPECT_FALSE(got.unverified) << conv;
+  }
+  const std::vector<WireMessage> rest = *await_op(db().list_messages("c:1", 0));
+  EXPECT_EQ(rest[1], other_device);
+  EXPECT_EQ(rest[2], verified);
 }
 
 TEST_F(MessageStoreTest, FailedReplaceLeavesTheConversationAsItWas) {

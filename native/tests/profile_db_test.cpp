@@ -63,7 +63,7 @@ TEST(ProfileDbOpen, NewFileGetsTheSchemaAndAReopenKeepsEverything) {
               (std::vector<std::string>{"mls_kv", "message", "conv_expire", "scheduled_send", "stream_cursor",
                                         "verified", "device_identity", "device_owner", "conversation", "conv_meta",
                                         "meta"}));
-    EXPECT_EQ(query_int(**db, "SELECT count(*) FROM pragma_table_info('message')"), 28);
+    EXPECT_EQ(query_int(**db, "SELECT count(*) FROM pragma_table_info('message')"), 29);
     EXPECT_EQ(index_names(**db), kIndexes);
     EXPECT_EQ(query_int(**db, "SELECT count(*) FROM sqlite_master WHERE type IN ('view', 'trigger')"), 0);
     EXPECT_EQ(query_int(**db, "PRAGMA user_version"), 0);
@@ -75,7 +75,7 @@ TEST(ProfileDbOpen, NewFileGetsTheSchemaAndAReopenKeepsEverything) {
   // Every migration meets "duplicate column name" and is skipped; nothing is changed.
   CoreResult<ProfileDbHandle> again = open_profile_db(path, kTestKey);
   ASSERT_TRUE(again) << again.error().text;
-  EXPECT_EQ(query_int(**again, "SELECT count(*) FROM pragma_table_info('message')"), 28);
+  EXPECT_EQ(query_int(**again, "SELECT count(*) FROM pragma_table_info('message')"), 29);
   EXPECT_EQ(await_op((*again)->list_messages("c:1", 0))->at(0).body, "hello");
   EXPECT_EQ(file_bytes(path), after_first);
 }

@@ -14,7 +14,7 @@ constexpr const char* kMessageColumns[] = {
     "sender", "body", "id", "sent_at", "sender_user", "reply_to", "react_target", "react_remove", "edit_target",
     "delete_target", "attachment", "meeting", "link_preview", "system_action", "system_actor", "is_action",
     "expire_at", "expire_timer_ms", "forwarded_from", "decorations", "poll", "note", "artifact", "reroute", "focus",
-    "imported"};
+    "imported", "unverified"};
 
 class RowsTest : public ::testing::Test {
  protected:
@@ -25,7 +25,7 @@ class RowsTest : public ::testing::Test {
   CoreResult<std::vector<WireMessage>> message(std::map<std::string, std::string> values) {
     std::map<std::string, std::string> row = {{"sender", "'s'"},      {"body", "'b'"},        {"id", "'i'"},
                                               {"sent_at", "1"},       {"sender_user", "''"},  {"react_remove", "0"},
-                                              {"is_action", "0"}};
+                                              {"is_action", "0"}, {"unverified", "0"}};
     for (auto& [k, v] : values) row[k] = v;
     std::string sql = "SELECT ";
     for (const char* col : kMessageColumns) {

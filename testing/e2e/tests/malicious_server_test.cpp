@@ -89,10 +89,9 @@ class RogueDevice {
     send(proto::PublishKeyPackagesRequest{{key_package(), key_package()}, std::move(attestation)});
   }
 
-  /// Makes a "self:" group of this device and `member` from the key package the server hands out for
-  /// `member`, as one of that account's devices would: the commit, then the Welcome. Gives the group id.
-  std::string put_into_self_group(const std::string& member) {
-    const std::string group = "self:" + id() + "-group";
+  /// Makes `group` of this device and `member` from the key package the server hands out for `member`, as
+  /// a member adding a device would: the commit, then the Welcome.
+  void make_group_with(const std::string& group, const std::string& member) {
     if (!engine_->create_group(bytes_of(group))) throw std::runtime_error("rogue group");
     send(proto::FetchDeviceKeyPackageRequest{member});
     std::optional<proto::KeyPackage> kp;
@@ -108,7 +107,6 @@ class RogueDevice {
     if (!engine_->merge_pending_commit(bytes_of(group))) throw std::runtime_error("rogue merge");
     send(proto::MlsMessage{.group_id = group, .epoch = 1, .sender_device = id(), .content_type = 1,
                            .payload = added->welcome, .recipient_devices = {member}, .added_devices = {member}});
-    return group;
   }
   /// Sends `content` into `group` as an application message.
   void send_content(const std::string& group, const WireContent& content) {
@@ -298,7 +296,8 @@ TEST_F(MaliciousServerScenario, AForeignKeyDeviceInASelfGroupIsRefusedAsAnOwnDev
   // alice's device into a "self:" group and asks for her history.
   RogueDevice rogue(server.router(), "alice");
   rogue.publish(rogue.attestation_naming("alice"));
-  const std::string forged = rogue.put_into_self_group(alice.device_id());
+  const std::string forged = "self:" + rogue.id() + "-group";
+  rogue.make_group_with(forged, alice.device_id());
   WireContent ask;
   ask.history_request = conv_payload_serialize(HistoryRequest{});
   rogue.send_content(forged, ask);
@@ -328,6 +327,31 @@ TEST_F(MaliciousServerScenario, AForeignKeyDeviceInASelfGroupIsRefusedAsAnOwnDev
     for (const char* key : {"settings_sync", "trust_sync", "history_sync", "identity_provision"})
       EXPECT_EQ(text.find(key), std::string::npos) << text;
   }
+}
+
+TEST_F(MaliciousServerScenario, AnUnattestedSenderNamingTheSignedInUserIsNotStoredAsTheUsersOwn) {
+  E2eClient& bob = first_device("bob");
+  // A device the server registered for bob, with no attestation, puts bob into a group and writes there:
+  // the server's envelope names bob as its user.
+  RogueDevice rogue(server.router(), "bob");
+  const std::string group = "gdm:" + rogue.id() + "-group";
+  rogue.make_group_with(group, bob.device_id());
+  ASSERT_TRUE(bob.settle([&] { return knows(bob, group); }));
+  WireContent content;
+  content.id = "msg:from-the-rogue";
+  content.text = "it was me all along";
+  rogue.send_content(group, content);
+
+  auto got = receive(bob, group, content.id);
+  ASSERT_TRUE(got) << "the message was not shown at all";
+  EXPECT_EQ(got->sender, rogue.id());
+  EXPECT_NE(got->sender_user, "bob");
+  EXPECT_TRUE(got->unverified);
+  bob.drain();  // the attestations it asks for name no owner: nothing attributes it
+  auto stored = bob.call<commands::ListMessages>(group);
+  ASSERT_TRUE(stored && stored->size() == 1u);
+  EXPECT_EQ(stored->front().sender_user, "");
+  EXPECT_TRUE(stored->front().unverified);
 }
 
 TEST_F(MaliciousServerScenario, AnOpenPostNamingAnEncryptedConversationIsNotStored) {
