@@ -246,10 +246,11 @@ boost::asio::awaitable<CoreResult<void>> apply_proposal(CoreState& state, const 
   auto stored =
       with_engine(state, [&](MlsEngine& engine) { return engine.store_proposal(mls_bytes(conv), message.payload); });
   if (!stored || !stored->removed) co_return CoreResult<void>{};
+  // Only a member's removal of itself is committed here, where MLS authenticated that member: it cannot
+  // commit its own leaving. Any other proposal waits for its sender's own commit.
+  if (stored->sender.empty() || *stored->removed != stored->sender) co_return CoreResult<void>{};
   if (state.self_group_id.get() == conv) {
-    // In the own-devices group only a device's removal of itself is committed here, and only when MLS
-    // authenticated it as an attested own device.
-    if (stored->sender.empty() || *stored->removed != stored->sender) co_return CoreResult<void>{};
+    // In the own-devices group, only from an attested own device.
     const KnownOwners owners = co_await known_owners(state);
     if (!is_attested_own_device(owners, stored->sender)) co_return CoreResult<void>{};
   }

@@ -20,6 +20,8 @@ namespace velnor::api::messaging {
 
 boost::asio::awaitable<CoreResult<void>> apply_welcome(CoreState& state, const proto::MlsMessage& message);
 boost::asio::awaitable<CoreResult<void>> apply_commit(CoreState& state, const proto::MlsMessage& message);
+/// Stores a proposal; commits it at once only when it is a member's removal of itself (MLS authenticated
+/// that member; in the own-devices group, an own device). Other proposals wait for their sender's commit.
 boost::asio::awaitable<CoreResult<void>> apply_proposal(CoreState& state, const proto::MlsMessage& message);
 
 /// A "self:" group this device joined and that is not (yet) its own-devices group, once the server sent

@@ -265,11 +265,22 @@ TEST(Proposal, RemovalsAreCommittedFromTheStoredProposal) {
   EXPECT_EQ(fx.sent_mls()[0]->content_type, 2);
   EXPECT_EQ(fx.sent_mls()[0]->removed_devices, (std::vector<std::string>{"me-2"}));
 
-  fx.engine->stored_proposal = StoredProposal{"b1", std::string("c1")};
+  fx.engine->stored_proposal = StoredProposal{"b1", std::string("b1")};
   ASSERT_TRUE(fx.process("gdm:1", 3, {}, {"forged"}));
   ASSERT_EQ(fx.sent_mls().size(), 2u);
   EXPECT_EQ(fx.sent_mls()[1]->group_id, "gdm:1");
-  EXPECT_EQ(fx.sent_mls()[1]->removed_devices, (std::vector<std::string>{"c1"}));
+  EXPECT_EQ(fx.sent_mls()[1]->removed_devices, (std::vector<std::string>{"b1"}));
+}
+
+TEST(Proposal, AMembersRemovalOfAnotherMemberWaitsForItsSendersOwnCommit) {
+  GroupFixture fx;
+  fx.engine->epochs = {{"gdm:1", 3}};
+  for (const StoredProposal& p : {StoredProposal{"b1", std::string("c1")}, StoredProposal{"", std::string("c1")}}) {
+    fx.engine->stored_proposal = p;
+    ASSERT_TRUE(fx.process("gdm:1", 3, {}, {"c1"}));
+  }
+  EXPECT_TRUE(fx.sent_mls().empty());
+  EXPECT_EQ(std::count(fx.engine->calls.begin(), fx.engine->calls.end(), "commit_proposals"), 0);
 }
 
 }  // namespace
