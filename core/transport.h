@@ -145,7 +145,7 @@ class InboundNotify {
   std::shared_ptr<State> state_;
 };
 
-/// The core's link to the server. Operations 1 to 5, in this order.
+/// The core's link to the server. Operations 1 to 6, in this order.
 class ServerTransport {
  public:
   virtual ~ServerTransport() = default;
@@ -164,6 +164,10 @@ class ServerTransport {
   /// Opens a new connection to the same URL and puts it in place of the old one (whose queued frames are
   /// discarded). A failure changes nothing.
   virtual boost::asio::awaitable<CoreResult<void>> reconnect() = 0;
+  /// Ends the connection now: the server sees it close, the frames queued from it are discarded (the
+  /// server sends again what was never acknowledged), and the link reads as closed until a reconnect.
+  /// Nothing happens without a connection.
+  virtual boost::asio::awaitable<void> close() = 0;
 };
 
 }  // namespace velnor

@@ -78,6 +78,13 @@ boost::asio::awaitable<CoreResult<void>> await_reply(CoreState& state, std::stri
       }
     }
     held.hold(std::move(*frame));
+    if (held.size() > kMaxHeldFrames) {
+      core_diagnostic(state, "closing the server link: more than " + std::to_string(kMaxHeldFrames) +
+                                 " frames arrived while awaiting " + std::string(label));
+      held.discard();
+      co_await state.transport->close();
+      co_return unexpected(closed_awaiting_error(label));
+    }
   }
 }
 

@@ -6,8 +6,13 @@
 // them back when it is destroyed). Only one operation waits at a time per core actor; two waiting at once
 // would take each other's replies.
 //
+// A wait holds at most kMaxHeldFrames frames: past that, the server is sending faster than the wait can
+// end, and the link is closed (one diagnostic line) with the held frames dropped. None of them was
+// acknowledged, so the server sends them again after the reconnect; nothing acknowledged is ever dropped.
+//
 // No timer is set here: the actor's command limit cancels a wait that never ends.
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -26,6 +31,9 @@
 
 namespace velnor {
 
+/// The most frames one wait holds before it closes the link.
+inline constexpr std::size_t kMaxHeldFrames = 1024;
+
 /// Puts `frames` back at the front of the stash, keeping their order, before what it holds.
 void put_back_frames(CoreState& state, std::vector<InboundFrame> frames);
 
@@ -43,6 +51,8 @@ class HeldFrames {
   std::size_t size() const noexcept { return frames_.size(); }
   /// Puts the held frames back now; the guard is empty afterwards.
   void release();
+  /// Drops the held frames (the link they came from is closed, and the server sends them again).
+  void discard() { frames_.clear(); }
 
  private:
   CoreState& state_;
@@ -69,7 +79,8 @@ boost::asio::awaitable<std::optional<InboundFrame>> next_inbound_frame(CoreState
 using ReplyTaker = std::function<bool(proto::Payload&)>;
 
 /// Reads frames until `take` accepts one (success), a RequestRejected (refusal_error) or the end of the
-/// link (closed_awaiting_error); every other frame is held and put back.
+/// link (closed_awaiting_error); every other frame is held and put back. One frame more than
+/// kMaxHeldFrames closes the link and fails as its end does.
 boost::asio::awaitable<CoreResult<void>> await_reply(CoreState& state, std::string_view label,
                                                       const ReplyTaker& take);
 

@@ -15,7 +15,13 @@ namespace velnor {
 void apply_approval_request(CoreState& state, proto::ApprovalRequest push) {
   ApprovalRequestRecord record{std::move(push.request_id), std::move(push.device_id), std::move(push.device_name),
                                std::move(push.fingerprint), std::move(push.near)};
-  state.pending_approvals.with([&](std::vector<ApprovalRequestRecord>& list) { list.push_back(std::move(record)); });
+  // A request sent again (a redelivery, or a server repeating itself) replaces the one of its id.
+  state.pending_approvals.with([&](std::vector<ApprovalRequestRecord>& list) {
+    auto same = std::find_if(list.begin(), list.end(),
+                             [&](const ApprovalRequestRecord& r) { return r.request_id == record.request_id; });
+    if (same != list.end()) *same = std::move(record);
+    else list.push_back(std::move(record));
+  });
 }
 
 void apply_approval_resolved(CoreState& state, proto::ApprovalResolved push) {

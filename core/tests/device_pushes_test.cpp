@@ -28,12 +28,7 @@ void apply(EventFixture& fx, T push, std::uint64_t seq = 1) {
 TEST(DevicePushes, ResolutionRemovesEveryRequestOfThatIdOrDevice) {
   EventFixture fx;
   apply(fx, proto::ApprovalRequest{"r1", "phone", "Berlin", "fp1", 100, "d2"});
-  apply(fx, proto::ApprovalRequest{"r1", "phone again", "Berlin", "fp1", 101, "d3"});
   apply(fx, proto::ApprovalRequest{"r2", "tablet", "Rome", "fp2", 102, "d4"});
-  EXPECT_EQ(fx.state->pending_approvals.get(),
-            (std::vector<ApprovalRequestRecord>{{"r1", "d2", "phone", "fp1", "Berlin"},
-                                                {"r1", "d3", "phone again", "fp1", "Berlin"},
-                                                {"r2", "d4", "tablet", "fp2", "Rome"}}));
   EXPECT_TRUE(drain_events(*fx.state).empty());  // the poll reports requests, not the push
 
   apply(fx, proto::ApprovalResolved{"d9", "r1", false, false, "phone"});
@@ -42,6 +37,16 @@ TEST(DevicePushes, ResolutionRemovesEveryRequestOfThatIdOrDevice) {
   EXPECT_TRUE(fx.state->pending_approvals.get().empty());
   apply(fx, proto::ApprovalResolved{"d7", "r7", false, false, "unknown"});  // matches nothing: still queued
   EXPECT_EQ(drain_events(*fx.state).size(), 3u);
+}
+
+TEST(DevicePushes, ARepeatedApprovalRequestReplacesTheOneOfItsIdInsteadOfPilingUp) {
+  EventFixture fx;
+  for (int i = 0; i < 50; ++i) apply(fx, proto::ApprovalRequest{"r1", "phone", "Berlin", "fp1", 100, "d2"}, i);
+  apply(fx, proto::ApprovalRequest{"r1", "phone again", "Berlin", "fp1", 101, "d3"});
+  apply(fx, proto::ApprovalRequest{"r2", "tablet", "Rome", "fp2", 102, "d4"});
+  EXPECT_EQ(fx.state->pending_approvals.get(),
+            (std::vector<ApprovalRequestRecord>{{"r1", "d3", "phone again", "fp1", "Berlin"},
+                                                {"r2", "d4", "tablet", "fp2", "Rome"}}));
 }
 
 TEST(DevicePushes, ApprovingAnotherOwnDeviceAsksForTheSelfGroupCheck) {

@@ -71,6 +71,7 @@ class ScriptedLinkHook : public ServerTransport {
   boost::asio::awaitable<std::optional<InboundFrame>> try_recv() override { return scripted_.try_recv(); }
   bool is_closed() const override { return scripted_.is_closed(); }
   boost::asio::awaitable<CoreResult<void>> reconnect() override { return scripted_.reconnect(); }
+  boost::asio::awaitable<void> close() override { return scripted_.close(); }
 
  protected:
   ScriptedTransport& scripted() { return scripted_; }

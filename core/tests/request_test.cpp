@@ -1,6 +1,7 @@
 #include "core/api/request.h"
 
 #include <chrono>
+#include <string>
 #include <vector>
 
 #include <boost/asio/experimental/awaitable_operators.hpp>
@@ -72,6 +73,34 @@ TEST(RequestReply, EndOfLinkFailsWithClosedAwaitingAndKeepsHeldFrames) {
   EXPECT_EQ(core_error_text(r.error()), "transport error: closed awaiting list pinned");
   // The frame without payload is held like any other.
   EXPECT_EQ(stash_seqs(*fx.state), (std::vector<std::uint64_t>{1, 2}));
+}
+
+TEST(RequestReply, AFloodWhileAwaitingClosesTheLinkPastTheHeldCapAndDropsOnlyUnacknowledgedFrames) {
+  testing::CoreFixture fx;
+  std::vector<std::string> lines;
+  fx.state->diagnostics = [&](std::string_view line) { lines.emplace_back(line); };
+  std::vector<testing::ScriptItem> flood;
+  for (std::uint64_t seq = 1; seq <= kMaxHeldFrames + 5; ++seq) flood.emplace_back(push(seq));
+  flood.emplace_back(reply());
+  fx.transport->on_send(std::move(flood));
+  auto r = list_pinned_now(*fx.state);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(core_error_text(r.error()), "transport error: closed awaiting list pinned");
+  EXPECT_TRUE(fx.transport->is_closed());
+  EXPECT_EQ(fx.transport->queued(), 0u) << "what the closed link still had is gone with it";
+  EXPECT_TRUE(stash_seqs(*fx.state).empty()) << "held frames are dropped: the server sends them again";
+  EXPECT_TRUE(fx.store->cursors.empty()) << "none of them was acknowledged";
+  EXPECT_EQ(lines, (std::vector<std::string>{"closing the server link: more than 1024 frames arrived while "
+                                             "awaiting list pinned"}));
+
+  // Exactly at the cap the wait goes on.
+  testing::CoreFixture at_cap;
+  std::vector<testing::ScriptItem> most;
+  for (std::uint64_t seq = 1; seq <= kMaxHeldFrames; ++seq) most.emplace_back(push(seq));
+  most.emplace_back(reply());
+  at_cap.transport->on_send(std::move(most));
+  ASSERT_TRUE(list_pinned_now(*at_cap.state));
+  EXPECT_EQ(stash_seqs(*at_cap.state).size(), kMaxHeldFrames);
 }
 
 TEST(RequestReply, RefusalGivesTheReasonOrTheLabelAndIsConsumed) {

@@ -52,6 +52,7 @@ class ThrowingTransport final : public ServerTransport {
   boost::asio::awaitable<std::optional<InboundFrame>> try_recv() override { co_return std::nullopt; }
   bool is_closed() const override { throw std::runtime_error("closed flag unreadable"); }
   boost::asio::awaitable<CoreResult<void>> reconnect() override { co_return CoreResult<void>{}; }
+  boost::asio::awaitable<void> close() override { co_return; }
 };
 
 CoreStartup start_over(std::function<std::unique_ptr<ServerTransport>()> make_transport) {

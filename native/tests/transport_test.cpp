@@ -261,6 +261,79 @@ TEST(Transport, ServerCloseKeepsQueuedFramesReadable) {
       << "the write half stays in place and is tried again";
 }
 
+// A server that sends faster than the core takes: the reader stops reading while the queue is full, so
+// the queue stays within its bounds (by frames or by bytes, whichever comes first) and the server's sends
+// wait; every frame then arrives, in order, as the core takes them.
+TEST(Transport, AFloodWaitsWithinTheInboundQueuesBoundsAndEveryFrameArrivesInOrder) {
+  constexpr std::uint64_t kFlood = 120;
+  const std::string filler(32 * 1024, 'x');
+  std::vector<ServerMessage> flood;
+  for (std::uint64_t seq = 1; seq <= kFlood; ++seq) {
+    proto::StreamFrame f{"s", seq, proto::Payload(proto::TypingNotice{"c", filler, 0})};
+    flood.push_back(ServerMessage::binary(proto::encode_stream_frame(f)));
+  }
+  struct Case {
+    const char* name;
+    std::size_t max_frames;
+    std::size_t max_bytes;
+    std::size_t most_queued;
+  };
+  const Case cases[] = {
+      {"bounded by frames", 8, std::size_t{64} << 20, 8},
+      {"bounded by bytes: the message that reaches the cap is the last one read", 1000, 200'000, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WsTestServer server;
+    server.set_greeting(flood);
+    WsLinkOptions options = fast_options();
+    options.max_queued_frames = c.max_frames;
+    options.max_queued_bytes = c.max_bytes;
+    Link link(server.url(), options);
+    ASSERT_FALSE(link.connect_error) << *link.connect_error;
+    std::vector<std::uint64_t> seqs;
+    // Takes what is queued now, in one go: the reader gets no turn meanwhile.
+    const auto take_queued = [&] {
+      std::size_t n = 0;
+      drive(link.io, [&]() -> asio::awaitable<void> {
+        while (auto f = co_await link.transport->try_recv()) {
+          seqs.push_back(f->seq);
+          ++n;
+        }
+      });
+      return n;
+    };
+    link.pass(500ms);
+    EXPECT_EQ(take_queued(), c.most_queued);
+    link.pass(300ms);
+    EXPECT_EQ(take_queued(), c.most_queued) << "the room made is filled again, and no more";
+    while (seqs.size() < kFlood) {
+      auto f = link.recv();
+      ASSERT_TRUE(f);
+      seqs.push_back(f->seq);
+    }
+    for (std::uint64_t i = 0; i < kFlood; ++i) ASSERT_EQ(seqs[i], i + 1);
+    EXPECT_FALSE(link.transport->is_closed()) << "a paused reader is no silent server";
+  }
+}
+
+TEST(Transport, CloseEndsTheLinkAndDiscardsWhatWasQueuedUntilAReconnect) {
+  WsTestServer server;
+  server.set_greeting({ServerMessage::binary(frame_bytes("x", 1)), ServerMessage::binary(frame_bytes("y", 2))});
+  Link link(server.url(), fast_options());
+  link.pass(100ms);
+  drive(link.io, [&]() -> asio::awaitable<void> { co_await link.transport->close(); });
+  EXPECT_TRUE(link.transport->is_closed());
+  EXPECT_FALSE(link.recv()) << "what was queued went with the link";
+  auto sent = link.send(hello_frame());
+  ASSERT_FALSE(sent);
+  EXPECT_EQ(core_error_text(sent.error()), "transport error: not connected");
+  ASSERT_TRUE(link.reconnect());
+  EXPECT_FALSE(link.transport->is_closed());
+  EXPECT_EQ(server.upgrades(), 2u);
+  EXPECT_EQ(link.recv()->stream_id, "x") << "the server sends again what was never taken";
+}
+
 TEST(Transport, ReconnectSwapsTheQueueAndTheOldReaderCannotCloseTheNewLink) {
   WsTestServer server;
   Link link(server.url(), fast_options());

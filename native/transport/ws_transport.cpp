@@ -1,6 +1,7 @@
 #include "native/transport/ws_transport.h"
 
 #include <atomic>
+#include <deque>
 #include <exception>
 #include <utility>
 
@@ -33,10 +34,52 @@ using clock = std::chrono::steady_clock;
 using InboundSender = actor::CommandSender<InboundFrame>;
 using InboundReceiver = actor::CommandReceiver<InboundFrame>;
 
+// How much of a connection's inbound queue is taken, by frames and by their messages' bytes. The reader
+// waits for room while it is full; the transport makes room as it takes frames, or lets the reader go
+// for good when it lets go of the queue. Single-threaded: both run on the connection's executor.
+class InboundRoom {
+ public:
+  InboundRoom(const asio::any_io_executor& ex, std::size_t max_frames, std::size_t max_bytes)
+      : wake_(ex, asio::steady_timer::time_point::max()), max_frames_(max_frames), max_bytes_(max_bytes) {}
+
+  void queued(std::size_t bytes) {
+    sizes_.push_back(bytes);
+    bytes_ += bytes;
+  }
+  void taken() {
+    if (sizes_.empty()) return;
+    bytes_ -= sizes_.front();
+    sizes_.pop_front();
+    if (!full()) wake_.cancel();
+  }
+  void let_go() {
+    gone_ = true;
+    wake_.cancel();
+  }
+  bool full() const { return sizes_.size() >= max_frames_ || bytes_ >= max_bytes_; }
+  bool gone() const { return gone_; }
+  /// Returns once there is room or the queue is let go.
+  asio::awaitable<void> wait_for_room() {
+    while (full() && !gone_) {
+      wake_.expires_at(asio::steady_timer::time_point::max());
+      co_await wake_.async_wait(asio::as_tuple(asio::use_awaitable));
+    }
+  }
+
+ private:
+  asio::steady_timer wake_;
+  std::deque<std::size_t> sizes_;  // of the frames in the queue, oldest first
+  std::size_t bytes_ = 0;
+  const std::size_t max_frames_;
+  const std::size_t max_bytes_;
+  bool gone_ = false;
+};
+
 struct WsConnection::Parts {
   std::uint64_t id = 0;
   std::shared_ptr<WsStream> write_half;
   std::optional<InboundReceiver> inbound;
+  std::shared_ptr<InboundRoom> room;
   std::shared_ptr<std::atomic<bool>> ended;  // set by the connection's reader task when it finishes
 };
 
@@ -50,14 +93,16 @@ namespace {
 
 constexpr auto as_result = asio::as_tuple(asio::use_awaitable);
 
-// Ends the connection once it has been silent for `idle`: any message, ping or pong moves `last` on.
+// Ends the connection once it has been silent for `idle`: any message, ping or pong moves `last` on. A
+// reader that waits for room in the queue hears nothing, so that time does not count.
 asio::awaitable<void> idle_watch(std::weak_ptr<WsStream> stream, std::shared_ptr<asio::steady_timer> timer,
                                  std::shared_ptr<clock::time_point> last, std::shared_ptr<bool> stop,
-                                 std::chrono::milliseconds idle) {
+                                 std::shared_ptr<InboundRoom> room, std::chrono::milliseconds idle) {
   for (;;) {
     timer->expires_at(*last + idle);
     co_await timer->async_wait(as_result);
     if (*stop) co_return;
+    if (room->full()) *last = clock::now();
     if (clock::now() >= *last + idle) {
       if (auto s = stream.lock()) s->shut();
       co_return;
@@ -65,8 +110,10 @@ asio::awaitable<void> idle_watch(std::weak_ptr<WsStream> stream, std::shared_ptr
   }
 }
 
-// The only reader of one connection and the only writer of its inbound queue.
-asio::awaitable<void> ws_reader_task(std::shared_ptr<WsStream> stream, InboundSender queue, InboundNotify notify,
+// The only reader of one connection and the only writer of its inbound queue. It reads no further while
+// the queue is full.
+asio::awaitable<void> ws_reader_task(std::shared_ptr<WsStream> stream, InboundSender queue,
+                                     std::shared_ptr<InboundRoom> room, InboundNotify notify,
                                      ConnectionClosedFlag closed, std::uint64_t connection,
                                      std::shared_ptr<std::atomic<bool>> ended, std::chrono::milliseconds idle) {
   auto ex = co_await asio::this_coro::executor;
@@ -74,8 +121,13 @@ asio::awaitable<void> ws_reader_task(std::shared_ptr<WsStream> stream, InboundSe
   auto stop = std::make_shared<bool>(false);
   auto timer = std::make_shared<asio::steady_timer>(ex);
   stream->set_control_observer([last] { *last = clock::now(); });
-  asio::co_spawn(ex, idle_watch(stream, timer, last, stop, idle), asio::detached);
+  asio::co_spawn(ex, idle_watch(stream, timer, last, stop, room, idle), asio::detached);
   for (;;) {
+    if (room->full()) {
+      co_await room->wait_for_room();
+      *last = clock::now();
+    }
+    if (room->gone()) break;
     boost::beast::flat_buffer buffer;
     const WsStream::Read got = co_await stream->read(buffer);
     if (got.ec) break;  // close message, read error, end of stream, or the idle limit shut the socket
@@ -86,6 +138,7 @@ asio::awaitable<void> ws_reader_task(std::shared_ptr<WsStream> stream, InboundSe
         decode_inbound_frame({static_cast<const std::uint8_t*>(data.data()), data.size()});
     if (!frame) continue;  // not a frame: dropped without a trace
     if (queue.send(std::move(*frame))) break;  // the transport let go of this connection's queue
+    room->queued(data.size());
     notify.notify();
   }
   *stop = true;
@@ -149,6 +202,9 @@ class WsTransport final : public ServerTransport {
     if (connection) install(std::move(*connection).release());
     asio::co_spawn(ex_, ws_keepalive_task(writer_, closed_, notify_, options_.ping_interval), asio::detached);
   }
+  ~WsTransport() override {
+    if (room_) room_->let_go();  // a reader waiting for room ends
+  }
 
   asio::awaitable<CoreResult<void>> send(proto::ClientFrame frame) override {
     std::vector<std::uint8_t> bytes = encode_outbound_frame(frame);
@@ -177,13 +233,17 @@ class WsTransport final : public ServerTransport {
   asio::awaitable<std::optional<InboundFrame>> recv() override {
     auto guard = co_await inbound_lock_.lock();
     if (!inbound_) co_return std::nullopt;
-    co_return co_await actor::receive(*inbound_);
+    std::optional<InboundFrame> frame = co_await actor::receive(*inbound_);
+    if (frame) room_->taken();
+    co_return frame;
   }
 
   asio::awaitable<std::optional<InboundFrame>> try_recv() override {
     auto guard = co_await inbound_lock_.lock();
     if (!inbound_) co_return std::nullopt;
-    co_return inbound_->try_take().item;
+    std::optional<InboundFrame> frame = inbound_->try_take().item;
+    if (frame) room_->taken();
+    co_return frame;
   }
 
   bool is_closed() const override { return closed_.is_set(); }
@@ -197,20 +257,46 @@ class WsTransport final : public ServerTransport {
       writer_->write_half = parts->write_half;  // the old write half goes without a close message
     }
     std::optional<InboundReceiver> old;
+    std::shared_ptr<InboundRoom> old_room;
     {
       auto guard = co_await inbound_lock_.lock();
       old.swap(inbound_);
+      old_room.swap(room_);
       inbound_ = std::move(parts->inbound);
+      room_ = std::move(parts->room);
     }
-    old.reset();  // closes the old queue: its frames are discarded and its reader can push nothing more
+    // Closes the old queue: its frames are discarded and its reader, even one waiting for room, can push
+    // nothing more.
+    if (old_room) old_room->let_go();
+    old.reset();
     closed_.install_connection(parts->id, parts->ended->load());
     co_return CoreResult<void>();
+  }
+
+  asio::awaitable<void> close() override {
+    std::shared_ptr<WsStream> stream;
+    {
+      auto guard = co_await writer_->lock.lock();
+      stream = std::exchange(writer_->write_half, nullptr);
+    }
+    closed_.set();
+    notify_.notify();
+    if (stream) stream->shut();
+    std::optional<InboundReceiver> old;
+    std::shared_ptr<InboundRoom> old_room;
+    {
+      auto guard = co_await inbound_lock_.lock();
+      old.swap(inbound_);
+      old_room.swap(room_);
+    }
+    if (old_room) old_room->let_go();
   }
 
  private:
   void install(std::unique_ptr<WsConnection::Parts> parts) {
     writer_->write_half = std::move(parts->write_half);
     inbound_ = std::move(parts->inbound);
+    room_ = std::move(parts->room);
     closed_.install_connection(parts->id, parts->ended->load());
   }
 
@@ -221,6 +307,7 @@ class WsTransport final : public ServerTransport {
   InboundNotify notify_;
   AsyncLock inbound_lock_;
   std::optional<InboundReceiver> inbound_;
+  std::shared_ptr<InboundRoom> room_;  // the current connection's, beside inbound_
   WsLinkOptions options_;
 };
 
@@ -275,9 +362,10 @@ asio::awaitable<Result<WsConnection, std::string>> open_ws_connection(asio::any_
   parts->ended = std::make_shared<std::atomic<bool>>(false);
   auto [tx, rx] = actor::make_command_queue<InboundFrame>();
   parts->inbound.emplace(std::move(rx));
+  parts->room = std::make_shared<InboundRoom>(io, options.max_queued_frames, options.max_queued_bytes);
   asio::co_spawn(io,
-                 ws_reader_task(std::move(*connected), std::move(tx), std::move(notify), std::move(closed), parts->id,
-                                parts->ended, options.idle_timeout),
+                 ws_reader_task(std::move(*connected), std::move(tx), parts->room, std::move(notify), std::move(closed),
+                                parts->id, parts->ended, options.idle_timeout),
                  asio::detached);
   co_return WsConnection(std::move(parts));
 }

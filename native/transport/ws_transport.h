@@ -24,6 +24,13 @@ namespace velnor::transport {
 /// the connection.
 inline constexpr std::size_t kMaxInboundMessageBytes = std::size_t{8} << 20;
 
+/// The inbound queue's bounds: while this many frames, or frames of this many message bytes, wait to be
+/// taken, the connection's reader stops reading the socket, so that the server's sends wait in its own
+/// buffers and TCP's. A connection's queue thus holds at most 256 frames and 16 MiB of messages: the
+/// bytes cap, passed by at most the one message read before the reader paused (kMaxInboundMessageBytes).
+inline constexpr std::size_t kMaxQueuedInboundFrames = 256;
+inline constexpr std::size_t kMaxQueuedInboundBytes = std::size_t{8} << 20;
+
 /// The link's timing and trust. The product uses the defaults; tests shorten the intervals and bring
 /// their own certificate authority.
 struct WsLinkOptions {
@@ -37,6 +44,9 @@ struct WsLinkOptions {
   std::optional<std::string> trust_roots_pem;
   /// The largest message taken from the server.
   std::size_t max_message_bytes = kMaxInboundMessageBytes;
+  /// The inbound queue's bounds.
+  std::size_t max_queued_frames = kMaxQueuedInboundFrames;
+  std::size_t max_queued_bytes = kMaxQueuedInboundBytes;
 };
 
 /// One open connection: its write half and the receiving end of its inbound queue, with its reader task

@@ -100,4 +100,13 @@ boost::asio::awaitable<CoreResult<void>> ScriptedTransport::reconnect() {
   co_return result;
 }
 
+boost::asio::awaitable<void> ScriptedTransport::close() {
+  calls_.push_back("close");
+  inbound_.clear();
+  ended_ = true;
+  closed_ = true;
+  wake();
+  co_return;
+}
+
 }  // namespace velnor::testing

@@ -59,7 +59,7 @@ class ScriptedTransport final : public ServerTransport {
   std::size_t reconnects() const { return reconnects_; }
   std::size_t recv_calls() const { return recv_calls_; }
   std::size_t queued() const { return inbound_.size(); }
-  /// Names of the calls in order: "send", "recv", "try_recv", "is_closed", "reconnect".
+  /// Names of the calls in order: "send", "recv", "try_recv", "is_closed", "reconnect", "close".
   const std::vector<const char*>& calls() const { return calls_; }
 
   boost::asio::awaitable<CoreResult<void>> send(proto::ClientFrame frame) override;
@@ -67,6 +67,8 @@ class ScriptedTransport final : public ServerTransport {
   boost::asio::awaitable<std::optional<InboundFrame>> try_recv() override;
   bool is_closed() const override;
   boost::asio::awaitable<CoreResult<void>> reconnect() override;
+  /// Discards what is queued and ends the link as a scripted end of stream does.
+  boost::asio::awaitable<void> close() override;
 
  private:
   void wake();

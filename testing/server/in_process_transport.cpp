@@ -173,6 +173,12 @@ asio::awaitable<std::optional<InboundFrame>> InProcessTransport::try_recv() {
 
 bool InProcessTransport::is_closed() const { return shared_->closed.load(); }
 
+asio::awaitable<void> InProcessTransport::close() {
+  if (auto id = shared_->end_connection(true)) router_.close_connection(*id);
+  Shared::wake(shared_);
+  co_return;
+}
+
 asio::awaitable<CoreResult<void>> InProcessTransport::reconnect() {
   if (auto id = shared_->end_connection(true)) router_.close_connection(*id);
   open();

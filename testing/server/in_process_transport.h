@@ -49,6 +49,8 @@ class InProcessTransport final : public ServerTransport {
   bool is_closed() const override;
   /// Ends the current connection (its queued and in-flight frames are discarded) and opens a new one.
   boost::asio::awaitable<CoreResult<void>> reconnect() override;
+  /// Ends the current connection; its queued and in-flight frames are discarded.
+  boost::asio::awaitable<void> close() override;
 
   struct Shared;
 

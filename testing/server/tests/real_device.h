@@ -64,6 +64,7 @@ class SwitchedLink final : public ServerTransport {
     auto r = co_await inner_.reconnect();
     co_return r;
   }
+  boost::asio::awaitable<void> close() override { co_await inner_.close(); }
 
  private:
   InProcessTransport inner_;
