@@ -20,6 +20,9 @@
 #include <boost/beast/ssl.hpp>
 #include <boost/url/parse.hpp>
 
+#include "base/loopback.h"
+#include "base/tls_suites.h"
+
 namespace velnor::http {
 
 namespace asio = boost::asio;
@@ -90,6 +93,7 @@ Result<Target, HttpError> parse_target(const std::string& url) {
   if (!u.has_authority() || u.host_address().empty()) return unexpected(url_error("no host name in the URL"));
   if (u.has_userinfo()) return unexpected(url_error("credentials in the URL are not supported"));
   t.host = std::string(u.host_address());
+  if (!t.tls && !is_loopback_host(t.host)) return unexpected(url_error(std::string(kPlainHttpRemote)));
   t.host_is_ip = u.host_type() == boost::urls::host_type::ipv4 || u.host_type() == boost::urls::host_type::ipv6;
   t.port = u.has_port() && !u.port().empty() ? std::string(u.port()) : (t.tls ? "443" : "80");
   t.host_header = std::string(u.encoded_host_and_port());
@@ -232,6 +236,11 @@ asio::awaitable<Result<HttpResponse, HttpError>> run_request(std::shared_ptr<con
   if (rec || x->timed_out) co_return unexpected(fail(HttpErrorKind::Connect, "dns error", rec));
 
   if (!target.tls) {
+    // The name was a loopback one; what it resolves to must be too, or nothing is connected.
+    for (const auto& entry : endpoints) {
+      if (!is_loopback_host(entry.endpoint().address().to_string()))
+        co_return unexpected(url_error(std::string(kPlainHttpRemote)));
+    }
     auto& stream = x->plain.emplace(ex);
     auto [cec, ep] = co_await stream.async_connect(endpoints, kAsTuple);
     (void)ep;
@@ -288,6 +297,8 @@ Result<HttpClient, std::string> HttpClient::build(HttpOptions options) {
   SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
   if (SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION) != 1)
     return unexpected(openssl_error_text("cannot set the TLS version"));
+  if (SSL_CTX_set_cipher_list(ctx, kTls12CipherSuites) != 1)
+    return unexpected(openssl_error_text("cannot set the cipher suites"));
   if (SSL_CTX_set_default_verify_paths(ctx) != 1)
     return unexpected(openssl_error_text("cannot load the system's trust store"));
   if (options.extra_roots_pem) {

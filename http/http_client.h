@@ -5,8 +5,10 @@
 // Every request runs under one time limit from the name lookup to the last byte of the reply's body
 // (resolve, connect, TLS handshake, write, read); a reply body is held to a size limit. https always
 // verifies the server's certificate chain against the system's trust store and the certificate's name
-// against the URL's host (a DNS name or an IP address); nothing switches that off. Tests add their own CA
-// through `extra_roots_pem`.
+// against the URL's host (a DNS name or an IP address); nothing switches that off. It speaks TLS 1.2 or
+// later, under TLS 1.2 only the forward-secret AEAD suites (`kTls12CipherSuites`). Plain http is taken only
+// to a loopback host, whose name must also resolve to loopback addresses only (kPlainHttpRemote otherwise):
+// tokens and codes cross no network in the clear. Tests add their own CA through `extra_roots_pem`.
 //
 // Thread-safe: a client may be shared; each request has its own connection and runs on a strand of the
 // caller's executor, so the awaiting coroutine may live on a multi-thread pool.
@@ -18,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -27,6 +30,11 @@
 #include "http/http_error.h"
 
 namespace velnor::http {
+
+/// The cause of the URL error of a plain http request to a host off this machine.
+inline constexpr std::string_view kPlainHttpRemote =
+    "plain http:// is allowed only to a loopback host (localhost, 127.0.0.0/8 or [::1]); use https:// for any "
+    "other host";
 
 /// The body size limit of a client that is given none.
 inline constexpr std::size_t kDefaultMaxBodyBytes = 4 * 1024 * 1024;

@@ -54,6 +54,16 @@ std::string request_target(std::string_view text) {
   return index == 1 && in_piece ? piece : std::string();
 }
 
+// The provider's error text as it may be shown: control characters escaped, at most
+// kCallbackErrorShownScalars scalars, with "…" where it was cut.
+std::string shown_error(std::string_view text) {
+  const std::string escaped = escape_control_chars(text);
+  std::size_t pos = 0;
+  for (std::size_t n = 0; n < kCallbackErrorShownScalars && pos < escaped.size(); ++n) (void)next_scalar(escaped, pos);
+  if (pos >= escaped.size()) return escaped;
+  return escaped.substr(0, pos) + "\xE2\x80\xA6";  // U+2026
+}
+
 void close(asio::ip::tcp::socket& socket) {
   boost::system::error_code ignored;
   socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
@@ -75,7 +85,8 @@ std::string callback_page_answer(std::string_view page) {
 
 std::optional<CallbackParams> read_callback_request(std::string_view bytes) {
   const std::string target = request_target(utf8_lossy(bytes));
-  if (!std::string_view(target).starts_with("/callback")) return std::nullopt;
+  const std::string_view path = std::string_view(target).substr(0, target.find('?'));
+  if (path != kCallbackPath) return std::nullopt;
   CallbackParams out;
   const std::string url = "http://127.0.0.1" + target;
   const auto parsed = boost::urls::parse_uri(url);
@@ -85,12 +96,13 @@ std::optional<CallbackParams> read_callback_request(std::string_view bytes) {
   for (const auto& param : parsed->params(form)) {
     if (param.key == "code") out.code = param.value;
     else if (param.key == "state") out.state = param.value;
-    else if (param.key == "error") out.error = param.value;
+    else if (param.key == "error") out.error = shown_error(param.value);
   }
   return out;
 }
 
 asio::awaitable<Result<CallbackParams, std::string>> oidc_callback_server(asio::ip::tcp::acceptor& listener,
+                                                                          std::string expected_state,
                                                                           std::chrono::milliseconds read_limit) {
   for (;;) {
     auto [aec, socket] = co_await listener.async_accept(kAsTuple);
@@ -111,7 +123,8 @@ asio::awaitable<Result<CallbackParams, std::string>> oidc_callback_server(asio::
     if (rec) n = 0;
 
     const auto params = read_callback_request(std::string_view(buffer.data(), n));
-    if (!params) {
+    // Only the redirect of this sign-in ends it: any other local request, whatever it carries, is not it.
+    if (!params || params->state != expected_state) {
       co_await asio::async_write(socket, asio::buffer(kCallbackNotFound), kAsTuple);
       close(socket);
       continue;

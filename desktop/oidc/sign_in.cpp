@@ -11,6 +11,7 @@
 #include <boost/url/parse.hpp>
 #include <boost/url/url.hpp>
 
+#include "base/loopback.h"
 #include "base/text.h"
 #include "desktop/files/downloads.h"
 #include "desktop/oidc/token_response.h"
@@ -111,6 +112,11 @@ Result<std::string, std::string> authorization_url(std::string_view issuer, std:
       std::string(issuer) + "/protocol/openid-connect/" + (registering ? "registrations" : "auth");
   const auto parsed = boost::urls::parse_uri(endpoint);
   if (!parsed) return unexpected(parsed.error().message());
+  // The browser opens this page and the code comes back through it: never a scheme it would run or read
+  // locally, and no plain http to another machine.
+  const bool secure = parsed->scheme_id() == boost::urls::scheme::https ||
+                      (parsed->scheme_id() == boost::urls::scheme::http && is_loopback_host(parsed->host_address()));
+  if (!secure) return unexpected(std::string(kIdentityProviderNotSecure));
   http::FormFields fields{{"client_id", std::string(kOidcClientId)},
                           {"response_type", "code"},
                           {"scope", std::string(kOidcScope)},
@@ -144,7 +150,8 @@ asio::awaitable<Result<OidcLoginResult, std::string>> oidc_login(platform::App& 
     co_return unexpected("Couldn't open your browser to sign in: " + opened.error());
 
   asio::steady_timer limit(co_await asio::this_coro::executor, options.redirect_wait);
-  auto waited = co_await (oidc_callback_server(listener, options.callback_read_limit) || limit.async_wait(kSignInAsTuple));
+  auto waited = co_await (oidc_callback_server(listener, pkce->state, options.callback_read_limit) ||
+                          limit.async_wait(kSignInAsTuple));
   boost::system::error_code ignored;
   listener.close(ignored);
   if (waited.index() == 1) co_return unexpected(std::string(kSignInTimedOut));

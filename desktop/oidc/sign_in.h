@@ -30,6 +30,8 @@ inline constexpr std::string_view kOidcScope = "openid email profile";
 inline constexpr std::array<std::uint16_t, 4> kSignInPorts = {8129, 8130, 8131, 8132};
 
 inline constexpr std::string_view kNoIdentityProvider = "This server has no identity provider configured.";
+inline constexpr std::string_view kIdentityProviderNotSecure =
+    "The identity provider's address must start with https:// (plain http:// only on this computer).";
 inline constexpr std::string_view kNoSignInPort =
     "Couldn't open a local sign-in port (8129\u20138132 are all in use). Close other apps and try again.";
 inline constexpr std::string_view kSignInTimedOut = "Sign-in timed out. Please try again.";
@@ -52,7 +54,8 @@ struct SignInOptions {
 std::optional<std::string> oidc_issuer(std::string_view kc_base);
 
 /// The provider's registration page for mode "register" (exactly), its sign-in page for any other mode,
-/// with the flow's query parameters; fails with the URL parser's text.
+/// with the flow's query parameters; fails with the URL parser's text, or kIdentityProviderNotSecure for
+/// an issuer that is neither https nor http to a loopback host.
 Result<std::string, std::string> authorization_url(std::string_view issuer, std::string_view mode,
                                                    std::string_view redirect_uri, const PkceMaterial& pkce);
 

@@ -23,7 +23,7 @@ class CallbackServer {
  public:
   explicit CallbackServer(std::chrono::milliseconds read_limit = kCallbackReadLimit)
       : listener_(io_, {asio::ip::address_v4::loopback(), 0}),
-        result_(asio::co_spawn(io_, oidc_callback_server(listener_, read_limit), asio::use_future)),
+        result_(asio::co_spawn(io_, oidc_callback_server(listener_, "xyz", read_limit), asio::use_future)),
         thread_([this] { io_.run(); }) {}
   ~CallbackServer() {
     io_.stop();
@@ -91,13 +91,16 @@ TEST(CallbackRequests, AreReadFromTheFirstLine) {
       {"GET /callback?code=abc&state=xyz HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", true, "abc", "xyz", {}},
       {"GET /callback?error=access_denied&code=abc HTTP/1.1\r\n", true, "abc", {}, "access_denied"},
       {"GET /callback?state=xyz HTTP/1.1\r\n", true, {}, "xyz", {}},
-      {"GET /callbackx?code=1 HTTP/1.1\r\n", true, "1", {}, {}},
+      {"GET /callbackx?code=1 HTTP/1.1\r\n", false, {}, {}, {}},
+      {"GET /callback/x?code=1 HTTP/1.1\r\n", false, {}, {}, {}},
+      {"GET /callback HTTP/1.1\r\n", true, {}, {}, {}},
       {"GET /callback?code=a%2Bb+c&code=d HTTP/1.1\r\n", true, "d", {}, {}},
       {"GET /callback?code=a%2Bb+c HTTP/1.1\r\n", true, "a+b c", {}, {}},
       {"GET   /callback?code=x\tHTTP/1.1\n", true, "x", {}, {}},
       {"GET /callback?code=abc&sta", true, "abc", {}, {}},  // a read cut short is judged as it stands
       {"GET /callback?code=%zz HTTP/1.1\r\n", true, {}, {}, {}},
       {"GET /callback?other=1 HTTP/1.1\r\nGET /callback?code=2 HTTP/1.1\r\n", true, {}, {}, {}},
+      {"GET /callback?error=a%0Ab HTTP/1.1\r\n", true, {}, {}, "a\\nb"},
       {"GET /Callback?code=1 HTTP/1.1\r\n", false, {}, {}, {}},
       {"GET http://x/callback?code=1 HTTP/1.1\r\n", false, {}, {}, {}},
   };
@@ -112,11 +115,23 @@ TEST(CallbackRequests, AreReadFromTheFirstLine) {
   }
 }
 
+TEST(CallbackRequests, TheProvidersErrorTextIsBounded) {
+  const std::string request = "GET /callback?error=" + std::string(300, 'e') + "&state=xyz HTTP/1.1\r\n";
+  const auto params = read_callback_request(request);
+  ASSERT_TRUE(params && params->error);
+  EXPECT_EQ(*params->error, std::string(kCallbackErrorShownScalars, 'e') + "\xE2\x80\xA6");
+}
+
 TEST(CallbackServer, AnswersOtherRequestsWithNotFoundUntilTheRedirect) {
   CallbackServer server;
   EXPECT_EQ(ask(server.port(), "GET /favicon.ico HTTP/1.1\r\nHost: x\r\n\r\n"), kCallbackNotFound);
   EXPECT_EQ(ask(server.port(), "GET\r\n\r\n"), kCallbackNotFound);
   EXPECT_EQ(ask(server.port(), ""), kCallbackNotFound);  // closed without data
+  // Another sign-in's state, none, or a path that only begins like the redirect's: not this redirect.
+  for (const char* request : {"GET /callback?error=access_denied&state=other HTTP/1.1\r\n\r\n",
+                              "GET /callback?error=access_denied HTTP/1.1\r\n\r\n",
+                              "GET /callbackx?code=abc&state=xyz HTTP/1.1\r\n\r\n"})
+    EXPECT_EQ(ask(server.port(), request), kCallbackNotFound) << request;
   EXPECT_FALSE(server.finished());
   EXPECT_EQ(ask(server.port(), "GET /callback?code=abc&state=xyz HTTP/1.1\r\n\r\n"), success());
   const auto r = server.result();
@@ -127,8 +142,8 @@ TEST(CallbackServer, AnswersOtherRequestsWithNotFoundUntilTheRedirect) {
 }
 
 TEST(CallbackServer, ARedirectWithoutACodeOrWithAnErrorGetsTheFailurePage) {
-  for (const char* request : {"GET /callback?error=access_denied&code=abc HTTP/1.1\r\n\r\n",
-                              "GET /callback?state=xyz HTTP/1.1\r\n\r\n", "GET /callback?code=%zz HTTP/1.1\r\n\r\n"}) {
+  for (const char* request : {"GET /callback?error=access_denied&code=abc&state=xyz HTTP/1.1\r\n\r\n",
+                              "GET /callback?state=xyz HTTP/1.1\r\n\r\n"}) {
     SCOPED_TRACE(request);
     CallbackServer server;
     EXPECT_EQ(ask(server.port(), request), failure());
@@ -140,7 +155,7 @@ TEST(CallbackServer, AnIdleConnectionIsDroppedSoTheRedirectIsServed) {
   CallbackServer server(200ms);
   asio::io_context io;
   auto idle = connect_to(io, server.port());  // a speculative connection that never sends
-  EXPECT_EQ(ask(server.port(), "GET /callback?code=c&state=s HTTP/1.1\r\n\r\n"), success());
+  EXPECT_EQ(ask(server.port(), "GET /callback?code=c&state=xyz HTTP/1.1\r\n\r\n"), success());
   EXPECT_EQ(server.result()->code, "c");
   EXPECT_EQ(read_all(idle), "");  // closed without an answer
 }

@@ -67,12 +67,14 @@ std::vector<std::uint16_t> free_ports(std::size_t n) {
 }
 
 // The user's browser: waits for the sign-in page to be opened, then follows the redirect with the query
-// that `respond` makes of the authorization URL.
+// that `respond` makes of the authorization URL. Given several, it sends one request after the other
+// (as other local programs may, before the browser's own), each on a connection of its own.
 class Browser {
  public:
   using Respond = std::function<std::string(const std::string& auth_url)>;
-  Browser(platform::FakeOpener& opener, Respond respond)
-      : thread_([&opener, respond = std::move(respond), this] {
+  Browser(platform::FakeOpener& opener, Respond respond) : Browser(opener, std::vector<Respond>{std::move(respond)}) {}
+  Browser(platform::FakeOpener& opener, std::vector<Respond> responds)
+      : thread_([&opener, responds = std::move(responds), this] {
           const auto deadline = std::chrono::steady_clock::now() + 20s;
           while (opener.requests().empty()) {
             if (std::chrono::steady_clock::now() > deadline || stop_) return;
@@ -81,26 +83,35 @@ class Browser {
           const std::string url = opener.requests().front().target;
           const std::string redirect = query_value(url, "redirect_uri");
           const auto port = static_cast<std::uint16_t>(std::stoi(redirect.substr(redirect.rfind(':') + 1)));
-          asio::io_context io;
-          tcp::socket s(io);
-          s.connect({asio::ip::address_v4::loopback(), port});
-          const std::string request = "GET /callback?" + respond(url) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-          asio::write(s, asio::buffer(request));
-          boost::system::error_code ec;
-          asio::read(s, asio::dynamic_buffer(page_), ec);
+          for (const Respond& respond : responds) {
+            asio::io_context io;
+            tcp::socket s(io);
+            s.connect({asio::ip::address_v4::loopback(), port});
+            const std::string request = "GET /callback?" + respond(url) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+            asio::write(s, asio::buffer(request));
+            boost::system::error_code ec;
+            std::string page;
+            asio::read(s, asio::dynamic_buffer(page), ec);
+            pages_.push_back(std::move(page));
+          }
         }) {}
   ~Browser() {
     stop_ = true;
     if (thread_.joinable()) thread_.join();
   }
+  /// The answer to the last request.
   const std::string& page() {
+    static const std::string kNone;
+    return pages().empty() ? kNone : pages_.back();
+  }
+  const std::vector<std::string>& pages() {
     if (thread_.joinable()) thread_.join();
-    return page_;
+    return pages_;
   }
 
  private:
   std::atomic<bool> stop_{false};
-  std::string page_;
+  std::vector<std::string> pages_;
   std::thread thread_;
 };
 
@@ -213,21 +224,47 @@ TEST_F(SignIn, TheModeChoosesTheProvidersPage) {
   EXPECT_TRUE(fakes_.opener.requests().empty());
 }
 
+
+// The browser is sent to the provider and the code comes back through it: only https, or plain http on
+// this machine.
+TEST_F(SignIn, AnIdentityProviderThatIsNotHttpsOpensNoBrowser) {
+  const PkceMaterial pkce{"v", "s", "c"};
+  for (const char* issuer : {"https://id.example/realms/velnor", "http://127.0.0.1:8080/realms/velnor",
+                             "http://localhost/realms/velnor", "http://[::1]:9/realms/velnor"})
+    EXPECT_TRUE(authorization_url(issuer, "login", "r", pkce).has_value()) << issuer;
+  for (const char* issuer : {"http://id.example/realms/velnor", "http://10.0.0.1/realms/velnor",
+                             "file:///tmp/realms/velnor", "javascript:alert(1)//realms/velnor",
+                             "ftp://id.example/realms/velnor", "HTTP://id.example/realms/velnor"}) {
+    const auto url = authorization_url(issuer, "login", "r", pkce);
+    ASSERT_FALSE(url.has_value()) << issuer;
+    EXPECT_EQ(url.error(), kIdentityProviderNotSecure) << issuer;
+  }
+  EXPECT_EQ(run("http://id.example").error(), kIdentityProviderNotSecure);
+  EXPECT_TRUE(fakes_.opener.requests().empty());
+}
 TEST_F(SignIn, TheRedirectIsCheckedBeforeAnyTokenRequest) {
   struct Case {
     std::string name;
     Browser::Respond respond;
     std::string error;
+    std::string page;
   };
+  const std::string failed = callback_page_answer(callback_failure_page());
+  const std::string not_found(kCallbackNotFound);
   const Case cases[] = {
-      {"error and code", [](const std::string&) { return std::string("error=access_denied&code=abc"); },
-       "Sign-in was cancelled or failed (access_denied)."},
-      {"no code", [](const std::string& u) { return "state=" + query_value(u, "state"); }, std::string(kNoAuthorizationCode)},
+      {"error and code",
+       [](const std::string& u) { return "error=access_denied&code=abc&state=" + query_value(u, "state"); },
+       "Sign-in was cancelled or failed (access_denied).", failed},
+      {"no code", [](const std::string& u) { return "state=" + query_value(u, "state"); },
+       std::string(kNoAuthorizationCode), failed},
+      // Not this sign-in's redirect: answered 404, and the sign-in waits on for its own.
       {"other state", [](const std::string&) { return std::string("code=abc&state=forged"); },
-       std::string(kSignInStateMismatch)},
-      {"no state", [](const std::string&) { return std::string("code=abc"); }, std::string(kSignInStateMismatch)},
+       std::string(kSignInTimedOut), not_found},
+      {"no state", [](const std::string&) { return std::string("error=access_denied"); }, std::string(kSignInTimedOut),
+       not_found},
   };
   HttpTestServer idp([](const HttpTestRequest&) { return tokens(); });
+  options_.redirect_wait = 1500ms;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     platform::FakePlatform fakes(std::filesystem::temp_directory_path());
@@ -236,11 +273,21 @@ TEST_F(SignIn, TheRedirectIsCheckedBeforeAnyTokenRequest) {
     auto done = asio::co_spawn(io, oidc_login(fakes.app, idp.base_url(), "login", options_), asio::use_future);
     io.run();
     EXPECT_EQ(done.get().error(), c.error);
-    EXPECT_EQ(browser.page(), callback_page_answer(c.name == "error and code" || c.name == "no code"
-                                                       ? callback_failure_page()
-                                                       : callback_success_page()));
+    EXPECT_EQ(browser.page(), c.page);
   }
   EXPECT_TRUE(idp.requests().empty());
+}
+
+// Any local process can reach the listener: a request without this sign-in's state neither ends it nor
+// has its text shown; the browser's redirect after it still signs in.
+TEST_F(SignIn, ALocalRequestWithoutTheSignInsStateDoesNotEndIt) {
+  HttpTestServer idp([](const HttpTestRequest&) { return tokens(); });
+  const auto forged = [](const std::string&) { return "error=" + std::string(5000, 'A') + "&code=x&state=guess"; };
+  Browser browser(fakes_.opener, std::vector<Browser::Respond>{forged, forged, approve()});
+  const auto result = run(idp.base_url());
+  ASSERT_TRUE(result.has_value()) << result.error().substr(0, 200);
+  EXPECT_EQ(browser.pages(), (std::vector<std::string>{std::string(kCallbackNotFound), std::string(kCallbackNotFound),
+                                                       callback_page_answer(callback_success_page())}));
 }
 
 TEST_F(SignIn, NoRedirectInTimeEndsTheCallAndFreesThePort) {

@@ -255,5 +255,46 @@ TEST(HttpClient, HttpsVerifiesTheChainAndTheHostName) {
   EXPECT_FALSE(HttpClient::build(with_roots("no certificate here")).has_value());
 }
 
+// Against a server that offers nothing but the named TLS 1.2 suites: only forward-secret AEAD ones agree.
+TEST(HttpClient, TlsWithoutAForwardSecretAeadSuiteIsRefused) {
+  testing::TestCa ca;
+  const struct {
+    const char* suites;
+    bool rsa_key;
+    bool agrees;
+  } cases[] = {
+      {"AES128-SHA:AES256-GCM-SHA384", true, false},  // static RSA key exchange
+      {"ECDHE-RSA-AES128-SHA:ECDHE-RSA-AES256-SHA384", true, false},  // CBC
+      {"ECDHE-ECDSA-AES128-SHA", false, false},
+      {"ECDHE-RSA-AES128-GCM-SHA256", true, true},
+      {"ECDHE-ECDSA-CHACHA20-POLY1305", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.suites);
+    HttpTestServer server([](const HttpTestRequest&) { return HttpTestReply::json("{}"); },
+                          ca.issue({"localhost"}, {"127.0.0.1"}, c.rsa_key), c.suites);
+    const auto got = send(client(with_roots(ca.cert_pem())), get(server.base_url() + "/"));
+    EXPECT_EQ(got.has_value(), c.agrees) << (got ? std::string() : http_error_text(got.error()));
+    if (!got) EXPECT_NE(http_error_text(got.error()).find("tls handshake error"), std::string::npos);
+    EXPECT_EQ(server.requests().size(), c.agrees ? 1u : 0u);
+  }
+}
+
+TEST(HttpClient, PlainHttpOnlyToALoopbackHost) {
+  HttpTestServer server([](const HttpTestRequest&) { return HttpTestReply::json("{}"); });
+  for (const std::string host : {"127.0.0.1", "localhost"}) {
+    const auto got = send(client(), get(server.base_url(host) + "/"));
+    EXPECT_TRUE(got.has_value()) << host << ": " << http_error_text(got.error());
+  }
+  for (const char* url : {"http://example.com/", "http://10.0.0.1:8080/x", "http://192.168.1.5/",
+                          "http://localhost.example/", "http://[::2]/", "http://0.0.0.0/"}) {
+    SCOPED_TRACE(url);
+    const auto got = send(client(), get(url));
+    ASSERT_FALSE(got.has_value());
+    EXPECT_EQ(got.error().kind, HttpErrorKind::Url);
+    EXPECT_NE(http_error_text(got.error()).find(kPlainHttpRemote), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace velnor::http

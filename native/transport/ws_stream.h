@@ -15,6 +15,7 @@
 #include <boost/system/error_code.hpp>
 
 #include "base/result.h"
+#include "base/tls_suites.h"
 #include "native/transport/ws_url.h"
 
 namespace boost::asio::ssl {
@@ -52,11 +53,6 @@ class WsStream {
 /// 1.3 with OpenSSL's suites, all of which are. "TLS error: …" when OpenSSL refuses the settings.
 Result<std::shared_ptr<boost::asio::ssl::context>, std::string> make_tls_client_context(
     std::string_view roots_pem);
-
-/// The TLS 1.2 suites offered: ECDHE key exchange with AES-GCM or ChaCha20-Poly1305, nothing else.
-inline constexpr const char* kTls12CipherSuites =
-    "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:ECDHE-ECDSA-AES256-GCM-SHA384:"
-    "ECDHE-RSA-AES256-GCM-SHA384:ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305";
 
 /// Lets the one who started a connect give up on it at once: abort() stops a name lookup in flight and
 /// closes the attempt's socket, so its pending step fails and nothing stays open behind the caller's back.

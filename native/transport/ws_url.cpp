@@ -3,25 +3,12 @@
 #include <boost/url/parse.hpp>
 #include <boost/url/url_view.hpp>
 
+#include "base/loopback.h"
 #include "native/transport/ws_errors.h"
 
 namespace velnor::transport {
 
 namespace asio = boost::asio;
-
-namespace {
-
-bool is_loopback_name(std::string_view host) {
-  if (host.size() != 9) return false;
-  constexpr std::string_view kLocal = "localhost";
-  for (std::size_t i = 0; i < host.size(); ++i) {
-    const char c = host[i] >= 'A' && host[i] <= 'Z' ? static_cast<char>(host[i] - 'A' + 'a') : host[i];
-    if (c != kLocal[i]) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 bool is_loopback_address(const asio::ip::address& a) {
   if (a.is_v6() && a.to_v6().is_v4_mapped()) {
@@ -52,7 +39,7 @@ Result<WsTarget, std::string> parse_ws_url(std::string_view url) {
     } else if (u.host_type() == boost::urls::host_type::ipv6) {
       local = is_loopback_address(asio::ip::address(asio::ip::make_address_v6(u.host_ipv6_address().to_bytes())));
     } else if (u.host_type() == boost::urls::host_type::name) {
-      local = is_loopback_name(t.host);
+      local = is_loopback_host(t.host);
     }
     if (!local) return unexpected(url_error_text(kPlainWsRemoteError));
   }

@@ -1,6 +1,7 @@
 #include "testing/http/http_test_server.h"
 
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <tuple>
 
@@ -159,11 +160,19 @@ asio::awaitable<void> accept_loop(HttpTestServer::State& st) {
 
 }  // namespace
 
-HttpTestServer::HttpTestServer(Handler handler, std::optional<TestCertificate> tls) : state_(std::make_shared<State>()) {
+HttpTestServer::HttpTestServer(Handler handler, std::optional<TestCertificate> tls, std::string tls12_only_suites)
+    : state_(std::make_shared<State>()) {
   state_->handler = std::move(handler);
   if (tls) {
     state_->tls = true;
     auto& ctx = state_->tls_context.emplace(asio::ssl::context::tls_server);
+    if (!tls12_only_suites.empty()) {
+      SSL_CTX* native = ctx.native_handle();
+      SSL_CTX_set_max_proto_version(native, TLS1_2_VERSION);
+      SSL_CTX_set_security_level(native, 0);  // offers whatever the test names
+      if (SSL_CTX_set_cipher_list(native, tls12_only_suites.c_str()) != 1)
+        throw std::runtime_error("http test server: unknown TLS suites " + tls12_only_suites);
+    }
     ctx.use_certificate_chain(asio::buffer(tls->cert_pem));
     ctx.use_private_key(asio::buffer(tls->key_pem), asio::ssl::context::pem);
   }

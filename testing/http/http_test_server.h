@@ -87,8 +87,10 @@ class HttpTestServer {
  public:
   using Handler = std::function<HttpTestReply(const HttpTestRequest&)>;
 
-  /// Plain http without a certificate, https with one.
-  explicit HttpTestServer(Handler handler, std::optional<TestCertificate> tls = std::nullopt);
+  /// Plain http without a certificate, https with one. `tls12_only_suites`, when not empty, makes the
+  /// https server speak TLS 1.2 at most with only those suites (OpenSSL names), however weak.
+  explicit HttpTestServer(Handler handler, std::optional<TestCertificate> tls = std::nullopt,
+                          std::string tls12_only_suites = {});
   ~HttpTestServer();
   HttpTestServer(const HttpTestServer&) = delete;
   HttpTestServer& operator=(const HttpTestServer&) = delete;
