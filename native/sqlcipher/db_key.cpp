@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <string_view>
 #include <system_error>
 
 #include "base/text.h"
@@ -101,7 +102,13 @@ std::string_view bytes_as_text(const std::vector<std::uint8_t>& bytes) {
 
 std::optional<SecretString> take_secret_env(const char* name) {
   std::optional<SecretString> value;
-  if (const char* v = std::getenv(name); v != nullptr && *v != '\0' && is_valid_utf8(v)) value.emplace(v);
+  if (char* v = std::getenv(name); v != nullptr) {
+    const std::string_view text(v);
+    if (!text.empty() && is_valid_utf8(text)) value.emplace(text);
+    // unsetenv drops the variable from the list but leaves its text where it was: in the process's first
+    // environment block, readable through /proc/<pid>/environ for as long as the process runs.
+    crypto::secure_wipe(v, text.size());
+  }
   ::unsetenv(name);
   return value;
 }

@@ -50,8 +50,10 @@ struct KeyEnvironment {
 };
 
 /// The value of the environment variable `name` when present, valid UTF-8 and not empty; the variable is
-/// removed from the process environment in every case, so that no child process inherits the secret. Call
-/// it while no other thread reads or changes the environment (at start-up).
+/// removed from the process environment in every case, so that no child process inherits the secret, and
+/// its text is wiped where it stood first, so that the process's first environment block
+/// (/proc/<pid>/environ) does not keep it either. Call it while no other thread reads or changes the
+/// environment (at start-up).
 std::optional<SecretString> take_secret_env(const char* name);
 
 /// What the key operations work with: the credential store and the environment they see.

@@ -8,7 +8,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <regex>
+#include <string>
 
 #include "core/keys/blob_sealing.h"
 #include "crypto/base64.h"
@@ -78,6 +80,30 @@ TEST_F(DbKeyTest, EnvironmentCountsOnlyNonEmptyValuesAndIsClearedOnceRead) {
   ::setenv("VELNOR_BACKUP_CODE", "0011-2233", 1);
   EXPECT_EQ(take_secret_env("VELNOR_BACKUP_CODE"), "0011-2233");
   EXPECT_EQ(std::getenv("VELNOR_BACKUP_CODE"), nullptr);
+}
+
+// What a process was started with stays in its first environment block, which other processes of the
+// user read through /proc/<pid>/environ, unless it is wiped there: the death test's child is started with
+// the variable in that block.
+TEST(TakeSecretEnv, TheValueDoesNotStayInTheProcesssFirstEnvironmentBlock) {
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // the child is the program started again, from its start
+  constexpr const char* kSecret = "a-secret-of-the-start-environment";
+  ::setenv("VELNOR_TEST_START_SECRET", kSecret, 1);
+  EXPECT_EXIT(
+      {
+        const auto environ_text = [] {
+          std::ifstream in("/proc/self/environ", std::ios::binary);
+          return std::string(std::istreambuf_iterator<char>(in), {});
+        };
+        const bool started_with_it = environ_text().find(kSecret) != std::string::npos;
+        const bool taken = take_secret_env("VELNOR_TEST_START_SECRET") == kSecret;
+        const bool left = environ_text().find(kSecret) != std::string::npos;
+        std::exit(started_with_it && taken && !left ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  ::unsetenv("VELNOR_TEST_START_SECRET");
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST_F(DbKeyTest, OverrideWinsOverTheStoreAndStoresNothing) {
