@@ -23,7 +23,10 @@ void on_closed(NotifyNotification* notification, gpointer) { g_object_unref(noti
 PlatformResult<void> show_on_main(const std::string& app_name, Notification& n) {
   if (!notify_is_initted() && !notify_init(app_name.c_str()))
     return unexpected(std::string("the notification service could not be reached"));
-  NotifyNotification* notification = notify_notification_new(n.title.c_str(), n.body.c_str(), nullptr);
+  // Services read the body as markup: what a message says must not become links, images or formatting.
+  gchar* body = g_markup_escape_text(n.body.c_str(), static_cast<gssize>(n.body.size()));
+  NotifyNotification* notification = notify_notification_new(n.title.c_str(), body, nullptr);
+  g_free(body);
   if (n.sound) {
     notify_notification_set_hint_string(notification, "sound-name", kNotificationSoundName);
   } else {

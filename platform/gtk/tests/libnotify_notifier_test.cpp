@@ -15,19 +15,19 @@ namespace {
 using testing::NotificationServer;
 using testing::pump_until;
 
-TEST(LibnotifyNotifier, ShowsTitleBodyAndTheSoundHintsAndRunsTheClickHandler) {
+TEST(LibnotifyNotifier, ShowsTitleEscapedBodyAndTheSoundHintsAndRunsTheClickHandler) {
   VELNOR_NEED_DESKTOP();
   NotificationServer server;
   ASSERT_TRUE(server.ready());
   LibnotifyNotifier notifier("Velnor");
   std::atomic<int> clicks{0};
-  ASSERT_TRUE(notifier.show(Notification{"Ada", "hello <b>there</b>", true, [&] { ++clicks; }}));
+  ASSERT_TRUE(notifier.show(Notification{"Ada", "hello <b>there</b> & <a href=\"x\">", true, [&] { ++clicks; }}));
   ASSERT_TRUE(notifier.show(Notification{"Quiet", "", false, {}}));
   const auto shown = server.shown();
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[0].app, "Velnor");
   EXPECT_EQ(shown[0].summary, "Ada");
-  EXPECT_EQ(shown[0].body, "hello <b>there</b>");
+  EXPECT_EQ(shown[0].body, "hello &lt;b&gt;there&lt;/b&gt; &amp; &lt;a href=&quot;x&quot;&gt;") << "markup is escaped";
   EXPECT_EQ(shown[0].sound_name, std::optional<std::string>(kNotificationSoundName));
   EXPECT_FALSE(shown[0].suppress_sound);
   EXPECT_EQ(shown[0].actions, (std::vector<std::string>{"default", "Open"}));
