@@ -5,6 +5,7 @@
 
 #include "shell/tests/support/test_shell.h"
 #include "shell/window/main_window.h"
+#include "shell/window/navigation_guard.h"
 #include "shell/window/tray_icon.h"
 #include "shell/window/tray_menu.h"
 #include "platform/image/png_decode.h"
@@ -51,8 +52,23 @@ TEST_F(MainWindowTest, FileNavigationsAreRefusedWithTheirLine) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), std::string(kRefusedFileNavigationLine) + "\n");
   }
   EXPECT_EQ(main().state().page_url, "velnor-app://bundle/index.html");
-  EXPECT_TRUE(shell.fakes().windows.navigate("main", "https://example.com/"));
-  EXPECT_TRUE(shell.fakes().windows.navigate("main", "velnor-app://bundle/index.html"));
+  EXPECT_TRUE(shell.fakes().opener.requests().empty()) << "a file goes nowhere";
+}
+
+TEST_F(MainWindowTest, ANavigationOutsideTheBundleOpensInTheBrowserInsteadOfTheWindow) {
+  for (const char* url : {"https://example.com/", "HTTP://example.com/x", "mailto:ann@example.org"})
+    EXPECT_FALSE(shell.fakes().windows.navigate("main", url)) << url;
+  // Other schemes go nowhere: the desktop would run whatever program claims them.
+  for (const char* url : {"javascript:alert(1)", "data:text/html,<p>x", "velnor-app://elsewhere/index.html",
+                          "velnor-app://bundlex/", "ssh://host", "about:blank"})
+    EXPECT_FALSE(shell.fakes().windows.navigate("main", url)) << url;
+  using Request = platform::FakeOpener::Request;
+  EXPECT_EQ(shell.fakes().opener.requests(),
+            (std::vector<Request>{{"open_url", "https://example.com/"}, {"open_url", "HTTP://example.com/x"},
+                                  {"open_url", "mailto:ann@example.org"}}));
+  EXPECT_EQ(main().state().page_url, "velnor-app://bundle/index.html");
+  for (const char* url : {"velnor-app://bundle/index.html", "velnor-app://bundle/index.html?popout=x#top"})
+    EXPECT_TRUE(shell.fakes().windows.navigate("main", url)) << url;
 }
 
 TEST_F(MainWindowTest, FocusShowsUnminimizesAndFocusesDroppingFailures) {

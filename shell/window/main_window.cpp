@@ -1,18 +1,10 @@
 #include "shell/window/main_window.h"
 
-#include <cstdio>
-
-#include "platform/url_scheme.h"
+#include "shell/window/navigation_guard.h"
 
 namespace velnor::shell {
 
-bool refuse_file_navigation(std::string_view url) {
-  if (platform::url_scheme(url) != "file") return true;
-  std::fprintf(stderr, "%.*s\n", static_cast<int>(kRefusedFileNavigationLine.size()), kRefusedFileNavigationLine.data());
-  return false;
-}
-
-platform::WindowSpec main_window_spec() {
+platform::WindowSpec main_window_spec(platform::Opener& opener) {
   platform::WindowSpec spec;
   spec.label = kMainWindowLabel;
   spec.title = kMainWindowTitle;
@@ -20,12 +12,12 @@ platform::WindowSpec main_window_spec() {
   spec.width = kMainWindowWidth;
   spec.height = kMainWindowHeight;
   spec.visible = false;
-  spec.guard = refuse_file_navigation;
+  spec.guard = bundle_navigation_guard(opener);
   return spec;
 }
 
 platform::PlatformResult<std::shared_ptr<platform::Window>> create_main_window(platform::App& app) {
-  return app.windows.create(main_window_spec());
+  return app.windows.create(main_window_spec(app.opener));
 }
 
 void hide_main_on_close(platform::Window& window, platform::WindowEvent& event) {

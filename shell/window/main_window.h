@@ -18,16 +18,9 @@ inline constexpr std::string_view kMainWindowUrl = "index.html";
 inline constexpr double kMainWindowWidth = 900;
 inline constexpr double kMainWindowHeight = 600;
 
-/// The line written when a file: navigation is refused.
-inline constexpr std::string_view kRefusedFileNavigationLine =
-    "velnor: refused a file:// navigation in the webview (dropped file?)";
-
-/// Navigation guard of the windows the program creates: refuses file: URLs (whatever the case of the
-/// scheme), writing one line to standard error; every other scheme proceeds.
-bool refuse_file_navigation(std::string_view url);
-
-/// The main window's description: label "main", title "Velnor", 900 × 600, "index.html", hidden, guarded.
-platform::WindowSpec main_window_spec();
+/// The main window's description: label "main", title "Velnor", 900 × 600, "index.html", hidden, guarded
+/// by bundle_navigation_guard (navigation_guard.h) with `opener`.
+platform::WindowSpec main_window_spec(platform::Opener& opener);
 
 platform::PlatformResult<std::shared_ptr<platform::Window>> create_main_window(platform::App& app);
 
