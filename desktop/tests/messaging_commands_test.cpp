@@ -71,13 +71,13 @@ TEST(MessageHistoryCommands, SendTheirFieldsAndAnswerTheirViews) {
       R"("editTarget":null,"deleteTarget":null,"attachment":null,"meeting":null,"linkPreview":null,"isAction":false,)"
       R"("forwardedFrom":null,"systemAction":null,"systemActor":null,"reroute":null,"focus":null,"expireAt":null,)"
       R"("expireTimerMs":null,"decorations":null,"poll":null,"note":null,"artifact":null,"imported":null,)"
-      R"("body":"hi","sentAt":1700000000000})";
+      R"("body":"hi","sentAt":1700000000000,"unverified":false})";
   const std::string reaction_view =
       R"({"id":"msg:2","sender":"dev-b","senderUser":"","replyTo":null,"reactTarget":"msg:1","reactRemove":true,)"
       R"("editTarget":null,"deleteTarget":null,"attachment":null,"meeting":null,"linkPreview":null,"isAction":false,)"
       R"("forwardedFrom":null,"systemAction":null,"systemActor":null,"reroute":null,"focus":null,"expireAt":-5,)"
       R"("expireTimerMs":0,"decorations":null,"poll":null,"note":null,"artifact":null,"imported":null,)"
-      R"("body":"👍","sentAt":-1})";
+      R"("body":"👍","sentAt":-1,"unverified":false})";
   const auto messages = fields<&c::ListMessages::conv>();
   const auto edit = fields<&c::EditMessage::conv, &c::EditMessage::target, &c::EditMessage::new_body>();
   const auto react = fields<&c::React::conv, &c::React::target, &c::React::emoji, &c::React::remove>();
