@@ -275,7 +275,9 @@ TEST(HttpClient, TlsWithoutAForwardSecretAeadSuiteIsRefused) {
                           ca.issue({"localhost"}, {"127.0.0.1"}, c.rsa_key), c.suites);
     const auto got = send(client(with_roots(ca.cert_pem())), get(server.base_url() + "/"));
     EXPECT_EQ(got.has_value(), c.agrees) << (got ? std::string() : http_error_text(got.error()));
-    if (!got) EXPECT_NE(http_error_text(got.error()).find("tls handshake error"), std::string::npos);
+    if (!got) {
+      EXPECT_NE(http_error_text(got.error()).find("tls handshake error"), std::string::npos);
+    }
     EXPECT_EQ(server.requests().size(), c.agrees ? 1u : 0u);
   }
 }

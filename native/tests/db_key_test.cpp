@@ -89,7 +89,8 @@ TEST(TakeSecretEnv, TheValueDoesNotStayInTheProcesssFirstEnvironmentBlock) {
   const std::string style = GTEST_FLAG_GET(death_test_style);
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // the child is the program started again, from its start
   constexpr const char* kSecret = "a-secret-of-the-start-environment";
-  ::setenv("VELNOR_TEST_START_SECRET", kSecret, 1);
+  // Not overwritten: the child runs this body again, and a new value would leave the first block as it was.
+  ::setenv("VELNOR_TEST_START_SECRET", kSecret, 0);
   EXPECT_EXIT(
       {
         const auto environ_text = [] {
