@@ -26,13 +26,13 @@ using testing::args;
 using testing::member;
 using testing::text_of;
 
-/// The message ids `messages` answers for `conv`, oldest first; each view must hold its 26 keys.
+/// The message ids `messages` answers for `conv`, oldest first; each view must hold its 27 keys.
 Strings listed_ids(RealDevice& d, const std::string& conv, std::vector<json::Value>* views = nullptr) {
   json::Value list = json_of(d.invoke("messages", args({{"conv", conv}})));
   Strings ids;
   if (!list.is_array()) return ids;
   for (const json::Value& v : list.as_array()) {
-    EXPECT_EQ(v.as_object().size(), 26u) << json::to_text(v);
+    EXPECT_EQ(v.as_object().size(), 27u) << json::to_text(v);
     ids.push_back(text_of(v, "id"));
     if (views) views->push_back(v);
   }
