@@ -19,7 +19,7 @@ constexpr const char* kOcDropped = "core command timed out or the core actor sto
 constexpr const char* kOcStopped = "core actor stopped";
 constexpr const char* kOcNoServer = "no server configured — set your server URL first";
 
-// One post of a channel as the core hands it back, and its 26 keys.
+// One post of a channel as the core hands it back, and its 27 keys.
 WireMessage channel_post() {
   WireMessage m;
   m.id = "p-7";
@@ -35,7 +35,7 @@ const std::string kPostView =
     R"("editTarget":null,"deleteTarget":null,"attachment":"{\"name\":\"a.png\"}","meeting":null,"linkPreview":null,)"
     R"("isAction":false,"forwardedFrom":null,"systemAction":null,"systemActor":null,"reroute":null,"focus":null,)"
     R"("expireAt":null,"expireTimerMs":null,"decorations":null,"poll":null,"note":null,"artifact":null,)"
-    R"("imported":null,"body":"","sentAt":1700000000123})";
+    R"("imported":null,"body":"","sentAt":1700000000123,"unverified":false})";
 // The same entries without the braces, for a search hit's flat object.
 const std::string kPostEntries = kPostView.substr(1, kPostView.size() - 2);
 

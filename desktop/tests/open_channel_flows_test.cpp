@@ -37,11 +37,11 @@ Texts oc_column(const json::Value& list, std::string_view key) {
   return out;
 }
 
-/// The messages of a page; each must hold its 26 keys.
+/// The messages of a page; each must hold its 27 keys.
 json::Value oc_messages(const json::Value& page) {
   const json::Value* m = page.is_object() ? page.find("messages") : nullptr;
   if (m == nullptr) return json::Value();
-  for (const json::Value& v : m->as_array()) EXPECT_EQ(v.as_object().size(), 26u) << json::to_text(v);
+  for (const json::Value& v : m->as_array()) EXPECT_EQ(v.as_object().size(), 27u) << json::to_text(v);
   return *m;
 }
 
