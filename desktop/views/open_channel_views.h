@@ -20,7 +20,7 @@ std::string history_page_json(commands::HistoryPage&& page);
 /// `open_context`: {messages, anchorId, oldestSeq, newestSeq, hasMoreBefore, hasMoreAfter}.
 std::string context_page_json(commands::ContextPage&& page);
 
-/// `search_open`: one flat object per hit, "conversation" then the message's 26 keys ([] for none).
+/// `search_open`: one flat object per hit, "conversation" then the message's 27 keys ([] for none).
 std::string search_hit_list_json(std::vector<commands::SearchHit>&& hits);
 
 /// `get_public_view`, `set_public_view`: [enabled, token].
