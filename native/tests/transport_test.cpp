@@ -330,7 +330,7 @@ TEST(Transport, CloseEndsTheLinkAndDiscardsWhatWasQueuedUntilAReconnect) {
   EXPECT_EQ(core_error_text(sent.error()), "transport error: not connected");
   ASSERT_TRUE(link.reconnect());
   EXPECT_FALSE(link.transport->is_closed());
-  EXPECT_EQ(server.upgrades(), 2u);
+  EXPECT_TRUE(server.wait_until([&] { return server.upgrades() == 2u; }, 2s)) << "the server counts its upgrade after the client does";
   EXPECT_EQ(link.recv()->stream_id, "x") << "the server sends again what was never taken";
 }
 
