@@ -208,7 +208,7 @@ boost::asio::awaitable<Outcome> application_message(CoreState& state, proto::Mls
   if (c.trust_sync) {
     if (from_own_device) {
       const TrustDoc received = parse_trust_doc(std::string_view(*c.trust_sync));
-      state.trust_doc.with([&](TrustDoc& local) { merge_trust_doc(local.users, received); });
+      trust_api::merge_received_trust(state, received);
       state.trustdoc_event_pending.store(true);
       record_trust_change(state, {}, {}, {}, "trust_changed");
       co_await trust_api::save_trust(state);

@@ -1,9 +1,11 @@
 #include "core/api/own_devices.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <utility>
 
+#include "core/api/devices.h"
 #include "core/api/engine_call.h"
 #include "core/api/local_state.h"
 #include "core/api/offboard.h"
@@ -24,6 +26,14 @@ boost::asio::awaitable<CoreResult<std::uint32_t>> remove_device(CoreState& state
   const std::optional<std::string> own_id = core_device_id(state);
   if (!own_id) co_return unexpected(CoreError::unauthorized());
   if (device_id == *own_id) co_return unexpected(CoreError::other(std::string(kRemoveCurrentDevice)));
+  // Only a device of this account, as the server lists them, is taken out of anything: any other id
+  // would commit removals of whoever holds it in a shared group.
+  auto listed = co_await my_device_ids(state);
+  if (!listed) co_return unexpected(std::move(listed).error());
+  if (std::none_of(listed->begin(), listed->end(),
+                   [&](const proto::DeviceInfo& d) { return d.device_id == device_id; })) {
+    co_return unexpected(CoreError::not_found());
+  }
   auto conversations = co_await state.store->list_conversations();
   if (!conversations) co_return unexpected(std::move(conversations).error());
 

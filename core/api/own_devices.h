@@ -36,7 +36,8 @@ struct MemberMark {
 boost::asio::awaitable<CoreResult<void>> request_approval(CoreState& state);
 
 /// Removes `device_id`, another device of the account, from every secure conversation it is a member of
-/// (one removal commit each; a commit lost to a concurrent one is not counted and the others go on), then
+/// (one removal commit each; "not found", before any commit, for an id the account's device list (request
+/// 37) does not name; a commit lost to a concurrent one is not counted and the others go on), then
 /// asks the server to remove it (client request 18). Gives the number of conversations it left. A failed
 /// commit stops at once and sends nothing to the server.
 boost::asio::awaitable<CoreResult<std::uint32_t>> remove_device(CoreState& state, std::string device_id);

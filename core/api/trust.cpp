@@ -301,9 +301,19 @@ boost::asio::awaitable<CoreResult<void>> sync_trust(CoreState& state) {
   co_return sent;
 }
 
+void merge_received_trust(CoreState& state, const TrustDoc& received) {
+  const std::int64_t latest = static_cast<std::int64_t>(core_now_ms(state)) + kTrustClockSkewMs;
+  const std::size_t skipped =
+      state.trust_doc.with([&](TrustDoc& doc) { return merge_trust_doc(doc.users, received, latest); });
+  if (skipped > 0) {
+    core_diagnostic(state, "trust: " + std::to_string(skipped) +
+                               " received register(s) stamped more than a day ahead of this device's clock left out");
+  }
+}
+
 boost::asio::awaitable<CoreResult<void>> import_trust(CoreState& state, std::string blob) {
   const TrustDoc incoming = parse_trust_doc(std::string_view(blob));
-  state.trust_doc.with([&](TrustDoc& doc) { merge_trust_doc(doc.users, incoming); });
+  merge_received_trust(state, incoming);
   auto marks = co_await state.store->list_verified();
   if (!marks) co_return unexpected(std::move(marks).error());
   std::map<std::string, std::string> verified;

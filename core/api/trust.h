@@ -78,7 +78,11 @@ boost::asio::awaitable<void> save_trust(CoreState& state);
 /// Sends the document to the user's other devices over the self group; nothing to send (no self group,
 /// the default document) is success.
 boost::asio::awaitable<CoreResult<void>> sync_trust(CoreState& state);
-/// Merges a document's JSON text into the local one, marks users verified from the verification marks,
+/// Merges a document received from elsewhere (an import, an own device) into the local one, leaving out
+/// the registers stamped more than kTrustClockSkewMs after the state's clock; when it left some out, one
+/// diagnostic line gives how many (and nothing of the document).
+void merge_received_trust(CoreState& state, const TrustDoc& received);
+/// Merges a document's JSON text into the local one (merge_received_trust), marks users verified from the verification marks,
 /// and saves. Unreadable text changes nothing.
 boost::asio::awaitable<CoreResult<void>> import_trust(CoreState& state, std::string blob);
 

@@ -304,6 +304,24 @@ TEST(InboundMessage, OwnDeviceContentActsOnlyInTheOwnDevicesGroupFromAnAttestedO
   }
 }
 
+TEST(InboundMessage, AnOwnDevicesTrustDocumentLeavesOutRegistersFromFarAhead) {
+  InboundFixture fx;
+  std::vector<std::string> lines;
+  fx.state->diagnostics = [&](std::string_view line) { lines.emplace_back(line); };
+  TrustDoc sent;
+  sent.users["bob"].distrusted.set(true, 5000 + kTrustClockSkewMs + 1, "me-2");
+  sent.users["carol"].distrusted.set(true, 4000, "me-2");
+  WireContent trust = text_content("");
+  trust.trust_sync = write_trust_doc(sent);
+  fx.content(trust, "me-2");
+  EXPECT_FALSE(*fx.process(InboundFixture::app("self:me", "me-2", "me")));
+  const TrustDoc local = fx.state->trust_doc.get();
+  EXPECT_FALSE(local.users.at("bob").distrusted.value);
+  EXPECT_TRUE(local.users.at("carol").distrusted.value);
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "trust: 1 received register(s) stamped more than a day ahead of this device's clock left out"}));
+}
+
 TEST(InboundMessage, HistoryRequestOfThisVeryDeviceIsNotQueued) {
   InboundFixture fx;
   fx.owner("me-1", "me");

@@ -27,6 +27,12 @@ using testing::err;
 
 struct OwnDevicesFixture : LifecycleFixture {
   OwnDevicesFixture() { registered(); }
+  /// The account's device list the next request 37 is answered with.
+  void lists(std::vector<std::string> ids) {
+    proto::MyDeviceList list;
+    for (auto& id : ids) list.devices.push_back(testing::listed_device(std::move(id), true));
+    transport->on_send({frame_of(std::move(list), "control")});
+  }
   void group(const std::string& id, std::vector<std::string> members, std::uint64_t epoch = 0) {
     engine->identities[id] = std::move(members);
     engine->epochs[id] = epoch;
@@ -76,6 +82,7 @@ TEST(RemoveDevice, LeavesEverySecureConversationThenTellsTheServer) {
   fx.store->conversations = {"dm:a", "ch:b", "open:x", "udm:y", "gdm:c", "dm:none"};
   for (const char* g : {"dm:a", "ch:b", "open:x", "udm:y", "gdm:c"}) fx.group(g, {"d1", "d2"});
   fx.group("dm:none", {"d1"});
+  fx.lists({"d1", "d2"});
   fx.transport->on_send({frame_of(proto::CommitAccepted{"dm:a", 1}, "control")});
   fx.transport->on_send({frame_of(proto::CommitRejected{"ch:b", 1, "stale_epoch"}, "control")});
   fx.transport->on_send({frame_of(proto::CommitAccepted{"gdm:c", 1}, "control")});
@@ -83,17 +90,18 @@ TEST(RemoveDevice, LeavesEverySecureConversationThenTellsTheServer) {
   ASSERT_TRUE(removed) << err(removed.error());
   EXPECT_EQ(*removed, 2u);
   EXPECT_EQ(fx.state->commit_conflicts.load(), 1u);
-  EXPECT_EQ(fx.sent_tags(), (std::vector<std::uint32_t>{6, 6, 6, 18}));
+  EXPECT_EQ(fx.sent_tags(), (std::vector<std::uint32_t>{37, 6, 6, 6, 18}));
   EXPECT_EQ(fx.transport->sent_bytes().back(), (Bytes{0x92, 0x01, 0x04, 0x0a, 0x02, 'd', '2'}));
 
   // In no secure conversation: only the server is told.
   OwnDevicesFixture alone;
   alone.store->conversations = {"dm:none"};
   alone.group("dm:none", {"d1"});
+  alone.lists({"d1", "d2"});
   auto none = run_op(device::remove_device(*alone.state, "d2"));
   ASSERT_TRUE(none);
   EXPECT_EQ(*none, 0u);
-  EXPECT_EQ(alone.sent_tags(), std::vector<std::uint32_t>{18});
+  EXPECT_EQ(alone.sent_tags(), (std::vector<std::uint32_t>{37, 18}));
 }
 
 TEST(RemoveDevice, RefusalsAndAFailedCommitSendNothingToTheServer) {
@@ -107,15 +115,25 @@ TEST(RemoveDevice, RefusalsAndAFailedCommitSendNothingToTheServer) {
   EXPECT_TRUE(fx.transport->sent_frames().empty());
   EXPECT_TRUE(fx.store->calls.empty());
 
+  // A device the account's list does not name (another user's, say) is refused before any commit.
+  fx.lists({"d1", "d3"});
+  auto stranger = run_op(device::remove_device(*fx.state, "d2"));
+  ASSERT_FALSE(stranger);
+  EXPECT_EQ(err(stranger.error()), "not found");
+  EXPECT_EQ(fx.sent_tags(), std::vector<std::uint32_t>{37});
+  EXPECT_TRUE(fx.store->calls.empty());
+
+  fx.lists({"d1", "d2"});
   fx.transport->on_send({frame_of(proto::CommitRejected{"dm:a", 1, "not_authorized"}, "control")});
   auto failed = run_op(device::remove_device(*fx.state, "d2"));
   ASSERT_FALSE(failed);
   EXPECT_EQ(err(failed.error()), "you don't have permission to remove another member's device from this conversation");
-  EXPECT_EQ(fx.sent_tags(), std::vector<std::uint32_t>{6});  // dm:b untouched, no request 18
+  EXPECT_EQ(fx.sent_tags(), (std::vector<std::uint32_t>{37, 37, 6}));  // dm:b untouched, no request 18
 
   fx.state->device_id.set(std::nullopt);
   EXPECT_EQ(run_op(device::remove_device(*fx.state, "d2")).error().kind, CoreError::Kind::Unauthorized);
   OwnDevicesFixture broken;
+  broken.lists({"d1", "d2"});
   broken.store->failures.emplace("list_conversations", CoreError::storage("locked"));
   EXPECT_EQ(err(run_op(device::remove_device(*broken.state, "d2")).error()), "storage error: locked");
 }

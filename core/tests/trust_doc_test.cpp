@@ -131,6 +131,26 @@ TEST(TrustMerge, RegisterRuleAndNothingRemoved) {
   EXPECT_EQ(local, snapshot);
 }
 
+TEST(TrustMerge, RegistersStampedAfterTheBoundStayOut) {
+  TrustDoc local;
+  trust_set_user_b(local.users, "u", false, 10, "me");
+  TrustDoc in;
+  trust_set_user_b(in.users, "u", true, 1001, "far");          // after the bound: would win every later change
+  trust_set_devices(in.users, "u", "d1", true, 1000, "near");  // at the bound: merged
+  trust_set_devices(in.users, "u", "d2", true, 5000, "far");
+  trust_set_user_b(in.users, "only-future", true, 9000, "far");
+
+  EXPECT_EQ(merge_trust_doc(local.users, in, 1000), 3u);
+  const UserTrust& u = local.users.at("u");
+  EXPECT_FALSE(u.distrusted.value);
+  EXPECT_EQ(u.distrusted.ts, 10);
+  EXPECT_TRUE(u.distrusted_devices.at("d1").value);
+  EXPECT_FALSE(u.distrusted_devices.contains("d2"));
+  EXPECT_FALSE(local.users.at("only-future").distrusted.is_written());
+  EXPECT_EQ(merge_trust_doc(local.users, in), 0u) << "no bound: everything merges";
+  EXPECT_TRUE(local.users.at("u").distrusted.value);
+}
+
 TEST(TrustMerge, OrderDoesNotMatterWithoutTies) {
   TrustDoc a, b;
   trust_mark_user(a.users, "u", "fa", 5, "a");

@@ -335,5 +335,23 @@ TEST(ImportTrust, MergesAndMarksOnlyUsersNeverVerified) {
   EXPECT_EQ(err(run_op(trust::import_trust(*fx.state, "{}")).error()), "storage error: busy");
 }
 
+TEST(ImportTrust, RegistersStampedMoreThanADayAheadAreLeftOut) {
+  TrustFixture fx;
+  const std::int64_t now = 777;
+  TrustDoc incoming;
+  incoming.users["bob"].distrusted.set(true, now + kTrustClockSkewMs + 1, "other");
+  incoming.users["bob"].distrusted_devices["b1"].set(true, now + kTrustClockSkewMs, "other");
+  ASSERT_TRUE(run_op(trust::import_trust(*fx.state, write_trust_doc(incoming))));
+  EXPECT_FALSE(fx.user("bob").distrusted.value);
+  EXPECT_TRUE(fx.user("bob").distrusted_devices.at("b1").value) << "a day ahead is still in time";
+  ASSERT_EQ(fx.lines.size(), 1u);
+  EXPECT_EQ(fx.lines[0],
+            "trust: 1 received register(s) stamped more than a day ahead of this device's clock left out");
+
+  // Nothing left out: no line.
+  ASSERT_TRUE(run_op(trust::import_trust(*fx.state, "{}")));
+  EXPECT_EQ(fx.lines.size(), 1u);
+}
+
 }  // namespace
 }  // namespace velnor

@@ -99,15 +99,30 @@ TrustDoc parse_trust_doc(std::span<const std::uint8_t> bytes) {
   return parse_trust_doc(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-void merge_trust_doc(TrustUsers& local, const TrustDoc& incoming) {
+std::size_t merge_trust_doc(TrustUsers& local, const TrustDoc& incoming, std::int64_t latest_ts) {
+  std::size_t skipped = 0;
+  const auto merge = [&](auto& mine, const auto& theirs) {
+    if (theirs.ts > latest_ts) {
+      ++skipped;
+      return;
+    }
+    mine.merge(theirs);
+  };
   for (const auto& [user_id, theirs] : incoming.users) {
     UserTrust& mine = user_entry(local, user_id);
-    mine.verified_fp.merge(theirs.verified_fp);
-    mine.last_seen_fp.merge(theirs.last_seen_fp);
-    mine.distrusted.merge(theirs.distrusted);
-    mine.acknowledged_fp.merge(theirs.acknowledged_fp);
-    for (const auto& [device_id, reg] : theirs.distrusted_devices) device_entry(mine, device_id).merge(reg);
+    merge(mine.verified_fp, theirs.verified_fp);
+    merge(mine.last_seen_fp, theirs.last_seen_fp);
+    merge(mine.distrusted, theirs.distrusted);
+    merge(mine.acknowledged_fp, theirs.acknowledged_fp);
+    for (const auto& [device_id, reg] : theirs.distrusted_devices) {
+      if (reg.ts > latest_ts) {
+        ++skipped;
+        continue;
+      }
+      device_entry(mine, device_id).merge(reg);
+    }
   }
+  return skipped;
 }
 
 UserTrust find_user_trust(const TrustUsers& users, std::string_view user_id) {

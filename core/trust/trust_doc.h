@@ -8,7 +8,9 @@
 // users in no particular order, devices in ascending byte order. The operations here take no lock: the
 // caller holds the one that guards the document.
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
 #include <span>
@@ -58,9 +60,16 @@ std::string write_trust_doc(const TrustDoc& doc);
 TrustDoc parse_trust_doc(std::span<const std::uint8_t> bytes);
 TrustDoc parse_trust_doc(std::string_view text);
 
+/// How far ahead of the receiving device's clock a received register's stamp may be. A register stamped
+/// later would win every change made anywhere until that time, so a document from elsewhere (an import,
+/// an own device's synchronisation) does not bring it in.
+inline constexpr std::int64_t kTrustClockSkewMs = 24LL * 60 * 60 * 1000;
+
 /// Merges every register of `incoming` into `local` (Lww::merge), inserting default entries first; keeps
-/// everything local, removes nothing; the local version is the caller's and stays.
-void merge_trust_doc(TrustUsers& local, const TrustDoc& incoming);
+/// everything local, removes nothing; the local version is the caller's and stays. A register stamped
+/// after `latest_ts` is left out; the answer is how many were left out.
+std::size_t merge_trust_doc(TrustUsers& local, const TrustDoc& incoming,
+                            std::int64_t latest_ts = std::numeric_limits<std::int64_t>::max());
 
 /// Lookups never insert.
 UserTrust find_user_trust(const TrustUsers& users, std::string_view user_id);
