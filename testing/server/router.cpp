@@ -36,7 +36,7 @@ void send_frame(Router::State& state, ConnectionId connection, const proto::Stre
 
 void push_frame(Router::State& state, const std::string& device_id, proto::Payload payload) {
   auto it = state.devices.find(device_id);
-  if (it == state.devices.end()) return;
+  if (it == state.devices.end() || it->second.removed) return;
   DeviceRecord& device = it->second;
   proto::StreamFrame frame;
   frame.stream_id = device.id;
@@ -50,7 +50,7 @@ void resume_stream(Router::State& state, ConnectionId connection, const std::str
                    std::optional<std::uint64_t> cursor) {
   auto it = state.devices.find(device_id);
   auto conn = state.connections.find(connection);
-  if (it == state.devices.end() || conn == state.connections.end()) return;
+  if (it == state.devices.end() || conn == state.connections.end() || it->second.removed) return;
   DeviceRecord& device = it->second;
   if (device.connection && *device.connection != connection) {
     auto old = state.connections.find(*device.connection);

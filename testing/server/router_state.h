@@ -39,6 +39,9 @@ struct DeviceRecord {
   /// The device's push registration (handle_sync_state.cpp): empty until registered.
   std::string push_platform;
   std::string push_token;
+  /// Set when an own device removed it (handle_device_removal.cpp): out of its user's list, nothing is
+  /// routed to it any more and it binds to no connection again. The record stays for what names it.
+  bool removed = false;
 };
 
 struct StoredBackup {
@@ -182,6 +185,8 @@ void handle(Exchange& ex, const proto::ResolveApprovalRequest& r);
 void handle(Exchange& ex, const proto::BackupIdentityRequest& r);
 void handle(Exchange& ex, const proto::FetchIdentityBackupRequest& r);
 void handle(Exchange& ex, const proto::SelfApproveRequest& r);
+// Removal of an own device (handle_device_removal.cpp).
+void handle(Exchange& ex, const proto::RemoveDeviceRequest& r);
 // MLS messages (handle_groups.cpp).
 void handle(Exchange& ex, const proto::MlsMessage& r);
 // Conversations (handle_conversations.cpp).

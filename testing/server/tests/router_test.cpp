@@ -436,5 +436,41 @@ TEST(RouterDevices, ALaterDeviceIsApprovedByAnApprovedOne) {
   EXPECT_TRUE(listed.devices[1].approved);
 }
 
+TEST(RouterDevices, ARemovedDeviceLeavesTheListAndIsSentNothing) {
+  auto door = make_door(DoorKind::in_process);
+  auto first = door->connect();
+  auto later = door->connect();
+  auto other = door->connect();
+  register_as(*first, "carol");
+  register_as(*later, "carol");
+  register_as(*other, "dave");
+  first->send(proto::ApproveDeviceRequest{later->device_id});
+  (void)expect_push<proto::DeviceApproved>(*later);
+
+  // Another user's device, the asker itself and an unknown id change nothing.
+  other->send(proto::RemoveDeviceRequest{later->device_id});
+  first->send(proto::RemoveDeviceRequest{first->device_id});
+  first->send(proto::RemoveDeviceRequest{"dev-99"});
+  first->send(proto::ListMyDevicesRequest{});
+  EXPECT_EQ(expect_reply<proto::MyDeviceList>(*first).devices.size(), 2u);
+
+  first->send(proto::RemoveDeviceRequest{later->device_id});
+  expect_quiet(*first);  // no answer is awaited
+  first->send(proto::ListMyDevicesRequest{});
+  const auto listed = expect_reply<proto::MyDeviceList>(*first);
+  ASSERT_EQ(listed.devices.size(), 1u);
+  EXPECT_EQ(listed.devices[0].device_id, first->device_id);
+
+  // Nothing reaches it, and its connection is no device's any more, not even after a new hello.
+  auto third = door->connect();
+  register_as(*third, "carol");
+  third->send(proto::RequestApprovalRequest{.device_name = "tablet", .fingerprint = "ab"});
+  EXPECT_EQ(expect_push<proto::ApprovalRequest>(*first).device_id, third->device_id);
+  expect_quiet(*later);
+  hello(*later, later->device_id);
+  later->send(proto::ListMyDevicesRequest{});
+  EXPECT_EQ(expect_reply<proto::RequestRejected>(*later).reason, "not registered");
+}
+
 }  // namespace
 }  // namespace velnor::test_server::testing
