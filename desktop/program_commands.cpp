@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "desktop/account/account_commands.h"
 #include "desktop/assistant/assistant_commands.h"
 #include "desktop/conversations/conversation_commands.h"
 #include "desktop/directory/directory_commands.h"
@@ -25,6 +26,7 @@
 #include "desktop/startup/startup_commands.h"
 #include "desktop/sync/sync_commands.h"
 #include "desktop/sync_state/sync_state_commands.h"
+#include "desktop/trust/trust_commands.h"
 #include "desktop/user_settings/user_settings_commands.h"
 #include "desktop/workspaces/leave_and_report_commands.h"
 #include "desktop/workspaces/open_channel_admin_commands.h"
@@ -60,6 +62,10 @@ std::span<const std::span<const CommandRow>> program_command_areas() {
       assistant_command_rows(),
       user_settings_command_rows(),
       sync_state_command_rows(),
+      trust_command_rows(),
+      account_command_rows(),
+      registration_command_rows(),
+      recovery_command_rows(),
   };
   return areas;
 }

@@ -35,14 +35,6 @@ std::span<const std::uint8_t> bytes_of(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-Result<void, std::string> put_meta(AppState& state, std::string_view key, std::string_view value) {
-  auto db = state.core_handle();
-  if (!db) return unexpected(std::move(db).error());
-  auto put = native::meta_put(**db, key, bytes_of(value));
-  if (!put) return unexpected(core_error_text(std::move(put).error()));
-  return {};
-}
-
 Result<shell::JsonText, std::string> load_mgmt_session(CommandContext& ctx) {
   auto state = ctx.state<AppState>("state");
   if (!state) return unexpected(std::move(state).error());
@@ -62,7 +54,7 @@ Result<shell::JsonText, std::string> load_mgmt_session(CommandContext& ctx) {
 Result<void, std::string> save_mgmt_session(CommandContext& ctx, SaveSessionArgs args) {
   auto state = ctx.state<AppState>("state");
   if (!state) return unexpected(std::move(state).error());
-  auto put = put_meta(**state, kMgmtSessionKey, args.token);
+  auto put = put_profile_meta(**state, kMgmtSessionKey, args.token);
   crypto::wipe_string(args.token);
   return put;
 }
@@ -70,7 +62,7 @@ Result<void, std::string> save_mgmt_session(CommandContext& ctx, SaveSessionArgs
 Result<void, std::string> clear_mgmt_session(CommandContext& ctx) {
   auto state = ctx.state<AppState>("state");
   if (!state) return unexpected(std::move(state).error());
-  return put_meta(**state, kMgmtSessionKey, "");
+  return put_profile_meta(**state, kMgmtSessionKey, "");
 }
 
 // The cache and the assistant go first, whatever happens to the writes.
@@ -79,8 +71,8 @@ Result<void, std::string> sign_out(CommandContext& ctx) {
   if (!state) return unexpected(std::move(state).error());
   (*state)->clear_snapshot();
   stop_assistant_for_account_change(ctx.app);
-  if (auto marked = put_meta(**state, kSignedOutKey, "1"); !marked) return marked;
-  (void)put_meta(**state, kMgmtSessionKey, "");
+  if (auto marked = put_profile_meta(**state, kSignedOutKey, "1"); !marked) return marked;
+  (void)put_profile_meta(**state, kMgmtSessionKey, "");
   return {};
 }
 
@@ -94,5 +86,21 @@ constexpr shell::CommandRow kSessionRows[] = {
 }  // namespace
 
 std::span<const shell::CommandRow> session_command_rows() { return kSessionRows; }
+
+Result<void, std::string> put_profile_meta(AppState& state, std::string_view key, std::string_view value) {
+  auto db = state.core_handle();
+  if (!db) return unexpected(std::move(db).error());
+  auto put = native::meta_put(**db, key, bytes_of(value));
+  if (!put) return unexpected(core_error_text(std::move(put).error()));
+  return {};
+}
+
+Result<bool, std::string> profile_signed_out(AppState& state) {
+  auto db = state.core_handle();
+  if (!db) return unexpected(std::move(db).error());
+  auto got = native::meta_get(**db, kSignedOutKey);
+  if (!got) return unexpected(core_error_text(std::move(got).error()));
+  return *got && **got == std::vector<std::uint8_t>{'1'};
+}
 
 }  // namespace velnor::desktop

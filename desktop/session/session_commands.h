@@ -6,8 +6,10 @@
 // reaches a diagnostic line or an error text.
 
 #include <span>
+#include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "shell/ipc/command_table.h"
 
 namespace velnor::desktop {
@@ -15,6 +17,16 @@ namespace velnor::desktop {
 inline constexpr std::string_view kMgmtSessionKey = "mgmt_session";
 inline constexpr std::string_view kSignedOutKey = "signed_out";
 
+class AppState;
+
 std::span<const shell::CommandRow> session_command_rows();
+
+/// Writes `value` under the meta key `key` of the open profile's database, on the calling thread: the
+/// profile's open error (core_handle) or the store error's display text when it cannot.
+Result<void, std::string> put_profile_meta(AppState& state, std::string_view key, std::string_view value);
+
+/// Whether the open profile is signed out: its "signed_out" key holds exactly "1" (an absent key, the
+/// empty text and every other value are not). The profile's open error or the store's text when unread.
+Result<bool, std::string> profile_signed_out(AppState& state);
 
 }  // namespace velnor::desktop

@@ -20,6 +20,9 @@ struct ProfileServices {
   /// (select_profile, delete_local_profiles, retry_profile_open, recover_profile, set_server_config): they
   /// run on the blocking pool, and one at a time.
   std::shared_ptr<std::mutex> switching = std::make_shared<std::mutex>();
+  /// Held for the whole of rotate_recovery_key (the new sidecar and the identity backup's upload), so
+  /// that rotations run one at a time and the phrase answered last is the one both are sealed under.
+  std::shared_ptr<std::mutex> rotating = std::make_shared<std::mutex>();
 };
 
 }  // namespace velnor::desktop

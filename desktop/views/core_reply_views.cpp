@@ -19,6 +19,17 @@ std::string user_presence_map_json(std::vector<proto::UserPresence>&& entries) {
   return record_result(std::move(by_user));
 }
 
+std::string my_device_list_json(proto::MyDeviceList&& list) {
+  std::vector<DeviceInfoView> views;
+  views.reserve(list.devices.size());
+  for (proto::DeviceInfo& d : list.devices) {
+    views.push_back(DeviceInfoView{std::move(d.device_id), std::move(d.name), d.current, d.last_seen_ms, d.online,
+                                   d.approved, std::move(d.platform), std::move(d.self_group), d.self_group_size,
+                                   list.self_groups_known});
+  }
+  return record_result(std::move(views));
+}
+
 std::string polled_event_json(std::optional<CoreEvent>&& event) {
   if (!event) return ui_event_json(std::nullopt);
   return ui_event_json(to_ui_event(std::move(*event)));

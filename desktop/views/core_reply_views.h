@@ -21,6 +21,10 @@ std::string message_list_json(std::vector<WireMessage>&& messages);
 /// Members are written in ascending byte order of their keys.
 std::string user_presence_map_json(std::vector<proto::UserPresence>&& entries);
 
+/// `list_my_devices`: one DeviceInfoView per device, in the server's order, each carrying the list's
+/// selfGroupsKnown flag ([] for none).
+std::string my_device_list_json(proto::MyDeviceList&& list);
+
 /// `poll`: the event as its UiEvent, unfiltered; null when the core had none.
 std::string polled_event_json(std::optional<CoreEvent>&& event);
 
