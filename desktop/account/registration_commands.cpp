@@ -96,17 +96,28 @@ boost::asio::awaitable<void> register_task(shell::PendingCall call) {
   }
 }
 
-// The resume once the marker has been dealt with: the core's stored registration, then the snapshot
-// (kept in the cache by wire_command_body).
+// The snapshot of the device id the core answered (none without one): kept in the cache when `cached`
+// (wire_command_body), else only answered (wire_core_request).
+boost::asio::awaitable<Snapshot> snapshot_of(Result<std::optional<std::string>, std::string> device, AppState& state,
+                                             bool cached) {
+  if (!device) co_return unexpected(std::move(device).error());
+  if (!*device) co_return std::optional<ProfileSnapshot>{};
+  Result<ProfileSnapshot, std::string> snap = unexpected(std::string());
+  if (cached) {
+    snap = co_await wire_command_body(std::move(**device), state);
+  } else {
+    snap = co_await wire_core_request(std::move(**device), state);
+  }
+  if (!snap) co_return unexpected(std::move(snap).error());
+  co_return std::move(*snap);
+}
+
+// The resume once the marker has been dealt with: the core's stored registration, then the snapshot.
 boost::asio::awaitable<Snapshot> resume_registration(AppState& state) {
   auto tx = state.core_sender();
   if (!tx) co_return unexpected(std::move(tx).error());
   auto device = co_await request_resume(*tx);
-  if (!device) co_return unexpected(std::move(device).error());
-  if (!*device) co_return std::optional<ProfileSnapshot>{};
-  auto snap = co_await wire_command_body(std::move(**device), state);
-  if (!snap) co_return unexpected(std::move(snap).error());
-  co_return std::move(*snap);
+  co_return co_await snapshot_of(std::move(device), state, true);
 }
 
 boost::asio::awaitable<Snapshot> resume(CommandContext& ctx) {
@@ -137,11 +148,7 @@ boost::asio::awaitable<Snapshot> resumed_device(CommandContext& ctx) {
   auto tx = (*state)->core_sender();
   if (!tx) co_return unexpected(std::move(tx).error());
   auto device = co_await request_command<c::ResumedDevice>(*tx);
-  if (!device) co_return unexpected(std::move(device).error());
-  if (!*device) co_return std::optional<ProfileSnapshot>{};
-  auto snap = co_await wire_command_body(std::move(**device), **state);
-  if (!snap) co_return unexpected(std::move(snap).error());
-  co_return std::move(*snap);
+  co_return co_await snapshot_of(std::move(device), **state, true);
 }
 
 // The profile as stored, without a server request; the snapshot cache is left as it was.
@@ -154,11 +161,7 @@ boost::asio::awaitable<Snapshot> cached_profile(CommandContext& ctx) {
   auto tx = (*state)->core_sender();
   if (!tx) co_return unexpected(std::move(tx).error());
   auto device = co_await request_command<c::CachedProfile>(*tx);
-  if (!device) co_return unexpected(std::move(device).error());
-  if (!*device) co_return std::optional<ProfileSnapshot>{};
-  auto snap = co_await wire_core_request(std::move(**device), **state);
-  if (!snap) co_return unexpected(std::move(snap).error());
-  co_return std::move(*snap);
+  co_return co_await snapshot_of(std::move(device), **state, false);
 }
 
 constexpr shell::CommandRow kRegistrationRows[] = {

@@ -92,8 +92,12 @@ TEST(AccountCommands, PhrasesGoThroughAsReceived) {
       {"recover_approve", R"({"phrase":""})", fails("no recovery backup on the server for this account"),
        {false, "no recovery backup on the server for this account"}, fields<&c::RecoverApprove::phrase>(), R"([""])"},
       {"recover_approve", "{}", nullptr, {false, "command recover_approve missing required key phrase"}},
+      {"backup_identity", R"({"phrase":"  Alpha beta "})", fails("transport error: not connected"),
+       {false, "transport error: not connected"}, fields<&c::BackupIdentity::phrase>(), R"(["  Alpha beta "])"},
   };
+  ::testing::internal::CaptureStderr();
   run_cases(cases);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr().find("Alpha"), std::string::npos) << "no phrase on a line";
 }
 
 // ---- registration, resume and the signed-out marker
@@ -312,6 +316,20 @@ TEST(RecoveryCommands, RotationWithoutAServerRewritesTheSidecar) {
   std::filesystem::remove(sidecar);
   EXPECT_TRUE(s.shell.invoke("rotate_recovery_key").ok);
   EXPECT_TRUE(std::filesystem::exists(sidecar));
+
+  // With a core, the identity backup is resealed under the same phrase; its failure is only a line.
+  FakeCore core(*state);
+  core.reply();
+  const auto resealed = s.shell.invoke("rotate_recovery_key");
+  ASSERT_TRUE(resealed.ok) << resealed.body;
+  EXPECT_EQ(json::to_text(core.sent<c::BackupIdentity>().phrase), resealed.body);
+  core.fail("transport error: not connected");
+  ::testing::internal::CaptureStderr();
+  const auto unsealed = s.shell.invoke("rotate_recovery_key");
+  const std::string lines = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(unsealed.ok) << unsealed.body;
+  EXPECT_EQ(lines, "rotate_recovery_key: identity backup not resealed: transport error: not connected\n");
+  EXPECT_TRUE(native::unwrap_sidecar_key(json::parse(unsealed.body)->as_string(), slurp(sidecar)));
 }
 
 TEST(RecoveryCommands, RotationNeedsTheStoredKey) {
