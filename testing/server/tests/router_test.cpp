@@ -466,7 +466,8 @@ TEST(RouterDevices, ARemovedDeviceLeavesTheListAndIsSentNothing) {
   register_as(*third, "carol");
   third->send(proto::RequestApprovalRequest{.device_name = "tablet", .fingerprint = "ab"});
   EXPECT_EQ(expect_push<proto::ApprovalRequest>(*first).device_id, third->device_id);
-  expect_quiet(*later);
+  later->send(proto::ListMyDevicesRequest{});
+  EXPECT_EQ(expect_reply<proto::RequestRejected>(*later).reason, "not registered") << "the next frame, no push";
   hello(*later, later->device_id);
   later->send(proto::ListMyDevicesRequest{});
   EXPECT_EQ(expect_reply<proto::RequestRejected>(*later).reason, "not registered");
