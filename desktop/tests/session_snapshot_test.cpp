@@ -95,7 +95,7 @@ Result<ProfileSnapshot, std::string> gather(AppState& state, bool store) {
   return std::move(*out);
 }
 
-SetupOptions open_with_override(SetupShell& s) {
+SetupOptions snapshot_shell_options(SetupShell& s) {
   auto o = s.options();
   o.keys.db_key = crypto::SecretString("dev-key");
   return o;
@@ -103,7 +103,7 @@ SetupOptions open_with_override(SetupShell& s) {
 
 TEST(ProfileSnapshot, GatheredInThreeStepsAndCachedByTheCommandBody) {
   SetupShell s;
-  ASSERT_TRUE(s.run(open_with_override(s)));
+  ASSERT_TRUE(s.run(snapshot_shell_options(s)));
   AppState& state = *s.state();
   EXPECT_EQ(gather(state, true).error(), "no server configured — set your server URL first");
 
@@ -137,7 +137,7 @@ TEST(ProfileSnapshot, GatheredInThreeStepsAndCachedByTheCommandBody) {
 
 TEST(ProfileSnapshot, AFailingStepEndsItAndLeavesTheCache) {
   SetupShell s;
-  ASSERT_TRUE(s.run(open_with_override(s)));
+  ASSERT_TRUE(s.run(snapshot_shell_options(s)));
   AppState& state = *s.state();
   ProfileSnapshot before;
   before.device_id = "before";
@@ -158,7 +158,7 @@ TEST(ProfileSnapshot, AFailingStepEndsItAndLeavesTheCache) {
 
 TEST(SessionCommands, TheSessionTextIsKeptInTheProfile) {
   SetupShell s;
-  ASSERT_TRUE(s.run(open_with_override(s)));
+  ASSERT_TRUE(s.run(snapshot_shell_options(s)));
   auto db = s.state()->core_handle().value();
   EXPECT_EQ(s.shell.invoke("load_mgmt_session"), (ReplyOutcome{true, "null"})) << "never written";
   EXPECT_EQ(s.shell.invoke("save_mgmt_session", R"({"token": "tok \"1\""})"), (ReplyOutcome{true, "null"}));
@@ -181,7 +181,7 @@ TEST(SessionCommands, TheSessionTextIsKeptInTheProfile) {
 TEST(SessionCommands, SignOut) {
   {
     SetupShell s;
-    ASSERT_TRUE(s.run(open_with_override(s)));
+    ASSERT_TRUE(s.run(snapshot_shell_options(s)));
     auto db = s.state()->core_handle().value();
     ASSERT_TRUE(s.shell.invoke("save_mgmt_session", R"({"token": "t"})").ok);
     s.state()->store_snapshot(ProfileSnapshot{});
