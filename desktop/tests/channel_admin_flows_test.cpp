@@ -27,6 +27,7 @@ const ReplyOutcome kNull{true, "null"};
 
 using testing::args;
 using testing::member;
+using testing::has_conversation;
 using testing::text_of;
 
 /// The conversation of the snapshot that `match` takes, or null.
@@ -37,11 +38,6 @@ const json::Value* conversation_in(const json::Value& snapshot, const std::funct
     if (match(c)) return &c;
   }
   return nullptr;
-}
-
-bool has_conversation(RealDevice& d, const std::string& conv) {
-  auto order = d.call<commands::ListConversationOrder>();
-  return order && std::find(order->begin(), order->end(), conv) != order->end();
 }
 
 TEST(ChannelAdminCommandsEndToEnd, MembersSettingsTransferAndLeaving) {

@@ -24,6 +24,7 @@ constexpr const char* kWorkspace = "ws:team";
 
 using testing::args;
 using testing::member;
+using testing::has_conversation;
 using testing::text_of;
 
 /// The message ids `messages` answers for `conv`, oldest first; each view must hold its 27 keys.
@@ -37,11 +38,6 @@ Strings listed_ids(RealDevice& d, const std::string& conv, std::vector<json::Val
     if (views) views->push_back(v);
   }
   return ids;
-}
-
-bool has_conversation(RealDevice& d, const std::string& conv) {
-  auto order = d.call<commands::ListConversationOrder>();
-  return order && std::find(order->begin(), order->end(), conv) != order->end();
 }
 
 TEST(ConversationCommandsEndToEnd, ADmsMessagesTheirChangesAndTheEventsOfThePeer) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <utility>
 
@@ -233,6 +234,11 @@ const json::Value& member(const json::Value& object, std::string_view key) {
 std::string text_of(const json::Value& object, std::string_view key) {
   const json::Value& v = member(object, key);
   return v.is_string() ? v.as_string() : "<" + json::to_text(v) + ">";
+}
+
+bool has_conversation(RealDevice& d, const std::string& conv) {
+  auto order = d.call<commands::ListConversationOrder>();
+  return order && std::find(order->begin(), order->end(), conv) != order->end();
 }
 
 }  // namespace velnor::desktop::testing

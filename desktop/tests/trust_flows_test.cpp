@@ -27,6 +27,7 @@ using testing::kind_of;
 using testing::member;
 using testing::RealCoreShells;
 using testing::RealDevice;
+using testing::has_conversation;
 using testing::text_of;
 namespace c = commands;
 
@@ -39,11 +40,6 @@ constexpr const char* kPhrase =
 bool has_message(RealDevice& d, const std::string& conv, const std::string& id) {
   auto listed = d.call<c::ListMessages>(conv);
   return listed && std::any_of(listed->begin(), listed->end(), [&](const WireMessage& m) { return m.id == id; });
-}
-
-bool has_conversation(RealDevice& d, const std::string& conv) {
-  auto order = d.call<c::ListConversationOrder>();
-  return order && std::find(order->begin(), order->end(), conv) != order->end();
 }
 
 /// The member of `conv`'s trust list for `user`, once every member device has an owner.
