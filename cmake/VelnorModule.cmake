@@ -1,10 +1,10 @@
 # velnor_test_code(<target>): for test programs and the test doubles and fixtures they link. In the sanitizer
 # flavour their own files are compiled unoptimised (the libraries under test stay at -O1): most of a test
 # file's compile is code generation for the inline functions of the headers it includes, and the tests
-# spend their time in the libraries.
+# spend their time in the libraries. Their globals get no redzones (VELNOR_PLAIN_GLOBALS, CMakeLists.txt).
 function(velnor_test_code target)
   if(VELNOR_SANITIZE)
-    target_compile_options(${target} PRIVATE -O0)
+    target_compile_options(${target} PRIVATE -O0 ${VELNOR_PLAIN_GLOBALS})
   endif()
 endfunction()
 
@@ -107,7 +107,7 @@ endfunction()
 # UNOPTIMISED names files (relative to the calling folder) compiled at -O0 in the sanitizer flavour, each on
 # its own: those that instantiate Beast's WebSocket, HTTP and TLS templates, which optimised under
 # AddressSanitizer take several times as long (10 minutes and more each at -O2) and unoptimised are
-# instrumented just the same.
+# instrumented just the same (their globals, Beast's own, without redzones: VELNOR_PLAIN_GLOBALS).
 # The library's files are compiled in batches (velnor_batches), as are its test files.
 function(velnor_module name)
   cmake_parse_arguments(M "" "" "DEPS;PUBLIC_LIBS;PRIVATE_LIBS;TEST_LIBS;SERIAL_SUITES;FUZZ_SKIP;FUZZ_ONLY;UNOPTIMISED"
@@ -136,7 +136,8 @@ function(velnor_module name)
   endforeach()
   list(TRANSFORM M_UNOPTIMISED PREPEND "${dir}/")
   if(VELNOR_SANITIZE AND M_UNOPTIMISED)
-    set_source_files_properties(${M_UNOPTIMISED} PROPERTIES COMPILE_OPTIONS -O0)
+    set(unoptimised_options -O0 ${VELNOR_PLAIN_GLOBALS})
+    set_source_files_properties(${M_UNOPTIMISED} PROPERTIES COMPILE_OPTIONS "${unoptimised_options}")
   endif()
   velnor_batches(${target} srcs ALONE ${M_UNOPTIMISED})
   if(srcs)
