@@ -28,8 +28,11 @@
 #include "desktop/sync_state/sync_state_commands.h"
 #include "desktop/trust/trust_commands.h"
 #include "desktop/user_settings/user_settings_commands.h"
+#include "desktop/workspaces/invitation_commands.h"
 #include "desktop/workspaces/leave_and_report_commands.h"
 #include "desktop/workspaces/open_channel_admin_commands.h"
+#include "desktop/workspaces/workspace_commands.h"
+#include "desktop/workspaces/workspace_member_commands.h"
 
 namespace velnor::desktop {
 
@@ -54,6 +57,9 @@ std::span<const std::span<const CommandRow>> program_command_areas() {
       messaging_command_rows(),
       conversation_command_rows(),
       presence_command_rows(),
+      workspace_command_rows(),
+      workspace_member_command_rows(),
+      invitation_command_rows(),
       open_channel_admin_command_rows(),
       leave_and_report_command_rows(),
       directory_command_rows(),

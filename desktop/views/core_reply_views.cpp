@@ -6,6 +6,7 @@
 #include "desktop/views/message_view.h"
 #include "desktop/views/ui_event.h"
 #include "desktop/views/view_records.h"
+#include "desktop/views/workspace_views.h"
 
 namespace velnor::desktop {
 
@@ -29,6 +30,8 @@ std::string my_device_list_json(proto::MyDeviceList&& list) {
   }
   return record_result(std::move(views));
 }
+
+std::string workspace_list_json(velnor::WorkspaceList&& list) { return record_result(workspace_list_view(std::move(list))); }
 
 std::string polled_event_json(std::optional<CoreEvent>&& event) {
   if (!event) return ui_event_json(std::nullopt);

@@ -25,6 +25,10 @@ std::string user_presence_map_json(std::vector<proto::UserPresence>&& entries);
 /// selfGroupsKnown flag ([] for none).
 std::string my_device_list_json(proto::MyDeviceList&& list);
 
+/// `list_workspaces`: the user's workspaces in the server's order and the active workspace's id, unchanged
+/// (empty when the server names none), as a WorkspaceList view.
+std::string workspace_list_json(velnor::WorkspaceList&& list);
+
 /// `poll`: the event as its UiEvent, unfiltered; null when the core had none.
 std::string polled_event_json(std::optional<CoreEvent>&& event);
 
