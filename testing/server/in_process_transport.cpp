@@ -85,6 +85,16 @@ void InProcessTransport::open() {
       if (self->hold) return;
     }
     Shared::wake(self);
+  }, [weak, generation] {
+    // The router ended the connection and has forgotten it already: nothing more to tell it.
+    auto self = weak.lock();
+    if (!self) return;
+    {
+      std::lock_guard lock(self->mutex);
+      if (self->generation != generation) return;
+    }
+    (void)self->end_connection(false);
+    Shared::wake(self);
   });
   std::lock_guard lock(shared_->mutex);
   shared_->connection = id;

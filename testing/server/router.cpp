@@ -18,6 +18,19 @@ proto::StreamFrame control_frame(proto::Payload payload) {
   return frame;
 }
 
+// Takes `connection` out of the records: its device, if still bound to it, is connected no more.
+std::optional<ConnectionRecord> forget_connection(Router::State& state, ConnectionId connection) {
+  auto it = state.connections.find(connection);
+  if (it == state.connections.end()) return std::nullopt;
+  ConnectionRecord record = std::move(it->second);
+  state.connections.erase(it);
+  if (record.device) {
+    auto d = state.devices.find(*record.device);
+    if (d != state.devices.end() && d->second.connection == connection) d->second.connection.reset();
+  }
+  return record;
+}
+
 }  // namespace
 
 void send_frame(Router::State& state, ConnectionId connection, const proto::StreamFrame& frame) {
@@ -27,11 +40,20 @@ void send_frame(Router::State& state, ConnectionId connection, const proto::Stre
     if (auto rewrite = state.rewrites.find(*it->second.device); rewrite != state.rewrites.end()) {
       proto::StreamFrame changed = frame;
       rewrite->second(changed);
+      if (!changed.payload) {
+        end_connection(state, connection);
+        return;
+      }
       it->second.sink(proto::encode_stream_frame(changed));
       return;
     }
   }
   it->second.sink(proto::encode_stream_frame(frame));
+}
+
+void end_connection(Router::State& state, ConnectionId connection) {
+  auto record = forget_connection(state, connection);
+  if (record && record->end) record->end();
 }
 
 void push_frame(Router::State& state, const std::string& device_id, proto::Payload payload) {
@@ -106,10 +128,12 @@ Router::Router(RouterOptions options, std::shared_ptr<ServerClock> clock)
 
 Router::~Router() = default;
 
-ConnectionId Router::open_connection(FrameSink sink) {
+ConnectionId Router::open_connection(FrameSink sink, ConnectionEnd end) {
   std::lock_guard lock(state_->mutex);
   const ConnectionId id = ++state_->last_connection;
-  state_->connections[id].sink = std::move(sink);
+  ConnectionRecord& record = state_->connections[id];
+  record.sink = std::move(sink);
+  record.end = std::move(end);
   return id;
 }
 
@@ -119,12 +143,9 @@ void Router::close_connection(ConnectionId connection) {
   if (it == state_->connections.end()) return;
   if (it->second.device) {
     auto d = state_->devices.find(*it->second.device);
-    if (d != state_->devices.end() && d->second.connection == connection) {
-      d->second.connection.reset();
-      d->second.last_seen_ms = clock_->now_ms();
-    }
+    if (d != state_->devices.end() && d->second.connection == connection) d->second.last_seen_ms = clock_->now_ms();
   }
-  state_->connections.erase(it);
+  forget_connection(*state_, connection);
 }
 
 void Router::receive(ConnectionId connection, std::span<const std::uint8_t> bytes) {
@@ -161,7 +182,7 @@ void Router::rewrite_frames_to(const std::string& device_id, FrameRewrite rewrit
 void Router::grant_workspace_role(const std::string& workspace_id, const std::string& user_id, std::string role) {
   std::lock_guard lock(state_->mutex);
   auto ws = state_->workspaces.find(workspace_id);
-  if (ws != state_->workspaces.end()) ws->second.roles[user_id] = std::move(role);
+  if (ws != state_->workspaces.end()) admit_member(ws->second, user_id, std::move(role), clock_->now_ms());
 }
 
 void Router::tick() {

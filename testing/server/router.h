@@ -52,7 +52,12 @@ using ConnectionId = std::uint64_t;
 /// Where the router sends a connection's frames: one encoded StreamFrame per call.
 using FrameSink = std::function<void(std::vector<std::uint8_t>)>;
 
-/// Changes one frame in place just before the router encodes it for a device's connection.
+/// Ends one connection from the router's side: the door closes it as a lost socket would. Called with the
+/// router's lock held; the door tells the router nothing more of that connection (it is forgotten already).
+using ConnectionEnd = std::function<void()>;
+
+/// Changes one frame in place just before the router encodes it for a device's connection. A frame left
+/// without a payload is not sent: the connection ends in its place, as a server that drops it would.
 using FrameRewrite = std::function<void(proto::StreamFrame& frame)>;
 
 class Router {
@@ -62,8 +67,10 @@ class Router {
   Router(const Router&) = delete;
   Router& operator=(const Router&) = delete;
 
-  /// A new connection, not yet bound to a device; its frames go to `sink`.
-  ConnectionId open_connection(FrameSink sink);
+  /// A new connection, not yet bound to a device; its frames go to `sink`, and `end` closes it when the
+  /// router ends it itself (a rewrite that leaves a frame without payload); without `end` such a connection
+  /// is only forgotten.
+  ConnectionId open_connection(FrameSink sink, ConnectionEnd end = {});
   /// One binary message the connection's client sent. Bad input is answered with RequestRejected.
   void receive(ConnectionId connection, std::span<const std::uint8_t> bytes);
   /// The connection ended; its device's frames queue from now on. Unknown ids are ignored.
@@ -71,15 +78,16 @@ class Router {
 
   /// Makes the router a dishonest server towards one device, for tests of what a client must not believe:
   /// from now on every frame sent to `device_id`'s connection (replies on "control" and the frames of its
-  /// stream alike) passes through `rewrite` just before it is encoded. What the router keeps (queues,
-  /// records) stays as it meant to send it, so a frame sent again is rewritten again. An empty `rewrite`
+  /// stream alike) passes through `rewrite` just before it is encoded, and a frame it leaves without payload
+  /// ends the connection instead. What the router keeps (queues, records) stays as it meant to send it, so a
+  /// frame sent again is rewritten again. An empty `rewrite`
   /// makes the router honest again. `rewrite` runs with the router's lock held: it must neither block nor
   /// call back into the router.
   void rewrite_frames_to(const std::string& device_id, FrameRewrite rewrite);
 
-  /// Gives `user_id` the role `role` in the workspace `workspace_id`, as an accepted invitation would (the
-  /// router serves no invitations): for tests whose users share a workspace. An unknown workspace is
-  /// ignored.
+  /// Gives `user_id` the role `role` in the workspace `workspace_id` at once, joined now unless a member
+  /// already: for tests whose users share a workspace without going through an invitation. An unknown
+  /// workspace is ignored.
   void grant_workspace_role(const std::string& workspace_id, const std::string& user_id, std::string role);
 
   /// Fires every schedule that is due at the clock's present reading, earliest first.

@@ -96,6 +96,18 @@ struct ConversationRecord {
 struct WorkspaceRecord {
   proto::Workspace info;  // your_role left empty: it is the asker's
   std::map<std::string, std::string> roles;  // user id → role
+  std::map<std::string, std::int64_t> joined_ms;  // user id → when they joined (admit_member)
+  bool archived = false;
+  std::set<std::string> directory_hidden;  // members an administrator hid in the directory
+};
+
+/// The ways into the workspaces (handle_invites.cpp): invite tokens in mint order, invitations addressed to
+/// one user and join requests, each by its id.
+struct InviteRecords {
+  std::vector<proto::Invite> tokens;
+  std::map<std::uint64_t, proto::WorkspaceInvitation> invitations;
+  std::map<std::uint64_t, proto::JoinRequest> join_requests;
+  std::uint64_t last_id = 0;  // invitations and join requests share one count
 };
 
 struct ScheduleRecord {
@@ -108,6 +120,7 @@ struct ScheduleRecord {
 
 struct ConnectionRecord {
   FrameSink sink;
+  ConnectionEnd end;
   std::optional<std::string> device;
 };
 
@@ -121,6 +134,7 @@ struct Router::State {
   std::map<std::string, GroupRecord> groups;
   std::map<std::string, ConversationRecord> conversations;
   std::map<std::string, WorkspaceRecord> workspaces;
+  InviteRecords invites;
   std::map<std::string, ScheduleRecord> schedules;
   /// Every message report received, in order (Router::reports).
   std::vector<proto::ReportMessageRequest> reports;
@@ -161,7 +175,11 @@ class Exchange {
 };
 
 // Delivery, shared by the handlers and the router.
+/// Sends `frame` on `connection` (through the rewrite of its device, if any; one that empties the frame ends
+/// the connection with end_connection).
 void send_frame(Router::State& state, ConnectionId connection, const proto::StreamFrame& frame);
+/// Forgets `connection` as its close would (its device's frames queue from now on) and has its door close it.
+void end_connection(Router::State& state, ConnectionId connection);
 void push_frame(Router::State& state, const std::string& device_id, proto::Payload payload);
 /// Binds `connection` to `device_id` (unbinding the device's former connection), then drops what
 /// `cursor` acknowledges and sends every other queued frame of the device's stream, in order.
@@ -256,10 +274,51 @@ void handle(Exchange& ex, const proto::SetChannelDecorationsRequest& r);
 void handle(Exchange& ex, const proto::SetChannelDecorationScriptRequest& r);
 void handle(Exchange& ex, const proto::SetMessageDecorationsRequest& r);
 void handle(Exchange& ex, const proto::TransferChannelOwnershipRequest& r);
-// Workspaces (handle_workspaces.cpp).
+// Workspaces, their members, roles, settings, channels and directory, and the user search
+// (handle_workspaces.cpp).
+/// The workspace's owner or one of its admins.
+bool can_manage(const WorkspaceRecord& ws, const std::string& user_id);
+/// Makes `user_id` a member of `ws` with `role`, joined at `now_ms` (a member already keeps their join time).
+void admit_member(WorkspaceRecord& ws, const std::string& user_id, std::string role, std::int64_t now_ms);
+/// Tells every device of `user_id` that their membership of the workspace changed (someone else changed it).
+void tell_membership(Router::State& state, const std::string& workspace_id, const std::string& user_id,
+                     bool is_member, const std::string& role);
+/// The roles a member can be given; "owner" is the creator's alone.
+bool is_assignable_role(std::string_view role);
 void handle(Exchange& ex, const proto::ListWorkspacesRequest& r);
 void handle(Exchange& ex, const proto::CreateWorkspaceRequest& r);
 void handle(Exchange& ex, const proto::SetWorkspacePluginRequest& r);
+void handle(Exchange& ex, const proto::SetWorkspaceSettingsRequest& r);
+void handle(Exchange& ex, const proto::SetWorkspaceJoinRulesRequest& r);
+void handle(Exchange& ex, const proto::SetWorkspaceArchivedRequest& r);
+void handle(Exchange& ex, const proto::ListAllWorkspacesRequest& r);
+void handle(Exchange& ex, const proto::ListJoinableWorkspacesRequest& r);
+void handle(Exchange& ex, const proto::ListWorkspaceChannelsRequest& r);
+void handle(Exchange& ex, const proto::ListWorkspaceMembersRequest& r);
+void handle(Exchange& ex, const proto::AddToWorkspaceRequest& r);
+void handle(Exchange& ex, const proto::SetWorkspaceRoleRequest& r);
+void handle(Exchange& ex, const proto::RemoveFromWorkspaceRequest& r);
+void handle(Exchange& ex, const proto::ListWorkspaceDirectoryRequest& r);
+void handle(Exchange& ex, const proto::SetDirectoryHiddenRequest& r);
+void handle(Exchange& ex, const proto::SearchUsersRequest& r);
+/// Whether `user_id` may join `ws` at once without asking: the workspace is open to all, its rules take
+/// every user, or the user's domain (after the last "@") is one of its auto-join domains.
+bool joins_without_asking(const WorkspaceRecord& ws, const std::string& user_id);
+bool rules_match(const WorkspaceRecord& ws, const std::string& user_id);
+// Invite tokens, invitations and join requests (handle_invites.cpp).
+void handle(Exchange& ex, const proto::MintInviteRequest& r);
+void handle(Exchange& ex, const proto::PreviewInviteRequest& r);
+void handle(Exchange& ex, const proto::RedeemInviteRequest& r);
+void handle(Exchange& ex, const proto::ListInvitesRequest& r);
+void handle(Exchange& ex, const proto::RevokeInviteRequest& r);
+void handle(Exchange& ex, const proto::InviteUserToWorkspaceRequest& r);
+void handle(Exchange& ex, const proto::RespondToInvitationRequest& r);
+void handle(Exchange& ex, const proto::ListMyInvitationsRequest& r);
+void handle(Exchange& ex, const proto::ListWorkspaceInvitationsRequest& r);
+void handle(Exchange& ex, const proto::RevokeWorkspaceInvitationRequest& r);
+void handle(Exchange& ex, const proto::RequestJoinRequest& r);
+void handle(Exchange& ex, const proto::ListJoinRequestsRequest& r);
+void handle(Exchange& ex, const proto::DecideJoinRequestRequest& r);
 // Channel plugin policies, plugin signals and huddle rings (handle_plugins.cpp).
 void handle(Exchange& ex, const proto::SetChannelPluginPolicyRequest& r);
 void handle(Exchange& ex, const proto::SendPluginSignalRequest& r);

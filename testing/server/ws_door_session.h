@@ -67,11 +67,21 @@ asio::awaitable<void> session(DoorState& door, std::shared_ptr<websocket::stream
   auto outbox = std::make_shared<Outbox<Next>>(ws);
   const auto executor = ws->get_executor();
   Router& router = *door.router;
-  const ConnectionId id = router.open_connection([weak = std::weak_ptr(outbox), executor](std::vector<std::uint8_t> b) {
-    asio::post(executor, [weak, b = std::move(b)]() mutable {
-      if (auto out = weak.lock()) out->enqueue(ServerMessage::binary(std::move(b)));
-    });
-  });
+  const ConnectionId id = router.open_connection(
+      [weak = std::weak_ptr(outbox), executor](std::vector<std::uint8_t> b) {
+        asio::post(executor, [weak, b = std::move(b)]() mutable {
+          if (auto out = weak.lock()) out->enqueue(ServerMessage::binary(std::move(b)));
+        });
+      },
+      // The router ended it: the socket closes on the door's thread, after what was already queued to it.
+      [weak = std::weak_ptr(ws), executor] {
+        asio::post(executor, [weak] {
+          if (auto s = weak.lock()) {
+            boost::system::error_code ignored;
+            beast::get_lowest_layer(*s).socket().close(ignored);
+          }
+        });
+      });
   ++door.open;
   // However the session ends (its end, or the door's io_context going away), the router hears of it.
   struct Joined {
