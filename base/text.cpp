@@ -163,6 +163,18 @@ std::size_t count_scalars(std::string_view text) noexcept {
   return n;
 }
 
+std::string_view first_scalars(std::string_view text, std::size_t limit) noexcept {
+  // A scalar starts at every byte that is not a continuation byte: the cut falls just before the one that
+  // would exceed the limit.
+  std::size_t seen = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+    if (seen == limit) return text.substr(0, i);
+    ++seen;
+  }
+  return text;
+}
+
 namespace {
 // Length of the White_Space character ending at `end` (exclusive), or 0.
 std::size_t white_space_before(std::string_view s, std::size_t end) noexcept {

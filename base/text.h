@@ -34,6 +34,10 @@ void append_utf8(std::string& out, char32_t c);
 /// Number of Unicode scalar values in well-formed UTF-8 text (continuation bytes are not counted).
 std::size_t count_scalars(std::string_view text) noexcept;
 
+/// The first `limit` scalar values of well-formed UTF-8 text (all of it when it has no more); the cut
+/// falls between two scalars, never inside one.
+std::string_view first_scalars(std::string_view text, std::size_t limit) noexcept;
+
 /// The Unicode White_Space property: U+0009–000D, 0020, 0085, 00A0, 1680, 2000–200A, 2028, 2029, 202F,
 /// 205F and 3000.
 constexpr bool is_unicode_white_space(char32_t c) noexcept {

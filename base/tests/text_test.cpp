@@ -75,6 +75,15 @@ TEST(Utf8, CountsScalarsNotBytes) {
   EXPECT_EQ(count_scalars("\xF0\x9F\x98\x80"), 1u);
 }
 
+TEST(Utf8, FirstScalarsCutBetweenScalars) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"", ""}, {"ab", "ab"}, {"abc", "ab"}, {"\xC3\xA9\xC3\xA9x", "\xC3\xA9\xC3\xA9"},
+      {"a\xF0\x9F\x98\x80" "b", "a\xF0\x9F\x98\x80"},
+  };
+  for (const auto& [text, head] : cases) EXPECT_EQ(first_scalars(text, 2), head) << text;
+  EXPECT_EQ(first_scalars("abc", 0), "");
+}
+
 TEST(WhiteSpace, TrimUsesTheUnicodeSet) {
   EXPECT_EQ(trim(" \t\n\v\f\r x \xC2\x85\xC2\xA0"), "x");
   EXPECT_EQ(trim("\xE3\x80\x80" "a b" "\xE2\x80\xAF\xE2\x81\x9F"), "a b");  // U+3000, U+202F, U+205F

@@ -72,9 +72,6 @@ struct ChatMessage {
   friend bool operator==(const ChatMessage&, const ChatMessage&) = default;
 };
 
-/// The first `limit` characters of `text` (all of it when it has no more).
-std::string_view first_chars(std::string_view text, std::size_t limit) noexcept;
-
 /// `text` whole when it has at most `limit` characters; otherwise its first `limit` characters followed
 /// by kCutMark, so a cut text has exactly one character more than the limit.
 std::string cut_text(std::string_view text, std::size_t limit);

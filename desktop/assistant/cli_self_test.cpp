@@ -16,7 +16,7 @@ constexpr std::string_view kSelfTestReportedError = "The CLI reported an error."
 
 CliTestResult self_test_failed(std::string detail) { return CliTestResult{false, "", std::move(detail)}; }
 
-std::string self_test_text(std::string_view text) { return std::string(first_chars(text, kSelfTestTextLimit)); }
+std::string self_test_text(std::string_view text) { return std::string(first_scalars(text, kSelfTestTextLimit)); }
 
 // The smallest key of a non-empty `modelUsage` object, in byte order.
 std::string self_test_model(const json::Value& value) {
