@@ -79,6 +79,9 @@ std::optional<json::Value> invoke_arguments(const std::optional<std::string>& te
   return std::move(*value);
 }
 
+// GTK sizes are whole logical pixels.
+gint logical_pixels(double size) { return static_cast<gint>(size + 0.5); }
+
 PlatformResult<RgbaImage> image_of_surface(cairo_surface_t* surface) {
   cairo_surface_t* image = cairo_surface_map_to_image(surface, nullptr);
   const cairo_format_t format = cairo_image_surface_get_format(image);
@@ -122,11 +125,11 @@ WebkitWindow::WebkitWindow(WebkitWindows& owner, WindowSpec spec)
 
 WebkitWindow::~WebkitWindow() = default;
 
-void WebkitWindow::build(WebKitWebContext* context, bool visible, double width, double height,
-                         const std::string& title, const std::string& url) {
+void WebkitWindow::build(WebKitWebContext* context, const WindowSpec& spec) {
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_title(GTK_WINDOW(window_), title.c_str());
-  gtk_window_set_default_size(GTK_WINDOW(window_), static_cast<gint>(width + 0.5), static_cast<gint>(height + 0.5));
+  gtk_window_set_title(GTK_WINDOW(window_), spec.title.c_str());
+  const InnerSize size = opening_size(spec);
+  gtk_window_set_default_size(GTK_WINDOW(window_), logical_pixels(size.width), logical_pixels(size.height));
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeHandlerName, nullptr);
@@ -144,14 +147,18 @@ void WebkitWindow::build(WebKitWebContext* context, bool visible, double width, 
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
 
+  // The webview fills the window, so its size request is the window's minimum inner size.
+  if (spec.min_width > 0 || spec.min_height > 0)
+    gtk_widget_set_size_request(GTK_WIDGET(view_), spec.min_width > 0 ? logical_pixels(spec.min_width) : -1,
+                                spec.min_height > 0 ? logical_pixels(spec.min_height) : -1);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
   g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
   gtk_widget_show(GTK_WIDGET(view_));
-  webkit_web_view_load_uri(view_, bundle_url(url).c_str());
-  if (visible) gtk_widget_show(window_);
+  webkit_web_view_load_uri(view_, bundle_url(spec.url).c_str());
+  if (spec.visible) gtk_widget_show(window_);
 }
 
 PlatformResult<void> WebkitWindow::on_widget(const std::function<void(GtkWindow*)>& action) {
@@ -349,7 +356,7 @@ PlatformResult<std::shared_ptr<Window>> WebkitWindows::create(WindowSpec spec) {
       window = std::make_shared<WebkitWindow>(*this, spec);
       windows_.push_back(window);
     }
-    window->build(context_, spec.visible, spec.width, spec.height, spec.title, spec.url);
+    window->build(context_, spec);
     made = std::move(window);
   });
   if (made) return std::shared_ptr<Window>(std::move(made));

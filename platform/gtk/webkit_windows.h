@@ -56,8 +56,7 @@ class WebkitWindow final : public Window, public std::enable_shared_from_this<We
   void snapshot(std::function<void(PlatformResult<RgbaImage>)> done);
 
   // Main thread only, for the window layer itself.
-  void build(WebKitWebContext* context, bool visible, double width, double height, const std::string& title,
-             const std::string& url);
+  void build(WebKitWebContext* context, const WindowSpec& spec);
   WebKitWebView* view() const { return view_; }
   void deliver_event(const std::string& name, const std::string& payload);
 

@@ -6,22 +6,6 @@
 namespace velnor::platform {
 namespace {
 
-class HeadlessWindow final : public Window {
- public:
-  explicit HeadlessWindow(std::string label) : label_(std::move(label)) {}
-  const std::string& label() const override { return label_; }
-  PlatformResult<void> show() override { return {}; }
-  PlatformResult<void> hide() override { return {}; }
-  PlatformResult<void> unminimize() override { return {}; }
-  PlatformResult<void> set_focus() override { return {}; }
-  PlatformResult<void> set_title(std::string_view) override { return {}; }
-  PlatformResult<void> set_overlay_icon(std::optional<RgbaImage>) override { return {}; }
-  PlatformResult<void> close() override { return {}; }
-
- private:
-  const std::string label_;
-};
-
 class HeadlessTrayIcon final : public TrayIcon {
  public:
   explicit HeadlessTrayIcon(std::string id) : id_(std::move(id)) {}
@@ -41,11 +25,14 @@ std::shared_ptr<T> find_in(const std::vector<std::shared_ptr<T>>& items, std::st
 
 }  // namespace
 
+HeadlessWindow::HeadlessWindow(const WindowSpec& spec)
+    : label_(spec.label), size_(opening_size(spec)), min_{spec.min_width, spec.min_height} {}
+
 PlatformResult<std::shared_ptr<Window>> HeadlessWindows::create(WindowSpec spec) {
   std::lock_guard lock(mutex_);
   if (find_in(windows_, spec.label, [](const Window& w) { return w.label(); }))
     return unexpected("a window labelled '" + spec.label + "' exists already");
-  auto window = std::make_shared<HeadlessWindow>(std::move(spec.label));
+  auto window = std::make_shared<HeadlessWindow>(spec);
   windows_.push_back(window);
   return std::shared_ptr<Window>(window);
 }

@@ -13,6 +13,29 @@
 
 namespace velnor::platform {
 
+/// A window that keeps its inner size and minimum (the size it opened at, never below the minimum), its
+/// label and nothing else.
+class HeadlessWindow final : public Window {
+ public:
+  explicit HeadlessWindow(const WindowSpec& spec);
+  const std::string& label() const override { return label_; }
+  PlatformResult<void> show() override { return {}; }
+  PlatformResult<void> hide() override { return {}; }
+  PlatformResult<void> unminimize() override { return {}; }
+  PlatformResult<void> set_focus() override { return {}; }
+  PlatformResult<void> set_title(std::string_view) override { return {}; }
+  PlatformResult<void> set_overlay_icon(std::optional<RgbaImage>) override { return {}; }
+  PlatformResult<void> close() override { return {}; }
+
+  InnerSize inner_size() const { return size_; }
+  InnerSize min_inner_size() const { return min_; }
+
+ private:
+  const std::string label_;
+  const InnerSize size_;
+  const InnerSize min_;
+};
+
 class HeadlessWindows final : public Windows {
  public:
   PlatformResult<std::shared_ptr<Window>> create(WindowSpec spec) override;

@@ -41,6 +41,13 @@ TEST(HeadlessWindows, KeepWindowsAndIconsByLabelWithoutADisplay) {
   ASSERT_TRUE(windows.find("main"));
   EXPECT_TRUE(windows.find("main")->show());
   EXPECT_FALSE(windows.find("other"));
+  // A window keeps its inner size, raised to its minimum where the size asked is smaller.
+  ASSERT_TRUE(windows.create(
+      WindowSpec{.label = "small", .width = 300, .height = 700, .min_width = 380, .min_height = 320}));
+  const auto small = std::dynamic_pointer_cast<HeadlessWindow>(windows.find("small"));
+  ASSERT_TRUE(small);
+  EXPECT_EQ(small->inner_size(), (InnerSize{380, 700}));
+  EXPECT_EQ(small->min_inner_size(), (InnerSize{380, 320}));
   HeadlessTray tray;
   TraySpec spec;
   spec.id = "main";

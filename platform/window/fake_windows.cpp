@@ -8,8 +8,11 @@ FakeWindow::FakeWindow(WindowSpec spec) : label_(std::move(spec.label)), guard_(
   state_.title = std::move(spec.title);
   state_.page_url = bundle_url(spec.url);
   state_.url = std::move(spec.url);
-  state_.width = spec.width;
-  state_.height = spec.height;
+  const InnerSize size = opening_size(spec);
+  state_.width = size.width;
+  state_.height = size.height;
+  state_.min_width = spec.min_width;
+  state_.min_height = spec.min_height;
   state_.visible = spec.visible;
 }
 
@@ -85,6 +88,12 @@ void FakeWindow::minimize() {
   std::lock_guard lock(mutex_);
   state_.minimized = true;
   state_.focused = false;
+}
+
+void FakeWindow::resize(double width, double height) {
+  std::lock_guard lock(mutex_);
+  state_.width = std::max(width, state_.min_width);
+  state_.height = std::max(height, state_.min_height);
 }
 
 void FakeWindow::set_page_url(std::string url) {

@@ -29,8 +29,10 @@ class FakeWindow final : public Window {
     std::string title;
     std::string url;       // the url it was created with, relative to the bundle
     std::string page_url;  // the page it shows now, absolute
-    double width = 0;
+    double width = 0;  // inner size, never below the minimum
     double height = 0;
+    double min_width = 0;
+    double min_height = 0;
     bool visible = false;
     bool minimized = false;
     bool focused = false;
@@ -43,6 +45,8 @@ class FakeWindow final : public Window {
   void fail_with(std::optional<std::string> error);
   /// The user minimizes the window.
   void minimize();
+  /// The user drags the window's edges: each side stops at its minimum.
+  void resize(double width, double height);
   /// The page moves to the absolute `url` (after the guard said yes).
   void set_page_url(std::string url);
   const NavigationGuard& guard() const { return guard_; }

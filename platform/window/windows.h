@@ -31,11 +31,25 @@ struct WindowSpec {
   std::string label;
   std::string title;
   std::string url;  // relative to the bundle
-  double width = 800;   // logical pixels
-  double height = 600;  // logical pixels
+  double width = 800;   // inner size, logical pixels
+  double height = 600;  // inner size, logical pixels
+  // The smallest inner size the user can make the window, logical pixels; 0 leaves that side free.
+  double min_width = 0;
+  double min_height = 0;
   bool visible = true;
   NavigationGuard guard;  // empty: every navigation proceeds
 };
+
+/// The inner size a window opens at: the spec's size, each side raised to its minimum where it is smaller.
+struct InnerSize {
+  double width = 0;
+  double height = 0;
+  friend bool operator==(const InnerSize&, const InnerSize&) = default;
+};
+inline InnerSize opening_size(const WindowSpec& spec) {
+  return {spec.width < spec.min_width ? spec.min_width : spec.width,
+          spec.height < spec.min_height ? spec.min_height : spec.height};
+}
 
 class Window {
  public:

@@ -188,7 +188,7 @@ TEST_F(CommandHandlerTest, AWaitingTaskHoldsUpNoLaterCommand) {
 }
 
 TEST_F(CommandHandlerTest, OnlyTheBundlesPagesReachTheHandler) {
-  ASSERT_TRUE(shell.fakes().windows.create({"main", "Velnor", "index.html", 900, 600, true, {}}));
+  ASSERT_TRUE(shell.fakes().windows.create({.label = "main", .title = "Velnor", .url = "index.html", .width = 900}));
   std::promise<ReplyOutcome> from_bundle, from_site;
   auto bundle_answer = from_bundle.get_future();
   auto site_answer = from_site.get_future();

@@ -40,7 +40,7 @@ TEST_F(MainWindowTest, ClosingHidesTheMainWindowOnly) {
   ASSERT_TRUE(main().show());
   EXPECT_FALSE(shell.fakes().windows.request_close("main"));
   EXPECT_FALSE(main().state().visible);
-  ASSERT_TRUE(shell.fakes().windows.create({"popout-x", "x", "index.html?popout=x", 800, 600, true, {}}));
+  ASSERT_TRUE(shell.fakes().windows.create({.label = "popout-x", .title = "x", .url = "index.html?popout=x"}));
   EXPECT_TRUE(shell.fakes().windows.request_close("popout-x"));
   EXPECT_EQ(shell.fakes().windows.labels(), std::vector<std::string>{"main"});
 }

@@ -26,12 +26,14 @@ void hide_main_on_close(platform::Window& window, platform::WindowEvent& event) 
   (void)window.hide();
 }
 
+void bring_to_front(platform::Window& window) {
+  (void)window.show();
+  (void)window.unminimize();
+  (void)window.set_focus();
+}
+
 void focus_main_window(platform::App& app) {
-  const auto window = app.windows.find(kMainWindowLabel);
-  if (!window) return;
-  (void)window->show();
-  (void)window->unminimize();
-  (void)window->set_focus();
+  if (const auto window = app.windows.find(kMainWindowLabel)) bring_to_front(*window);
 }
 
 }  // namespace velnor::shell

@@ -28,8 +28,11 @@ platform::PlatformResult<std::shared_ptr<platform::Window>> create_main_window(p
 /// window hidden (a failure to hide is dropped); other windows and events pass unchanged.
 void hide_main_on_close(platform::Window& window, platform::WindowEvent& event);
 
-/// Shows, unminimizes and focuses the main window, in that order, dropping each step's failure; nothing
-/// happens when there is no main window. Callable from any thread.
+/// Shows, unminimizes and focuses `window`, in that order; each step's failure is dropped and the next one
+/// still tried. Callable from any thread.
+void bring_to_front(platform::Window& window);
+
+/// bring_to_front for the main window; nothing happens when there is no main window.
 void focus_main_window(platform::App& app);
 
 }  // namespace velnor::shell

@@ -4,6 +4,10 @@
 
 #include <fmt/format.h>
 
+#include "base/text.h"
+#include "shell/window/main_window.h"
+#include "shell/window/navigation_guard.h"
+
 namespace velnor::shell {
 
 namespace {
@@ -78,6 +82,40 @@ std::string popout_url(const PopoutRequest& r) {
   }
   if (r.artifact) url += "&artifact=" + percent_encode(*r.artifact);
   return url;
+}
+
+std::string popout_title(std::string_view proposed) {
+  const std::string_view text = trim(first_scalars(proposed, kPopoutTitleChars));
+  if (text.empty()) return std::string(kMainWindowTitle);
+  return fmt::format("{} — {}", text, kMainWindowTitle);
+}
+
+platform::WindowSpec popout_window_spec(const PopoutRequest& request, std::string_view proposed_title,
+                                        platform::Opener& opener) {
+  platform::WindowSpec spec;
+  spec.label = popout_label(popout_key(request));
+  spec.title = popout_title(proposed_title);
+  spec.url = popout_url(request);
+  spec.width = request.artifact ? kArtifactPopoutWidth : kPopoutWidth;
+  spec.height = request.artifact ? kArtifactPopoutHeight : kPopoutHeight;
+  spec.min_width = kPopoutMinWidth;
+  spec.min_height = kPopoutMinHeight;
+  spec.guard = bundle_navigation_guard(opener);
+  return spec;
+}
+
+platform::PlatformResult<void> open_popout(platform::App& app, const PopoutRequest& request,
+                                           std::string_view proposed_title) {
+  // Finding and creating are two steps: a request for the same view that creates its window in between
+  // makes this creation fail with the layer's text for a label in use.
+  if (const auto open = app.windows.find(popout_label(popout_key(request)))) {
+    bring_to_front(*open);
+    return {};
+  }
+  auto created = app.windows.create(popout_window_spec(request, proposed_title, app.opener));
+  if (!created) return unexpected(std::move(created).error());
+  (void)(*created)->set_focus();
+  return {};
 }
 
 }  // namespace velnor::shell

@@ -49,7 +49,8 @@ class WebkitWindowsTest : public ::testing::Test {
   }
 
   std::shared_ptr<WebkitWindow> open(std::string label, std::string url, NavigationGuard guard = {}) {
-    WindowSpec spec{std::move(label), "Velnor", std::move(url), 640, 480, true, std::move(guard)};
+    WindowSpec spec{.label = std::move(label), .title = "Velnor", .url = std::move(url), .width = 640, .height = 480,
+                    .visible = true, .guard = std::move(guard)};
     const std::string page = bundle_url(spec.url);
     auto created = windows_->create(std::move(spec));
     EXPECT_TRUE(created) << (created ? "" : created.error());
@@ -205,7 +206,7 @@ TEST_F(WebkitWindowsTest, CloseRequestsDestroyUnlessPreventedAndClosedWindowsAns
   });
   auto window = open("main", "index.html");
   ASSERT_TRUE(window);
-  auto twin = windows_->create(WindowSpec{"main", "", "index.html", 800, 600, true, {}});
+  auto twin = windows_->create(WindowSpec{.label = "main", .url = "index.html"});
   ASSERT_FALSE(twin);
   EXPECT_EQ(twin.error(), "a window labelled 'main' exists already");
   EXPECT_EQ(windows_->find("main"), window);
@@ -246,6 +247,29 @@ TEST_F(WebkitWindowsTest, CloseRequestsDestroyUnlessPreventedAndClosedWindowsAns
   EXPECT_TRUE(pump_until([&] { return windows_->find("main") == nullptr && closed; }));
   closer.join();
   EXPECT_EQ(requests(), 0);
+}
+
+TEST_F(WebkitWindowsTest, TheInnerSizeNeverFallsBelowTheMinimum) {
+  struct Case {
+    double width, height;
+    std::pair<int, int> opened;
+  };
+  for (const auto& c : {Case{720, 640, {720, 640}}, Case{200, 700, {380, 700}}}) {
+    auto created = windows_->create(WindowSpec{.label = "sized", .url = "index.html", .width = c.width,
+                                               .height = c.height, .min_width = 380, .min_height = 320});
+    ASSERT_TRUE(created) << created.error();
+    GtkWidget* view = GTK_WIDGET(std::dynamic_pointer_cast<WebkitWindow>(*created)->view());
+    const auto inner = [&] {
+      return std::make_pair(gtk_widget_get_allocated_width(view), gtk_widget_get_allocated_height(view));
+    };
+    EXPECT_TRUE(pump_until([&] { return inner() == c.opened; })) << inner().first << "x" << inner().second;
+    // Made smaller than its minimum (by the program here: no window manager runs), it stops there.
+    gtk_window_resize(GTK_WINDOW(gtk_widget_get_toplevel(view)), 100, 100);
+    EXPECT_TRUE(pump_until([&] { return inner() == std::make_pair(380, 320); }))
+        << inner().first << "x" << inner().second;
+    ASSERT_TRUE((*created)->close());
+    ASSERT_TRUE(pump_until([&] { return windows_->find("sized") == nullptr; }));
+  }
 }
 
 }  // namespace

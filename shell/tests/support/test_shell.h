@@ -48,6 +48,9 @@ class TestShell {
   std::unique_ptr<CommandHandler> handler_;
 };
 
+/// The answer of a command that answers JSON null.
+inline const platform::ReplyOutcome kNullAnswer{true, "null"};
+
 /// Waits for an answer, failing the test after a minute rather than hanging it.
 platform::ReplyOutcome wait_answer(std::future<platform::ReplyOutcome>& answer);
 
