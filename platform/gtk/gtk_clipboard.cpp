@@ -34,13 +34,16 @@ PlatformResult<void> GtkClipboardAccess::write_image(const RgbaImage& image) {
 
 PlatformResult<std::optional<RgbaImage>> GtkClipboardAccess::read_image() {
   std::optional<RgbaImage> image;
+  bool offered = false;  // the clipboard held an image, convertible or not
   if (!run_on_main([&] {
         GdkPixbuf* pixbuf = gtk_clipboard_wait_for_image(desktop_clipboard());
         if (!pixbuf) return;
+        offered = true;
         image = image_of(pixbuf);
         g_object_unref(pixbuf);
       }))
     return unexpected(std::string(kLoopEndedText));
+  if (offered && !image) return unexpected(std::string(kClipboardConversionText));
   return image;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/gtk/pixbuf_image.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -26,11 +27,17 @@ std::optional<RgbaImage> image_of(GdkPixbuf* pixbuf) {
   const int channels = gdk_pixbuf_get_n_channels(pixbuf);
   const bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
   if (!((channels == 4 && alpha) || (channels == 3 && !alpha))) return std::nullopt;
+  const int width = gdk_pixbuf_get_width(pixbuf);
+  const int height = gdk_pixbuf_get_height(pixbuf);
+  const int row_stride = gdk_pixbuf_get_rowstride(pixbuf);
+  if (width <= 0 || height <= 0 || std::int64_t{row_stride} < std::int64_t{width} * channels) return std::nullopt;
+  const auto bytes = rgba_byte_count(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
+  if (!bytes) return std::nullopt;
   RgbaImage image;
-  image.width = static_cast<std::uint32_t>(gdk_pixbuf_get_width(pixbuf));
-  image.height = static_cast<std::uint32_t>(gdk_pixbuf_get_height(pixbuf));
-  image.pixels.resize(std::size_t{image.width} * image.height * 4);
-  const auto stride = static_cast<std::size_t>(gdk_pixbuf_get_rowstride(pixbuf));
+  image.width = static_cast<std::uint32_t>(width);
+  image.height = static_cast<std::uint32_t>(height);
+  image.pixels.resize(*bytes);
+  const auto stride = static_cast<std::size_t>(row_stride);
   const guchar* in = gdk_pixbuf_read_pixels(pixbuf);
   std::uint8_t* out = image.pixels.data();
   for (std::uint32_t y = 0; y < image.height; ++y) {

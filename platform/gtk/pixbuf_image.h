@@ -15,7 +15,8 @@ namespace velnor::platform::gtk {
 /// A new pixbuf (the caller's reference), or nullptr for an empty or inconsistent image.
 GdkPixbuf* pixbuf_of(const RgbaImage& image);
 
-/// The pixels of an 8-bit RGB or RGBA pixbuf; none for any other layout.
+/// The pixels of an 8-bit RGB or RGBA pixbuf; none for any other layout, for an empty one, and for one whose
+/// pixels would not fit in memory (nothing is allocated then).
 std::optional<RgbaImage> image_of(GdkPixbuf* pixbuf);
 
 /// Writes `image` as a PNG file at `path`, replacing what is there.

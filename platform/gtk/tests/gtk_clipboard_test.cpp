@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "desktop_session.h"
+#include "testing/image/png_files.h"
 
 namespace velnor::platform::gtk {
 namespace {
@@ -36,6 +37,28 @@ TEST(GtkClipboard, TextAndImagesReachTheDesktopClipboard) {
   ASSERT_TRUE(*read);
   EXPECT_EQ(**read, image);
   EXPECT_FALSE(clipboard.write_image(RgbaImage{3, 1, {1, 2, 3}}));
+}
+
+// Another program offers a 16-bit PNG (here the test, owning the selection with raw PNG data).
+TEST(GtkClipboard, AnotherProgramsPngOfAnyDepthReadsAsEightBitRgba) {
+  VELNOR_NEED_DESKTOP();
+  using velnor::testing::PngColour;
+  static velnor::testing::Bytes png;
+  png = velnor::testing::write_png({2, PngColour::Rgba, 16, {{0x12, 0, 0x34, 0, 0x56, 0, 0xff, 0, 1, 0, 2, 0, 3, 0, 0x80, 0}}});
+  ASSERT_FALSE(png.empty());
+  GtkTargetEntry target{const_cast<gchar*>("image/png"), 0, 0};
+  ASSERT_TRUE(gtk_clipboard_set_with_data(
+      gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), &target, 1,
+      +[](GtkClipboard*, GtkSelectionData* data, guint, gpointer) {
+        gtk_selection_data_set(data, gdk_atom_intern_static_string("image/png"), 8, png.data(),
+                               static_cast<gint>(png.size()));
+      },
+      +[](GtkClipboard*, gpointer) {}, nullptr));
+  GtkClipboardAccess clipboard;
+  const auto read = clipboard.read_image();
+  ASSERT_TRUE(read) << read.error();
+  ASSERT_TRUE(*read);
+  EXPECT_EQ(**read, (RgbaImage{2, 1, {0x12, 0x34, 0x56, 0xff, 1, 2, 3, 0x80}}));
 }
 
 TEST(GtkClipboard, CallsFromOtherThreadsRunOnTheMainLoop) {
