@@ -4,12 +4,15 @@
 
 #include "desktop/account/account_commands.h"
 #include "desktop/assistant/assistant_commands.h"
+#include "desktop/clipboard/clipboard_commands.h"
 #include "desktop/conversations/conversation_commands.h"
 #include "desktop/directory/directory_commands.h"
 #include "desktop/events/event_commands.h"
 #include "desktop/interface/interface_commands.h"
 #include "desktop/files/file_commands.h"
+#include "desktop/huddle_call/huddle_call_commands.h"
 #include "desktop/links/link_commands.h"
+#include "desktop/location/location_commands.h"
 #include "desktop/mcp/mcp_commands.h"
 #include "desktop/messaging/messaging_commands.h"
 #include "desktop/notifications/notification_commands.h"
@@ -28,6 +31,7 @@
 #include "desktop/sync_state/sync_state_commands.h"
 #include "desktop/trust/trust_commands.h"
 #include "desktop/user_settings/user_settings_commands.h"
+#include "desktop/window/window_commands.h"
 #include "desktop/workspaces/invitation_commands.h"
 #include "desktop/workspaces/leave_and_report_commands.h"
 #include "desktop/workspaces/open_channel_admin_commands.h"
@@ -72,6 +76,10 @@ std::span<const std::span<const CommandRow>> program_command_areas() {
       account_command_rows(),
       registration_command_rows(),
       recovery_command_rows(),
+      window_command_rows(),
+      clipboard_command_rows(),
+      huddle_call_command_rows(),
+      location_command_rows(),
   };
   return areas;
 }
