@@ -55,10 +55,10 @@ TEST(WorkspaceCommands, SendTheirValuesUnchangedAndAnswerTheServersRecords) {
       R"("ruleMatch":false}])";
 
   const std::vector<proto::WorkspaceChannel> channels = {{"open:1", "open", "news", "", kMaxU32, true, false},
-                                                         {"ch:2", "ch", "", "t", 0, false, true}};
+                                                         {"ch:2", "channel", "", "t", 0, false, true}};
   const std::string channels_view =
       R"([{"id":"open:1","kind":"open","name":"news","topic":"","memberCount":4294967295,"autoJoin":true,)"
-      R"("archived":false},{"id":"ch:2","kind":"ch","name":"","topic":"t","memberCount":0,"autoJoin":false,)"
+      R"("archived":false},{"id":"ch:2","kind":"channel","name":"","topic":"t","memberCount":0,"autoJoin":false,)"
       R"("archived":true}])";
 
   const auto create = fields<&c::CreateWorkspace::slug, &c::CreateWorkspace::name, &c::CreateWorkspace::icon>();
@@ -105,11 +105,13 @@ TEST(WorkspaceCommands, SendTheirValuesUnchangedAndAnswerTheServersRecords) {
       {"set_workspace_settings", settings_args, succeeds(), {true, kNull}, settings,
        R"(["ws-1",true,false,true,false,"",true,false])"},
       {"set_workspace_settings", settings_args, fails("request refused (set workspace settings)"),
-       {false, "request refused (set workspace settings)"}, settings, R"(["ws-1",true,false,true,false,"",true,false])"},
+       {false, "request refused (set workspace settings)"}, settings,
+       R"(["ws-1",true,false,true,false,"",true,false])"},
       {"set_workspace_join_rules",
        R"({"workspaceId":"ws-1","autoJoinAllUsers":false,"autoJoinDomains":["B.example"," a.example ","","B.example"],)"
        R"("autoJoinMode":"Auto","joinPolicy":"request"})",
-       succeeds(), {true, kNull}, rules, R"(["ws-1",false,["B.example"," a.example ","","B.example"],"Auto","request"])"},
+       succeeds(), {true, kNull}, rules,
+       R"(["ws-1",false,["B.example"," a.example ","","B.example"],"Auto","request"])"},
       {"set_workspace_join_rules",
        R"({"workspaceId":"","autoJoinAllUsers":true,"autoJoinDomains":[],"autoJoinMode":"","joinPolicy":""})",
        fails("unknown_join_policy"), {false, "unknown_join_policy"}, rules, R"(["",true,[],"",""])"},

@@ -54,7 +54,7 @@ const WorkspaceRecord* joined(Exchange& ex, const std::string& id, const std::st
 }
 
 bool is_workspace_channel(const proto::ConversationMeta& meta, const std::string& workspace_id) {
-  return meta.workspace_id == workspace_id && (meta.kind == "open" || meta.kind == "ch");
+  return meta.workspace_id == workspace_id && (meta.kind == "open" || meta.kind == "channel");
 }
 
 }  // namespace

@@ -96,13 +96,14 @@ TEST(RouterWorkspaces, ManagersAdministerAndEveryoneElseIsRefused) {
   // still pending and the channel bob owns.
   alice.send(proto::CreateConversationRequest{.id = "open:1", .kind = "open", .name = "news", .workspace_id = a.ws,
                                               .members = {a.bob_id}});
-  alice.send(proto::CreateConversationRequest{.id = "ch:1", .kind = "ch", .workspace_id = a.ws, .members = {a.bob_id}});
+  alice.send(proto::CreateConversationRequest{.id = "ch:1", .kind = "channel", .workspace_id = a.ws,
+                                              .members = {a.bob_id}});
   bob.send(proto::CreateConversationRequest{.id = "open:2", .kind = "open", .workspace_id = a.ws});
-  alice.send(proto::CreateConversationRequest{.id = "ch:2", .kind = "ch", .workspace_id = a.ws});
+  alice.send(proto::CreateConversationRequest{.id = "ch:2", .kind = "channel", .workspace_id = a.ws});
   bob.send(proto::ListWorkspaceChannelsRequest{a.ws});
   const auto channels = expect_reply<proto::WorkspaceChannelList>(bob).channels;
   ASSERT_EQ(channels.size(), 3u) << "not alice's secure channel without him";
-  EXPECT_EQ(channels[0], (proto::WorkspaceChannel{"ch:1", "ch", "", "", 2, false, false}));
+  EXPECT_EQ(channels[0], (proto::WorkspaceChannel{"ch:1", "channel", "", "", 2, false, false}));
   EXPECT_EQ(channels[1].id, "open:1");
   alice.send(proto::RemoveFromWorkspaceRequest{a.ws, a.bob_id});
   const auto removed = expect_reply<proto::WorkspaceMemberRemoved>(alice);
