@@ -53,6 +53,22 @@ const WorkspaceRecord* joined(Exchange& ex, const std::string& id, const std::st
   return &it->second;
 }
 
+// The role of the member `user_id` of `ws`, for a manager's change of it; null with `error` set when the
+// user is no member, or is the owner (`owner_error`: the owner's role and membership are nobody's to change).
+std::string* changeable_role(WorkspaceRecord& ws, const std::string& user_id, std::string_view owner_error,
+                             std::string& error) {
+  auto member = ws.roles.find(user_id);
+  if (member == ws.roles.end()) {
+    error = "not_a_member";
+    return nullptr;
+  }
+  if (member->second == "owner") {
+    error = owner_error;
+    return nullptr;
+  }
+  return &member->second;
+}
+
 bool is_workspace_channel(const proto::ConversationMeta& meta, const std::string& workspace_id) {
   return meta.workspace_id == workspace_id && (meta.kind == "open" || meta.kind == "channel");
 }
@@ -278,18 +294,11 @@ void handle(Exchange& ex, const proto::SetWorkspaceRoleRequest& r) {
   if (device == nullptr) return;
   proto::WorkspaceRoleSet out;
   WorkspaceRecord* ws = managed(ex, r.workspace_id, device->user_id, out.error);
-  if (ws != nullptr) {
-    auto member = ws->roles.find(r.user_id);
-    if (member == ws->roles.end()) {
-      out.error = "not_a_member";
-    } else if (member->second == "owner") {
-      out.error = "cannot_change_owner";
-    } else if (!is_assignable_role(r.role)) {
-      out.error = "unknown_role";
-    } else {
-      member->second = r.role;
-      tell_membership(ex.state, ws->info.id, r.user_id, true, r.role);
-    }
+  std::string* role = ws == nullptr ? nullptr : changeable_role(*ws, r.user_id, "cannot_change_owner", out.error);
+  if (role != nullptr && !is_assignable_role(r.role)) out.error = "unknown_role";
+  if (out.error.empty()) {
+    *role = r.role;
+    tell_membership(ex.state, ws->info.id, r.user_id, true, r.role);
   }
   ex.reply(std::move(out));
 }
@@ -299,14 +308,7 @@ void handle(Exchange& ex, const proto::RemoveFromWorkspaceRequest& r) {
   if (device == nullptr) return;
   proto::WorkspaceMemberRemoved out;
   WorkspaceRecord* ws = managed(ex, r.workspace_id, device->user_id, out.error);
-  if (ws != nullptr) {
-    auto member = ws->roles.find(r.user_id);
-    if (member == ws->roles.end()) {
-      out.error = "not_a_member";
-    } else if (member->second == "owner") {
-      out.error = "cannot_remove_owner";
-    }
-  }
+  if (ws != nullptr) (void)changeable_role(*ws, r.user_id, "cannot_remove_owner", out.error);
   if (!out.error.empty()) {
     ex.reply(std::move(out));
     return;
