@@ -75,22 +75,24 @@ boost::asio::awaitable<Result<std::optional<std::string>, std::string>> read_cli
   auto image = ctx.app.clipboard.read_image();
   if (!image) co_return unexpected(std::move(image).error());
   if (!*image) co_return std::optional<std::string>();
-  if (!platform::has_rgba_pixels(**image)) co_return unexpected(std::string(platform::kClipboardConversionText));
+  if (!platform::has_rgba_pixels(**image))
+    co_return unexpected(std::string(platform::kClipboardConversionText));
   auto png = platform::encode_png(**image);
   if (!png) co_return unexpected(std::move(png).error());
   co_return std::optional<std::string>(crypto::base64_encode(*png));
 }
 
 // Files copied in the file manager never reach the interface here; the clipboard is not even opened.
-Result<std::vector<DroppedFile>, std::string> read_clipboard_files_command(CommandContext&) {
-  return std::vector<DroppedFile>{};
+boost::asio::awaitable<Result<std::vector<DroppedFile>, std::string>> read_clipboard_files_command(
+    CommandContext&) {
+  co_return std::vector<DroppedFile>{};
 }
 
 constexpr shell::CommandRow kClipboardRows[] = {
     shell::task_command<&write_clipboard_command>("write_clipboard"),
     shell::task_command<&write_clipboard_image_command>("write_clipboard_image"),
     shell::task_command<&read_clipboard_image_command>("read_clipboard_image"),
-    shell::main_command<&read_clipboard_files_command>("read_clipboard_files"),
+    shell::task_command<&read_clipboard_files_command>("read_clipboard_files"),
 };
 
 }  // namespace

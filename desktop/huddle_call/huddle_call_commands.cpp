@@ -30,10 +30,9 @@ template <>
 struct velnor::json::Record<velnor::desktop::HuddleCallStartArgs> {
   using T = velnor::desktop::HuddleCallStartArgs;
   static constexpr std::string_view expecting = "huddle_call_start arguments";
-  static constexpr json::Field<T> fields[] = {json::required<&T::conversation>("conversation"),
-                                              json::required<&T::title>("title"),
-                                              json::required<&T::has_video>("hasVideo"),
-                                              json::required<&T::as_answer>("asAnswer")};
+  static constexpr json::Field<T> fields[] = {
+      json::required<&T::conversation>("conversation"), json::required<&T::title>("title"),
+      json::required<&T::has_video>("hasVideo"), json::required<&T::as_answer>("asAnswer")};
 };
 template <>
 struct velnor::json::Record<velnor::desktop::HuddleCallConversationArgs> {
@@ -67,32 +66,46 @@ namespace {
 
 using shell::CommandContext;
 
-Result<bool, std::string> huddle_call_available(CommandContext&) { return false; }
+boost::asio::awaitable<Result<bool, std::string>> huddle_call_available(CommandContext&) { co_return false; }
 
-Result<void, std::string> huddle_call_start(CommandContext&, HuddleCallStartArgs) { return {}; }
-
-Result<void, std::string> huddle_call_end(CommandContext&) { return {}; }
-
-// Taking the call empties the slot under its lock, so two calls never both receive it.
-Result<std::optional<std::string>, std::string> huddle_call_pending(CommandContext&) {
-  return pending_incoming_call().with([](std::optional<std::string>& call) { return std::exchange(call, {}); });
+boost::asio::awaitable<Result<void, std::string>> huddle_call_start(CommandContext&, HuddleCallStartArgs) {
+  co_return Result<void, std::string>{};
 }
 
-Result<void, std::string> huddle_call_cancel_incoming(CommandContext&, HuddleCallConversationArgs) { return {}; }
+boost::asio::awaitable<Result<void, std::string>> huddle_call_end(CommandContext&) {
+  co_return Result<void, std::string>{};
+}
 
-Result<void, std::string> huddle_call_report_incoming(CommandContext&, HuddleCallIncomingArgs) { return {}; }
+// Taking the call empties the slot under its lock, so two calls never both receive it.
+boost::asio::awaitable<Result<std::optional<std::string>, std::string>> huddle_call_pending(CommandContext&) {
+  co_return pending_incoming_call().with(
+      [](std::optional<std::string>& call) { return std::exchange(call, {}); });
+}
 
-Result<void, std::string> huddle_call_set_muted(CommandContext&, HuddleCallMutedArgs) { return {}; }
+boost::asio::awaitable<Result<void, std::string>> huddle_call_cancel_incoming(CommandContext&,
+                                                                              HuddleCallConversationArgs) {
+  co_return Result<void, std::string>{};
+}
 
-// Fixed answers that touch nothing which could wait: answered at once, on the main thread.
+boost::asio::awaitable<Result<void, std::string>> huddle_call_report_incoming(CommandContext&,
+                                                                              HuddleCallIncomingArgs) {
+  co_return Result<void, std::string>{};
+}
+
+boost::asio::awaitable<Result<void, std::string>> huddle_call_set_muted(CommandContext&,
+                                                                        HuddleCallMutedArgs) {
+  co_return Result<void, std::string>{};
+}
+
+// Fixed answers, each on a task of its own like every command that the interface awaits.
 constexpr shell::CommandRow kHuddleCallRows[] = {
-    shell::main_command<&huddle_call_available>("huddle_call_available"),
-    shell::main_command<&huddle_call_start>("huddle_call_start"),
-    shell::main_command<&huddle_call_end>("huddle_call_end"),
-    shell::main_command<&huddle_call_pending>("huddle_call_pending"),
-    shell::main_command<&huddle_call_cancel_incoming>("huddle_call_cancel_incoming"),
-    shell::main_command<&huddle_call_report_incoming>("huddle_call_report_incoming"),
-    shell::main_command<&huddle_call_set_muted>("huddle_call_set_muted"),
+    shell::task_command<&huddle_call_available>("huddle_call_available"),
+    shell::task_command<&huddle_call_start>("huddle_call_start"),
+    shell::task_command<&huddle_call_end>("huddle_call_end"),
+    shell::task_command<&huddle_call_pending>("huddle_call_pending"),
+    shell::task_command<&huddle_call_cancel_incoming>("huddle_call_cancel_incoming"),
+    shell::task_command<&huddle_call_report_incoming>("huddle_call_report_incoming"),
+    shell::task_command<&huddle_call_set_muted>("huddle_call_set_muted"),
 };
 
 }  // namespace
