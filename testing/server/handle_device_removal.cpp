@@ -13,15 +13,18 @@ void handle(Exchange& ex, const proto::RemoveDeviceRequest& r) {
   if (asker == nullptr || r.device_id == asker->id) return;
   auto it = ex.state.devices.find(r.device_id);
   if (it == ex.state.devices.end() || it->second.user_id != asker->user_id || it->second.removed) return;
-  DeviceRecord& gone = it->second;
-  std::erase(ex.state.users.at(gone.user_id).devices, gone.id);
+  take_out_of_account(ex.state, it->second);
+}
+
+void take_out_of_account(Router::State& state, DeviceRecord& gone) {
+  std::erase(state.users.at(gone.user_id).devices, gone.id);
   gone.removed = true;
   gone.approved = false;
   gone.key_packages.clear();
   gone.unacked.clear();
   if (gone.connection) {
-    auto conn = ex.state.connections.find(*gone.connection);
-    if (conn != ex.state.connections.end()) conn->second.device.reset();
+    auto conn = state.connections.find(*gone.connection);
+    if (conn != state.connections.end()) conn->second.device.reset();
     gone.connection.reset();
   }
 }

@@ -59,6 +59,7 @@ void handle(Exchange& ex, const proto::RegisterDeviceRequest& r) {
   device.name = r.device_name;
   device.approved = user.devices.empty();
   device.last_seen_ms = ex.clock.now_ms();
+  device.registered_ms = device.last_seen_ms;
   const std::string id = device.id;
   const bool first = user.devices.empty();
   user.devices.push_back(id);

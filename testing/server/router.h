@@ -44,6 +44,9 @@ struct RouterOptions {
   /// One message backup blob may hold at most this many bytes, and one user's blobs this many together.
   std::uint64_t backup_max_bytes = 8u << 20;
   std::uint64_t backup_quota_bytes = 64u << 20;
+  /// The organisation's administrators from the server's own configuration (a real server's environment):
+  /// listed among the admins and as seeded, never revoked (handle_org.cpp).
+  std::vector<std::string> org_admins;
 };
 
 /// Identifies one connection of a front door for the life of the router.

@@ -42,6 +42,9 @@ struct DeviceRecord {
   /// Set when an own device removed it (handle_device_removal.cpp): out of its user's list, nothing is
   /// routed to it any more and it binds to no connection again. The record stays for what names it.
   bool removed = false;
+  /// When it registered, and whether an organisation admin revoked it (handle_org.cpp).
+  std::int64_t registered_ms = 0;
+  bool revoked = false;
 };
 
 struct StoredBackup {
@@ -99,6 +102,7 @@ struct WorkspaceRecord {
   std::map<std::string, std::int64_t> joined_ms;  // user id → when they joined (admit_member)
   bool archived = false;
   std::set<std::string> directory_hidden;  // members an administrator hid in the directory
+  std::map<std::string, proto::CustomEmoji> emojis;  // by name (handle_org.cpp)
 };
 
 /// The ways into the workspaces (handle_invites.cpp): invite tokens in mint order, invitations addressed to
@@ -108,6 +112,14 @@ struct InviteRecords {
   std::map<std::uint64_t, proto::WorkspaceInvitation> invitations;
   std::map<std::uint64_t, proto::JoinRequest> join_requests;
   std::uint64_t last_id = 0;  // invitations and join requests share one count
+};
+
+/// The organisation (handle_org.cpp): the admins granted since the start, besides RouterOptions::org_admins,
+/// its settings, whose giphy_keyed says whether a GIF service key is held, and that key.
+struct OrgRecord {
+  std::vector<std::string> granted_admins;  // in grant order
+  proto::OrgSettings settings;
+  std::string giphy_key;
 };
 
 struct ScheduleRecord {
@@ -136,6 +148,7 @@ struct Router::State {
   std::map<std::string, WorkspaceRecord> workspaces;
   InviteRecords invites;
   std::map<std::string, ScheduleRecord> schedules;
+  OrgRecord org;
   /// Every message report received, in order (Router::reports).
   std::vector<proto::ReportMessageRequest> reports;
   /// Router::rewrite_frames_to, by device id.
@@ -205,6 +218,9 @@ void handle(Exchange& ex, const proto::FetchIdentityBackupRequest& r);
 void handle(Exchange& ex, const proto::SelfApproveRequest& r);
 // Removal of an own device (handle_device_removal.cpp).
 void handle(Exchange& ex, const proto::RemoveDeviceRequest& r);
+/// Takes `device` out of its user's account: out of the device list, its connection let go, nothing routed
+/// to it again.
+void take_out_of_account(Router::State& state, DeviceRecord& device);
 // MLS messages (handle_groups.cpp).
 void handle(Exchange& ex, const proto::MlsMessage& r);
 // Conversations (handle_conversations.cpp).
@@ -319,6 +335,20 @@ void handle(Exchange& ex, const proto::RevokeWorkspaceInvitationRequest& r);
 void handle(Exchange& ex, const proto::RequestJoinRequest& r);
 void handle(Exchange& ex, const proto::ListJoinRequestsRequest& r);
 void handle(Exchange& ex, const proto::DecideJoinRequestRequest& r);
+// The organisation: admins, devices, one user in detail, settings, the GIF key; custom emoji of the
+// workspaces (handle_org.cpp).
+void handle(Exchange& ex, const proto::ListOrgAdminsRequest& r);
+void handle(Exchange& ex, const proto::SetOrgAdminRequest& r);
+void handle(Exchange& ex, const proto::ListOrgDevicesRequest& r);
+void handle(Exchange& ex, const proto::OrgDeviceActionRequest& r);
+void handle(Exchange& ex, const proto::PurgeRevokedDevicesRequest& r);
+void handle(Exchange& ex, const proto::GetOrgUserRequest& r);
+void handle(Exchange& ex, const proto::GetOrgSettingsRequest& r);
+void handle(Exchange& ex, const proto::SetOrgSettingsRequest& r);
+void handle(Exchange& ex, const proto::SetGiphyKeyRequest& r);
+void handle(Exchange& ex, const proto::ListCustomEmojisRequest& r);
+void handle(Exchange& ex, const proto::SetCustomEmojiRequest& r);
+void handle(Exchange& ex, const proto::DeleteCustomEmojiRequest& r);
 // Channel plugin policies, plugin signals and huddle rings (handle_plugins.cpp).
 void handle(Exchange& ex, const proto::SetChannelPluginPolicyRequest& r);
 void handle(Exchange& ex, const proto::SendPluginSignalRequest& r);

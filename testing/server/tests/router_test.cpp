@@ -57,8 +57,8 @@ TEST(RouterInput, BadFramesAreRefusedWithAReason) {
   raw.frames.clear();
   router.receive(raw.id, proto::encode_client_frame({proto::Request(proto::ReportMessageRequest{.conv = "c"})}));
   EXPECT_TRUE(raw.frames.empty());
-  router.receive(raw.id, proto::encode_client_frame({proto::Request(proto::SetGiphyKeyRequest{})}));
-  EXPECT_EQ(raw.rejection(), "unsupported request 63");
+  router.receive(raw.id, proto::encode_client_frame({proto::Request(proto::MergeChannelsRequest{})}));
+  EXPECT_EQ(raw.rejection(), "unsupported request 123");
   router.receive(raw.id, proto::encode_client_frame({proto::Request(proto::ListConversationsRequest{})}));
   EXPECT_EQ(raw.rejection(), "not registered");
   // The connection still works.
