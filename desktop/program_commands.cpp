@@ -32,9 +32,11 @@
 #include "desktop/trust/trust_commands.h"
 #include "desktop/user_settings/user_settings_commands.h"
 #include "desktop/window/window_commands.h"
+#include "desktop/workspaces/custom_emoji_commands.h"
 #include "desktop/workspaces/invitation_commands.h"
 #include "desktop/workspaces/leave_and_report_commands.h"
 #include "desktop/workspaces/open_channel_admin_commands.h"
+#include "desktop/workspaces/org_commands.h"
 #include "desktop/workspaces/workspace_commands.h"
 #include "desktop/workspaces/workspace_member_commands.h"
 
@@ -66,6 +68,8 @@ std::span<const std::span<const CommandRow>> program_command_areas() {
       invitation_command_rows(),
       open_channel_admin_command_rows(),
       leave_and_report_command_rows(),
+      org_command_rows(),
+      custom_emoji_command_rows(),
       directory_command_rows(),
       plugin_command_rows(),
       open_channel_command_rows(),
