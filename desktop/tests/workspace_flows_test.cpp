@@ -162,7 +162,9 @@ TEST(WorkspaceCommandsEndToEnd, BobComesInByRequestByTokenAndByInvitation) {
 }
 
 TEST(WorkspaceCommandsEndToEnd, RolesMembersChannelsDirectoryRemovalAndArchiving) {
-  RealCoreShells net;
+  test_server::RouterOptions options;
+  options.org_admins = {"alice"};  // the organisation's list of workspaces is its admins'
+  RealCoreShells net(options);
   RealDevice& alice = net.first_device("alice");
   RealDevice& bob = net.first_device("bob");
   const std::string ws = create_acme(alice);
@@ -239,6 +241,7 @@ TEST(WorkspaceCommandsEndToEnd, RolesMembersChannelsDirectoryRemovalAndArchiving
     return ReplyOutcome{true, s};
   };
   EXPECT_EQ(alice.invoke("list_all_workspaces"), all_with("false"));
+  EXPECT_EQ(bob.invoke("list_all_workspaces"), (ReplyOutcome{false, "not_org_admin"}));
   EXPECT_EQ(bob.invoke("set_workspace_archived", args({{"workspaceId", ws}, {"archived", true}})),
             (ReplyOutcome{false, "not_authorized"}));
   EXPECT_EQ(alice.invoke("set_workspace_archived", args({{"workspaceId", ws}, {"archived", true}})), kNull);

@@ -27,11 +27,6 @@ bool seeded_admin(const Exchange& ex, const std::string& user_id) {
   return std::find(seeded.begin(), seeded.end(), user_id) != seeded.end();
 }
 
-bool org_admin(const Exchange& ex, const std::string& user_id) {
-  const auto& granted = ex.state.org.granted_admins;
-  return seeded_admin(ex, user_id) || std::find(granted.begin(), granted.end(), user_id) != granted.end();
-}
-
 proto::OrgDevice org_device_of(const Exchange& ex, const DeviceRecord& d) {
   return proto::OrgDevice{.device_id = d.id,
                           .name = d.name,
@@ -147,6 +142,11 @@ WorkspaceRecord* emoji_workspace(Exchange& ex, const DeviceRecord& device, const
 }
 
 }  // namespace
+
+bool org_admin(const Exchange& ex, const std::string& user_id) {
+  const auto& granted = ex.state.org.granted_admins;
+  return seeded_admin(ex, user_id) || std::find(granted.begin(), granted.end(), user_id) != granted.end();
+}
 
 void handle(Exchange& ex, const proto::ListOrgAdminsRequest&) {
   DeviceRecord* asker = ex.require_device();

@@ -211,7 +211,13 @@ void handle(Exchange& ex, const proto::SetWorkspaceArchivedRequest& r) {
 void handle(Exchange& ex, const proto::ListAllWorkspacesRequest&) {
   DeviceRecord* device = ex.require_device();
   if (device == nullptr) return;
+  // The organisation's view: for its admins alone.
   proto::OrgWorkspaceList out;
+  if (!org_admin(ex, device->user_id)) {
+    out.error = "not_org_admin";
+    ex.reply(std::move(out));
+    return;
+  }
   for (const auto& [id, ws] : ex.state.workspaces) {
     const proto::Workspace& info = ws.info;
     out.workspaces.push_back(proto::OrgWorkspace{info.id, info.slug, info.name, info.icon,

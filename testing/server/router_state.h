@@ -337,6 +337,8 @@ void handle(Exchange& ex, const proto::ListJoinRequestsRequest& r);
 void handle(Exchange& ex, const proto::DecideJoinRequestRequest& r);
 // The organisation: admins, devices, one user in detail, settings, the GIF key; custom emoji of the
 // workspaces (handle_org.cpp).
+/// Whether `user_id` administers the organisation: seeded through RouterOptions::org_admins or granted since.
+bool org_admin(const Exchange& ex, const std::string& user_id);
 void handle(Exchange& ex, const proto::ListOrgAdminsRequest& r);
 void handle(Exchange& ex, const proto::SetOrgAdminRequest& r);
 void handle(Exchange& ex, const proto::ListOrgDevicesRequest& r);

@@ -9,7 +9,14 @@
 namespace velnor::test_server::testing {
 namespace {
 
-// Alice's workspace "acme" with bob and carol registered beside her; neither belongs to it yet.
+RouterOptions with_org_admin(std::string user) {
+  RouterOptions options;
+  options.org_admins = {std::move(user)};
+  return options;
+}
+
+// Alice's workspace "acme" with bob and carol registered beside her; neither belongs to it yet. Alice
+// administers the organisation too.
 struct Acme {
   Acme() {
     register_as(*alice, "alice");
@@ -18,7 +25,7 @@ struct Acme {
     alice->send(proto::CreateWorkspaceRequest{.slug = "acme", .name = "Acme", .icon = "a"});
     ws = expect_reply<proto::WorkspaceCreated>(*alice).id;
   }
-  std::unique_ptr<Door> door = make_door(DoorKind::in_process);
+  std::unique_ptr<Door> door = make_door(DoorKind::in_process, with_org_admin("alice"));
   std::unique_ptr<Client> alice = door->connect();
   std::unique_ptr<Client> bob = door->connect();
   std::unique_ptr<Client> carol = door->connect();
@@ -87,7 +94,9 @@ TEST(RouterWorkspaces, ManagersAdministerAndEveryoneElseIsRefused) {
   bob.send(proto::SetWorkspaceJoinRulesRequest{a.ws, false, {"X.example", "x.example"}, "auto", "invite"});
   EXPECT_EQ(expect_reply<proto::WorkspaceJoinRulesSet>(bob).error, "");
   carol.send(proto::ListAllWorkspacesRequest{});
-  const auto all = expect_reply<proto::OrgWorkspaceList>(carol).workspaces;
+  EXPECT_EQ(expect_reply<proto::OrgWorkspaceList>(carol), (proto::OrgWorkspaceList{{}, "not_org_admin"}));
+  alice.send(proto::ListAllWorkspacesRequest{});
+  const auto all = expect_reply<proto::OrgWorkspaceList>(alice).workspaces;
   ASSERT_EQ(all.size(), 1u);
   EXPECT_EQ(all[0], (proto::OrgWorkspace{a.ws, "acme", "Acme", "", 2, false, false, {"X.example", "x.example"}, "auto",
                                          "invite"}));
