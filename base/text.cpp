@@ -244,6 +244,8 @@ std::string escape_control_chars(std::string_view text) {
 
 std::string errno_text(int err) { return std::generic_category().message(err); }
 
+std::string os_error_text(int err) { return errno_text(err) + " (os error " + std::to_string(err) + ")"; }
+
 std::string ascii_lower(std::string_view text) {
   std::string out(text);
   for (char& c : out)

@@ -65,6 +65,10 @@ std::string escape_control_chars(std::string_view text);
 /// The system's description of an errno value ("No such file or directory").
 std::string errno_text(int err);
 
+/// How a failed file-system step is reported: the system's description of the errno value followed by its
+/// number, "No such file or directory (os error 2)".
+std::string os_error_text(int err);
+
 /// Lower-cases ASCII letters only; every other byte is kept.
 std::string ascii_lower(std::string_view text);
 

@@ -46,41 +46,93 @@ std::string base64_encode(std::span<const std::uint8_t> in) {
 
 namespace {
 
+constexpr char kPad = '=';
+
+Base64Error invalid_symbol(std::size_t at, char c) {
+  return {Base64Error::Kind::InvalidSymbol, at, static_cast<std::uint8_t>(c)};
+}
+
+std::int8_t symbol_value(char c) { return kReverse[static_cast<unsigned char>(c)]; }
+
+// Decodes `text` onto `out`. Every quantum but the last is four symbols of the alphabet; the last one (four
+// bytes, or the one to three left over) is where padding may stand and where the length, padding and
+// unused bits are judged, in that order.
 template <class Out>
-bool decode_into(std::string_view text, Out& out) {
-  if (text.size() % 4 != 0) return false;
-  out.reserve(text.size() / 4 * 3);
-  for (std::size_t i = 0; i < text.size(); i += 4) {
-    const bool last = i + 4 == text.size();
-    std::size_t pad = 0;
-    if (last) {
-      if (text[i + 3] == '=') pad = text[i + 2] == '=' ? 2 : 1;
-    }
+Result<void, Base64Error> decode_into(std::string_view text, Out& out) {
+  const std::size_t size = text.size();
+  const std::size_t left_over = size % 4;
+  // A lone byte over a whole number of quanta that is no symbol (a line break, most often) is named
+  // rather than the length it spoils; a lone "=" is judged with the last quantum.
+  if (left_over == 1 && text.back() != kPad && symbol_value(text.back()) < 0)
+    return unexpected(invalid_symbol(size - 1, text.back()));
+  const std::size_t last = left_over != 0 ? size - left_over : (size == 0 ? 0 : size - 4);
+
+  out.reserve(size / 4 * 3);
+  for (std::size_t i = 0; i < last; i += 4) {
     std::uint32_t v = 0;
-    for (std::size_t k = 0; k < 4; ++k) {
-      if (k >= 4 - pad) {
-        v <<= 6;
-        continue;
-      }
-      const std::int8_t d = kReverse[static_cast<unsigned char>(text[i + k])];
-      if (d < 0) return false;  // includes a misplaced "="
+    for (std::size_t k = i; k < i + 4; ++k) {
+      const std::int8_t d = symbol_value(text[k]);
+      if (d < 0) return unexpected(invalid_symbol(k, text[k]));
       v = (v << 6) | static_cast<std::uint32_t>(d);
     }
-    if (pad == 2 && (v & 0xFFFF) != 0) return false;
-    if (pad == 1 && (v & 0xFF) != 0) return false;
     out.push_back(static_cast<std::uint8_t>(v >> 16));
-    if (pad < 2) out.push_back(static_cast<std::uint8_t>(v >> 8));
-    if (pad < 1) out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+    out.push_back(static_cast<std::uint8_t>(v));
   }
-  return true;
+
+  std::uint32_t v = 0;
+  std::size_t symbols = 0, pads = 0, first_pad = 0;
+  for (std::size_t k = last; k < size; ++k) {
+    const char c = text[k];
+    if (c == kPad) {
+      if (k - last < 2) return unexpected(invalid_symbol(k, c));  // padding stands only after two symbols
+      if (pads++ == 0) first_pad = k;
+      continue;
+    }
+    if (pads > 0) return unexpected(invalid_symbol(first_pad, kPad));  // a symbol after padding
+    const std::int8_t d = symbol_value(c);
+    if (d < 0) return unexpected(invalid_symbol(k, c));
+    v = (v << 6) | static_cast<std::uint32_t>(d);
+    ++symbols;
+  }
+  if (size != 0 && symbols < 2) return unexpected(Base64Error{Base64Error::Kind::InvalidLength, last + symbols, 0});
+  if ((symbols + pads) % 4 != 0) return unexpected(Base64Error{Base64Error::Kind::InvalidPadding, 0, 0});
+  const std::size_t bytes = symbols * 6 / 8;
+  const std::size_t unused_bits = symbols * 6 - bytes * 8;
+  if ((v & ((1u << unused_bits) - 1)) != 0)
+    return unexpected(Base64Error{Base64Error::Kind::InvalidLastSymbol, last + symbols - 1,
+                                  static_cast<std::uint8_t>(text[last + symbols - 1])});
+  v >>= unused_bits;
+  for (std::size_t b = bytes; b > 0; --b) out.push_back(static_cast<std::uint8_t>(v >> ((b - 1) * 8)));
+  return {};
 }
 
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
+std::string Base64Error::text() const {
+  switch (kind) {
+    case Kind::InvalidSymbol:
+      return "Invalid symbol " + std::to_string(symbol) + ", offset " + std::to_string(at) + ".";
+    case Kind::InvalidLastSymbol:
+      return "Invalid last symbol " + std::to_string(symbol) + ", offset " + std::to_string(at) + ".";
+    case Kind::InvalidLength:
+      return "Invalid input length: " + std::to_string(at);
+    case Kind::InvalidPadding:
+      break;
+  }
+  return "Invalid padding";
+}
+
+Result<std::vector<std::uint8_t>, Base64Error> base64_decode_checked(std::string_view text) {
   std::vector<std::uint8_t> out;
-  if (!decode_into(text, out)) return std::nullopt;
+  if (auto r = decode_into(text, out); !r) return unexpected(r.error());
   return out;
+}
+
+std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
+  auto r = base64_decode_checked(text);
+  if (!r) return std::nullopt;
+  return std::move(*r);
 }
 
 std::optional<SecretBytes> base64_decode_secret(std::string_view text) {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "crypto/secret.h"
 
 namespace velnor::crypto {
@@ -18,9 +19,33 @@ inline std::string base64_encode(std::string_view bytes) {
   return base64_encode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
+/// Why a text is not canonical standard Base64. `text()` is the message shown to the user as it stands:
+///   InvalidSymbol      "Invalid symbol {symbol}, offset {at}."       a byte outside the alphabet, or a
+///                                                                   misplaced "="
+///   InvalidLastSymbol  "Invalid last symbol {symbol}, offset {at}."  the last symbol's unused low bits
+///                                                                   are not zero
+///   InvalidLength      "Invalid input length: {at}"                  one symbol alone in the last quantum
+///                                                                   (`at` is the text's length)
+///   InvalidPadding     "Invalid padding"                             "=" missing, or a short last quantum
+/// The symbol is written as its byte value in decimal; nothing else of the text is quoted.
+struct Base64Error {
+  enum class Kind : std::uint8_t { InvalidSymbol, InvalidLastSymbol, InvalidLength, InvalidPadding };
+  Kind kind = Kind::InvalidPadding;
+  std::size_t at = 0;
+  std::uint8_t symbol = 0;
+
+  std::string text() const;
+  friend bool operator==(const Base64Error&, const Base64Error&) = default;
+};
+
 /// Strict decoding: the length is a multiple of four, padding is present and canonical ("=" only in the last
 /// one or two places of the last quantum), no white space or other byte outside the alphabet, and the unused
-/// low bits of the last symbol are zero. Returns nullopt for anything else.
+/// low bits of the last symbol are zero. The empty text decodes to no bytes. When several faults are present,
+/// the one reported is: a last byte outside the alphabet that leaves one symbol over (a stray line break);
+/// else the first byte outside the alphabet before the last quantum; else the last quantum's first fault.
+Result<std::vector<std::uint8_t>, Base64Error> base64_decode_checked(std::string_view text);
+
+/// base64_decode_checked without the reason.
 std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text);
 
 /// The same decoding into memory that is wiped when released, for keys and other secrets.
