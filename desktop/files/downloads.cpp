@@ -23,7 +23,7 @@ Result<Created, std::string> write_new_file(const std::filesystem::path& path, s
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) {
     if (errno == EEXIST) return Created::taken;
-    return unexpected(errno_text(errno));
+    return unexpected(os_error_text(errno));
   }
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -33,14 +33,14 @@ Result<Created, std::string> write_new_file(const std::filesystem::path& path, s
       const int err = errno;
       ::close(fd);
       ::unlink(path.c_str());
-      return unexpected(errno_text(err));
+      return unexpected(os_error_text(err));
     }
     done += static_cast<std::size_t>(n);
   }
   if (::close(fd) != 0) {
     const int err = errno;
     ::unlink(path.c_str());
-    return unexpected(errno_text(err));
+    return unexpected(os_error_text(err));
   }
   return Created::yes;
 }
@@ -61,14 +61,14 @@ Result<std::filesystem::path, std::string> download_folder(platform::KnownFolder
 
 Result<std::string, std::string> save_download(platform::App& app, SavedDownloads& saved, std::string_view name,
                                                std::string_view data_b64) {
-  const auto bytes = crypto::base64_decode(data_b64);
-  if (!bytes) return unexpected(std::string(kBadBase64));
+  const auto bytes = crypto::base64_decode_checked(data_b64);
+  if (!bytes) return unexpected(bytes.error().text());
   const std::string clean = sanitize_download_name(name);
   auto folder = download_folder(app.folders);
   if (!folder) return unexpected(std::move(folder).error());
   std::error_code ec;
   std::filesystem::create_directories(*folder, ec);
-  if (ec) return unexpected(ec.message());
+  if (ec) return unexpected(os_error_text(ec.value()));
 
   const NameParts parts = split_name(clean);
   std::filesystem::path candidate = *folder / clean;

@@ -13,15 +13,15 @@
 namespace velnor::desktop {
 
 inline constexpr std::string_view kNotASessionDownload = "not a file this session downloaded";
-inline constexpr std::string_view kBadBase64 = "the data is not valid Base64";
 
 /// The folder downloads go to: Downloads, else Documents, else home; else the folders' "unknown path".
 Result<std::filesystem::path, std::string> download_folder(platform::KnownFolders& folders);
 
-/// Decodes `data_b64`, cleans `name` (sanitize_download_name) and writes the bytes to a new file of the
-/// download folder, created exclusively and never through a link: when the name is taken (by a file, a
-/// folder or a link, dangling or not), the next " (n)" name is tried. The file is recorded in `saved` and
-/// its full path returned. A failed write removes what it created and records nothing.
+/// Decodes `data_b64` (the decoder's text when it is not canonical Base64), cleans `name`
+/// (sanitize_download_name) and writes the bytes to a new file of the download folder, created exclusively
+/// and never through a link: when the name is taken (by a file, a folder or a link, dangling or not), the
+/// next " (n)" name is tried. The file is recorded in `saved` and its full path returned. A failed write
+/// removes what it created and records nothing. Failed file-system steps answer os_error_text.
 Result<std::string, std::string> save_download(platform::App& app, SavedDownloads& saved, std::string_view name,
                                                std::string_view data_b64);
 

@@ -25,6 +25,16 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 24> kMimeTyp
     {"json", "application/json"}, {"zip", "application/zip"}, {"gz", "application/gzip"},
 }};
 
+// True when `name` holds nothing but dots and white space: "." and "..", and the like, which name the folder
+// or its parent rather than a file of it.
+bool only_dots_and_white_space(std::string_view name) {
+  for (std::size_t pos = 0; pos < name.size();) {
+    const auto c = next_scalar(name, pos);
+    if (!c || (*c != U'.' && !is_unicode_white_space(*c))) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string sanitize_download_name(std::string_view proposed) {
@@ -40,7 +50,7 @@ std::string sanitize_download_name(std::string_view proposed) {
   std::string_view name = trim(kept);
   while (!name.empty() && name.front() == '.') name.remove_prefix(1);
   name = trim(name);
-  return name.empty() ? std::string("attachment") : std::string(name);
+  return only_dots_and_white_space(name) ? std::string("attachment") : std::string(name);
 }
 
 NameParts split_name(std::string_view name) {

@@ -11,7 +11,7 @@ namespace velnor::desktop {
 
 /// The name a download is saved under: only what follows the last "/" or "\", without control characters
 /// (U+0000–001F, U+007F–009F), trimmed of white space, without leading dots, trimmed again; "attachment"
-/// when nothing is left.
+/// when nothing is left but dots and white space (". .." would otherwise clean to "..").
 std::string sanitize_download_name(std::string_view proposed);
 
 /// A name split at its last dot: the extension keeps the dot; a name without a dot, or whose last dot is

@@ -57,12 +57,21 @@ TEST(DownloadNames, AreCleanedAndNumbered) {
   for (const auto& c : std::initializer_list<Case>{
            {"../../evil.txt", "evil.txt"},
            {"a\\b\\c.pdf", "c.pdf"},
+           {"C:\\Windows\\x.dll", "x.dll"},
+           {"C:x.txt", "C:x.txt"},  // a drive prefix means nothing here: the name stays one component
            {" ... ", "attachment"},
-           {". . ..", ". .."},
+           {"   ", "attachment"},
            {"", "attachment"},
+           // what would clean to "." or "..", or to other dots and spaces alone
+           {"..  . ", "attachment"},
+           {". ..", "attachment"},
+           {". . ..", "attachment"},
+           {".\xe3\x80\x80.", "attachment"},  // U+3000 is white space
+           {". .x", ".x"},
            {".bashrc", "bashrc"},
            {". .env", ".env"},
            {"  na\x01me\x7f.txt\t", "name.txt"},
+           {"a\x07" "b.txt", "ab.txt"},
            {"x\xc2\x85y\xc2\xa0", "xy"},  // U+0085 is a control character, a trailing U+00A0 is white space
            {"r\xc3\xa9sum\xc3\xa9.pdf", "r\xc3\xa9sum\xc3\xa9.pdf"},
        }) {
@@ -109,6 +118,17 @@ TEST_F(FileCommands, SaveWritesIntoDownloadsAndNumbersTakenNames) {
   EXPECT_EQ(saved_as(". .env"), downloads() / ".env");
   EXPECT_EQ(saved_as(". .env"), downloads() / ".env (1)");
   EXPECT_EQ(saved_as(""), downloads() / "attachment");
+  EXPECT_EQ(saved_as("..  . "), downloads() / "attachment (1)");
+  EXPECT_EQ(saved_as(". .."), downloads() / "attachment (2)");
+
+  EXPECT_EQ(saved_as("report.pdf"), downloads() / "report.pdf");
+  EXPECT_EQ(saved_as("report.pdf"), downloads() / "report (1).pdf");
+  EXPECT_EQ(saved_as("report.pdf"), downloads() / "report (2).pdf");
+  EXPECT_EQ(saved_as("archive.tar.gz"), downloads() / "archive.tar.gz");
+  EXPECT_EQ(saved_as("archive.tar.gz"), downloads() / "archive.tar (1).gz");
+  EXPECT_EQ(saved_as("README", ""), downloads() / "README");
+  EXPECT_EQ(fs::file_size(downloads() / "README"), 0u);  // an empty dataB64 writes an empty file
+  EXPECT_EQ(saved_as("README"), downloads() / "README (1)");
 }
 
 TEST_F(FileCommands, SaveNeverWritesThroughALink) {
@@ -132,13 +152,18 @@ TEST_F(FileCommands, SaveFallsBackThroughTheKnownFolders) {
 }
 
 TEST_F(FileCommands, SaveFailuresRecordNothing) {
-  EXPECT_EQ(shell_.invoke("save_download", R"({"name":"a","mime":"","dataB64":"QQ"})"),
-            (ReplyOutcome{false, std::string(kBadBase64)}));
+  // A bad dataB64 answers the decoder's message.
+  for (const auto& [data, text] : std::initializer_list<std::pair<std::string_view, std::string_view>>{
+           {"QQ", "Invalid padding"},
+           {"QQ==\n", "Invalid symbol 10, offset 4."},
+           {"Q-==", "Invalid symbol 45, offset 1."}}) {
+    EXPECT_EQ(shell_.invoke("save_download", R"({"name":"a","mime":"","dataB64":)" + jstr(data) + "}"),
+              (ReplyOutcome{false, std::string(text)}));
+  }
+  EXPECT_FALSE(fs::exists(downloads() / "a"));
   plant(shell_.root() / "blocked", "a file where the folder should be");
   shell_.fakes().folders.set(FakeKnownFolders::Folder::Downloads, shell_.root() / "blocked" / "Downloads");
-  const auto r = save("a.txt", "x");
-  EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.body, std::error_code(ENOTDIR, std::generic_category()).message());
+  EXPECT_EQ(save("a.txt", "x"), (ReplyOutcome{false, "Not a directory (os error 20)"}));
   EXPECT_FALSE(saved_->contains(shell_.root() / "blocked" / "Downloads" / "a.txt"));
   EXPECT_FALSE(shell_.invoke("save_download", R"({"name":"a","dataB64":""})").ok);  // mime is required
 }
@@ -198,7 +223,13 @@ TEST_F(FileCommands, DroppedFilesAreReadUpToTheLimit) {
 
   EXPECT_EQ(shell_.invoke("read_dropped_file", R"({"path":)" + jstr(dir.string()) + "}"), (ReplyOutcome{true, "null"}));
   const auto missing = shell_.invoke("read_dropped_file", R"({"path":)" + jstr((dir / "nope").string()) + "}");
-  EXPECT_EQ(missing, (ReplyOutcome{false, std::error_code(ENOENT, std::generic_category()).message()}));
+  EXPECT_EQ(missing, (ReplyOutcome{false, "No such file or directory (os error 2)"}));
+  fs::create_symlink(dir / "gone", dir / "dangling");
+  EXPECT_EQ(shell_.invoke("read_dropped_file", R"({"path":)" + jstr((dir / "dangling").string()) + "}"), missing);
+  plant(dir / ".bashrc", "");
+  EXPECT_EQ(shell_.invoke("read_dropped_file", R"({"path":)" + jstr((dir / ".bashrc").string()) + "}"),
+            (ReplyOutcome{true, R"({"name":".bashrc","mime":"application/octet-stream","bytesB64":""})"}));
+  EXPECT_FALSE(shell_.invoke("read_dropped_file", R"({"path":null})").ok);
 
   for (const std::uint64_t size : {kDroppedFileLimit, kDroppedFileLimit + 1}) {
     const fs::path big = dir / "big.bin";
@@ -214,6 +245,44 @@ TEST_F(FileCommands, DroppedFilesAreReadUpToTheLimit) {
       EXPECT_EQ(r.error(), "\"big.bin\" is larger than the 25 MB attachment limit");
     }
   }
+}
+
+// Nothing but a regular file is ever opened: a pipe would hold a blocking open until a writer came.
+TEST_F(FileCommands, DroppedPipesAndDevicesAreNotOpened) {
+  const fs::path fifo = shell_.root() / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const fs::path& path : {fifo, fs::path("/dev/zero")})
+    EXPECT_EQ(shell_.invoke("read_dropped_file", R"({"path":)" + jstr(path.string()) + "}"),
+              (ReplyOutcome{true, "null"}))
+        << path;
+}
+
+TEST_F(FileCommands, ADroppedFileReplacedAfterTheLookIsNotRead) {
+  const fs::path dir = shell_.root() / "drop";
+  plant(dir / "a.txt", "looked at");
+  plant(dir / "other.txt", "put in its place");
+  const auto looked = look_at_dropped_file(dir / "a.txt");
+  ASSERT_TRUE(looked && *looked);
+  fs::rename(dir / "other.txt", dir / "a.txt");
+  EXPECT_EQ(read_looked_at_file(dir / "a.txt", **looked).error(), "\"a.txt\" changed before it could be read");
+
+  const auto again = look_at_dropped_file(dir / "a.txt");
+  ASSERT_TRUE(again && *again);
+  fs::remove(dir / "a.txt");
+  ASSERT_EQ(::mkfifo((dir / "a.txt").c_str(), 0600), 0);  // the non-blocking open returns at once
+  EXPECT_EQ(read_looked_at_file(dir / "a.txt", **again).error(), "\"a.txt\" changed before it could be read");
+}
+
+// The read stops one byte past the limit even when the file's size says less: a file that grows while it
+// is read, or one of /proc, whose size is always 0.
+TEST(DroppedFile, TheReadIsBoundedWhateverTheSizeSays) {
+  const fs::path status("/proc/self/status");
+  const auto looked = look_at_dropped_file(status, 100);
+  ASSERT_TRUE(looked && *looked);
+  EXPECT_EQ(read_looked_at_file(status, **looked, 100).error(), "\"status\" is larger than the 25 MB attachment limit");
+  const auto whole = read_looked_at_file(status, **looked, 1 << 20);
+  ASSERT_TRUE(whole) << whole.error();
+  EXPECT_GT(crypto::base64_decode(whole->bytes_b64)->size(), 100u);
 }
 
 TEST(DroppedFileName, IsTheLastComponentWhenItIsText) {
