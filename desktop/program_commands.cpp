@@ -9,6 +9,7 @@
 #include "desktop/directory/directory_commands.h"
 #include "desktop/events/event_commands.h"
 #include "desktop/interface/interface_commands.h"
+#include "desktop/files/blob_commands.h"
 #include "desktop/files/file_commands.h"
 #include "desktop/huddle_call/huddle_call_commands.h"
 #include "desktop/links/link_commands.h"
@@ -52,6 +53,7 @@ std::span<const std::span<const CommandRow>> program_command_areas() {
       interface_command_rows(),
       startup_command_rows(),
       file_command_rows(),
+      blob_command_rows(),
       link_command_rows(),
       oidc_command_rows(),
       notification_command_rows(),

@@ -11,7 +11,8 @@ TEST(ProgramCommands, TheTableBuilds) {
   ASSERT_TRUE(table) << table.error();
   for (const char* name : {"notify", "take_pending_notify_open", "sync_status", "plugin_native_invoke",
                            "mcp_status", "mcp_regenerate_token", "version", "media_probe_result", "open_popout",
-                           "read_clipboard_image", "huddle_call_pending", "location_last_fix"})
+                           "read_clipboard_image", "huddle_call_pending", "location_last_fix", "encrypt_blob",
+                           "decrypt_blob", "save_download", "read_dropped_file"})
     EXPECT_NE(table->find(name), nullptr) << name;
 }
 

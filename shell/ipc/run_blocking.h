@@ -1,6 +1,8 @@
 #pragma once
 // Running a piece of a command task's work on the blocking pool: the task waits without holding its
-// thread, and goes on on the task pool with the job's value.
+// thread, and goes on on the task pool with the job's value. Let the job refer to what the waiting frame
+// holds rather than own it: with GCC 12 a job that owns objects with destructors (a captured vector) has
+// them destroyed twice.
 
 #include <type_traits>
 #include <utility>
