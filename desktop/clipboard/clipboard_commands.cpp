@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "crypto/base64.h"
-#include "desktop/files/downloads.h"
 #include "desktop/files/dropped_file.h"
 #include "platform/clipboard/clipboard.h"
 #include "platform/image/png_decode.h"
@@ -56,11 +55,11 @@ boost::asio::awaitable<Result<void, std::string>> write_clipboard_command(Comman
 // The Base64 and PNG decoding run on the command's task; only the clipboard's part goes to the pool.
 boost::asio::awaitable<Result<void, std::string>> write_clipboard_image_command(CommandContext& ctx,
                                                                                 ClipboardImageArgs args) {
-  auto png = crypto::base64_decode(args.png_b64);
+  auto png = crypto::base64_decode_checked(args.png_b64);
   args.png_b64 = {};
-  if (!png) co_return unexpected(std::string(kBadBase64));
+  if (!png) co_return unexpected(png.error().text());
   auto image = platform::decode_png(*png);
-  png.reset();
+  std::vector<std::uint8_t>().swap(*png);
   if (!image) co_return unexpected(std::move(image).error());
   platform::Clipboard& clipboard = ctx.app.clipboard;
   auto write = [&clipboard, &image] { return clipboard.write_image(*image); };

@@ -6,7 +6,6 @@
 
 #include "crypto/base64.h"
 #include "desktop/clipboard/clipboard_commands.h"
-#include "desktop/files/downloads.h"
 #include "json/writer.h"
 #include "platform/image/png_decode.h"
 #include "platform/image/png_encode.h"
@@ -87,9 +86,10 @@ TEST_F(ClipboardCommands, AnImageThatIsNotBase64OrNotAPngIsRefusedBeforeTheClipb
   const std::string png_b64 = crypto::base64_encode(write_png({1, PngColour::Rgb, 8, {{1, 2, 3}}}));
   ASSERT_TRUE(clipboard().write_text("kept"));
   const std::pair<std::string, std::string_view> cases[] = {
-      {"data:image/png;base64," + png_b64, kBadBase64},
-      {png_b64.substr(0, 20) + "\n" + png_b64.substr(20), kBadBase64},
-      {"QUI", kBadBase64},  // "AB" without its "="
+      // The decoder's own message.
+      {"data:image/png;base64," + png_b64, "Invalid symbol 58, offset 4."},
+      {png_b64.substr(0, 20) + "\n" + png_b64.substr(20), "Invalid symbol 10, offset 20."},
+      {"QUI", "Invalid padding"},  // "AB" without its "="
       // The empty text is zero bytes, which the PNG decoder refuses.
       {"", "Read Error"},
       {crypto::base64_encode(std::string_view("GIF89a..")), "Not a PNG file"},
