@@ -76,12 +76,12 @@ Result<PushRegistration, std::string> get_push_token(CommandContext&) { return P
 // whatever the arguments, with or without a profile, a server or a core.
 constexpr std::string_view kNotificationPermission = "granted";
 
-Result<std::string, std::string> notification_permission_state(CommandContext&) {
-  return std::string(kNotificationPermission);
+boost::asio::awaitable<Result<std::string, std::string>> notification_permission_state(CommandContext&) {
+  co_return std::string(kNotificationPermission);
 }
 
-Result<std::string, std::string> request_notification_permission(CommandContext&) {
-  return std::string(kNotificationPermission);
+boost::asio::awaitable<Result<std::string, std::string>> request_notification_permission(CommandContext&) {
+  co_return std::string(kNotificationPermission);
 }
 
 constexpr shell::CommandRow kNotificationRows[] = {
@@ -91,8 +91,8 @@ constexpr shell::CommandRow kNotificationRows[] = {
     shell::main_command<&take_pending_notify_open>("take_pending_notify_open"),
     shell::main_command<&write_notif_policy>("write_notif_policy_cache"),
     shell::main_command<&get_push_token>("get_push_token"),
-    shell::main_command<&notification_permission_state>("notification_permission_state"),
-    shell::main_command<&request_notification_permission>("request_notification_permission"),
+    shell::task_command<&notification_permission_state>("notification_permission_state"),
+    shell::task_command<&request_notification_permission>("request_notification_permission"),
 };
 
 }  // namespace
