@@ -21,6 +21,7 @@ namespace {
 
 using platform::ReplyOutcome;
 using testing::args;
+using testing::json_at;
 using testing::json_of;
 using testing::kind_of;
 using testing::member;
@@ -36,9 +37,6 @@ test_server::RouterOptions alice_administers() {
   options.org_admins = {"alice"};
   return options;
 }
-
-/// The JSON text of `object`'s member `key`.
-std::string json_at(const json::Value& object, std::string_view key) { return json::to_text(member(object, key)); }
 
 /// The element of the array `list` whose `key` is `value`, or null.
 const json::Value* entry_with(const json::Value& list, std::string_view key, const std::string& value) {

@@ -236,6 +236,8 @@ std::string text_of(const json::Value& object, std::string_view key) {
   return v.is_string() ? v.as_string() : "<" + json::to_text(v) + ">";
 }
 
+std::string json_at(const json::Value& object, std::string_view key) { return json::to_text(member(object, key)); }
+
 bool has_conversation(RealDevice& d, const std::string& conv) {
   auto order = d.call<commands::ListConversationOrder>();
   return order && std::find(order->begin(), order->end(), conv) != order->end();

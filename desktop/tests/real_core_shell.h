@@ -152,6 +152,8 @@ std::string args(std::initializer_list<std::pair<const char*, json::Value>> memb
 const json::Value& member(const json::Value& object, std::string_view key);
 /// The member `key` as text; anything but a string is written as "<its JSON>", so a test shows what it got.
 std::string text_of(const json::Value& object, std::string_view key);
+/// The member `key` as JSON text ("null" when there is none).
+std::string json_at(const json::Value& object, std::string_view key);
 
 /// Whether `conv` is in the device's conversation order.
 bool has_conversation(RealDevice& d, const std::string& conv);

@@ -18,6 +18,7 @@ namespace {
 
 using platform::ReplyOutcome;
 using testing::args;
+using testing::json_at;
 using testing::json_of;
 using testing::json_text;
 using testing::kind_of;
@@ -28,8 +29,6 @@ using testing::text_of;
 
 const ReplyOutcome kNull{true, "null"};
 
-/// The JSON text of `object`'s member `key`.
-std::string json_at(const json::Value& object, std::string_view key) { return json::to_text(member(object, key)); }
 
 /// How many elements `list` holds; 0 for anything but an array.
 std::size_t count_of(const json::Value& list) { return list.is_array() ? list.as_array().size() : 0; }
