@@ -40,7 +40,7 @@ struct WindowSpec {
   NavigationGuard guard;  // empty: every navigation proceeds
 };
 
-/// The inner size a window opens at: the spec's size, each side raised to its minimum where it is smaller.
+/// The inner size a window opens at: the WindowSpec's size, each side raised to its minimum where smaller.
 struct InnerSize {
   double width = 0;
   double height = 0;
