@@ -8,6 +8,15 @@
 // Every failure is a CoreError of the Storage kind.
 //
 // Threading: only the core actor thread calls the store, one operation at a time.
+//
+// Write batches: between begin_batch() and the batch's end, every write the calling thread makes through
+// the store, and through the group-encryption engine's storage over the same database, joins one
+// transaction. commit_batch() makes them durable together; rollback_batch(), or a commit that fails,
+// undoes all of them, and the engine then reads the groups it wrote in the batch from the store again.
+// The core opens a batch around a frame whose work is local (StoreBatch, below), so that the frame's
+// changes are stored at once or not at all before its position is acknowledged. Other threads wait for
+// the database while a batch is open: nothing may wait on anything else (the server link above all) inside
+// one; code that must, ends the batch first (commit_batch). The batch calls are synchronous.
 
 #include <boost/asio/awaitable.hpp>
 #include <cstdint>
@@ -71,6 +80,15 @@ struct ExpiredMessage {
 class CoreStore {
  public:
   virtual ~CoreStore() = default;
+
+  // Write batches (see above). Batches do not nest: opening one while the thread has one open fails.
+  virtual CoreResult<void> begin_batch() = 0;
+  /// Commits the calling thread's batch, if it has one; a failed commit is rolled back.
+  virtual CoreResult<void> commit_batch() = 0;
+  /// Rolls back the calling thread's batch, if it has one.
+  virtual void rollback_batch() = 0;
+  /// Whether the calling thread has a batch open.
+  virtual bool in_batch() const = 0;
 
   // Messages. Every record has an index within its conversation: the conversation's largest plus one,
   // 0 for its first; indexes order the history (insertion order) and are never renumbered.
@@ -167,6 +185,29 @@ class CoreStore {
   /// The trust document's JSON text, stored and returned unchanged.
   virtual StoreOp<void> set_trust_doc(const std::string& doc) = 0;
   virtual StoreOp<std::optional<std::string>> get_trust_doc() = 0;
+};
+
+/// The write batch of one piece of work: opened when made, rolled back when it goes out of scope
+/// uncommitted. A store that cannot open a batch leaves every write on its own, as without one.
+class StoreBatch {
+ public:
+  explicit StoreBatch(CoreStore& store) : store_(store), open_(store.begin_batch().has_value()) {}
+  StoreBatch(const StoreBatch&) = delete;
+  StoreBatch& operator=(const StoreBatch&) = delete;
+  ~StoreBatch() {
+    if (open_) store_.rollback_batch();
+  }
+
+  /// Commits what the batch holds; success when it was never opened or was ended early (commit_batch).
+  CoreResult<void> commit() {
+    if (!open_) return {};
+    open_ = false;
+    return store_.commit_batch();
+  }
+
+ private:
+  CoreStore& store_;
+  bool open_;
 };
 
 }  // namespace velnor

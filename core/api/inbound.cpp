@@ -255,6 +255,9 @@ boost::asio::awaitable<Outcome> application_message(CoreState& state, proto::Mls
 
 boost::asio::awaitable<CoreResult<void>> take_identity(CoreState& state, const std::string& self_group,
                                                        const std::vector<std::uint8_t>& provision) {
+  // Taking the identity ends with requests to the server, which no write batch may wait on: the frame's
+  // writes so far are committed first, and the identity's own are stored one by one.
+  if (auto settled = state.store->commit_batch(); !settled) co_return unexpected(std::move(settled).error());
   auto stored = co_await state.store->get_identity_secret();
   if (!stored) co_return unexpected(std::move(stored).error());
   if (*stored) {

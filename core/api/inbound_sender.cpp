@@ -38,6 +38,9 @@ boost::asio::awaitable<void> ask_attestations_once(CoreState& state, std::string
   key += device;
   const bool first = state.attestations_asked.with([&](auto& asked) { return asked.insert(std::move(key)).second; });
   if (!first) co_return;
+  // Nothing waits on the link inside a write batch: what the frame wrote so far is committed first. Should
+  // that commit fail, the frame's writes go on one by one, as they would without a batch.
+  (void)state.store->commit_batch();
   proto::ClientFrame ask;
   ask.request.emplace(proto::ConversationAttestationsRequest{std::move(conv)});
   auto sent = co_await state.transport->send(std::move(ask));

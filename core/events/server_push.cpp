@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/api/commit_exchange.h"
+#include "core/api/devices.h"
 #include "core/api/forget_conversation.h"
 #include "core/api/group_changes.h"
 #include "core/api/open_posts.h"
@@ -275,15 +276,15 @@ boost::asio::awaitable<std::optional<CoreResult<Applied>>> apply_payload(CoreSta
   co_return R{};
 }
 
-boost::asio::awaitable<CoreResult<void>> record_position(CoreState& state, const std::string& stream,
-                                                         std::uint64_t seq) {
-  if (stream.empty() || stream == kControlStream) co_return CoreResult<void>{};
-  if (auto stored = co_await state.store->set_stream_cursor(stream, static_cast<std::int64_t>(seq)); !stored) {
-    co_return unexpected(std::move(stored.error()));
-  }
-  proto::ClientFrame ack;
-  ack.request.emplace(proto::StreamCursor{stream, seq});
-  co_return co_await state.transport->send(std::move(ack));
+bool is_acknowledged(const std::string& stream) { return !stream.empty() && stream != kControlStream; }
+
+/// Frames whose work is the store's and the engine's alone (no wait on the link in the common case): an
+/// encrypted message of the application's, a post of an open channel. Their changes and their stream
+/// position are written in one batch.
+bool applies_locally(const proto::Payload& p) {
+  if (p.get_if<proto::OpenPost>()) return true;
+  const auto* m = p.get_if<proto::MlsMessage>();
+  return m && m->content_type == static_cast<std::int32_t>(api::device::kContentApplication);
 }
 
 }  // namespace
@@ -293,14 +294,29 @@ namespace api {
 boost::asio::awaitable<CoreResult<std::optional<CoreEvent::Message>>> apply_server_event(CoreState& state,
                                                                                          InboundFrame frame) {
   if (!frame.payload) co_return Outcome{};
+  // The frame's changes and its position go into the store together, and the position is acknowledged
+  // only once they are durable: a crash before the commit leaves the frame unacknowledged, to be sent
+  // again, and never half applied (a ratchet moved past a message that was not stored).
+  std::optional<StoreBatch> batch;
+  if (applies_locally(*frame.payload)) batch.emplace(*state.store);
   auto applied = co_await apply_payload(state, *frame.payload);
   if (!applied) co_return Outcome{};
   if (!*applied) co_return unexpected(std::move(applied->error()));
   Applied& row = **applied;
-  if (row.record_position) {
-    if (auto recorded = co_await record_position(state, frame.stream_id, frame.seq); !recorded) {
-      co_return unexpected(std::move(recorded.error()));
-    }
+  const bool acknowledge = row.record_position && is_acknowledged(frame.stream_id);
+  if (acknowledge) {
+    auto stored =
+        co_await state.store->set_stream_cursor(frame.stream_id, static_cast<std::int64_t>(frame.seq));
+    if (!stored) co_return unexpected(std::move(stored.error()));
+  }
+  if (batch) {
+    if (auto committed = batch->commit(); !committed) co_return unexpected(std::move(committed.error()));
+  }
+  if (acknowledge) {
+    proto::ClientFrame ack;
+    ack.request.emplace(proto::StreamCursor{frame.stream_id, frame.seq});
+    if (auto sent = co_await state.transport->send(std::move(ack)); !sent)
+      co_return unexpected(std::move(sent.error()));
   }
   co_return std::move(row.event);
 }

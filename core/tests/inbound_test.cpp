@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "core/api/core_services_impl.h"
 #include "core/api/local_state.h"
 #include "core/content/signature_key_pair.h"
 #include "core/content/wire_content.h"
+#include "core/events/server_push.h"
 #include "core/trust/trust_doc.h"
 #include "testing/core/core_fixture.h"
 #include "testing/core/run_op.h"
@@ -448,6 +450,53 @@ TEST(InboundMessage, StoredButUnshowableContentCountsAsUnsupported) {
     EXPECT_EQ(fx.stored().size(), 1u) << field;
     EXPECT_EQ(fx.metrics(), (CoreMetrics{1, 0, 0, 1})) << field;
   }
+}
+
+/// The inbound fixture applying whole frames, as the event poll does, through the product's services.
+struct FrameFixture : InboundFixture {
+  FrameFixture() { state->services = new_core_services(); }
+  CoreResult<std::optional<CoreEvent::Message>> apply(proto::MlsMessage m = app()) {
+    return run_op(api::apply_server_event(*state, testing::frame_of(std::move(m), "dev-1", 7)));
+  }
+};
+
+// An application message and its stream position go into the store in one batch, acknowledged only once
+// it commits: a frame is stored whole with its position, or not at all and left for the server to send
+// again.
+TEST(InboundFrame, MessageAndPositionCommitTogetherBeforeTheAcknowledgement) {
+  struct Case {
+    const char* name;
+    const char* failing;  // store operation made to fail
+    bool stored;
+  };
+  for (const Case& c : {Case{"committed", nullptr, true}, Case{"the commit fails", "commit_batch", false},
+                        Case{"the insert fails", "insert_message", false},
+                        Case{"the position fails", "set_stream_cursor", false}}) {
+    FrameFixture fx;
+    if (c.failing) fx.store->failures.emplace(c.failing, CoreError::storage("disk full"));
+    fx.content(text_content("hello"));
+    auto out = fx.apply();
+    EXPECT_EQ(out.has_value(), c.stored) << c.name;
+    EXPECT_EQ(fx.store->batches.opened, 1) << c.name;
+    EXPECT_EQ(fx.store->batches.committed, c.stored ? 1 : 0) << c.name;
+    EXPECT_EQ(fx.stored().size(), c.stored ? 1u : 0u) << c.name;
+    EXPECT_EQ(fx.store->cursors.contains("dev-1"), c.stored) << c.name;
+    EXPECT_EQ(fx.transport->sent_frames().size(), c.stored ? 1u : 0u) << c.name;  // the acknowledgement
+  }
+}
+
+// The question about an unattributed sender goes out mid-frame: what the frame wrote is committed before
+// it (the fixture fails any test that uses the link inside a batch), the rest is written on its own.
+TEST(InboundFrame, AQuestionToTheServerEndsTheBatchFirst) {
+  FrameFixture fx;
+  fx.content(text_content("x"), "x9");
+  auto out = fx.apply(InboundFixture::app("dm:1", "x9", "xavier"));
+  ASSERT_TRUE(out && *out);
+  EXPECT_EQ(fx.store->batches.committed, 1);
+  EXPECT_EQ(fx.sent_of_attestations(), 1u);
+  EXPECT_EQ(fx.stored().size(), 1u);
+  EXPECT_EQ(fx.store->cursors.at("dev-1"), 7);
+  EXPECT_EQ(fx.transport->sent_frames().size(), 2u);  // the question, then the acknowledgement
 }
 
 TEST(ImportHistory, WritesWhatIsNeitherStoredNorExpired) {

@@ -4,11 +4,19 @@
 // with the two engines' device keys at the first and the last leaf, and stored into each engine's profile
 // database as the engine itself would store them. The files live in temporary folders (bench_folders.h),
 // removed when the program ends or a case fails.
+//
+// Beside each engine case stands its floor: the library's own work on the same operation, plus the
+// engine's writes of that operation replayed in one write transaction per side, on copies of the two
+// engines' databases. The writes are what the engine's calls changed in its table (each call is one
+// transaction), captured over a few rounds of the engine case before the floor runs, and replayed round
+// after round: each round writes bytes other than those stored, as the engine does, since SQLite writes
+// no page whose content a statement leaves unchanged.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,7 +27,9 @@
 #include "native/bench/bench_folders.h"
 #include "native/mls_engine/device_mls_engine.h"
 #include "native/mls_engine/mls_config.h"
+#include "native/sqlcipher/backup.h"
 #include "native/sqlcipher/profile_db.h"
+#include "native/sqlcipher/statement.h"
 
 namespace {
 
@@ -108,6 +118,125 @@ Groups& groups(std::size_t n) {
   return *g;
 }
 
+// One row of the engine's table as a call left it: written with `value`, or deleted when it has none.
+struct KvWrite {
+  std::string key;
+  std::optional<mls::SecretBytes> value;
+};
+using KvRows = std::map<std::string, mls::SecretBytes>;
+
+KvRows kv_rows(ProfileDb& db) {
+  return db.with_connection([](sqlite3* c) {
+    KvRows rows;
+    auto st = must(Statement::prepare(c, "SELECT k, v FROM mls_kv"), "read the table");
+    while (must(st.step(), "read a row")) {
+      const auto* k = static_cast<const char*>(sqlite3_column_blob(st.handle(), 0));
+      const auto* v = static_cast<const std::uint8_t*>(sqlite3_column_blob(st.handle(), 1));
+      rows.emplace(std::string(k, static_cast<std::size_t>(sqlite3_column_bytes(st.handle(), 0))),
+                   v ? mls::SecretBytes(v, v + sqlite3_column_bytes(st.handle(), 1)) : mls::SecretBytes());
+    }
+    return rows;
+  });
+}
+
+/// What one engine call changed in its table.
+template <class F>
+std::vector<KvWrite> writes_of(ProfileDb& db, F&& call) {
+  const KvRows before = kv_rows(db);
+  std::forward<F>(call)();
+  const KvRows after = kv_rows(db);
+  std::vector<KvWrite> out;
+  for (const auto& [k, v] : after) {
+    auto it = before.find(k);
+    if (it == before.end() || it->second != v) out.push_back({k, v});
+  }
+  for (const auto& [k, v] : before)
+    if (!after.contains(k)) out.push_back({k, std::nullopt});
+  return out;
+}
+
+/// A copy of a device's database, to replay its engine's writes on.
+ProfileDbHandle replay_copy(ProfileDb& db) {
+  const fs::path dir = bench::bench_folder("mls-floor");
+  const fs::path copy = dir / "velnor.db";
+  if (!vacuum_into(db, copy)) fail("copy the database");
+  return must(open_profile_db(copy, kKey), "open the copy");
+}
+
+/// Replays the writes of `calls` (one engine call each, in order) in one write transaction.
+void replay(ProfileDb& db, std::initializer_list<const std::vector<KvWrite>*> calls) {
+  auto done = db.with_connection([&](sqlite3* c) -> CoreResult<void> {
+    auto tx = WriteTransaction::begin(c);
+    if (!tx) return unexpected(std::move(tx).error());
+    for (const auto* writes : calls) {
+      for (const KvWrite& w : *writes) {
+        auto st = Statement::prepare(c, w.value ? "INSERT OR REPLACE INTO mls_kv (k, v) VALUES (?1, ?2)"
+                                                : "DELETE FROM mls_kv WHERE k = ?1");
+        if (!st) return unexpected(std::move(st).error());
+        st->bind_blob(1, std::span(reinterpret_cast<const std::uint8_t*>(w.key.data()), w.key.size()));
+        if (w.value) st->bind_blob(2, *w.value);
+        if (auto r = st->run(); !r) return r;
+      }
+    }
+    return tx->commit();
+  });
+  if (!done) fail("replay");
+}
+
+/// The captured writes of a few rounds of an engine case, per side, and the copies they are replayed on.
+struct Floor {
+  static constexpr std::size_t kRounds = 4;
+  ProfileDbHandle a, b;
+  std::vector<std::vector<KvWrite>> a_first, a_second, b_writes;  // per round; a_second may stay empty
+  std::size_t next = 0;
+
+  void replay_round() {
+    const std::size_t i = next++ % kRounds;
+    replay(*a, {&a_first[i], &a_second[i]});
+    replay(*b, {&b_writes[i]});
+  }
+};
+
+Floor& message_floor(Groups& g) {
+  static auto* made = new std::map<Groups*, std::unique_ptr<Floor>>;
+  auto& f = (*made)[&g];
+  if (f) return *f;
+  f = std::make_unique<Floor>();
+  const MlsBytes plaintext(kMessageSize, 'm');
+  for (std::size_t i = 0; i < Floor::kRounds; ++i) {
+    MlsBytes sealed;
+    f->a_first.push_back(
+        writes_of(*g.a.db, [&] { sealed = must(g.a.engine->encrypt(g.id, plaintext), "encrypt"); }));
+    f->a_second.emplace_back();
+    f->b_writes.push_back(
+        writes_of(*g.b.db, [&] { (void)must(g.b.engine->decrypt(g.id, sealed), "decrypt"); }));
+  }
+  f->a = replay_copy(*g.a.db);
+  f->b = replay_copy(*g.b.db);
+  return *f;
+}
+
+Floor& commit_floor(Groups& g) {
+  static auto* made = new std::map<Groups*, std::unique_ptr<Floor>>;
+  auto& f = (*made)[&g];
+  if (f) return *f;
+  f = std::make_unique<Floor>();
+  for (std::size_t i = 0; i < Floor::kRounds; ++i) {
+    MlsBytes commit;
+    f->a_first.push_back(
+        writes_of(*g.a.db, [&] { commit = must(g.a.engine->self_update(g.id), "self update"); }));
+    f->a_second.push_back(writes_of(*g.a.db, [&] {
+      if (!g.a.engine->merge_pending_commit(g.id)) fail("merge");
+    }));
+    f->b_writes.push_back(writes_of(*g.b.db, [&] {
+      if (!g.b.engine->process_commit(g.id, commit)) fail("process commit");
+    }));
+  }
+  f->a = replay_copy(*g.a.db);
+  f->b = replay_copy(*g.b.db);
+  return *f;
+}
+
 void BM_LibraryMessage(benchmark::State& state) {
   Groups& g = groups(static_cast<std::size_t>(state.range(0)));
   const mls::Bytes plaintext(kMessageSize, 'm');
@@ -148,9 +277,38 @@ void BM_EngineCommit(benchmark::State& state) {
   }
 }
 
+void BM_EngineMessageFloor(benchmark::State& state) {
+  Groups& g = groups(static_cast<std::size_t>(state.range(0)));
+  Floor& floor = message_floor(g);
+  const mls::Bytes plaintext(kMessageSize, 'm');
+  for (auto _ : state) {
+    auto sealed = must(g.sender.protect(plaintext), "protect");
+    auto message = must(g.receiver.decode_message(sealed), "decode");
+    benchmark::DoNotOptimize(must(g.receiver.unprotect(message), "unprotect"));
+    floor.replay_round();
+  }
+}
+
+void BM_EngineCommitFloor(benchmark::State& state) {
+  Groups& g = groups(static_cast<std::size_t>(state.range(0)));
+  Floor& floor = commit_floor(g);
+  mls::CommitOptions path;
+  path.force_path = true;
+  for (auto _ : state) {
+    auto created = must(g.sender.commit(path, *g.a.provider, mls::system_time_seconds()), "commit");
+    auto message = must(g.receiver.decode_message(created.commit_message), "decode");
+    g.receiver =
+        must(g.receiver.handle_commit(message, *g.b.provider, mls::system_time_seconds()), "handle commit");
+    g.sender = *created.next;
+    floor.replay_round();
+  }
+}
+
 BENCHMARK(BM_LibraryMessage)->Arg(2)->Arg(128)->Arg(1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EngineMessage)->Arg(2)->Arg(128)->Arg(1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EngineMessageFloor)->Arg(2)->Arg(128)->Arg(1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LibraryCommit)->Arg(2)->Arg(128)->Arg(1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineCommit)->Arg(2)->Arg(128)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineCommitFloor)->Arg(2)->Arg(128)->Arg(1024)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,6 @@
-// The readers of the MLS engine's rows in the profile database: plain records (JSON byte arrays), the kept
-// lists, hash reference forms and the "GroupState" record. Whatever reads writes back to a form that reads
-// as the same value.
+// The readers of the MLS engine's rows in the profile database: plain records (binary, or the JSON byte
+// arrays of earlier versions), the kept lists, hash reference forms and the "GroupState" record. Whatever
+// reads writes back to a form that reads as the same value.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (auto bytes = read_json_byte_array(row)) {
     const auto again = read_json_byte_array(text_bytes(json_byte_array(*bytes)));
     require(again && *again == *bytes, "a JSON byte array");
+  }
+  if (auto value = read_record_value(row)) {
+    const auto again = read_record_value(record_value(*value));
+    require(again && *again == *value, "a record value");
   }
   if (auto list = read_kept_list(row)) {
     const auto again = read_kept_list(text_bytes(write_kept_list(*list)));

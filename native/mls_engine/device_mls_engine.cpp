@@ -83,6 +83,8 @@ CoreError DeviceMlsEngine::library_error(mls::Error e) const {
 }
 
 CoreResult<DeviceMlsEngine::Loaded*> DeviceMlsEngine::load(const MlsBytes& group_id) {
+  for (const MlsBytes& id : undone_->with([](std::vector<MlsBytes>& v) { return std::exchange(v, {}); }))
+    groups_.erase(id);
   if (auto it = groups_.find(group_id); it != groups_.end()) return &it->second;
   provider_->take_last_error();
   auto group = mls::Group::load(*provider_, view(group_id));
@@ -92,7 +94,8 @@ CoreResult<DeviceMlsEngine::Loaded*> DeviceMlsEngine::load(const MlsBytes& group
   }
   auto pending = provider_->pending_commit(view(group_id));
   if (!pending) return unexpected(CoreError::crypto(mls_kv_error_text(pending.error())));
-  auto [it, inserted] = groups_.insert_or_assign(group_id, Loaded{std::move(*group), pending->has_value()});
+  auto [it, inserted] =
+      groups_.insert_or_assign(group_id, Loaded{std::move(*group), pending->has_value(), std::nullopt});
   return &it->second;
 }
 
@@ -105,7 +108,10 @@ KvResult<void> DeviceMlsEngine::stored(mls::Result<void> r) const {
 template <class F>
 CoreResult<void> DeviceMlsEngine::persist(const MlsBytes& group_id, F&& write) {
   provider_->take_last_error();
-  auto done = provider_->kv().transaction(std::forward<F>(write));
+  auto undone = [weak = std::weak_ptr(undone_), group_id] {
+    if (auto groups = weak.lock()) groups->with([&](std::vector<MlsBytes>& v) { v.push_back(group_id); });
+  };
+  auto done = provider_->kv().transaction(std::forward<F>(write), undone);
   if (done) return {};
   groups_.erase(group_id);
   return unexpected(CoreError::crypto(mls_kv_error_text(done.error())));
@@ -118,12 +124,14 @@ CoreResult<void> DeviceMlsEngine::apply_next(const MlsBytes& group_id, Loaded& l
     if (auto s = stored(next.save_new_epoch(*provider_)); !s) return s;
     if (next.epoch() != previous_epoch)
       if (auto e = provider_->erase_epoch_key_pairs(group_id, previous_epoch, previous_leaf); !e) return e;
-    return provider_->set_pending_commit(group_id, std::nullopt);
+    // The group state was just written whole, with no staged state inside it.
+    return provider_->drop_pending_commit_record(group_id);
   });
   if (!written) return written;
   loaded.group = std::move(next);
   loaded.group.mark_saved();
   loaded.pending = false;
+  loaded.staged.reset();
   return {};
 }
 
@@ -153,7 +161,7 @@ CoreResult<mls::CreatedCommit> DeviceMlsEngine::stage_commit(const MlsBytes& gro
   created->next->forget_past_epoch_keys();
   StagedStorage staged(*provider_);
   if (auto s = created->next->save(staged); !s) return unexpected(library_error(s.error()));
-  const std::optional<SecretBytes> next_state = staged.serialize();
+  const SecretBytes next_state = staged.serialize();
   // The commit used a handshake generation of the current epoch: keep that with the staged next state.
   auto written = persist(group_id, [&]() -> KvResult<void> {
     if (auto s = stored(current.save_message_state(*provider_)); !s) return s;
@@ -163,6 +171,9 @@ CoreResult<mls::CreatedCommit> DeviceMlsEngine::stage_commit(const MlsBytes& gro
   loaded.group = std::move(current);
   loaded.group.mark_saved();
   loaded.pending = true;
+  // The callers take the commit's messages; the next state stays here.
+  loaded.staged = std::move(*created->next);
+  created->next.reset();
   return std::move(*created);
 }
 
@@ -324,16 +335,24 @@ CoreResult<void> DeviceMlsEngine::merge_pending_commit(const MlsBytes& group_id)
     if (!g.group.active()) return unexpected(crypto(mls::error_text(mls::Error::kGroupInactive)));
     return {};
   }
-  auto bytes = provider_->pending_commit(view(group_id));
-  if (!bytes) return unexpected(CoreError::crypto(mls_kv_error_text(bytes.error())));
-  StagedStorage staged(*provider_);
-  if (!*bytes || !staged.deserialize(**bytes)) return unexpected(CoreError::crypto(mls_kv_error_text(MlsKvError::serialization())));
-  provider_->take_last_error();
-  auto next = mls::Group::load(staged, view(group_id));
-  if (!next) return unexpected(library_error(next.error()));
+  mls::Group next;
+  if (g.staged) {
+    next = std::move(*g.staged);
+    g.staged.reset();
+  } else {
+    auto bytes = provider_->pending_commit(view(group_id));
+    if (!bytes) return unexpected(CoreError::crypto(mls_kv_error_text(bytes.error())));
+    StagedStorage staged(*provider_);
+    if (!*bytes || !staged.deserialize(**bytes))
+      return unexpected(CoreError::crypto(mls_kv_error_text(MlsKvError::serialization())));
+    provider_->take_last_error();
+    auto from_store = mls::Group::load(staged, view(group_id));
+    if (!from_store) return unexpected(library_error(from_store.error()));
+    next = std::move(*from_store);
+  }
   // What this epoch read since the commit was staged stays read in the epoch it becomes.
-  next->adopt_past_epoch(g.group);
-  return apply_next(group_id, g, std::move(*next));
+  next.adopt_past_epoch(g.group);
+  return apply_next(group_id, g, std::move(next));
 }
 
 CoreResult<void> DeviceMlsEngine::clear_pending_commit(const MlsBytes& group_id) {
@@ -341,9 +360,10 @@ CoreResult<void> DeviceMlsEngine::clear_pending_commit(const MlsBytes& group_id)
   if (!loaded) return unexpected(std::move(loaded.error()));
   Loaded& g = **loaded;
   if (!g.pending) return {};
-  if (auto p = persist(group_id, [&] { return provider_->set_pending_commit(view(group_id), std::nullopt); }); !p)
+  if (auto p = persist(group_id, [&] { return provider_->clear_pending_commit(view(group_id)); }); !p)
     return p;
   g.pending = false;
+  g.staged.reset();
   return {};
 }
 

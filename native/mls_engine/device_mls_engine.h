@@ -4,7 +4,9 @@
 // groups it has loaded in memory for its lifetime. Every operation writes what it changed in one
 // transaction before it answers (a message only the sender ratchet it moved, a commit what the new epoch
 // changed), and a write that fails leaves the store as it was and drops the group from memory, so that
-// the next call reloads the state from before the failed operation.
+// the next call reloads the state from before the failed operation. Inside a write batch of the database
+// (CoreStore::begin_batch) the write is part of the batch: when the batch is undone, the groups written
+// in it leave memory too, and the next call that names one reloads it.
 //
 // A commit this device makes is staged, not applied: the group's stored state keeps the next epoch's
 // state beside the current one until merge_pending_commit applies it or clear_pending_commit drops it.
@@ -13,8 +15,11 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "base/locked.h"
 #include "core/mls_engine.h"
 #include "mls/crypto.h"
 #include "mls/group.h"
@@ -63,6 +68,9 @@ class DeviceMlsEngine final : public MlsEngine {
   struct Loaded {
     mls::Group group;
     bool pending = false;  // a commit of ours is staged in the store
+    /// The staged next state, when it was staged in this run: a merge takes it as it is rather than
+    /// reading the stored staged state back. The two are the same state.
+    std::optional<mls::Group> staged;
   };
   /// The group as kept in memory, loaded from the store on first use. The pointer is valid until the next
   /// persist() of that group fails or the group is forgotten.
@@ -93,6 +101,9 @@ class DeviceMlsEngine final : public MlsEngine {
   MlsBytes credential_key_;
   mls::SigningKey cross_signing_key_;
   std::map<MlsBytes, Loaded> groups_;
+  /// Groups written in a write batch that was undone since: dropped from groups_ at the next load().
+  /// Shared with the batches' undo callbacks, which may outlive the engine.
+  std::shared_ptr<Locked<std::vector<MlsBytes>>> undone_ = std::make_shared<Locked<std::vector<MlsBytes>>>();
 };
 
 }  // namespace velnor::native

@@ -8,6 +8,8 @@ namespace {
 
 // The tail every row key ends with.
 constexpr std::uint8_t kKeySuffix[] = {0x00, 0x01};
+// The first byte of a plain record's binary form, which no JSON text begins with.
+constexpr std::uint8_t kBinaryValueMark = 0x00;
 
 constexpr std::string_view kVecOpen = "{\"value\":{\"vec\":";
 constexpr std::string_view kVecClose = "}}";
@@ -50,6 +52,19 @@ std::optional<KvBytes> read_json_byte_array(KvView json) {
   KvBytes out;
   if (!read_byte_array(r, out) || !r.finish()) return std::nullopt;
   return out;
+}
+
+KvBytes record_value(KvView bytes) {
+  KvBytes out;
+  out.reserve(1 + bytes.size());
+  out.push_back(kBinaryValueMark);
+  out.insert(out.end(), bytes.begin(), bytes.end());
+  return out;
+}
+
+std::optional<KvBytes> read_record_value(KvView row) {
+  if (!row.empty() && row.front() == kBinaryValueMark) return KvBytes(row.begin() + 1, row.end());
+  return read_json_byte_array(row);
 }
 
 std::string key_form_group_id(KvView group_id) {

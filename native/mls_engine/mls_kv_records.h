@@ -3,10 +3,12 @@
 //
 // The row key is label || key form || 0x00 0x01: the label's ASCII bytes, the record's key written as
 // compact JSON in the form its label prescribes (see the key form functions below), and two fixed bytes.
-// Values are compact JSON too: a plain record is the JSON byte array of the MLS library's encoding of it;
-// the kept lists ("OwnLeafNodes", "ProposalQueueRefs") are JSON arrays of byte arrays, each holding the
-// compact JSON text of one element, in the order they were added. A "GroupState" value is the JSON byte
-// array of a GroupStateRecord.
+// A plain record's value (a "GroupState" one included, the bytes of a GroupStateRecord) is the MLS
+// library's encoding of it in the binary form: one 0x00 byte, then the bytes (record_value). Earlier
+// versions wrote the JSON byte array of the same bytes ("[1,255]", about 3.6 bytes of text per byte),
+// which is still read; a JSON text never begins with 0x00. The kept lists ("OwnLeafNodes",
+// "ProposalQueueRefs") are JSON arrays of byte arrays, each holding the compact JSON text of one element,
+// in the order they were added.
 //
 // Row keys and value forms are stored on disk: never change them. Every reader here is pure.
 
@@ -27,8 +29,9 @@ namespace velnor::native {
 using KvBytes = mls::SecretBytes;
 using KvView = std::span<const std::uint8_t>;
 
-// The 19 record labels: the 18 of the library's records, and "SenderRatchet", one sender ratchet of a
-// group's secret tree (its "MessageSecrets" row holds the trees' layout, listing the ratchets stored).
+// The 20 record labels: the 18 of the library's records, "SenderRatchet", one sender ratchet of a group's
+// secret tree (its "MessageSecrets" row holds the trees' layout, listing the ratchets stored), and
+// "PendingCommit", the engine's staged next state after its own pending commit, keyed by the group id form.
 namespace mls_label {
 inline constexpr std::string_view kTree = "Tree";
 inline constexpr std::string_view kGroupState = "GroupState";
@@ -49,6 +52,7 @@ inline constexpr std::string_view kInterimTranscriptHash = "InterimTranscriptHas
 inline constexpr std::string_view kEpochKeyPairs = "EpochKeyPairs";
 inline constexpr std::string_view kPsk = "Psk";
 inline constexpr std::string_view kSenderRatchet = "SenderRatchet";
+inline constexpr std::string_view kPendingCommit = "PendingCommit";
 }  // namespace mls_label
 
 // JSON byte arrays: [1,255]; [] for no bytes. The text is built in one buffer of its final capacity, so a
@@ -56,6 +60,12 @@ inline constexpr std::string_view kSenderRatchet = "SenderRatchet";
 std::string json_byte_array(KvView bytes);
 /// Reads one JSON array of integers 0..255, with only white space after it; none for anything else.
 std::optional<KvBytes> read_json_byte_array(KvView json);
+
+/// A plain record's stored value: 0x00 followed by `bytes`.
+KvBytes record_value(KvView bytes);
+/// The bytes of a stored plain record: the binary form, or the JSON byte array of earlier versions; none
+/// for anything else.
+std::optional<KvBytes> read_record_value(KvView row);
 
 // Key forms: the JSON text of a record's key as its label prescribes.
 
@@ -86,8 +96,10 @@ std::string write_kept_list(const std::vector<std::string>& elements);
 /// The bytes of a hash reference form written by key_form_hash_ref; none for any other text.
 std::optional<KvBytes> read_hash_ref_form(std::string_view text);
 
-/// The stored "GroupState" value: the library's own record and the engine's staged next state after its
-/// own pending commit (which holds the next epoch's secrets), in the library's TLS encoding.
+/// The stored "GroupState" value: the library's own record and, in profiles written before the staged
+/// state had a row of its own ("PendingCommit"), the engine's staged next state after its own pending commit
+/// (which holds the next epoch's secrets), in the library's TLS encoding. The engine writes `pending` empty
+/// and still reads a staged state kept here.
 struct GroupStateRecord {
   mls::SecretBytes library;
   std::optional<mls::SecretBytes> pending;

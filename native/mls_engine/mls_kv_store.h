@@ -5,11 +5,12 @@
 // No record cache: every call reads or writes the database at once. Outside a transaction each statement
 // runs under the ProfileDb's connection lock and commits on its own, so a failed step of a multi-step
 // operation leaves the earlier ones done; inside transaction() every statement runs on the connection held
-// for the whole transaction, which commits only when all of it succeeded. The statements (the three of
-// the records, and those that begin, commit and roll back a transaction) are prepared once and kept for
-// the storage's life.
+// for the whole transaction, which commits only when all of it succeeded. Inside a write batch of the
+// database (ProfileDb::begin_batch) a transaction is a savepoint of the batch. The statements are the
+// connection's kept ones (statement_cache.h), prepared once.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -21,6 +22,7 @@
 #include "base/result.h"
 #include "native/mls_engine/mls_kv_records.h"
 #include "native/sqlcipher/profile_db.h"
+#include "native/sqlcipher/statement.h"
 
 namespace velnor::native {
 
@@ -49,18 +51,22 @@ using KvResult = Result<T, MlsKvError>;
 class MlsKvStorage {
  public:
   explicit MlsKvStorage(ProfileDbHandle db);
-  ~MlsKvStorage();
   MlsKvStorage(const MlsKvStorage&) = delete;
   MlsKvStorage& operator=(const MlsKvStorage&) = delete;
 
   /// Runs `f()` (giving KvResult<void>) as one transaction holding the connection lock throughout: it
   /// commits when f succeeds and rolls back when f or the commit fails, so the store holds all of f's
   /// writes or none. A transaction() inside another one joins it. f must not suspend.
+  ///
+  /// Inside the calling thread's write batch it is a savepoint of the batch: f's writes are undone alone
+  /// when f fails, and become durable only with the batch. `undone` then runs if the batch is rolled back
+  /// or fails to commit after f succeeded (ProfileDb::on_batch_undone); outside a batch it never runs.
   template <class F>
-  KvResult<void> transaction(F&& f) {
+  KvResult<void> transaction(F&& f, std::function<void()> undone = {}) {
     if (held_) return std::forward<F>(f)();
     return db_->with_connection([&](sqlite3* conn) -> KvResult<void> {
-      if (auto b = begin(conn); !b) return b;
+      auto tx = WriteTransaction::begin(conn);
+      if (!tx) return unexpected(MlsKvError::sql(std::move(tx.error().text)));
       held_ = conn;
       struct Release {
         sqlite3*& held;
@@ -68,7 +74,10 @@ class MlsKvStorage {
       } release{held_};
       KvResult<void> r = std::forward<F>(f)();
       held_ = nullptr;
-      return finish(conn, std::move(r));
+      if (!r) return r;  // rolled back as tx goes
+      if (auto c = tx->commit(); !c) return unexpected(MlsKvError::sql(std::move(c.error().text)));
+      if (undone && tx->nested()) db_->on_batch_undone(std::move(undone));
+      return r;
     });
   }
 
@@ -78,8 +87,9 @@ class MlsKvStorage {
   /// A key without a row is no error.
   KvResult<void> kv_delete(KvView key);
 
-  /// A plain record: its value is the JSON byte array of `value`. Absent when there is no row; a row that
-  /// is no JSON byte array is Serialization and stays as it is.
+  /// A plain record: its value is the binary form of `value` (record_value); the JSON byte array of
+  /// earlier versions reads too. Absent when there is no row; a row in neither form is Serialization and
+  /// stays as it is.
   KvResult<std::optional<KvBytes>> read(std::string_view label, std::string_view key_form) const;
   KvResult<void> write(std::string_view label, std::string_view key_form, KvView value);
   KvResult<void> erase(std::string_view label, std::string_view key_form);
@@ -109,16 +119,9 @@ class MlsKvStorage {
     if (held_) return std::forward<F>(f)(held_);
     return db_->with_connection(std::forward<F>(f));
   }
-  KvResult<void> begin(sqlite3* conn) const;
-  /// Commits after r's success, rolls back otherwise; gives r or the commit's failure.
-  KvResult<void> finish(sqlite3* conn, KvResult<void> r) const;
-
-  struct Statements;  // the prepared statements, made on first use
-  Statements& statements(sqlite3* conn) const;
 
   ProfileDbHandle db_;
   mutable sqlite3* held_ = nullptr;
-  mutable std::unique_ptr<Statements> statements_;
 };
 
 }  // namespace velnor::native

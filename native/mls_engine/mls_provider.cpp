@@ -135,9 +135,8 @@ mls::Result<void> MlsProvider::write(std::string_view l, BytesView key, BytesVie
     return {};
   }
   if (l == label::kGroupState) {
-    auto old = read_group_state(kv_, key);
-    if (!old) return unexpected(fail(std::move(old.error())));
-    GroupStateRecord rec{mls::to_secret(value), *old ? std::move((*old)->pending) : std::nullopt};
+    // The pending commit has its own record: none stays inside the group state (see the header).
+    const GroupStateRecord rec{mls::to_secret(value), std::nullopt};
     if (auto w = write_group_state(kv_, key, rec); !w) return unexpected(fail(std::move(w.error())));
     return {};
   }
@@ -191,6 +190,7 @@ mls::Result<void> MlsProvider::erase(std::string_view l, BytesView key) {
     r = kv_.kv_delete(storage_key(l, key_form_signature_key(key)));
   } else if (l == label::kGroupState) {
     r = kv_.erase(l, key_form_group_id(key));
+    if (r) r = kv_.erase(label::kPendingCommit, key_form_group_id(key));
   } else if (l == label::kEpochKeyPairs) {
     auto form = epoch_key_pairs_form(key);
     if (!form) return unexpected(form.error());
@@ -209,18 +209,29 @@ std::optional<SecretBytes> MlsProvider::external_psk(BytesView psk_id) const {
 }
 
 KvResult<std::optional<KvBytes>> MlsProvider::pending_commit(KvView group_id) const {
+  auto own = kv_.read(label::kPendingCommit, key_form_group_id(group_id));
+  if (!own || *own) return own;
   auto rec = read_group_state(kv_, group_id);
   if (!rec) return unexpected(std::move(rec.error()));
   if (!*rec || !(*rec)->pending) return std::optional<KvBytes>();
   return std::optional<KvBytes>(std::move(*(*rec)->pending));
 }
 
-KvResult<void> MlsProvider::set_pending_commit(KvView group_id, const std::optional<KvBytes>& staged) {
+KvResult<void> MlsProvider::set_pending_commit(KvView group_id, KvView staged) {
+  return kv_.write(label::kPendingCommit, key_form_group_id(group_id), staged);
+}
+
+KvResult<void> MlsProvider::clear_pending_commit(KvView group_id) {
+  if (auto d = drop_pending_commit_record(group_id); !d) return d;
   auto rec = read_group_state(kv_, group_id);
   if (!rec) return unexpected(std::move(rec.error()));
-  if (!*rec) return unexpected(MlsKvError::serialization());
-  (*rec)->pending = staged;
+  if (!*rec || !(*rec)->pending) return {};
+  (*rec)->pending.reset();
   return write_group_state(kv_, group_id, **rec);
+}
+
+KvResult<void> MlsProvider::drop_pending_commit_record(KvView group_id) {
+  return kv_.erase(label::kPendingCommit, key_form_group_id(group_id));
 }
 
 KvResult<void> MlsProvider::erase_epoch_key_pairs(KvView group_id, std::uint64_t epoch, std::uint32_t leaf) {

@@ -12,7 +12,10 @@
 //     and ratchet form;
 //   - "EpochKeyPairs" takes the group, epoch and leaf form, the epoch and leaf read from the group's stored
 //     context and own leaf index (the library writes and reads those first);
-//   - "GroupState" also carries the engine's pending commit, which the library's own writes leave as is.
+//   - the engine's pending commit (the staged next state) is a "PendingCommit" record of its own, keyed by
+//     the group id form. Earlier versions kept it inside the "GroupState" value, where it is still read:
+//     the library writes the group state only where a pending commit ends (a merge, another member's
+//     commit), and such a write, like clear_pending_commit, leaves none there.
 //
 // Not thread-safe: used on the core actor thread only, one engine call at a time.
 
@@ -38,7 +41,12 @@ class MlsProvider final : public mls::Storage, public mls::PskStore {
 
   /// The staged state of the group after this device's own pending commit, none when nothing is pending.
   KvResult<std::optional<KvBytes>> pending_commit(KvView group_id) const;
-  KvResult<void> set_pending_commit(KvView group_id, const std::optional<KvBytes>& staged);
+  KvResult<void> set_pending_commit(KvView group_id, KvView staged);
+  /// Drops the pending commit, wherever it is kept.
+  KvResult<void> clear_pending_commit(KvView group_id);
+  /// Drops the pending commit's own record, for a group whose state was just written whole (which keeps
+  /// no staged state inside it).
+  KvResult<void> drop_pending_commit_record(KvView group_id);
 
   /// Deletes the own encryption key pairs the group kept for one epoch.
   KvResult<void> erase_epoch_key_pairs(KvView group_id, std::uint64_t epoch, std::uint32_t leaf);

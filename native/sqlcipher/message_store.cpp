@@ -116,13 +116,12 @@ CoreResult<std::vector<WireMessage>> messages_where(sqlite3* c, const std::strin
 }
 
 CoreResult<void> replace_messages(sqlite3* c, const std::string& conv, const std::vector<WireMessage>& msgs) {
-  if (CoreResult<void> r = exec_batch(c, "BEGIN DEFERRED"); !r) return r;
+  CoreResult<WriteTransaction> tx = WriteTransaction::begin(c);
+  if (!tx) return unexpected(std::move(tx).error());
   CoreResult<void> r = exec_with_text(c, kDeleteConversationMessages, conv);
   for (auto it = msgs.begin(); r && it != msgs.end(); ++it) r = insert_message_row(c, conv, *it);
-  if (r) r = exec_batch(c, "COMMIT");
-  // A failed COMMIT may leave the transaction open: roll back in every failing case.
-  if (!r && !sqlite3_get_autocommit(c)) (void)exec_batch(c, "ROLLBACK");
-  return r;
+  if (!r) return r;  // the transaction rolls back as it goes
+  return tx->commit();
 }
 
 CoreResult<std::optional<WireMessage>> set_decorations(sqlite3* c, const std::string& conv, const std::string& id,

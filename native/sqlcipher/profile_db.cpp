@@ -22,6 +22,22 @@ constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_O
 constexpr int kExtendedCodesSince = 3037000;  // SQLITE_OPEN_EXRESCODE exists from SQLite 3.37
 constexpr std::string_view kNotADatabase = "file is not a database";
 constexpr const char* kKeyCheck = "SELECT count(*) FROM sqlite_master";
+// The journal: a write-ahead log, synced at every commit. Each changed page is encrypted and written once
+// (a rollback journal writes it twice, into the journal and into the file, and creates and deletes the
+// journal in every transaction), and a commit is durable when it returns, as it was with the rollback
+// journal: what the core acknowledged to the server after a commit survives a crash or a power loss.
+// The mode is kept in the file; a file made before it is switched at its first open, and SQLite of any
+// version since 3.7 reads either. On a file system without shared memory the switch leaves the
+// rollback journal, which is as durable. The log holds the pages written since the last checkpoint (at
+// most about a thousand, then copied into the file); with a size limit of 0 it is cut back to nothing
+// whenever it starts over, so earlier images of the pages, key material among them, stay no longer than
+// that.
+constexpr const char* kJournalMode =
+    "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA journal_size_limit = 0";
+constexpr std::string_view kBatchOpen = "a write batch is already open";
+constexpr std::string_view kBatchBegin = "BEGIN IMMEDIATE";
+constexpr std::string_view kBatchCommit = "COMMIT";
+constexpr std::string_view kBatchRollback = "ROLLBACK";
 
 struct ConnectionCloser {
   void operator()(sqlite3* c) const { sqlite3_close_v2(c); }
@@ -81,6 +97,7 @@ CoreResult<ProfileDbHandle> open_database(const std::filesystem::path& path, std
   // script alone would notice it too, but SQLCipher reports a page it cannot decrypt during CREATE TABLE as
   // "out of memory"; a plain read reports it as "file is not a database".
   CoreResult<void> r = exec_batch(raw, kKeyCheck);
+  if (r) r = exec_batch(raw, kJournalMode);
   if (r) r = apply_schema(raw);
   if (!r) {
     CoreError err = std::move(r).error();
@@ -98,7 +115,54 @@ CoreResult<ProfileDbHandle> open_profile_db(const std::filesystem::path& path, s
 
 std::string open_profile_db_text(CoreError err) { return core_error_text(std::move(err)); }
 
-ProfileDb::~ProfileDb() { sqlite3_close_v2(conn_); }
+ProfileDb::ProfileDb(sqlite3* conn) : conn_(conn) { StatementCache::install(conn_, &statements_); }
+
+ProfileDb::~ProfileDb() {
+  StatementCache::install(conn_, nullptr);
+  statements_.clear();
+  sqlite3_close_v2(conn_);
+}
+
+bool ProfileDb::in_batch() const { return batch_thread_.load() == std::this_thread::get_id(); }
+
+CoreResult<void> ProfileDb::begin_batch() {
+  if (in_batch()) return unexpected(CoreError::storage(std::string(kBatchOpen)));
+  mutex_.lock();
+  if (CoreResult<void> r = run_statement(conn_, kBatchBegin); !r) {
+    mutex_.unlock();
+    return r;
+  }
+  batch_thread_.store(std::this_thread::get_id());
+  return {};
+}
+
+CoreResult<void> ProfileDb::commit_batch() {
+  if (!in_batch()) return {};
+  CoreResult<void> r = run_statement(conn_, kBatchCommit);
+  // A failed COMMIT may leave the transaction open.
+  if (!r && !sqlite3_get_autocommit(conn_)) (void)run_statement(conn_, kBatchRollback);
+  end_batch(r.has_value());
+  return r;
+}
+
+void ProfileDb::rollback_batch() {
+  if (!in_batch()) return;
+  if (!sqlite3_get_autocommit(conn_)) (void)run_statement(conn_, kBatchRollback);
+  end_batch(false);
+}
+
+void ProfileDb::on_batch_undone(std::function<void()> undone) {
+  if (in_batch()) batch_undone_.push_back(std::move(undone));
+}
+
+void ProfileDb::end_batch(bool committed) {
+  std::vector<std::function<void()>> undone = std::move(batch_undone_);
+  batch_undone_.clear();
+  batch_thread_.store(std::thread::id());
+  mutex_.unlock();
+  if (!committed)
+    for (auto& f : undone) f();
+}
 
 CoreResult<std::optional<std::vector<std::uint8_t>>> meta_get(ProfileDb& db, std::string_view key) {
   return db.with_connection([&](sqlite3* c) -> CoreResult<std::optional<std::vector<std::uint8_t>>> {

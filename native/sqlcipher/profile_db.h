@@ -3,25 +3,38 @@
 // counting among the shell, the core's store, the MLS storage and the commands that take a copy. The
 // connection closes when the last copy is released; there is no explicit close.
 //
-// Every operation takes the lock, prepares its statements, binds, steps and finalizes them, and releases
-// the lock; no statement is kept between operations and nothing waits on anything else while holding the
-// lock. The lock is not re-entrant: code running under with_connection() never calls another ProfileDb
-// operation. A holder that failed leaves the lock and the connection usable.
+// Every operation takes the lock, runs its statements and releases the lock; nothing waits on anything
+// else while holding it. The connection keeps its prepared statements (statement_cache.h), so an
+// operation run again does not parse its text again. The lock is re-entrant for the thread that holds it:
+// code running under with_connection() may call other operations of this ProfileDb. A holder that failed
+// leaves the lock and the connection usable.
+//
+// Write batches (begin_batch): the thread that opens one keeps the lock until the batch ends, and every
+// write it makes meanwhile, through this store or the MLS storage over it, joins the batch's one
+// transaction; other threads' operations wait until it is committed or rolled back.
+//
+// The file is in write-ahead-log mode with full synchronisation (kJournalMode, profile_db.cpp): a commit
+// returns once its pages are synced to the log, so what a commit made durable stays so through a crash
+// or a power loss, and each page a transaction changes is encrypted and written once.
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "core/core_error.h"
 #include "core/store.h"
+#include "native/sqlcipher/statement_cache.h"
 
 namespace velnor::native {
 
@@ -44,12 +57,22 @@ class ProfileDb final : public CoreStore {
   ProfileDb& operator=(const ProfileDb&) = delete;
 
   /// Runs `f(sqlite3*)` under the connection lock and gives its result. For the MLS storage and the
-  /// shell's own statements; `f` must not suspend or call back into this ProfileDb.
+  /// shell's own statements; `f` must not suspend.
   template <class F>
   decltype(auto) with_connection(F&& f) {
     std::lock_guard lock(mutex_);
     return std::forward<F>(f)(conn_);
   }
+
+  // Write batches (see CoreStore).
+  CoreResult<void> begin_batch() override;
+  CoreResult<void> commit_batch() override;
+  void rollback_batch() override;
+  bool in_batch() const override;
+  /// Inside the calling thread's batch: runs `undone` once that batch is rolled back or fails to commit,
+  /// after the lock is released, so that a holder of state written into the batch can drop it. Outside a
+  /// batch it does nothing.
+  void on_batch_undone(std::function<void()> undone);
 
   // CoreStore.
   StoreOp<void> insert_message(const std::string& conv, const WireMessage& msg) override;
@@ -98,10 +121,15 @@ class ProfileDb final : public CoreStore {
 
  private:
   friend CoreResult<ProfileDbHandle> open_database(const std::filesystem::path&, std::optional<std::string_view>);
-  explicit ProfileDb(sqlite3* conn) : conn_(conn) {}
+  explicit ProfileDb(sqlite3* conn);
+  /// Ends the open batch, committed or not, and releases the lock it held.
+  void end_batch(bool committed);
 
-  std::mutex mutex_;
+  std::recursive_mutex mutex_;
   sqlite3* conn_;
+  StatementCache statements_;
+  std::atomic<std::thread::id> batch_thread_{};  // the thread whose batch is open, none when none is
+  std::vector<std::function<void()>> batch_undone_;
 };
 
 /// Opens with `key`, or unencrypted when `key` is none. Only benchmarks and tests compare against a

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "base/text.h"
+#include "native/sqlcipher/statement_cache.h"
 
 namespace velnor::native {
 
@@ -36,12 +37,27 @@ CoreResult<void> exec_batch(sqlite3* db, const char* sql) {
 }
 
 CoreResult<Statement> Statement::prepare(sqlite3* db, std::string_view sql) {
+  if (StatementCache* cache = StatementCache::of(db)) {
+    StatementCache::Loan loan = cache->lend(db, sql);
+    if (loan.failed) return unexpected(sqlite_error(db));
+    if (loan.stmt) return Statement(db, loan.stmt, loan.lent);
+  }
   sqlite3_stmt* st = nullptr;
   if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &st, nullptr) != SQLITE_OK) {
     sqlite3_finalize(st);
     return unexpected(sqlite_error(db));
   }
-  return Statement(db, st);
+  return Statement(db, st, nullptr);
+}
+
+Statement::~Statement() {
+  if (!lent_) {
+    sqlite3_finalize(st_);
+    return;
+  }
+  sqlite3_reset(st_);
+  sqlite3_clear_bindings(st_);
+  *lent_ = false;
 }
 
 Statement& Statement::bind_text(int i, std::string_view v) {
@@ -89,6 +105,50 @@ CoreResult<void> Statement::run() {
     if (!row) return unexpected(std::move(row).error());
     if (!*row) return {};
   }
+}
+
+CoreResult<void> run_statement(sqlite3* db, std::string_view sql) {
+  CoreResult<Statement> st = Statement::prepare(db, sql);
+  if (!st) return unexpected(std::move(st).error());
+  return st->run();
+}
+
+namespace {
+constexpr std::string_view kWriteBegin = "BEGIN IMMEDIATE";
+constexpr std::string_view kWriteCommit = "COMMIT";
+constexpr std::string_view kWriteRollback = "ROLLBACK";
+// One name serves every level: a savepoint's RELEASE and ROLLBACK TO name the innermost one of that name.
+constexpr std::string_view kWriteSavepoint = "SAVEPOINT velnor_write";
+constexpr std::string_view kWriteRelease = "RELEASE velnor_write";
+constexpr std::string_view kWriteRollbackTo = "ROLLBACK TO velnor_write";
+}  // namespace
+
+CoreResult<WriteTransaction> WriteTransaction::begin(sqlite3* db) {
+  const bool nested = sqlite3_get_autocommit(db) == 0;
+  if (CoreResult<void> r = run_statement(db, nested ? kWriteSavepoint : kWriteBegin); !r)
+    return unexpected(std::move(r).error());
+  return WriteTransaction(db, nested);
+}
+
+CoreResult<void> WriteTransaction::commit() {
+  CoreResult<void> r = run_statement(db_, nested_ ? kWriteRelease : kWriteCommit);
+  if (!r) roll_back();
+  open_ = false;
+  return r;
+}
+
+void WriteTransaction::roll_back() {
+  if (nested_) {
+    // Undoes the savepoint's writes, then ends it; the enclosing transaction stays open.
+    if (run_statement(db_, kWriteRollbackTo)) (void)run_statement(db_, kWriteRelease);
+    return;
+  }
+  // A failed COMMIT may have ended the transaction already.
+  if (!sqlite3_get_autocommit(db_)) (void)run_statement(db_, kWriteRollback);
+}
+
+WriteTransaction::~WriteTransaction() {
+  if (open_) roll_back();
 }
 
 CoreResult<void> exec_with_text(sqlite3* db, std::string_view sql, std::string_view arg) {

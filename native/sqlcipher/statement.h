@@ -5,6 +5,10 @@
 // Values reach SQL only as bound parameters. Text and blob parameters are bound without copying, so what
 // they view must outlive the statement's last step. The first failing bind is remembered and reported by
 // the next step().
+//
+// On a connection that keeps its statements (every profile database's, native/sqlcipher/statement_cache.h)
+// prepare() lends the kept statement of the same text, and the Statement hands it back, reset and with its
+// bindings cleared, when it goes out of scope; elsewhere it prepares and finalizes its own.
 
 #include <sqlite3.h>
 
@@ -32,11 +36,13 @@ class Statement {
  public:
   static CoreResult<Statement> prepare(sqlite3* db, std::string_view sql);
 
-  Statement(Statement&& other) noexcept : db_(other.db_), st_(other.st_), bind_rc_(other.bind_rc_) {
+  Statement(Statement&& other) noexcept
+      : db_(other.db_), st_(other.st_), lent_(other.lent_), bind_rc_(other.bind_rc_) {
     other.st_ = nullptr;
+    other.lent_ = nullptr;
   }
   Statement& operator=(Statement&&) = delete;
-  ~Statement() { sqlite3_finalize(st_); }
+  ~Statement();
 
   int parameter_count() const { return sqlite3_bind_parameter_count(st_); }
 
@@ -60,15 +66,47 @@ class Statement {
   sqlite3_stmt* handle() const { return st_; }
 
  private:
-  Statement(sqlite3* db, sqlite3_stmt* st) : db_(db), st_(st) {}
+  Statement(sqlite3* db, sqlite3_stmt* st, bool* lent) : db_(db), st_(st), lent_(lent) {}
   void note_bind(int rc) {
     if (bind_rc_ == SQLITE_OK) bind_rc_ = rc;
   }
 
   sqlite3* db_;
   sqlite3_stmt* st_;
+  bool* lent_;  // the kept statement's mark while it is lent to this Statement; null for an own statement
   int bind_rc_ = SQLITE_OK;
 };
+
+/// One write transaction on a connection: BEGIN IMMEDIATE … COMMIT, or, on a connection already inside a
+/// transaction (a write batch, ProfileDb::begin_batch), a savepoint of it, released by commit(), so that a
+/// failure undoes this transaction's writes alone and the batch goes on. Rolled back (to its savepoint)
+/// when it goes out of scope uncommitted. The caller holds the connection lock throughout.
+class WriteTransaction {
+ public:
+  static CoreResult<WriteTransaction> begin(sqlite3* db);
+  WriteTransaction(WriteTransaction&& other) noexcept
+      : db_(other.db_), nested_(other.nested_), open_(other.open_) {
+    other.open_ = false;
+  }
+  WriteTransaction& operator=(WriteTransaction&&) = delete;
+  ~WriteTransaction();
+
+  /// Whether this is a savepoint of a transaction opened before it.
+  bool nested() const { return nested_; }
+  /// Commits (releases the savepoint); a failed commit is rolled back.
+  CoreResult<void> commit();
+
+ private:
+  WriteTransaction(sqlite3* db, bool nested) : db_(db), nested_(nested) {}
+  void roll_back();
+
+  sqlite3* db_;
+  bool nested_;
+  bool open_ = true;
+};
+
+/// Prepares (or borrows) and runs one statement that takes no parameters and gives no rows.
+CoreResult<void> run_statement(sqlite3* db, std::string_view sql);
 
 /// Reads the current row's columns by position. No reading converts between storage classes. After the
 /// first failing reading every further reading gives a default value, so a mapping can read its fields in

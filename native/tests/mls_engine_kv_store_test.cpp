@@ -84,6 +84,27 @@ TEST(MlsKvErrors, TextForms) {
   EXPECT_EQ(mls_kv_error_text(MlsKvError::sql("a \"b\" \\ c\nd")), R"(Sql("a \"b\" \\ c\nd"))");
 }
 
+// A record's value is 0x00 and its bytes; the JSON byte array that earlier versions wrote reads as the same
+// bytes, and so does a binary value that happens to look like JSON after its mark.
+TEST(MlsKvJson, RecordValuesAreBinaryAndEarlierJsonOnesStillRead) {
+  EXPECT_EQ(record_value(KvBytes{1, 255}), (KvBytes{0x00, 1, 255}));
+  EXPECT_EQ(record_value(KvBytes{}), KvBytes{0x00});
+  const struct {
+    KvBytes row;
+    std::optional<KvBytes> read;
+  } cases[] = {
+      {KvBytes{0x00, 1, 255}, KvBytes{1, 255}},
+      {KvBytes{0x00}, KvBytes{}},
+      {bytes_of("[1,255]"), KvBytes{1, 255}},
+      {bytes_of(" [ 7 ] "), KvBytes{7}},
+      {record_value(bytes_of("[1] x")), bytes_of("[1] x")},
+      {bytes_of("[1] x"), std::nullopt},
+      {KvBytes{}, std::nullopt},
+      {KvBytes{0x01, 2}, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(read_record_value(c.row), c.read) << ::testing::PrintToString(c.row);
+}
+
 TEST(MlsKvJson, ByteArrays) {
   EXPECT_EQ(json_byte_array(KvBytes{1, 255}), "[1,255]");
   EXPECT_EQ(json_byte_array(KvBytes{}), "[]");
@@ -139,7 +160,7 @@ TEST_F(MlsKvStore, WritingTwiceKeepsOneRowWithTheSecondValue) {
   EXPECT_EQ(rows(), 1u);
   EXPECT_EQ(*kv_->read(mls_label::kTree, key_form_group_id(kKvGroup)).value(), (KvBytes{2, 3}));
   auto raw = kv_->kv_get(storage_key(mls_label::kTree, key_form_group_id(kKvGroup)));
-  EXPECT_EQ(**raw, bytes_of("[2,3]"));
+  EXPECT_EQ(**raw, (KvBytes{0x00, 2, 3}));
   ASSERT_TRUE(kv_->write(mls_label::kTree, key_form_group_id(kKvGroup), KvBytes{}));
   EXPECT_EQ(*kv_->read(mls_label::kTree, key_form_group_id(kKvGroup)).value(), KvBytes{});
 }

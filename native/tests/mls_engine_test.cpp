@@ -53,6 +53,7 @@ class Device {
   DeviceMlsEngine& operator*() { return *engine_; }
   DeviceMlsEngine* operator->() { return engine_.get(); }
   MlsProvider& provider() { return *provider_; }
+  ProfileDb& db() { return *db_; }
   MlsBytes leaf_key() {
     auto pub = meta_get(*db_, "identity_key");
     return **pub;
@@ -434,6 +435,61 @@ TEST(MlsEngine, AMessageReadWhileACommitIsPendingCannotBeReadFromTheStoredStaged
   ASSERT_TRUE(bob->merge_pending_commit(kDm));
   EXPECT_EQ(bob->decrypt(kDm, *unread)->plaintext, b("unread until after the merge"));
   EXPECT_EQ(bob->decrypt(kDm, *read).error().kind, CoreError::Kind::CannotDecrypt);
+}
+
+// Writes inside a write batch of the database become the engine's state only with the batch: undone,
+// the group is read again from the store, and the message it read can be read once more.
+TEST(MlsEngine, AGroupWrittenInAnUndoneBatchIsReadAgainFromTheStore) {
+  Device alice, bob;
+  ASSERT_TRUE(alice->create_group(kDm));
+  admit(alice, bob, kDm);
+  auto first = alice->encrypt(kDm, b("one"));
+  auto second = alice->encrypt(kDm, b("two"));
+  ASSERT_TRUE(first && second);
+  ASSERT_TRUE(bob->epoch(kDm));  // in memory
+
+  ASSERT_TRUE(bob.db().begin_batch());
+  ASSERT_EQ(bob->decrypt(kDm, *first)->plaintext, b("one"));
+  bob.db().rollback_batch();
+  EXPECT_EQ(bob->decrypt(kDm, *first)->plaintext, b("one"));
+  EXPECT_EQ(bob->decrypt(kDm, *first).error().kind, CoreError::Kind::CannotDecrypt);
+
+  ASSERT_TRUE(bob.db().begin_batch());
+  ASSERT_EQ(bob->decrypt(kDm, *second)->plaintext, b("two"));
+  ASSERT_TRUE(bob.db().commit_batch());
+  bob.open();
+  EXPECT_EQ(bob->decrypt(kDm, *second).error().kind, CoreError::Kind::CannotDecrypt);
+}
+
+// Profiles of earlier versions keep a pending commit inside the group's state record: it is still merged
+// or cleared, and leaves no staged state behind either way.
+TEST(MlsEngine, APendingCommitKeptInsideTheGroupStateIsStillMergedOrCleared) {
+  for (bool merge : {true, false}) {
+    SCOPED_TRACE(merge ? "merged" : "cleared");
+    Device alice;
+    ASSERT_TRUE(alice->create_group(kDm));
+    ASSERT_TRUE(alice->self_update(kDm));
+    auto& kv = alice.provider().kv();
+    const std::string form = key_form_group_id(kDm);
+    auto staged = kv.read(mls_label::kPendingCommit, form);
+    auto state = kv.read(mls_label::kGroupState, form);
+    ASSERT_TRUE(staged && *staged && state && *state);
+    auto record = mls::decode<GroupStateRecord>(**state);
+    ASSERT_TRUE(record);
+    record->pending = **staged;
+    ASSERT_TRUE(kv.write(mls_label::kGroupState, form, mls::encode_secret(*record)));
+    ASSERT_TRUE(kv.erase(mls_label::kPendingCommit, form));
+
+    alice.open();
+    EXPECT_EQ(err(alice->self_update(kDm).error()), "crypto error: the group has a pending commit");
+    ASSERT_TRUE(merge ? alice->merge_pending_commit(kDm) : alice->clear_pending_commit(kDm));
+    EXPECT_EQ(*alice->epoch(kDm), merge ? 1u : 0u);
+    auto left = alice.provider().pending_commit(mls::BytesView(kDm.data(), kDm.size()));
+    ASSERT_TRUE(left);
+    EXPECT_FALSE(*left);
+    alice.open();
+    EXPECT_TRUE(alice->self_update(kDm));  // nothing pending any more
+  }
 }
 
 TEST(MlsEngine, StartUpSeamFindsItsKeysAgain) {

@@ -1,9 +1,12 @@
 // Opening the profile database: schema, column migrations, keys, and the meta primitives.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
+#include <thread>
 
+#include "native/mls_engine/mls_kv_store.h"
 #include "native/sqlcipher/schema.h"
 #include "native/tests/store_test_support.h"
 
@@ -47,6 +50,15 @@ std::vector<std::string> index_names(ProfileDb& db) {
 
 const std::vector<std::string> kIndexes = {"message_by_id", "message_edits"};
 
+std::string journal_mode(ProfileDb& db) {
+  return db.with_connection([](sqlite3* c) {
+    auto st = Statement::prepare(c, "PRAGMA journal_mode");
+    return st && *st->step()
+               ? std::string(reinterpret_cast<const char*>(sqlite3_column_text(st->handle(), 0)))
+               : std::string();
+  });
+}
+
 std::string expected_cannot_decrypt(const fs::path& p) {
   return "cannot decrypt " + p.string() +
          " — the DB key does not match this file (key changed, or it was created with a lost key). Recover the "
@@ -67,6 +79,8 @@ TEST(ProfileDbOpen, NewFileGetsTheSchemaAndAReopenKeepsEverything) {
     EXPECT_EQ(index_names(**db), kIndexes);
     EXPECT_EQ(query_int(**db, "SELECT count(*) FROM sqlite_master WHERE type IN ('view', 'trigger')"), 0);
     EXPECT_EQ(query_int(**db, "PRAGMA user_version"), 0);
+    EXPECT_EQ(journal_mode(**db), "wal");
+    EXPECT_EQ(query_int(**db, "PRAGMA synchronous"), 2);  // full: every commit synced
     ASSERT_TRUE(await_op((*db)->insert_message("c:1", testing::make_message("m:1", "d", "hello"))));
   }
   const std::string after_first = file_bytes(path);
@@ -153,6 +167,7 @@ TEST(ProfileDbOpen, AFileOfAnEarlierReleaseGainsTheLaterColumns) {
   }
   CoreResult<ProfileDbHandle> db = open_profile_db(path, kTestKey);
   ASSERT_TRUE(db) << db.error().text;
+  EXPECT_EQ(journal_mode(**db), "wal");  // switched from the rollback journal it was made with
   const WireMessage expected = testing::make_message("m:1", "dev:1", "old body", 77);
   EXPECT_EQ(*await_op((*db)->list_messages("c:1", 0)), std::vector<WireMessage>{expected});
   // The lookup indexes come after the columns they cover, and find the rows stored before them.
@@ -201,6 +216,136 @@ TEST_F(MetaTest, ProfileIdStampIsReadOnlyWhenValid) {
     ASSERT_TRUE(store_profile_id(db(), c.stamp));
     EXPECT_EQ(*read_profile_id(db()), c.read);
   }
+}
+
+// A process that ends right after a commit, its log never copied into the file, loses nothing of it.
+TEST(ProfileDbOpen, ACommitSurvivesTheProcessEndingWithoutClosing) {
+  TempDir dir;
+  const fs::path path = dir.path() / "velnor.db";
+  EXPECT_EXIT(
+      {
+        auto db = open_profile_db(path, kTestKey);
+        const bool stored =
+            db && await_op((*db)->insert_message("c:1", testing::make_message("m:1", "d", "kept")));
+        ::_exit(stored && fs::exists(fs::path(path.string() + "-wal")) ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  CoreResult<ProfileDbHandle> db = open_profile_db(path, kTestKey);
+  ASSERT_TRUE(db) << db.error().text;
+  EXPECT_EQ(await_op((*db)->list_messages("c:1", 0))->at(0).body, "kept");
+}
+
+// A statement is kept by its text and lent to one user at a time: a second user of the same text while
+// the first still steps gets one of its own, and a statement handed back starts from its first row again.
+TEST(ProfileDbStatements, ATextInUseIsPreparedAgainAndAReturnedOneStartsOver) {
+  TempDir dir;
+  CoreResult<ProfileDbHandle> db = open_profile_db(dir.path() / "velnor.db", kTestKey);
+  ASSERT_TRUE(db) << db.error().text;
+  exec_sql(**db, "CREATE TABLE t (v INTEGER); INSERT INTO t VALUES (1), (2)");
+  (*db)->with_connection([](sqlite3* c) {
+    constexpr std::string_view kSql = "SELECT v FROM t ORDER BY v";
+    auto outer = Statement::prepare(c, kSql);
+    ASSERT_TRUE(outer && *outer->step());
+    {
+      auto inner = Statement::prepare(c, kSql);
+      ASSERT_TRUE(inner);
+      EXPECT_NE(inner->handle(), outer->handle());
+      ASSERT_TRUE(*inner->step());
+      EXPECT_EQ(sqlite3_column_int64(inner->handle(), 0), 1);
+    }
+    ASSERT_TRUE(*outer->step());
+    EXPECT_EQ(sqlite3_column_int64(outer->handle(), 0), 2);
+  });
+  for (int round = 0; round < 2; ++round)
+    EXPECT_EQ(query_int(**db, "SELECT v FROM t ORDER BY v"), 1) << round;
+  // A kept statement follows a change of the schema.
+  exec_sql(**db, "ALTER TABLE t ADD COLUMN w INTEGER DEFAULT 5");
+  EXPECT_EQ(query_int(**db, "SELECT v FROM t ORDER BY v"), 1);
+}
+
+class BatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto opened = open_profile_db(path(), kTestKey);
+    ASSERT_TRUE(opened) << opened.error().text;
+    db_ = std::move(*opened);
+    kv_ = std::make_unique<MlsKvStorage>(db_);
+  }
+  fs::path path() const { return dir_.path() / "velnor.db"; }
+  void reopen() {
+    kv_.reset();
+    db_.reset();
+    SetUp();
+  }
+  /// One message, one MLS record (in a transaction of its own, as the engine writes) and a stream position.
+  void write_all(const std::string& tag) {
+    ASSERT_TRUE(await_op(db_->insert_message("c:1", testing::make_message("m:" + tag, "d", tag))));
+    const KvBytes key = storage_key("Tree", tag);
+    ASSERT_TRUE(kv_->transaction([&] { return kv_->kv_put(key, key); }));
+    ASSERT_TRUE(await_op(db_->set_stream_cursor("dev-1", 7)));
+  }
+  /// What of write_all(tag) is stored: the message, the record, the position.
+  std::vector<bool> stored(const std::string& tag) {
+    const auto message = await_op(db_->find_messages("c:1", "m:" + tag));
+    const auto record = kv_->kv_get(storage_key("Tree", tag));
+    const auto cursor = await_op(db_->get_stream_cursor("dev-1"));
+    return {message && !message->empty(), record && record->has_value(), cursor && cursor->has_value()};
+  }
+
+  TempDir dir_;
+  ProfileDbHandle db_;
+  std::unique_ptr<MlsKvStorage> kv_;
+};
+
+TEST_F(BatchTest, TheStoresAndTheMlsWritesCommitOrRollBackTogether) {
+  const std::vector<bool> none{false, false, false}, all{true, true, true};
+  bool undone = false;
+  ASSERT_TRUE(db_->begin_batch());
+  EXPECT_TRUE(db_->in_batch());
+  write_all("a");
+  ASSERT_TRUE(kv_->transaction([] { return KvResult<void>{}; }, [&] { undone = true; }));
+  EXPECT_EQ(db_->begin_batch().error(), CoreError::storage("a write batch is already open"));
+  db_->rollback_batch();
+  EXPECT_FALSE(db_->in_batch());
+  EXPECT_TRUE(undone);
+  EXPECT_EQ(stored("a"), none);
+
+  undone = false;
+  ASSERT_TRUE(db_->begin_batch());
+  write_all("b");
+  ASSERT_TRUE(kv_->transaction([] { return KvResult<void>{}; }, [&] { undone = true; }));
+  ASSERT_TRUE(db_->commit_batch());
+  EXPECT_FALSE(undone);
+  reopen();
+  EXPECT_EQ(stored("b"), all);
+  // Outside a batch, ending one does nothing.
+  EXPECT_TRUE(db_->commit_batch());
+  db_->rollback_batch();
+}
+
+TEST_F(BatchTest, AFailedTransactionInsideIsUndoneAloneAndTheBatchGoesOn) {
+  ASSERT_TRUE(db_->begin_batch());
+  write_all("a");
+  const KvBytes key = storage_key("Tree", "lost");
+  auto failed = kv_->transaction([&]() -> KvResult<void> {
+    if (auto w = kv_->kv_put(key, key); !w) return w;
+    return unexpected(MlsKvError::serialization());
+  });
+  EXPECT_FALSE(failed);
+  ASSERT_TRUE(db_->commit_batch());
+  EXPECT_EQ(stored("a"), (std::vector<bool>{true, true, true}));
+  EXPECT_EQ(*kv_->kv_get(key), std::nullopt);
+}
+
+// Another thread's statement waits for the batch to end and is not part of it: a rollback keeps it.
+TEST_F(BatchTest, AnotherThreadsWriteWaitsAndSurvivesTheRollback) {
+  ASSERT_TRUE(db_->begin_batch());
+  write_all("a");
+  std::thread other([&] { EXPECT_TRUE(meta_put(*db_, "mgmt_session", bytes("tok"))); });
+  db_->rollback_batch();
+  other.join();
+  EXPECT_EQ(stored("a"), (std::vector<bool>{false, false, false}));
+  EXPECT_EQ(*meta_get(*db_, "mgmt_session"), (std::vector<std::uint8_t>{'t', 'o', 'k'}));
 }
 
 }  // namespace

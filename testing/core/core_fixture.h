@@ -1,6 +1,8 @@
 #pragma once
 // A CoreState over the three test doubles, which stay reachable through the pointers kept here.
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "core/state/core_state.h"
@@ -21,8 +23,18 @@ struct CoreFixture {
     auto e = std::make_unique<RecordingMlsEngine>();
     transport = t.get();
     engine = e.get();
+    transport->count_calls_while([s = store.get()] { return s->in_batch(); });
     state = new_core_state(store, std::move(t), std::move(e));
   }
+  // Nothing may wait on the link inside a write batch: a test that did so fails loudly, whatever it checks.
+  ~CoreFixture() {
+    if (transport && transport->calls_while_busy() > 0) {
+      std::fprintf(stderr, "core fixture: the link was used inside a write batch\n");
+      std::abort();
+    }
+  }
+  CoreFixture(const CoreFixture&) = delete;
+  CoreFixture& operator=(const CoreFixture&) = delete;
 };
 
 }  // namespace velnor::testing

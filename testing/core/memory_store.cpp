@@ -10,6 +10,32 @@ const CoreError* MemoryStore::record(const char* op) {
   return it == failures.end() ? nullptr : &it->second;
 }
 
+CoreResult<void> MemoryStore::begin_batch() {
+  if (saved_) return unexpected(CoreError::storage("a write batch is already open"));
+  if (auto it = failures.find("begin_batch"); it != failures.end()) return unexpected(it->second);
+  saved_.emplace(static_cast<const MemoryRecords&>(*this));
+  ++batches.opened;
+  return {};
+}
+
+CoreResult<void> MemoryStore::commit_batch() {
+  if (!saved_) return {};
+  if (auto it = failures.find("commit_batch"); it != failures.end()) {
+    rollback_batch();
+    return unexpected(it->second);
+  }
+  saved_.reset();
+  ++batches.committed;
+  return {};
+}
+
+void MemoryStore::rollback_batch() {
+  if (!saved_) return;
+  static_cast<MemoryRecords&>(*this) = std::move(*saved_);
+  saved_.reset();
+  ++batches.rolled_back;
+}
+
 // Every operation's work is synchronous, as in the database: the awaitable is complete when made.
 #define VELNOR_STORE_OP(op) \
   if (const CoreError* err = record(op)) co_return unexpected(*err)

@@ -2,8 +2,13 @@
 // MemoryStore: a CoreStore kept in memory, for core tests that need no database file. It records the
 // name of every operation called, and an operation named in `failures` fails with that error (nothing
 // changes then). The ordering rules of the interface hold; nothing is encrypted or persisted.
+//
+// A write batch keeps a copy of every record when it opens and puts it back when the batch is rolled
+// back or its commit fails ("commit_batch" in `failures`). The batch calls are counted in `batches`,
+// not recorded in `calls`.
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,11 +17,8 @@
 
 namespace velnor::testing {
 
-class MemoryStore final : public CoreStore {
- public:
-  std::vector<std::string> calls;
-  std::map<std::string, CoreError> failures;
-
+/// What a MemoryStore holds, open to the tests.
+struct MemoryRecords {
   std::map<std::string, std::vector<WireMessage>> messages;
   std::map<std::string, ScheduledRow> scheduled;
   std::map<std::string, std::int64_t> expiry;
@@ -33,6 +35,24 @@ class MemoryStore final : public CoreStore {
   std::optional<WorkspaceList> workspaces;
   std::optional<std::vector<std::uint8_t>> identity_secret;
   std::optional<std::string> trust_doc;
+};
+
+class MemoryStore final : public CoreStore, public MemoryRecords {
+ public:
+  std::vector<std::string> calls;
+  std::map<std::string, CoreError> failures;
+
+  struct BatchCounts {
+    int opened = 0;
+    int committed = 0;
+    int rolled_back = 0;
+  };
+  BatchCounts batches;
+
+  CoreResult<void> begin_batch() override;
+  CoreResult<void> commit_batch() override;
+  void rollback_batch() override;
+  bool in_batch() const override { return saved_.has_value(); }
 
   StoreOp<void> insert_message(const std::string& conv, const WireMessage& msg) override;
   StoreOp<std::vector<WireMessage>> list_messages(const std::string& conv, std::uint32_t limit) override;
@@ -79,6 +99,8 @@ class MemoryStore final : public CoreStore {
 
  private:
   const CoreError* record(const char* op);
+
+  std::optional<MemoryRecords> saved_;  // the records as the open batch found them
 };
 
 }  // namespace velnor::testing

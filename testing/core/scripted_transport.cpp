@@ -25,8 +25,13 @@ void ScriptedTransport::deliver(ScriptItem item) {
 
 void ScriptedTransport::on_send(std::vector<ScriptItem> batch) { send_batches_.push_back(std::move(batch)); }
 
+void ScriptedTransport::note_call(const char* name) {
+  calls_.push_back(name);
+  if (busy_ && busy_()) ++calls_while_busy_;
+}
+
 boost::asio::awaitable<CoreResult<void>> ScriptedTransport::send(proto::ClientFrame frame) {
-  calls_.push_back("send");
+  note_call("send");
   if (send_failure_) {
     closed_ = true;
     co_return unexpected(*send_failure_);
@@ -42,7 +47,7 @@ boost::asio::awaitable<CoreResult<void>> ScriptedTransport::send(proto::ClientFr
 }
 
 boost::asio::awaitable<std::optional<InboundFrame>> ScriptedTransport::recv() {
-  calls_.push_back("recv");
+  note_call("recv");
   ++recv_calls_;
   for (;;) {
     if (ended_) co_return std::nullopt;
@@ -86,7 +91,7 @@ bool ScriptedTransport::is_closed() const {
 }
 
 boost::asio::awaitable<CoreResult<void>> ScriptedTransport::reconnect() {
-  calls_.push_back("reconnect");
+  note_call("reconnect");
   ++reconnects_;
   CoreResult<void> result{};
   if (!reconnect_results_.empty()) {

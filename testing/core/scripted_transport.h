@@ -12,13 +12,13 @@
 //
 // Single-threaded: use it only inside the io_context that runs the operation under test.
 
+#include <boost/asio/steady_timer.hpp>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
-
-#include <boost/asio/steady_timer.hpp>
 
 #include "core/transport.h"
 #include "proto/client_frame.h"
@@ -52,6 +52,10 @@ class ScriptedTransport final : public ServerTransport {
   /// The answers of the next reconnects, in order; success once they run out.
   void on_reconnect(CoreResult<void> result) { reconnect_results_.push_back(std::move(result)); }
   void set_closed(bool closed) { closed_ = closed; }
+  /// Counts every send, recv and reconnect made while `busy()` holds (the core fixture: while its store has
+  /// a write batch open, which nothing may hold across a wait on the link).
+  void count_calls_while(std::function<bool()> busy) { busy_ = std::move(busy); }
+  std::size_t calls_while_busy() const { return calls_while_busy_; }
 
   // What happened.
   const std::vector<std::vector<std::uint8_t>>& sent_bytes() const { return sent_bytes_; }
@@ -72,6 +76,7 @@ class ScriptedTransport final : public ServerTransport {
 
  private:
   void wake();
+  void note_call(const char* name);
 
   std::deque<ScriptItem> inbound_;
   std::deque<std::vector<ScriptItem>> send_batches_;
@@ -83,6 +88,8 @@ class ScriptedTransport final : public ServerTransport {
   std::vector<std::vector<std::uint8_t>> sent_bytes_;
   std::vector<proto::ClientFrame> sent_frames_;
   std::size_t reconnects_ = 0;
+  std::function<bool()> busy_;
+  std::size_t calls_while_busy_ = 0;
   std::size_t recv_calls_ = 0;
   mutable std::vector<const char*> calls_;
 };
