@@ -61,6 +61,8 @@ std::string too_large_to_attach(const std::filesystem::path& path) {
 
 Result<std::optional<LookedAtFile>, std::string> look_at_dropped_file(const std::filesystem::path& path,
                                                                       std::uint64_t limit) {
+  // The system would read the path only up to a NUL and so look at another file: such a path names none.
+  if (path.native().find('\0') != std::string::npos) return unexpected(os_error_text(EINVAL));
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return unexpected(os_error_text(errno));
   if (!S_ISREG(st.st_mode)) return std::optional<LookedAtFile>();

@@ -39,7 +39,8 @@ struct LookedAtFile {
 };
 
 /// Looks at `path`, following links, without opening it: none when it is not a regular file; the system's
-/// text (os_error_text) when it cannot be looked at; the size text when it is over `limit`.
+/// text (os_error_text) when it cannot be looked at (EINVAL's for a path with a NUL in it); the size text
+/// when it is over `limit`.
 Result<std::optional<LookedAtFile>, std::string> look_at_dropped_file(
     const std::filesystem::path& path, std::uint64_t limit = kDroppedFileLimit);
 

@@ -226,6 +226,10 @@ TEST_F(FileCommands, DroppedFilesAreReadUpToTheLimit) {
   EXPECT_EQ(missing, (ReplyOutcome{false, "No such file or directory (os error 2)"}));
   fs::create_symlink(dir / "gone", dir / "dangling");
   EXPECT_EQ(shell_.invoke("read_dropped_file", R"({"path":)" + jstr((dir / "dangling").string()) + "}"), missing);
+  // A path with a NUL in it names no file: it is never cut short to the file before the NUL.
+  const std::string with_nul = (dir / "notes.MD").string() + std::string("\0.png", 5);
+  EXPECT_EQ(shell_.invoke("read_dropped_file", R"({"path":)" + jstr(with_nul) + "}"),
+            (ReplyOutcome{false, "Invalid argument (os error 22)"}));
   plant(dir / ".bashrc", "");
   EXPECT_EQ(shell_.invoke("read_dropped_file", R"({"path":)" + jstr((dir / ".bashrc").string()) + "}"),
             (ReplyOutcome{true, R"({"name":".bashrc","mime":"application/octet-stream","bytesB64":""})"}));
