@@ -136,7 +136,7 @@ CoreResult<void> restore_backup_into_profile(KeySources& src, const fs::path& ba
   auto stored = store_db_key(src, profile_id, contents->key);
   crypto::wipe_string(contents->key);
   if (!stored) {
-    remove_quietly(db_path);
+    remove_db_files(db_path);
     return unexpected(std::move(stored).error());
   }
   // A sidecar left from an earlier profile seals another key; the next key load writes one for this key.
