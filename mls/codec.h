@@ -64,6 +64,17 @@ class Writer {
     if (wipe_) secure_wipe(out_.data(), out_.size());
   }
 
+  /// Makes room for n more bytes at once, for a caller that knows what it will write.
+  void reserve(std::size_t n) {
+    if (wipe_) {
+      room(n);
+    } else {
+      out_.reserve(out_.size() + n);
+    }
+  }
+  /// The size of the varint length header of a vector of n bytes.
+  static constexpr std::size_t length_size(std::size_t n) { return n < 0x40 ? 1 : n < 0x4000 ? 2 : 4; }
+
   void u8(std::uint8_t v) {
     room(1);
     out_.push_back(v);

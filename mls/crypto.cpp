@@ -5,8 +5,9 @@
 #include <openssl/evp.h>
 #include <openssl/params.h>
 #include <openssl/rand.h>
-#include <unistd.h>
+#include <pthread.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,10 +25,6 @@ template <class T>
 using Owned = std::unique_ptr<T, CtxFree>;
 
 // Algorithms are fetched once; an implicit fetch on every call would dominate the cost of small inputs.
-const EVP_MD* sha256_md() {
-  static EVP_MD* md = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-  return md;
-}
 const EVP_CIPHER* aes128gcm() {
   static EVP_CIPHER* c = EVP_CIPHER_fetch(nullptr, "AES-128-GCM", nullptr);
   return c;
@@ -36,43 +33,6 @@ const EVP_CIPHER* aes128gcm() {
 [[noreturn]] void fatal(const char* what) {
   std::fprintf(stderr, "fatal: crypto backend failure in %s\n", what);
   std::abort();
-}
-
-// SHA-256 over the concatenation of up to three parts.
-void sha256_parts(BytesView a, BytesView b, std::uint8_t out[kHashLength]) {
-  thread_local Owned<EVP_MD_CTX> ctx(EVP_MD_CTX_new());
-  unsigned int len = 0;
-  if (!ctx || EVP_DigestInit_ex2(ctx.get(), sha256_md(), nullptr) != 1 ||
-      EVP_DigestUpdate(ctx.get(), a.data(), a.size()) != 1 ||
-      EVP_DigestUpdate(ctx.get(), b.data(), b.size()) != 1 || EVP_DigestFinal_ex(ctx.get(), out, &len) != 1)
-    fatal("SHA-256");
-}
-
-constexpr std::size_t kBlock = 64;
-
-// HMAC-SHA256 (RFC 2104) with the data given in parts, written on the digest directly so that each
-// call costs two hash passes and no algorithm lookup.
-void hmac_parts(BytesView key, BytesView d1, BytesView d2, std::uint8_t out[kHashLength]) {
-  std::uint8_t k[kBlock] = {};
-  if (key.size() > kBlock) {
-    sha256_parts(key, {}, k);
-  } else if (!key.empty()) {
-    std::memcpy(k, key.data(), key.size());
-  }
-  std::uint8_t pad[kBlock];
-  for (std::size_t i = 0; i < kBlock; ++i) pad[i] = k[i] ^ 0x36;
-  thread_local Owned<EVP_MD_CTX> ctx(EVP_MD_CTX_new());
-  std::uint8_t inner[kHashLength];
-  unsigned int len = 0;
-  if (!ctx || EVP_DigestInit_ex2(ctx.get(), sha256_md(), nullptr) != 1 ||
-      EVP_DigestUpdate(ctx.get(), pad, kBlock) != 1 || EVP_DigestUpdate(ctx.get(), d1.data(), d1.size()) != 1 ||
-      EVP_DigestUpdate(ctx.get(), d2.data(), d2.size()) != 1 || EVP_DigestFinal_ex(ctx.get(), inner, &len) != 1)
-    fatal("HMAC");
-  for (std::size_t i = 0; i < kBlock; ++i) pad[i] = k[i] ^ 0x5c;
-  sha256_parts(BytesView(pad, kBlock), BytesView(inner, kHashLength), out);
-  secure_wipe(k, sizeof k);
-  secure_wipe(pad, sizeof pad);
-  secure_wipe(inner, sizeof inner);
 }
 
 }  // namespace
@@ -84,44 +44,6 @@ void secure_wipe(void* p, std::size_t n) noexcept {
 bool constant_time_equal(BytesView a, BytesView b) noexcept {
   if (a.size() != b.size()) return false;
   return CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
-}
-
-Bytes sha256(BytesView data) {
-  Bytes out(kHashLength);
-  sha256_parts(data, {}, out.data());
-  return out;
-}
-
-Bytes hmac_sha256(BytesView key, BytesView data) {
-  Bytes out(kHashLength);
-  hmac_parts(key, data, {}, out.data());
-  return out;
-}
-
-SecretBytes hkdf_extract(BytesView salt, BytesView ikm) {
-  SecretBytes out(kHashLength);
-  hmac_parts(salt, ikm, {}, out.data());
-  return out;
-}
-
-Result<SecretBytes> hkdf_expand(BytesView prk, BytesView info, std::size_t length) {
-  if (length > 255 * kHashLength) return unexpected(Error::kOutputTooLong);
-  SecretBytes out;
-  out.reserve(length + kHashLength);
-  SecretBytes block;  // T(i-1) || info || i
-  std::uint8_t t[kHashLength];
-  std::size_t t_len = 0;
-  for (std::uint8_t i = 1; out.size() < length; ++i) {
-    block.assign(t, t + t_len);
-    block.insert(block.end(), info.begin(), info.end());
-    block.push_back(i);
-    hmac_parts(prk, block, {}, t);
-    t_len = kHashLength;
-    out.insert(out.end(), t, t + kHashLength);
-  }
-  secure_wipe(t, sizeof t);
-  out.resize(length);
-  return out;
 }
 
 Result<Bytes> aead_seal(BytesView key, BytesView nonce, BytesView aad, BytesView plaintext) {
@@ -167,20 +89,35 @@ Bytes random_bytes(std::size_t n) {
   return out;
 }
 
+namespace {
+// Counts the forks this process came through, so that a child never hands out what its parent's buffers
+// still hold; a child handler costs nothing per draw, where asking for the process id would be a system call.
+std::atomic<std::uint64_t> g_forks{0};
+std::uint64_t forks_seen() {
+  static const bool registered = [] {
+    if (pthread_atfork(nullptr, nullptr, [] { g_forks.fetch_add(1, std::memory_order_relaxed); }) != 0)
+      fatal("fork handler");
+    return true;
+  }();
+  (void)registered;
+  return g_forks.load(std::memory_order_relaxed);
+}
+}  // namespace
+
 void random_small(std::span<std::uint8_t> out) {
   struct Pool {
     std::uint8_t bytes[256];
     std::size_t used = sizeof bytes;
-    pid_t pid = 0;
+    std::uint64_t forks = 0;
     ~Pool() { secure_wipe(bytes, sizeof bytes); }
   };
   thread_local Pool pool;
   if (out.size() > kMaxSmallRandom) fatal("small random draw");
-  const pid_t pid = getpid();
-  if (pool.pid != pid || out.size() > sizeof pool.bytes - pool.used) {
+  const std::uint64_t forks = forks_seen();
+  if (pool.forks != forks || out.size() > sizeof pool.bytes - pool.used) {
     if (RAND_bytes(pool.bytes, sizeof pool.bytes) != 1) fatal("random source");
     pool.used = 0;
-    pool.pid = pid;
+    pool.forks = forks;
   }
   std::memcpy(out.data(), pool.bytes + pool.used, out.size());
   secure_wipe(pool.bytes + pool.used, out.size());

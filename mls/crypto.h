@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <span>
 
@@ -28,9 +29,28 @@ Bytes sha256(BytesView data);
 /// HMAC-SHA256; keys of any length.
 Bytes hmac_sha256(BytesView key, BytesView data);
 
+/// An HMAC-SHA256 key made ready once, for several MACs or expansions from one secret (a ratchet's key,
+/// nonce and next secret): each use costs two hash blocks fewer than keying anew. Wiped when it goes.
+class HmacKey {
+ public:
+  explicit HmacKey(BytesView key);
+  ~HmacKey();
+  HmacKey(const HmacKey&) = delete;
+  HmacKey& operator=(const HmacKey&) = delete;
+
+  /// The MAC of the concatenation of the parts, into out[0..32).
+  void mac(std::initializer_list<BytesView> parts, std::uint8_t* out) const;
+
+ private:
+  static constexpr std::size_t kStateSize = 112;  // the backend's SHA-256 state, checked where it is used
+  alignas(8) std::uint8_t inner_[kStateSize];
+  alignas(8) std::uint8_t outer_[kStateSize];
+};
+
 SecretBytes hkdf_extract(BytesView salt, BytesView ikm);
 /// HKDF-Expand with SHA-256, any info length; refuses output above 255 * 32 bytes.
 Result<SecretBytes> hkdf_expand(BytesView prk, BytesView info, std::size_t length);
+Result<SecretBytes> hkdf_expand(const HmacKey& prk, BytesView info, std::size_t length);
 
 /// AES-128-GCM; the output of seal is ciphertext || tag.
 Result<Bytes> aead_seal(BytesView key, BytesView nonce, BytesView aad, BytesView plaintext);

@@ -30,6 +30,15 @@ void write_tbs(Writer& w, WireFormat wire_format, const FramedContent& content, 
 
 constexpr std::string_view kContentLabel = "FramedContentTBS";
 
+// The room a writer of this content starts with: its application data and identifiers, and the framing
+// around them (the group context, a signature), so that a message's encoding is not copied again each
+// time its buffer grows. A proposal or a commit is not measured; its writer grows as it must.
+constexpr std::size_t kFramingRoom = 256;
+std::size_t framing_room(const FramedContent& content) {
+  const auto* data = std::get_if<ApplicationData>(&content.content);
+  return kFramingRoom + content.group_id.size() + content.authenticated_data.size() + (data ? data->data.size() : 0);
+}
+
 }  // namespace
 
 Result<AuthenticatedContent> sign_content(WireFormat wire_format, FramedContent content, const GroupContext& context,
@@ -37,6 +46,7 @@ Result<AuthenticatedContent> sign_content(WireFormat wire_format, FramedContent 
   if (wire_format != WireFormat::kPublicMessage && wire_format != WireFormat::kPrivateMessage)
     return unexpected(Error::kWrongWireFormat);
   Writer tbs;
+  tbs.reserve(framing_room(content));
   write_tbs(tbs, wire_format, content, context);
   auto sig = sign_with_label(key, kContentLabel, tbs.bytes());
   if (!sig) return unexpected(sig.error());
@@ -50,6 +60,7 @@ Result<AuthenticatedContent> sign_content(WireFormat wire_format, FramedContent 
 Result<VerifiedContent> verify_content(AuthenticatedContent content, const GroupContext& context,
                                        BytesView signature_key) {
   Writer tbs;
+  tbs.reserve(framing_room(content.content));
   write_tbs(tbs, content.wire_format, content.content, context);
   if (!verify_with_label(signature_key, kContentLabel, tbs.bytes(), content.auth.signature))
     return unexpected(Error::kBadSignature);
@@ -61,6 +72,7 @@ Result<VerifiedContent> verify_content(AuthenticatedContent content, const Group
 Bytes membership_tag(const AuthenticatedContent& content, const GroupContext& context, BytesView membership_key) {
   // struct { FramedContentTBS content_tbs; FramedContentAuthData auth; } AuthenticatedContentTBM;
   Writer tbm;
+  tbm.reserve(framing_room(content.content));
   write_tbs(tbm, WireFormat::kPublicMessage, content.content, context);
   write_auth_data(tbm, content.auth, content.content.content_type());
   return hmac_sha256(membership_key, tbm.bytes());
@@ -99,10 +111,12 @@ struct SenderData {
   std::array<std::uint8_t, kReuseGuardLength> reuse_guard{};
   MLS_TLS_FIELDS(leaf_index, generation, reuse_guard)
 };
+constexpr std::size_t kSenderDataSize = 4 + 4 + kReuseGuardLength;
 
 // struct { opaque group_id<V>; uint64 epoch; ContentType content_type; } SenderDataAAD;
 Bytes sender_data_aad(const Bytes& group_id, std::uint64_t epoch, ContentType type) {
   Writer w;
+  w.reserve(Writer::length_size(group_id.size()) + group_id.size() + 8 + 1);
   w.opaque(group_id);
   w.u64(epoch);
   tls_write(w, type);
@@ -113,6 +127,8 @@ Bytes sender_data_aad(const Bytes& group_id, std::uint64_t epoch, ContentType ty
 // PrivateMessageContentAAD;
 Bytes content_aad(const Bytes& group_id, std::uint64_t epoch, ContentType type, const Bytes& authenticated_data) {
   Writer w;
+  w.reserve(Writer::length_size(group_id.size()) + group_id.size() + 8 + 1 +
+            Writer::length_size(authenticated_data.size()) + authenticated_data.size());
   w.opaque(group_id);
   w.u64(epoch);
   tls_write(w, type);
@@ -139,6 +155,7 @@ Result<PrivateMessage> protect_private(const AuthenticatedContent& content, Secr
   // struct { select (content_type) {...}; FramedContentAuthData auth; opaque padding[length_of_padding]; }
   // PrivateMessageContent;
   Writer pt;
+  pt.reserve(framing_room(fc));
   write_content_body(pt, fc);
   write_auth_data(pt, content.auth, type);
   if (pt.bytes().size() > kMaxPrivateContent || padding > kMaxPrivateContent - pt.bytes().size())
@@ -165,7 +182,10 @@ Result<PrivateMessage> protect_private(const AuthenticatedContent& content, Secr
 
   auto sd_key = sender_data_key_nonce(sender_data_secret, out.ciphertext);
   if (!sd_key) return unexpected(sd_key.error());
-  auto sd = aead_seal(sd_key->key, sd_key->nonce, sender_data_aad(fc.group_id, fc.epoch, type), encode(sender));
+  Writer sender_data;
+  sender_data.reserve(kSenderDataSize);
+  tls_write(sender_data, sender);
+  auto sd = aead_seal(sd_key->key, sd_key->nonce, sender_data_aad(fc.group_id, fc.epoch, type), sender_data.bytes());
   if (!sd) return unexpected(sd.error());
   out.encrypted_sender_data = std::move(*sd);
   return out;

@@ -7,6 +7,11 @@ namespace {
 
 constexpr std::string_view kLabelPrefix = "MLS 1.0 ";
 
+std::size_t label_size(std::string_view label) {
+  const std::size_t n = kLabelPrefix.size() + label.size();
+  return Writer::length_size(n) + n;
+}
+
 void write_label(Writer& w, std::string_view label) {
   w.length(kLabelPrefix.size() + label.size());
   w.raw(as_bytes(kLabelPrefix));
@@ -15,32 +20,45 @@ void write_label(Writer& w, std::string_view label) {
 
 }  // namespace
 
-Result<SecretBytes> expand_with_label(BytesView secret, std::string_view label, BytesView context,
+Result<SecretBytes> expand_with_label(const HmacKey& secret, std::string_view label, BytesView context,
                                       std::size_t length) {
   // struct { uint16 length; opaque label<V>; opaque context<V>; } KDFLabel;
   if (length > 0xffff) return unexpected(Error::kOutputTooLong);
   Writer w;
+  w.reserve(2 + label_size(label) + Writer::length_size(context.size()) + context.size());
   w.u16(static_cast<std::uint16_t>(length));
   write_label(w, label);
   w.opaque(context);
   return hkdf_expand(secret, w.bytes(), length);
 }
 
+Result<SecretBytes> expand_with_label(BytesView secret, std::string_view label, BytesView context,
+                                      std::size_t length) {
+  if (length > 0xffff) return unexpected(Error::kOutputTooLong);
+  return expand_with_label(HmacKey(secret), label, context, length);
+}
+
 Result<SecretBytes> derive_secret(BytesView secret, std::string_view label) {
   return expand_with_label(secret, label, {}, kHashLength);
 }
 
-Result<SecretBytes> derive_tree_secret(BytesView secret, std::string_view label, std::uint32_t generation,
+Result<SecretBytes> derive_tree_secret(const HmacKey& secret, std::string_view label, std::uint32_t generation,
                                        std::size_t length) {
   const std::uint8_t g[4] = {static_cast<std::uint8_t>(generation >> 24), static_cast<std::uint8_t>(generation >> 16),
                              static_cast<std::uint8_t>(generation >> 8), static_cast<std::uint8_t>(generation)};
   return expand_with_label(secret, label, BytesView(g, 4), length);
 }
 
+Result<SecretBytes> derive_tree_secret(BytesView secret, std::string_view label, std::uint32_t generation,
+                                       std::size_t length) {
+  return derive_tree_secret(HmacKey(secret), label, generation, length);
+}
+
 namespace {
 // struct { opaque label<V>; opaque content<V>; } SignContent;
 Bytes sign_content(std::string_view label, BytesView content) {
   Writer w;
+  w.reserve(label_size(label) + Writer::length_size(content.size()) + content.size());
   write_label(w, label);
   w.opaque(content);
   return std::move(w).take();

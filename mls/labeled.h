@@ -14,10 +14,15 @@ namespace mls {
 
 Result<SecretBytes> expand_with_label(BytesView secret, std::string_view label, BytesView context,
                                       std::size_t length);
+/// The same from a secret keyed once, for several expansions of it.
+Result<SecretBytes> expand_with_label(const HmacKey& secret, std::string_view label, BytesView context,
+                                      std::size_t length);
 /// ExpandWithLabel(secret, label, "", Nh)
 Result<SecretBytes> derive_secret(BytesView secret, std::string_view label);
 /// ExpandWithLabel(secret, label, uint32 generation, length)
 Result<SecretBytes> derive_tree_secret(BytesView secret, std::string_view label, std::uint32_t generation,
+                                       std::size_t length);
+Result<SecretBytes> derive_tree_secret(const HmacKey& secret, std::string_view label, std::uint32_t generation,
                                        std::size_t length);
 
 Result<Bytes> sign_with_label(const SigningKey& key, std::string_view label, BytesView content);

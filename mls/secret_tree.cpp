@@ -7,28 +7,19 @@
 
 namespace mls {
 
-Result<KeyAndNonce> SenderRatchet::derive_current() const {
-  auto key = derive_tree_secret(secret_, "key", generation_, kAeadKeyLength);
-  if (!key) return unexpected(key.error());
-  auto nonce = derive_tree_secret(secret_, "nonce", generation_, kAeadNonceLength);
-  if (!nonce) return unexpected(nonce.error());
-  return KeyAndNonce{std::move(*key), std::move(*nonce), generation_};
-}
-
-Result<void> SenderRatchet::advance() {
+Result<KeyAndNonce> SenderRatchet::next() {
   if (generation_ == UINT32_MAX) return unexpected(Error::kGenerationTooFar);
-  auto next = derive_tree_secret(secret_, "secret", generation_, kHashLength);
+  const HmacKey secret(secret_);  // the key, the nonce and the next secret all expand this one
+  auto key = derive_tree_secret(secret, "key", generation_, kAeadKeyLength);
+  if (!key) return unexpected(key.error());
+  auto nonce = derive_tree_secret(secret, "nonce", generation_, kAeadNonceLength);
+  if (!nonce) return unexpected(nonce.error());
+  auto next = derive_tree_secret(secret, "secret", generation_, kHashLength);
   if (!next) return unexpected(next.error());
+  KeyAndNonce out{std::move(*key), std::move(*nonce), generation_};
   secret_ = std::move(*next);
   ++generation_;
-  return {};
-}
-
-Result<KeyAndNonce> SenderRatchet::next() {
-  auto current = derive_current();
-  if (!current) return current;
-  if (auto r = advance(); !r) return unexpected(r.error());
-  return current;
+  return out;
 }
 
 Result<KeyAndNonce> SenderRatchet::take(std::uint32_t generation, const RatchetConfig& config) {
@@ -41,10 +32,10 @@ Result<KeyAndNonce> SenderRatchet::take(std::uint32_t generation, const RatchetC
   }
   if (generation - generation_ > config.maximum_forward_distance) return unexpected(Error::kGenerationTooFar);
   while (generation_ < generation) {
-    auto skipped = derive_current();
+    auto skipped = next();
     if (!skipped) return unexpected(skipped.error());
-    skipped_.emplace(generation_, std::move(*skipped));
-    if (auto r = advance(); !r) return unexpected(r.error());
+    const std::uint32_t g = skipped->generation;
+    skipped_.emplace(g, std::move(*skipped));
   }
   auto out = next();
   if (!out) return out;
@@ -76,9 +67,10 @@ Result<SecretTree::LeafRatchets> SecretTree::derive_ratchets(
     const NodeIndex node = *it;
     const NodeIndex towards = *(it - 1);
     const NodeIndex left_child = *tree_math::left(node);
-    auto left = expand_with_label(secret, "tree", as_bytes("left"), kHashLength);
+    const HmacKey parent(secret);
+    auto left = expand_with_label(parent, "tree", as_bytes("left"), kHashLength);
     if (!left) return unexpected(left.error());
-    auto right = expand_with_label(secret, "tree", as_bytes("right"), kHashLength);
+    auto right = expand_with_label(parent, "tree", as_bytes("right"), kHashLength);
     if (!right) return unexpected(right.error());
     const bool go_left = towards == left_child;
     changes.emplace_back(go_left ? *tree_math::right(node) : left_child, go_left ? std::move(*right) : std::move(*left));
@@ -86,12 +78,13 @@ Result<SecretTree::LeafRatchets> SecretTree::derive_ratchets(
     secret = go_left ? std::move(*left) : std::move(*right);
   }
   LeafRatchets out;
+  const HmacKey leaf_secret(secret);
   if (!application_only_) {
-    auto handshake = expand_with_label(secret, "handshake", {}, kHashLength);
+    auto handshake = expand_with_label(leaf_secret, "handshake", {}, kHashLength);
     if (!handshake) return unexpected(handshake.error());
     out.handshake = SenderRatchet(std::move(*handshake));
   }
-  auto application = expand_with_label(secret, "application", {}, kHashLength);
+  auto application = expand_with_label(leaf_secret, "application", {}, kHashLength);
   if (!application) return unexpected(application.error());
   out.application = SenderRatchet(std::move(*application));
   changes.emplace_back(target, SecretBytes());
@@ -170,9 +163,10 @@ void SecretTree::forget_keys() {
 
 Result<KeyAndNonce> sender_data_key_nonce(BytesView sender_data_secret, BytesView ciphertext) {
   const BytesView sample = ciphertext.first(std::min(ciphertext.size(), kHashLength));
-  auto key = expand_with_label(sender_data_secret, "key", sample, kAeadKeyLength);
+  const HmacKey secret(sender_data_secret);
+  auto key = expand_with_label(secret, "key", sample, kAeadKeyLength);
   if (!key) return unexpected(key.error());
-  auto nonce = expand_with_label(sender_data_secret, "nonce", sample, kAeadNonceLength);
+  auto nonce = expand_with_label(secret, "nonce", sample, kAeadNonceLength);
   if (!nonce) return unexpected(nonce.error());
   return KeyAndNonce{std::move(*key), std::move(*nonce), 0};
 }

@@ -56,10 +56,6 @@ class SenderRatchet {
   SecretBytes secret_;
   std::uint32_t generation_ = 0;
   std::map<std::uint32_t, KeyAndNonce> skipped_;
-
- private:
-  Result<KeyAndNonce> derive_current() const;
-  Result<void> advance();
 };
 
 class SecretTree {

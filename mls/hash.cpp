@@ -1,0 +1,122 @@
+// SHA-256, HMAC-SHA256 and HKDF on OpenSSL's block-level SHA-256. OpenSSL 3 deprecates those functions in
+// favour of EVP, whose per-call dispatch costs as much as the compression itself for the one or two
+// blocks of a key derivation, and a message makes about ten of them (its ratchet's key, nonce and next
+// secret on either side, its sender data's key and nonce); so the hashing of this library stays on the
+// block functions, in this one file.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/crypto.h>
+#include <openssl/sha.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "mls/crypto.h"
+
+namespace mls {
+namespace {
+
+constexpr std::size_t kBlock = 64;
+
+[[noreturn]] void fatal() {
+  std::fprintf(stderr, "fatal: crypto backend failure in SHA-256\n");
+  std::abort();
+}
+
+// Wipes a hash state when it goes out of scope.
+struct ScopedState {
+  SHA256_CTX ctx;
+  ~ScopedState() { OPENSSL_cleanse(&ctx, sizeof ctx); }
+};
+
+void update(SHA256_CTX& ctx, std::initializer_list<BytesView> parts) {
+  for (BytesView part : parts)
+    if (SHA256_Update(&ctx, part.data(), part.size()) != 1) fatal();
+}
+
+void sha256_parts(std::initializer_list<BytesView> parts, std::uint8_t* out) {
+  ScopedState s;
+  if (SHA256_Init(&s.ctx) != 1) fatal();
+  update(s.ctx, parts);
+  if (SHA256_Final(out, &s.ctx) != 1) fatal();
+}
+
+}  // namespace
+
+HmacKey::HmacKey(BytesView key) {
+  static_assert(sizeof(SHA256_CTX) == kStateSize && alignof(SHA256_CTX) <= 8);
+  std::uint8_t k[kBlock] = {};
+  if (key.size() > kBlock) {
+    sha256_parts({key}, k);
+  } else if (!key.empty()) {
+    std::memcpy(k, key.data(), key.size());
+  }
+  std::uint8_t pad[kBlock];
+  ScopedState s;
+  for (std::size_t i = 0; i < kBlock; ++i) pad[i] = k[i] ^ 0x36;
+  if (SHA256_Init(&s.ctx) != 1 || SHA256_Update(&s.ctx, pad, kBlock) != 1) fatal();
+  std::memcpy(inner_, &s.ctx, kStateSize);
+  for (std::size_t i = 0; i < kBlock; ++i) pad[i] = k[i] ^ 0x5c;
+  if (SHA256_Init(&s.ctx) != 1 || SHA256_Update(&s.ctx, pad, kBlock) != 1) fatal();
+  std::memcpy(outer_, &s.ctx, kStateSize);
+  OPENSSL_cleanse(k, sizeof k);
+  OPENSSL_cleanse(pad, sizeof pad);
+}
+
+HmacKey::~HmacKey() {
+  OPENSSL_cleanse(inner_, sizeof inner_);
+  OPENSSL_cleanse(outer_, sizeof outer_);
+}
+
+void HmacKey::mac(std::initializer_list<BytesView> parts, std::uint8_t* out) const {
+  ScopedState s;
+  std::uint8_t inner[kHashLength];
+  std::memcpy(&s.ctx, inner_, kStateSize);
+  update(s.ctx, parts);
+  if (SHA256_Final(inner, &s.ctx) != 1) fatal();
+  std::memcpy(&s.ctx, outer_, kStateSize);
+  update(s.ctx, {BytesView(inner, kHashLength)});
+  if (SHA256_Final(out, &s.ctx) != 1) fatal();
+  OPENSSL_cleanse(inner, sizeof inner);
+}
+
+Bytes sha256(BytesView data) {
+  Bytes out(kHashLength);
+  sha256_parts({data}, out.data());
+  return out;
+}
+
+Bytes hmac_sha256(BytesView key, BytesView data) {
+  Bytes out(kHashLength);
+  HmacKey(key).mac({data}, out.data());
+  return out;
+}
+
+SecretBytes hkdf_extract(BytesView salt, BytesView ikm) {
+  SecretBytes out(kHashLength);
+  HmacKey(salt).mac({ikm}, out.data());
+  return out;
+}
+
+Result<SecretBytes> hkdf_expand(const HmacKey& prk, BytesView info, std::size_t length) {
+  if (length > 255 * kHashLength) return unexpected(Error::kOutputTooLong);
+  SecretBytes out(length);
+  std::uint8_t t[kHashLength];  // T(i) = HMAC(PRK, T(i-1) || info || i), with T(0) empty
+  for (std::size_t done = 0, i = 1; done < length; ++i) {
+    const std::uint8_t counter = static_cast<std::uint8_t>(i);
+    prk.mac({BytesView(t, i == 1 ? 0 : kHashLength), info, BytesView(&counter, 1)}, t);
+    const std::size_t n = std::min(kHashLength, length - done);
+    std::memcpy(out.data() + done, t, n);
+    done += n;
+  }
+  OPENSSL_cleanse(t, sizeof t);
+  return out;
+}
+
+Result<SecretBytes> hkdf_expand(BytesView prk, BytesView info, std::size_t length) {
+  if (length > 255 * kHashLength) return unexpected(Error::kOutputTooLong);
+  return hkdf_expand(HmacKey(prk), info, length);
+}
+
+}  // namespace mls
