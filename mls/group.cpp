@@ -500,7 +500,7 @@ Result<Group> Group::handle_commit(const MlsMessage& message, const PskStore& ps
     if (auto r = validate_leaf_node(commit.path->leaf_node, context_.group_id, committer); !r)
       return unexpected(r.error());
     if (auto r = check_leaf_replacement(*committer_leaf, commit.path->leaf_node); !r) return unexpected(r.error());
-    if (auto r = merge_path(next.tree_, committer, *commit.path, context_.group_id); !r) return unexpected(r.error());
+    if (auto r = merge_validated_path(next.tree_, committer, *commit.path); !r) return unexpected(r.error());
     // The path's new keys, the parents' as well as the leaf's, are held nowhere else in the tree.
     if (!next.tree_.keys_unique()) return unexpected(Error::kDuplicateLeafKey);
     if (auto r = check_capabilities(next.tree_, next.context_.extensions, {committer}); !r)

@@ -103,19 +103,31 @@ Result<void> encrypt_path(const RatchetTree& tree, LeafIndex sender, CreatedPath
   return {};
 }
 
-Result<void> merge_path(RatchetTree& tree, LeafIndex sender, const UpdatePath& path, BytesView group_id) {
+namespace {
+Result<void> merge_checked_path(RatchetTree& tree, LeafIndex sender, const UpdatePath& path,
+                                std::optional<BytesView> verify_in_group) {
   if (!tree.leaf(sender)) return unexpected(Error::kInvalidLeaf);
   const auto fdp = tree.filtered_direct_path(sender);
   if (fdp.size() != path.nodes.size()) return unexpected(Error::kBadPath);
   const LeafNode& leaf = path.leaf_node;
   if (leaf.leaf_node_source != LeafNodeSource::kCommit) return unexpected(Error::kBadPath);
-  if (!verify_leaf_node_signature(leaf, group_id, sender)) return unexpected(Error::kBadSignature);
+  if (verify_in_group && !verify_leaf_node_signature(leaf, *verify_in_group, sender))
+    return unexpected(Error::kBadSignature);
 
   for (auto p : tm::direct_path(tm::leaf_to_node(sender), tree.n_leaves())) tree.set_parent(p, std::nullopt);
   for (std::size_t i = 0; i < fdp.size(); ++i) tree.set_parent(fdp[i], ParentNode{path.nodes[i].encryption_key, {}, {}});
   if (tree.set_path_parent_hashes(sender) != leaf.parent_hash) return unexpected(Error::kBadParentHash);
   tree.set_leaf(sender, leaf);
   return {};
+}
+}  // namespace
+
+Result<void> merge_path(RatchetTree& tree, LeafIndex sender, const UpdatePath& path, BytesView group_id) {
+  return merge_checked_path(tree, sender, path, group_id);
+}
+
+Result<void> merge_validated_path(RatchetTree& tree, LeafIndex sender, const UpdatePath& path) {
+  return merge_checked_path(tree, sender, path, std::nullopt);
 }
 
 Result<SecretBytes> learn_path_from(const RatchetTree& tree, NodeIndex start, BytesView path_secret,

@@ -48,6 +48,9 @@ Result<void> encrypt_path(const RatchetTree& tree, LeafIndex sender, CreatedPath
 /// Applies a received UpdatePath to tree (the tree after the commit's proposals): checks its length, the
 /// leaf's signature and the parent-hash chain, and merges it.
 Result<void> merge_path(RatchetTree& tree, LeafIndex sender, const UpdatePath& path, BytesView group_id);
+/// The same for a path whose leaf node the caller has validated, its signature included
+/// (validate_leaf_node): the signature is not verified a second time.
+Result<void> merge_validated_path(RatchetTree& tree, LeafIndex sender, const UpdatePath& path);
 
 /// Decrypts the path secret meant for `self` and derives the commit secret, checking that every derived
 /// public key matches the merged tree; learns the new private keys.
