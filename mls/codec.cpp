@@ -4,15 +4,28 @@
 
 namespace mls {
 
-void Writer::length(std::size_t n) {
+std::size_t Writer::length_header(std::size_t n, std::uint8_t out[4]) {
   if (n < 0x40) {
-    u8(static_cast<std::uint8_t>(n));
-  } else if (n < 0x4000) {
-    u16(static_cast<std::uint16_t>(0x4000 | n));
-  } else {
-    // Callers never build a vector of 2^30 bytes or more; such a value would not decode anywhere.
-    u32(static_cast<std::uint32_t>(0x80000000u | std::min(n, kMaxVectorLength)));
+    out[0] = static_cast<std::uint8_t>(n);
+    return 1;
   }
+  if (n < 0x4000) {
+    out[0] = static_cast<std::uint8_t>(0x40 | (n >> 8));
+    out[1] = static_cast<std::uint8_t>(n);
+    return 2;
+  }
+  // Callers never build a vector of 2^30 bytes or more; such a value would not decode anywhere.
+  n = std::min(n, kMaxVectorLength);
+  out[0] = static_cast<std::uint8_t>(0x80 | (n >> 24));
+  out[1] = static_cast<std::uint8_t>(n >> 16);
+  out[2] = static_cast<std::uint8_t>(n >> 8);
+  out[3] = static_cast<std::uint8_t>(n);
+  return 4;
+}
+
+void Writer::length(std::size_t n) {
+  std::uint8_t header[4];
+  raw(BytesView(header, length_header(n, header)));
 }
 
 void Writer::grow_wiped(std::size_t n) {
@@ -24,21 +37,8 @@ void Writer::grow_wiped(std::size_t n) {
 }
 
 void Writer::end_vector(std::size_t mark) {
-  std::size_t n = out_.size() - mark;
   std::uint8_t header[4];
-  std::size_t h = 0;
-  if (n < 0x40) {
-    header[h++] = static_cast<std::uint8_t>(n);
-  } else if (n < 0x4000) {
-    header[h++] = static_cast<std::uint8_t>(0x40 | (n >> 8));
-    header[h++] = static_cast<std::uint8_t>(n);
-  } else {
-    n = std::min(n, kMaxVectorLength);
-    header[h++] = static_cast<std::uint8_t>(0x80 | (n >> 24));
-    header[h++] = static_cast<std::uint8_t>(n >> 16);
-    header[h++] = static_cast<std::uint8_t>(n >> 8);
-    header[h++] = static_cast<std::uint8_t>(n);
-  }
+  const std::size_t h = length_header(out_.size() - mark, header);
   room(h);
   out_.insert(out_.begin() + static_cast<std::ptrdiff_t>(mark), header, header + h);
 }

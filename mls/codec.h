@@ -74,6 +74,8 @@ class Writer {
   }
   /// The size of the varint length header of a vector of n bytes.
   static constexpr std::size_t length_size(std::size_t n) { return n < 0x40 ? 1 : n < 0x4000 ? 2 : 4; }
+  /// Writes that header into out, returning its size.
+  static std::size_t length_header(std::size_t n, std::uint8_t out[4]);
 
   void u8(std::uint8_t v) {
     room(1);

@@ -45,12 +45,31 @@ class HmacKey {
   static constexpr std::size_t kStateSize = 112;  // the backend's SHA-256 state, checked where it is used
   alignas(8) std::uint8_t inner_[kStateSize];
   alignas(8) std::uint8_t outer_[kStateSize];
+
+ public:
+  /// One MAC under the key, its data given part by part; wiped when it goes.
+  class Mac {
+   public:
+    explicit Mac(const HmacKey& key);
+    ~Mac();
+    Mac(const Mac&) = delete;
+    Mac& operator=(const Mac&) = delete;
+    void update(BytesView part);
+    /// The MAC of everything given, into out[0..32); nothing more may be given after it.
+    void finish(std::uint8_t* out);
+
+   private:
+    const HmacKey& key_;
+    alignas(8) std::uint8_t state_[kStateSize];
+  };
 };
 
 SecretBytes hkdf_extract(BytesView salt, BytesView ikm);
 /// HKDF-Expand with SHA-256, any info length; refuses output above 255 * 32 bytes.
 Result<SecretBytes> hkdf_expand(BytesView prk, BytesView info, std::size_t length);
 Result<SecretBytes> hkdf_expand(const HmacKey& prk, BytesView info, std::size_t length);
+/// The same with the info given in parts, not copied together.
+Result<SecretBytes> hkdf_expand(const HmacKey& prk, std::initializer_list<BytesView> info, std::size_t length);
 
 /// AES-128-GCM; the output of seal is ciphertext || tag.
 Result<Bytes> aead_seal(BytesView key, BytesView nonce, BytesView aad, BytesView plaintext);

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "mls/crypto.h"
 
@@ -69,16 +70,29 @@ HmacKey::~HmacKey() {
   OPENSSL_cleanse(outer_, sizeof outer_);
 }
 
-void HmacKey::mac(std::initializer_list<BytesView> parts, std::uint8_t* out) const {
-  ScopedState s;
+HmacKey::Mac::Mac(const HmacKey& key) : key_(key) { std::memcpy(state_, key.inner_, kStateSize); }
+
+HmacKey::Mac::~Mac() { OPENSSL_cleanse(state_, sizeof state_); }
+
+void HmacKey::Mac::update(BytesView part) {
+  SHA256_CTX* ctx = std::launder(reinterpret_cast<SHA256_CTX*>(state_));
+  if (SHA256_Update(ctx, part.data(), part.size()) != 1) fatal();
+}
+
+void HmacKey::Mac::finish(std::uint8_t* out) {
+  SHA256_CTX* ctx = std::launder(reinterpret_cast<SHA256_CTX*>(state_));
   std::uint8_t inner[kHashLength];
-  std::memcpy(&s.ctx, inner_, kStateSize);
-  update(s.ctx, parts);
-  if (SHA256_Final(inner, &s.ctx) != 1) fatal();
-  std::memcpy(&s.ctx, outer_, kStateSize);
-  update(s.ctx, {BytesView(inner, kHashLength)});
-  if (SHA256_Final(out, &s.ctx) != 1) fatal();
+  if (SHA256_Final(inner, ctx) != 1) fatal();
+  std::memcpy(state_, key_.outer_, kStateSize);
+  update(BytesView(inner, kHashLength));
+  if (SHA256_Final(out, ctx) != 1) fatal();
   OPENSSL_cleanse(inner, sizeof inner);
+}
+
+void HmacKey::mac(std::initializer_list<BytesView> parts, std::uint8_t* out) const {
+  Mac m(*this);
+  for (BytesView part : parts) m.update(part);
+  m.finish(out);
 }
 
 Bytes sha256(BytesView data) {
@@ -99,19 +113,27 @@ SecretBytes hkdf_extract(BytesView salt, BytesView ikm) {
   return out;
 }
 
-Result<SecretBytes> hkdf_expand(const HmacKey& prk, BytesView info, std::size_t length) {
+Result<SecretBytes> hkdf_expand(const HmacKey& prk, std::initializer_list<BytesView> info, std::size_t length) {
   if (length > 255 * kHashLength) return unexpected(Error::kOutputTooLong);
   SecretBytes out(length);
   std::uint8_t t[kHashLength];  // T(i) = HMAC(PRK, T(i-1) || info || i), with T(0) empty
   for (std::size_t done = 0, i = 1; done < length; ++i) {
+    HmacKey::Mac m(prk);
+    if (i > 1) m.update(BytesView(t, kHashLength));
+    for (BytesView part : info) m.update(part);
     const std::uint8_t counter = static_cast<std::uint8_t>(i);
-    prk.mac({BytesView(t, i == 1 ? 0 : kHashLength), info, BytesView(&counter, 1)}, t);
+    m.update(BytesView(&counter, 1));
+    m.finish(t);
     const std::size_t n = std::min(kHashLength, length - done);
     std::memcpy(out.data() + done, t, n);
     done += n;
   }
   OPENSSL_cleanse(t, sizeof t);
   return out;
+}
+
+Result<SecretBytes> hkdf_expand(const HmacKey& prk, BytesView info, std::size_t length) {
+  return hkdf_expand(prk, {info}, length);
 }
 
 Result<SecretBytes> hkdf_expand(BytesView prk, BytesView info, std::size_t length) {

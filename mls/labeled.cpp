@@ -22,14 +22,16 @@ void write_label(Writer& w, std::string_view label) {
 
 Result<SecretBytes> expand_with_label(const HmacKey& secret, std::string_view label, BytesView context,
                                       std::size_t length) {
-  // struct { uint16 length; opaque label<V>; opaque context<V>; } KDFLabel;
+  // struct { uint16 length; opaque label<V>; opaque context<V>; } KDFLabel, hashed from its parts
   if (length > 0xffff) return unexpected(Error::kOutputTooLong);
-  Writer w;
-  w.reserve(2 + label_size(label) + Writer::length_size(context.size()) + context.size());
-  w.u16(static_cast<std::uint16_t>(length));
-  write_label(w, label);
-  w.opaque(context);
-  return hkdf_expand(secret, w.bytes(), length);
+  const std::uint8_t out_length[2] = {static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)};
+  std::uint8_t label_header[4], context_header[4];
+  const std::size_t label_header_size = Writer::length_header(kLabelPrefix.size() + label.size(), label_header);
+  const std::size_t context_header_size = Writer::length_header(context.size(), context_header);
+  return hkdf_expand(secret,
+                     {BytesView(out_length, 2), BytesView(label_header, label_header_size), as_bytes(kLabelPrefix),
+                      as_bytes(label), BytesView(context_header, context_header_size), context},
+                     length);
 }
 
 Result<SecretBytes> expand_with_label(BytesView secret, std::string_view label, BytesView context,
