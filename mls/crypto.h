@@ -43,8 +43,6 @@ class HmacKey {
 
  private:
   static constexpr std::size_t kStateSize = 112;  // the backend's SHA-256 state, checked where it is used
-  alignas(8) std::uint8_t inner_[kStateSize];
-  alignas(8) std::uint8_t outer_[kStateSize];
 
  public:
   /// One MAC under the key, its data given part by part; wiped when it goes.
@@ -62,6 +60,10 @@ class HmacKey {
     const HmacKey& key_;
     alignas(8) std::uint8_t state_[kStateSize];
   };
+
+ private:
+  alignas(8) std::uint8_t inner_[kStateSize];
+  alignas(8) std::uint8_t outer_[kStateSize];
 };
 
 SecretBytes hkdf_extract(BytesView salt, BytesView ikm);
