@@ -224,17 +224,27 @@ struct StateCodec {
   // one whose key it does not hold; every one when `all`.
   static Result<void> write_ratchets(const SecretTree& t, std::uint64_t epoch, const Bytes& id, Storage& s,
                                      const std::set<Bytes>* stored, bool all) {
-    for (LeafIndex leaf = 0; leaf < t.leaves_.size(); ++leaf) {
+    auto write = [&](LeafIndex leaf, bool handshake, const Bytes& key) -> Result<void> {
       const auto& ratchets = t.leaves_[leaf];
-      if (!ratchets) continue;
+      return write_record(s, kRatchetLabel, key, from(handshake ? ratchets->handshake : ratchets->application));
+    };
+    if (!all && stored == nullptr) {
+      // Only the ratchets that moved, in the same order as below, without a walk over every leaf: a message
+      // in a large group moves one or two.
+      for (const auto& [leaf, handshake] : t.unsaved_ratchets_) {
+        if (leaf >= t.leaves_.size() || !t.leaves_[leaf] || (handshake && t.application_only_)) continue;
+        if (auto r = write(leaf, handshake, ratchet_key(id, epoch, leaf, handshake)); !r) return r;
+      }
+      return {};
+    }
+    for (LeafIndex leaf = 0; leaf < t.leaves_.size(); ++leaf) {
+      if (!t.leaves_[leaf]) continue;
       for (bool handshake : {false, true}) {
         if (handshake && t.application_only_) continue;
         const Bytes key = ratchet_key(id, epoch, leaf, handshake);
-        const bool write = all || t.unsaved_ratchets_.contains({leaf, handshake}) || (stored && !stored->contains(key));
-        if (!write) continue;
-        if (auto r = write_record(s, kRatchetLabel, key, from(handshake ? ratchets->handshake : ratchets->application));
-            !r)
-          return r;
+        const bool moved = all || t.unsaved_ratchets_.contains({leaf, handshake}) || (stored && !stored->contains(key));
+        if (!moved) continue;
+        if (auto r = write(leaf, handshake, key); !r) return r;
       }
     }
     return {};
