@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string_view>
 
 namespace velnor::desktop {
@@ -96,26 +97,18 @@ constexpr std::string_view kOffTheMainThread[] = {
 TEST(ProgramCommands, TheTableHoldsEveryCommandOfTheInterfaceWhereItRuns) {
   auto table = shell::CommandTable::build(program_command_areas());
   ASSERT_TRUE(table) << table.error();
-  for (std::string_view name : kOnTheMainThread) {
-    const shell::CommandRow* row = table->find(name);
-    ASSERT_NE(row, nullptr) << name;
-    EXPECT_EQ(row->runs, shell::Runs::Main) << name;
-  }
-  for (std::string_view name : kOwnPageCommands) {
-    const shell::CommandRow* row = table->find(name);
-    ASSERT_NE(row, nullptr) << name;
-    EXPECT_EQ(row->runs, shell::Runs::Main) << name;
-  }
-  for (std::string_view name : kSwitchesOnTheBlockingPool) {
-    const shell::CommandRow* row = table->find(name);
-    ASSERT_NE(row, nullptr) << name;
-    EXPECT_EQ(row->runs, shell::Runs::Blocking) << name;
-  }
-  for (std::string_view name : kOffTheMainThread) {
-    const shell::CommandRow* row = table->find(name);
-    ASSERT_NE(row, nullptr) << name;
-    EXPECT_NE(row->runs, shell::Runs::Main) << name;
-  }
+  // Every name of a list is in the table, on a thread its kind allows.
+  auto expect_rows = [&](std::span<const std::string_view> names, auto runs_where_expected) {
+    for (std::string_view name : names) {
+      const shell::CommandRow* row = table->find(name);
+      ASSERT_NE(row, nullptr) << name;
+      EXPECT_TRUE(runs_where_expected(row->runs)) << name;
+    }
+  };
+  expect_rows(kOnTheMainThread, [](shell::Runs r) { return r == shell::Runs::Main; });
+  expect_rows(kOwnPageCommands, [](shell::Runs r) { return r == shell::Runs::Main; });
+  expect_rows(kSwitchesOnTheBlockingPool, [](shell::Runs r) { return r == shell::Runs::Blocking; });
+  expect_rows(kOffTheMainThread, [](shell::Runs r) { return r != shell::Runs::Main; });
   EXPECT_EQ(table->size(), std::size(kOnTheMainThread) + std::size(kSwitchesOnTheBlockingPool) +
                                std::size(kOffTheMainThread) + std::size(kOwnPageCommands));
 }
