@@ -39,6 +39,7 @@ struct ResolvedProposal {
 struct AppliedProposals {
   std::set<LeafIndex> new_members;
   std::vector<std::pair<LeafIndex, KeyPackage>> added;
+  std::vector<LeafIndex> changed;  // leaves replaced or added
   std::vector<PreSharedKeyId> psks;
   std::optional<std::vector<Extension>> extensions;
   bool path_required = false;
@@ -109,7 +110,7 @@ Result<AppliedProposals> apply_proposals(RatchetTree& tree, const std::vector<Re
       out.extensions = gce->extensions;
     }
   }
-  std::vector<LeafIndex> changed;  // leaves replaced or added
+  std::vector<LeafIndex>& changed = out.changed;
   for (const auto& p : list)
     if (const auto* u = std::get_if<Update>(&p.proposal.value)) {
       if (auto r = tree.update_leaf(p.sender.index, u->leaf_node); !r) return unexpected(r.error());
@@ -175,6 +176,35 @@ void Group::become_inactive() {
   keys_.nodes.clear();
 }
 
+LeafSignatureKeys::LeafSignatureKeys(const std::vector<Bytes>& keys) {
+  std::size_t bytes = 0;
+  for (const Bytes& k : keys) bytes += k.size();
+  reserve(keys.size(), bytes);
+  for (const Bytes& k : keys) append(k);
+}
+
+void LeafSignatureKeys::reserve(std::size_t leaves, std::size_t bytes) {
+  ends_.reserve(leaves);
+  bytes_.reserve(bytes);
+}
+
+void LeafSignatureKeys::append(BytesView key) {
+  bytes_.insert(bytes_.end(), key.begin(), key.end());
+  ends_.push_back(bytes_.size());
+}
+
+BytesView LeafSignatureKeys::operator[](std::size_t leaf) const {
+  const std::size_t begin = leaf == 0 ? 0 : ends_[leaf - 1];
+  return BytesView(bytes_).subspan(begin, ends_[leaf] - begin);
+}
+
+std::vector<Bytes> LeafSignatureKeys::to_vector() const {
+  std::vector<Bytes> out;
+  out.reserve(size());
+  for (std::size_t l = 0; l < size(); ++l) out.push_back(to_bytes((*this)[l]));
+  return out;
+}
+
 BytesView Group::past_signature_key(LeafIndex leaf) const {
   if (!past_ || !past_->signature_keys || leaf >= past_->signature_keys->size()) return {};
   return (*past_->signature_keys)[leaf];
@@ -198,9 +228,28 @@ void Group::mark_saved() {
   queue_unsaved_ = false;
 }
 
+Group Group::successor() const {
+  Group next;
+  next.config_ = config_;
+  next.context_ = context_;
+  next.tree_ = tree_;
+  next.own_leaf_ = own_leaf_;
+  next.signer_ = signer_;
+  next.keys_ = keys_;
+  next.interim_transcript_hash_ = interim_transcript_hash_;
+  next.resumption_psks_ = resumption_psks_;
+  next.own_leaf_template_ = own_leaf_template_;
+  next.active_ = active_;
+  return next;
+}
+
 PastEpoch Group::past_epoch() const {
-  auto keys = std::make_shared<std::vector<Bytes>>(tree_.n_leaves());
-  for (LeafIndex l : tree_.members()) (*keys)[l] = tree_.leaf(l)->signature_key;
+  auto keys = std::make_shared<LeafSignatureKeys>();
+  keys->reserve(tree_.n_leaves(), std::size_t{tree_.n_leaves()} * kSignatureKeyLength);
+  for (LeafIndex l = 0; l < tree_.n_leaves(); ++l) {
+    const LeafNode* leaf = tree_.leaf(l);
+    keys->append(leaf ? BytesView(leaf->signature_key) : BytesView());
+  }
   PastEpoch past{context_.epoch, context_, std::move(keys), secret_tree_, secrets_.sender_data_secret};
   past.secret_tree.keep_application_only();
   return past;
@@ -375,11 +424,11 @@ Result<ReceivedApplicationMessage> Group::unprotect(const MlsMessage& message) {
   auto opened = open_private(*pm, st, sds);
   if (!opened) return unexpected(opened.error());
   const LeafIndex sender = opened->content.content.sender.index;
-  const Bytes* key = nullptr;
+  std::optional<BytesView> key;
   if (current) {
-    if (const LeafNode* leaf = tree_.leaf(sender)) key = &leaf->signature_key;
-  } else if (!past_signature_key(sender).empty()) {
-    key = &(*past_->signature_keys)[sender];
+    if (const LeafNode* leaf = tree_.leaf(sender)) key = leaf->signature_key;
+  } else if (BytesView past = past_signature_key(sender); !past.empty()) {
+    key = past;
   }
   if (!key) return unexpected(Error::kInvalidLeaf);
   auto verified = verify_content(std::move(opened->content), current ? context_ : past_->context, *key);
@@ -484,7 +533,7 @@ Result<Group> Group::handle_commit(const MlsMessage& message, const PskStore& ps
     if (it == proposals_.end()) return unexpected(Error::kUnknownProposal);
     list.push_back({it->proposal, it->sender});
   }
-  Group next = *this;
+  Group next = successor();
   auto applied = apply_proposals(next.tree_, list, committer, own_leaf_, context_, now_seconds);
   if (!applied) return unexpected(applied.error());
   if (applied->path_required && !commit.path) return unexpected(Error::kPathRequired);
@@ -501,8 +550,12 @@ Result<Group> Group::handle_commit(const MlsMessage& message, const PskStore& ps
       return unexpected(r.error());
     if (auto r = check_leaf_replacement(*committer_leaf, commit.path->leaf_node); !r) return unexpected(r.error());
     if (auto r = merge_validated_path(next.tree_, committer, *commit.path); !r) return unexpected(r.error());
-    // The path's new keys, the parents' as well as the leaf's, are held nowhere else in the tree.
-    if (!next.tree_.keys_unique()) return unexpected(Error::kDuplicateLeafKey);
+    // The path's new keys, the parents' as well as the leaf's, are held nowhere else in the tree, nor are
+    // the keys of the leaves the proposals added or replaced (checked against the other leaves already).
+    std::vector<NodeIndex> changed = tm::direct_path(tm::leaf_to_node(committer), next.tree_.n_leaves());
+    changed.push_back(tm::leaf_to_node(committer));
+    for (LeafIndex l : applied->changed) changed.push_back(tm::leaf_to_node(l));
+    if (!next.tree_.keys_unique_at(changed)) return unexpected(Error::kDuplicateLeafKey);
     if (auto r = check_capabilities(next.tree_, next.context_.extensions, {committer}); !r)
       return unexpected(r.error());
     next.context_.tree_hash = next.tree_.tree_hash();
@@ -533,7 +586,7 @@ Result<Group> Group::handle_commit(const MlsMessage& message, const PskStore& ps
 
 Result<CreatedCommit> Group::commit(const CommitOptions& options, const PskStore& psks, std::uint64_t now_seconds) {
   if (!active_) return unexpected(Error::kGroupInactive);
-  auto next = std::make_shared<Group>(*this);
+  auto next = std::make_shared<Group>(successor());
   std::vector<ResolvedProposal> list;
   Commit commit;
   for (const auto& q : proposals_) {

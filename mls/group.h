@@ -59,13 +59,30 @@ struct EpochKeys {
   bool operator==(const EpochKeys&) const = default;
 };
 
+/// Members' signature keys by leaf index, in one buffer (a blank leaf's is empty): a large group's keys are
+/// kept with each epoch, so they take two allocations rather than one per member.
+class LeafSignatureKeys {
+ public:
+  LeafSignatureKeys() = default;
+  explicit LeafSignatureKeys(const std::vector<Bytes>& keys);
+  void reserve(std::size_t leaves, std::size_t bytes);
+  void append(BytesView key);
+  std::size_t size() const { return ends_.size(); }
+  BytesView operator[](std::size_t leaf) const;
+  std::vector<Bytes> to_vector() const;
+
+ private:
+  Bytes bytes_;
+  std::vector<std::size_t> ends_;  // where each leaf's key ends in bytes_
+};
+
 /// The past epoch a member keeps, to read late application messages: their keys (the application ratchets
 /// alone), the sender data secret, and what verifies their signatures.
 struct PastEpoch {
   std::uint64_t epoch = 0;
   GroupContext context;
   // By leaf index, empty where the leaf was blank; never changed once made, so copies of a group share it.
-  std::shared_ptr<const std::vector<Bytes>> signature_keys;
+  std::shared_ptr<const LeafSignatureKeys> signature_keys;
   SecretTree secret_tree;
   SecretBytes sender_data_secret;
 };
@@ -206,7 +223,12 @@ class Group {
   void become_inactive();
   /// What this epoch leaves behind when the next one starts.
   PastEpoch past_epoch() const;
+  /// The state a commit builds the next epoch from: a copy of this one without what the next epoch
+  /// replaces (this epoch's secrets and secret tree, the epoch before it, the proposal queue), so that a
+  /// large group's secret trees are not copied only to be dropped.
+  Group successor() const;
 
+  // A member added here is copied by successor() unless the next epoch replaces it.
   GroupConfig config_;
   GroupContext context_;
   RatchetTree tree_;

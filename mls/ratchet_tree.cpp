@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <string_view>
 #include <unordered_set>
 
@@ -327,6 +328,55 @@ bool RatchetTree::leaf_keys_unique(LeafIndex l) const {
     const LeafNode* o = leaf(other);
     if (o && (o->signature_key == subject->signature_key || o->encryption_key == subject->encryption_key))
       return false;
+  }
+  return true;
+}
+
+namespace {
+// A key with its first bytes packed into one word, so that a pass over the tree compares words and looks at
+// the whole key only where the words agree.
+struct KeyProbe {
+  NodeIndex node;
+  std::uint64_t head;
+  const Bytes* key;
+};
+
+std::uint64_t key_head(const Bytes& key) {
+  std::uint64_t head = 0;
+  if (!key.empty()) std::memcpy(&head, key.data(), std::min<std::size_t>(key.size(), 7));
+  return head | (std::uint64_t{key.size() & 0xFF} << 56);
+}
+
+bool held_by(const std::vector<KeyProbe>& probes, NodeIndex n, const Bytes& key) {
+  const std::uint64_t head = key_head(key);
+  for (const KeyProbe& p : probes)
+    if (p.head == head && p.node != n && *p.key == key) return true;
+  return false;
+}
+}  // namespace
+
+bool RatchetTree::keys_unique_at(const std::vector<NodeIndex>& changed) const {
+  std::vector<KeyProbe> signature_keys;
+  std::vector<KeyProbe> encryption_keys;
+  for (NodeIndex c : changed) {
+    if (c >= nodes_.size() || !nodes_[c]) continue;
+    if (const auto* leaf = std::get_if<LeafNode>(&nodes_[c]->value)) {
+      signature_keys.push_back({c, key_head(leaf->signature_key), &leaf->signature_key});
+      encryption_keys.push_back({c, key_head(leaf->encryption_key), &leaf->encryption_key});
+    } else {
+      const Bytes& key = std::get<ParentNode>(nodes_[c]->value).encryption_key;
+      encryption_keys.push_back({c, key_head(key), &key});
+    }
+  }
+  if (encryption_keys.empty()) return true;
+  for (NodeIndex n = 0; n < nodes_.size(); ++n) {
+    if (!nodes_[n]) continue;
+    if (const auto* leaf = std::get_if<LeafNode>(&nodes_[n]->value)) {
+      if (held_by(encryption_keys, n, leaf->encryption_key) || held_by(signature_keys, n, leaf->signature_key))
+        return false;
+    } else if (held_by(encryption_keys, n, std::get<ParentNode>(nodes_[n]->value).encryption_key)) {
+      return false;
+    }
   }
   return true;
 }

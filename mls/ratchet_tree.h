@@ -81,6 +81,10 @@ class RatchetTree {
   /// Member l's signature key and encryption key appear at no other member (for a leaf a commit adds or
   /// replaces; the rest of the tree is already known to be unique).
   bool leaf_keys_unique(LeafIndex l) const;
+  /// The keys of the given nodes (signature keys of leaves, encryption keys of every non-blank node) appear
+  /// at no other node: the check after a commit changes those nodes, the rest of the tree being already
+  /// known to be unique. One pass over the tree, where keys_unique hashes every key.
+  bool keys_unique_at(const std::vector<NodeIndex>& changed) const;
 
   /// Computes and sets the parent hashes along a leaf's filtered direct path, from the root down, as a
   /// commit's sender does; returns the parent hash its leaf node must carry.

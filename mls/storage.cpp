@@ -303,7 +303,7 @@ struct StateCodec {
     for (auto* f : secret_fields(copy)) secrets.values.push_back(*f);
     if (g.past_)
       secrets.past = PastKeys{g.past_->epoch, g.past_->context,
-                              g.past_->signature_keys ? *g.past_->signature_keys : std::vector<Bytes>{},
+                              g.past_->signature_keys ? g.past_->signature_keys->to_vector() : std::vector<Bytes>{},
                               g.past_->sender_data_secret};
     std::vector<NodeKey> keys;
     for (const auto& [n, kp] : g.keys_.nodes) keys.push_back({n, kp.private_key, kp.public_key});
@@ -445,7 +445,7 @@ struct StateCodec {
       auto past_tree = tree(s, id, *messages->past, allowance);
       if (!past_tree) return unexpected(past_tree.error());
       g.past_ = PastEpoch{past.epoch, std::move(past.context),
-                          std::make_shared<const std::vector<Bytes>>(std::move(past.signature_keys)), std::move(*past_tree),
+                          std::make_shared<const LeafSignatureKeys>(past.signature_keys), std::move(*past_tree),
                           std::move(past.sender_data_secret)};
     }
     for (auto& k : *keys) g.keys_.nodes[k.node] = KemKeyPair{std::move(k.private_key), std::move(k.public_key)};

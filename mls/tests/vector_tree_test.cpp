@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "mls/codec.h"
 #include "mls/ratchet_tree.h"
 #include "mls/tests/vectors.h"
@@ -76,6 +78,52 @@ TEST(RatchetTree, ChangesThroughMutableNodesStayInTheirCopy) {
     EXPECT_FALSE(copy.tree_hash() == hash);
     EXPECT_FALSE(copy == original);
   });
+}
+
+TEST(RatchetTree, KeysUniqueAtFindsAChangedNodesKeysAnywhereInTheTree) {
+  const auto key = [](int b) { return Bytes(32, static_cast<std::uint8_t>(b)); };
+  struct Case {
+    const char* what;
+    std::function<void(RatchetTree&)> change;
+    std::vector<NodeIndex> changed;
+    bool unique;
+  } cases[] = {
+      {"every key distinct", [](RatchetTree&) {}, {0, 1, 3}, true},
+      {"a leaf's encryption key at a parent", [&](RatchetTree& t) { t.mutable_leaf(2)->encryption_key = key(0x11); },
+       {4}, false},
+      {"a parent's key at a leaf", [&](RatchetTree& t) { t.mutable_parent(3)->encryption_key = key(0x16); }, {3},
+       false},
+      {"a signature key at another leaf", [&](RatchetTree& t) { t.mutable_leaf(0)->signature_key = key(0x46); }, {0},
+       false},
+      {"a signature key equal to an encryption key", [&](RatchetTree& t) { t.mutable_leaf(0)->signature_key = key(0x12); },
+       {0}, true},
+      {"two changed nodes alike", [&](RatchetTree& t) { t.mutable_parent(1)->encryption_key = key(0x13); }, {1, 3},
+       false},
+      {"a key of another length", [&](RatchetTree& t) { t.mutable_parent(5)->encryption_key = Bytes(33, 0x11); }, {5},
+       true},
+      {"a blank node", [&](RatchetTree& t) { t.set_parent(5, std::nullopt); }, {5}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Four leaves and the three parents above them.
+    RatchetTreeNodes nodes;
+    for (NodeIndex n = 0; n < 7; ++n) {
+      if (n % 2 == 0) {
+        LeafNode leaf;
+        leaf.encryption_key = key(0x10 + static_cast<int>(n));
+        leaf.signature_key = key(0x40 + static_cast<int>(n));
+        nodes.push_back(Node{leaf});
+      } else {
+        ParentNode parent;
+        parent.encryption_key = key(0x10 + static_cast<int>(n));
+        nodes.push_back(Node{parent});
+      }
+    }
+    RatchetTree tree = RatchetTree::from_nodes(nodes).value();
+    c.change(tree);
+    EXPECT_EQ(tree.keys_unique_at(c.changed), c.unique);
+    EXPECT_EQ(tree.keys_unique(), c.unique);
+  }
 }
 
 TEST(RatchetTree, RefusesMalformedNodeLists) {
