@@ -2,9 +2,17 @@
 # flavour their own files are compiled unoptimised (the libraries under test stay at -O1): most of a test
 # file's compile is code generation for the inline functions of the headers it includes, and the tests
 # spend their time in the libraries. Their globals get no redzones (VELNOR_PLAIN_GLOBALS, CMakeLists.txt).
+#
+# GCC 12 at -O1 and above warns that the strings of a table of test cases (an array of aggregates, as the
+# command tests build) "may be used uninitialized" in the clean-up it generates for a table whose building
+# throws half-way: hundreds of false reports that would hide a true one. The test code is built without
+# that warning; the product's code keeps it, and clang checks the tests too.
 function(velnor_test_code target)
   if(VELNOR_SANITIZE)
     target_compile_options(${target} PRIVATE -O0 ${VELNOR_PLAIN_GLOBALS})
+  endif()
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
   endif()
 endfunction()
 
