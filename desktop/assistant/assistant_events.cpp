@@ -52,12 +52,24 @@ struct EventBodyBuilder {
     body.set("conversation", std::move(c));
   }
 
-  void actor(const std::string& user) {
+  void actor(const std::string& user) { body.set("actor", actor_object(user)); }
+
+  // A message's sender: the name with the mark of whether an attested device vouches for it, and the
+  // caution beside a name that only the server gave.
+  void message_sender(const WireMessage& m) {
+    Value a = actor_object(m.sender_user);
+    a.set("unverified", m.unverified);
+    if (m.unverified) a.set("caution", kUnverifiedSenderCaution);
+    body.set("actor", std::move(a));
+  }
+
+ private:
+  Value actor_object(const std::string& user) const {
     Value a = Value::object();
     a.set("user", user);
     // Until the user is known, nobody counts as them.
     a.set("isYou", !directory.self_user_id.empty() && user == directory.self_user_id);
-    body.set("actor", std::move(a));
+    return a;
   }
 };
 
@@ -65,7 +77,7 @@ void message_core_event_body(EventBodyBuilder& b, std::string_view kind, const C
   const WireMessage& m = event.message;
   b.at(m.sent_at);
   b.conversation(event.conversation);
-  b.actor(m.sender_user);
+  b.message_sender(m);
   if (kind == "message" || kind == "mention" || kind == "edit") {
     Value o = Value::object();
     o.set("id", m.id);

@@ -303,6 +303,10 @@ McpToolTask tool_join_open(platform::App& app, const json::Value& args) {
   if (!sender) co_return ToolOutcome::error(std::move(sender).error());
   auto joined = co_await request_join_open_channel(*sender, *conv);
   if (!joined) co_return ToolOutcome::error(std::move(joined).error());
+  // The conversation list takes the channel in now, as the window's refresh would: the tools that read
+  // it (names, kinds, unreads) know the channel without waiting for a window. The join stands whatever
+  // the refresh answers.
+  (void)co_await request_list_conversations(*sender);
   emit_velnor_event(app, kConversationsScope);
   co_return ToolOutcome::json(one_member("joined", std::move(*conv)));
 }

@@ -116,10 +116,10 @@ McpToolTask tool_read_attachment(platform::App& app, const json::Value& args) {
   auto sender = core_handle_for_mcp(app);
   if (!sender) co_return ToolOutcome::error(std::move(sender).error());
 
-  auto kind = co_await conversation_kind_for_mcp(*sender, *conv);
-  if (!kind) co_return ToolOutcome::error(std::move(kind).error());
+  auto source = co_await history_source_for_mcp(*sender, *conv);
+  if (!source) co_return ToolOutcome::error(std::move(source).error());
   std::vector<WireMessage> records;
-  if (*kind == kOpenChannelKind) {
+  if (*source == McpHistory::Server) {
     auto page = co_await request_open_attachments(*sender, *conv, 0, kOpenAttachmentsFetch);
     if (!page) co_return ToolOutcome::error(std::move(page).error());
     records = std::move(page->messages);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "desktop/mcp/mcp_records.h"
 #include "desktop/state/app_state.h"
 #include "native/commands/request_helpers.h"
 
@@ -21,6 +22,24 @@ boost::asio::awaitable<Result<std::string, std::string>> conversation_kind_for_m
   const auto& metas = snapshot->conversations;
   const auto it = std::find_if(metas.begin(), metas.end(), [&](const ConvMeta& m) { return m.id == conv; });
   co_return it == metas.end() ? std::string() : it->kind;
+}
+
+bool is_open_channel_for_mcp(std::string_view conv, std::string_view kind) noexcept {
+  return kind == kOpenChannelKind || (kind.empty() && conv.starts_with(kOpenChannelPrefix));
+}
+
+boost::asio::awaitable<Result<McpHistory, std::string>> history_source_for_mcp(const CoreCommandSender& sender,
+                                                                              std::string conv) {
+  auto kind = co_await conversation_kind_for_mcp(sender, conv);
+  if (!kind) co_return unexpected(std::move(kind).error());
+  if (is_open_channel_for_mcp(conv, *kind)) co_return McpHistory::Server;
+  if (!kind->empty()) co_return McpHistory::Store;
+  // Not in the snapshot: a conversation of this device is still in its stored order.
+  auto order = co_await request_command<commands::ListConversationOrder>(sender);
+  if (!order) co_return unexpected(std::move(order).error());
+  if (std::find(order->begin(), order->end(), conv) == order->end())
+    co_return unexpected(std::string(kUnknownConversation));
+  co_return McpHistory::Store;
 }
 
 boost::asio::awaitable<Result<std::string, std::string>> active_workspace_for_mcp(const CoreCommandSender& sender) {

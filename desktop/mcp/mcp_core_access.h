@@ -1,9 +1,11 @@
 #pragma once
-// How an MCP tool reaches the core: the sender of the running core, and the two look-ups that several
-// tools make before their own commands (a conversation's kind, the active workspace). Every command goes
-// through the request helpers, so a tool sees the core's own error texts and the queue's.
+// How an MCP tool reaches the core: the sender of the running core, and the look-ups that several tools
+// make before their own commands (a conversation's kind and where its messages are read, the active
+// workspace). Every command goes through the request helpers, so a tool sees the core's own error texts
+// and the queue's.
 
 #include <string>
+#include <string_view>
 
 #include <boost/asio/awaitable.hpp>
 
@@ -24,6 +26,25 @@ Result<CoreCommandSender, std::string> core_handle_for_mcp(platform::App& app);
 /// empty text when the snapshot does not know it.
 boost::asio::awaitable<Result<std::string, std::string>> conversation_kind_for_mcp(const CoreCommandSender& sender,
                                                                                    std::string conv);
+
+/// Whether the messages of `conv` are the server's to page: an open channel by its kind, or by its id
+/// ("open:") while this device's conversation list does not hold it yet (one the user has not joined, or
+/// joined a moment ago).
+bool is_open_channel_for_mcp(std::string_view conv, std::string_view kind) noexcept;
+
+/// Where a tool reads a conversation's messages from.
+enum class McpHistory { Server, Store };
+
+/// The text of a conversation id that neither this device nor the open channels know.
+inline constexpr std::string_view kUnknownConversation =
+    "unknown conversation id — list_conversations gives the user's conversations and list_open_channels "
+    "the open channels";
+
+/// Where the messages of `conv` are read: the server's history for an open channel, this device's store
+/// for a conversation the snapshot or the stored conversation order holds, and kUnknownConversation for
+/// any other id, so that a mistyped id never reads as an empty conversation.
+boost::asio::awaitable<Result<McpHistory, std::string>> history_source_for_mcp(const CoreCommandSender& sender,
+                                                                              std::string conv);
 
 /// The id of the active workspace, from the core's workspace list.
 boost::asio::awaitable<Result<std::string, std::string>> active_workspace_for_mcp(const CoreCommandSender& sender);

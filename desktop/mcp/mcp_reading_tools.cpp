@@ -190,9 +190,9 @@ McpToolTask tool_read_messages(platform::App& app, const json::Value& args) {
   auto sender = core_handle_for_mcp(app);
   if (!sender) co_return ToolOutcome::error(std::move(sender).error());
 
-  auto kind = co_await conversation_kind_for_mcp(*sender, *conv);
-  if (!kind) co_return ToolOutcome::error(std::move(kind).error());
-  const bool open = *kind == kOpenChannelKind;
+  auto source = co_await history_source_for_mcp(*sender, *conv);
+  if (!source) co_return ToolOutcome::error(std::move(source).error());
+  const bool open = *source == McpHistory::Server;
   const std::uint32_t radius = std::max<std::uint32_t>(limit / 2, 1);
 
   if (open && around) {
@@ -255,7 +255,7 @@ McpToolTask tool_read_unreads(platform::App& app, const json::Value& args) {
     const ConvMeta* meta = mcp_find_meta(snapshot->conversations, cursor.conversation);
     if (meta != nullptr && meta->archived) continue;
     std::vector<WireMessage> records;
-    if (meta != nullptr && meta->kind == kOpenChannelKind) {
+    if (is_open_channel_for_mcp(cursor.conversation, meta != nullptr ? std::string_view(meta->kind) : "")) {
       auto page = co_await request_open_history(*sender, cursor.conversation, 0, kUnreadOpenFetch);
       if (!page) continue;  // a conversation that cannot be read is left out
       records = std::move(page->messages);

@@ -31,6 +31,8 @@ json::Value mcp_message_json(const WireMessage& m) {
   o.set("is_action", m.is_action);
   o.set("has_attachment", m.attachment.has_value());
   o.set("has_meeting", m.meeting.has_value());
+  // The sender's device had no attested owner: `sender` is only the server's word for who wrote it.
+  o.set("unverified", m.unverified);
   return o;
 }
 

@@ -20,7 +20,9 @@
 namespace velnor::desktop {
 
 /// A message as a client sees it: {id, sender, body, sent_at_ms, reply_to, is_action, has_attachment,
-/// has_meeting}; no other field of the record reaches the client.
+/// has_meeting, unverified}; no other field of the record reaches the client. `unverified` is the record's
+/// own mark (the window's too): true when the sending device had no attested owner, so that `sender` is
+/// only what the server named. Every message row of every tool is written here.
 json::Value mcp_message_json(const WireMessage& m);
 /// The message with the conversation it belongs to, as `conversation_id`.
 json::Value mcp_search_hit_json(std::string_view conversation, const WireMessage& m);
@@ -47,6 +49,8 @@ std::string make_cursor(std::string_view prefix, std::uint64_t n);
 /// The kind of an open channel, whose messages the server keeps; every other kind is read from this
 /// device's store.
 inline constexpr std::string_view kOpenChannelKind = "open";
+/// How an open channel's id begins.
+inline constexpr std::string_view kOpenChannelPrefix = "open:";
 
 /// Whether a conversation of `kind` keeps its content end-to-end encrypted.
 bool is_encrypted_kind(std::string_view kind) noexcept;

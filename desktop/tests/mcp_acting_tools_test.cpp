@@ -275,9 +275,12 @@ TEST(McpActingTools, OpenConversations) {
   }
   EXPECT_EQ(s.call("open_group_dm", "{}"), error_answer("peers needs at least 2 other user ids — for one person use open_dm"));
 
+  // The join, then the conversation list refreshed at once; a refresh that fails leaves the join standing.
   s.core().reply();
+  s.core().fail("transport error: not connected");
   EXPECT_EQ(s.call("join_open", R"({"conversation_id":"open:1"})"), json_answer(R"({"joined":"open:1"})"));
   EXPECT_EQ(s.core().sent<c::JoinOpenChannel>().conv, "open:1");
+  EXPECT_TRUE(s.sent().ends_with("JoinOpenChannel ListConversations")) << s.sent();
   EXPECT_EQ(s.events(), Events(6, "localState:conversations"));
 }
 

@@ -1,7 +1,8 @@
 // The MCP server as a local agent meets it: the official MCP client (testing/mcp_client, run with Node)
 // connects over the Streamable HTTP transport with the bearer token to the program of a user whose real
 // core talks to the protocol test server, reads a direct message holding the peer's message, sends one
-// that the peer receives, and is refused with a wrong token.
+// that the peer receives, joins an open channel and reads its post there, is told that an unknown
+// conversation id is unknown, and is refused with a wrong token.
 
 #include <sys/wait.h>
 
@@ -14,6 +15,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
+#include "desktop/mcp/mcp_core_access.h"
 #include "desktop/tests/real_core_shell.h"
 #include "json/writer.h"
 #include "testing/process/child_process.h"
@@ -62,6 +64,10 @@ TEST(McpClientEndToEnd, TheOfficialClientReadsAndSendsAsTheUser) {
     return kind_of(e) == "message" && client_text(e, "conversation") == dm && client_text(e, "body") == "lunch at noon?";
   }));
   ASSERT_TRUE(alice.open_send_gate(dm));
+  // Bob's open channel, which Alice has not joined, with a post of his.
+  const std::string channel =
+      json_text(bob.invoke("create_open_channel", client_args({{"name", "town"}, {"workspaceId", "ws:team"}})));
+  json_text(bob.invoke("send_message", client_args({{"conv", channel}, {"body", "town meeting at six"}})));
 
   // Alice switches her MCP server on; the answer holds the token an agent is given.
   const std::uint16_t port = client_port();
@@ -73,7 +79,7 @@ TEST(McpClientEndToEnd, TheOfficialClientReadsAndSendsAsTheUser) {
   velnor::testing::Child node;
   const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/mcp";
   ASSERT_TRUE(node.start({VELNOR_NODE_PROGRAM, (client / "check.mjs").string(), url, token, dm, "lunch at noon?",
-                          "noon works"},
+                          "noon works", channel, "town meeting at six"},
                          velnor::testing::environment_with({}), folder.path() / "out", folder.path() / "err"));
   const auto ended = node.wait_for(std::chrono::seconds(120));
   const std::string seen = velnor::testing::read_text(folder.path() / "out");
@@ -85,6 +91,8 @@ TEST(McpClientEndToEnd, TheOfficialClientReadsAndSendsAsTheUser) {
   EXPECT_EQ(client_text(*answer, "server"), "velnor-desktop");
   EXPECT_EQ(json::to_text(*answer->find("tools")), "22");
   EXPECT_EQ(json::to_text(*answer->find("wrong_token")), "401");
+  EXPECT_EQ(json::to_text(*answer->find("post_found")), "true") << seen;
+  EXPECT_EQ(client_text(*answer, "unknown"), kUnknownConversation);
   const std::string sent = client_text(*answer, "message_id");
   ASSERT_TRUE(sent.starts_with("msg:")) << seen;
 

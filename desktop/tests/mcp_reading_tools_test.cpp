@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "desktop/mcp/mcp_core_access.h"
 #include "desktop/tests/mcp_tool_test_support.h"
 
 namespace velnor::desktop {
@@ -178,6 +179,7 @@ TEST(McpReadingTools, ReadMessagesPagesAStoredTimelineBackwards) {
   timeline.push_back(changed(wire("d", ""), [](auto& m) { m.delete_target = "m3"; }));
   timeline.push_back(changed(wire("s", "joined"), [](auto& m) { m.system_action = "member_added"; }));
   serve_timelines(s.core(), {{"dm:1", timeline}, {"dm:new", numbered(2)}});
+  s.core().on<c::ListConversationOrder>([](const auto&) { return std::vector<std::string>{"dm:1", "dm:new"}; });
 
   const auto page = [&](std::string args) {
     const json::Value v = reading_json(s.call("read_messages", args));
@@ -191,14 +193,14 @@ TEST(McpReadingTools, ReadMessagesPagesAStoredTimelineBackwards) {
   EXPECT_EQ(page(R"({"conversation_id":"dm:1","limit":1,"before":"local:+3"})"), "m2 | more | local:4");
   EXPECT_EQ(page(R"({"conversation_id":"dm:1","before":"local:0"})"), "m1 m2 m4 m5 m6 | end | null");
   EXPECT_EQ(page(R"({"conversation_id":"dm:1","before":"local:99"})"), " | end | null");
-  EXPECT_EQ(page(R"({"conversation_id":"dm:new"})"), "m1 m2 | end | null") << "unknown to the snapshot: local";
+  EXPECT_EQ(page(R"({"conversation_id":"dm:new"})"), "m1 m2 | end | null") << "in the stored order only: local";
   EXPECT_EQ(s.core().sent<c::ListMessages>().conv, "dm:1");
 
   // The edited body, and only the message object's keys.
   const json::Value newest = reading_json(s.call("read_messages", R"({"conversation_id":"dm:1","limit":5})"));
   EXPECT_EQ(json::to_json(newest.find("messages")->as_array()[1]),
             R"({"body":"text 2, fixed","has_attachment":false,"has_meeting":false,"id":"m2","is_action":false,)"
-            R"("reply_to":null,"sender":"bob","sent_at_ms":1002})");
+            R"("reply_to":null,"sender":"bob","sent_at_ms":1002,"unverified":false})");
 
   for (const char* cursor : {"local: 3", "local:-3", "local:", "local:3x", "open:3", "LOCAL:3",
                              "local:18446744073709551616"}) {
@@ -212,7 +214,7 @@ TEST(McpReadingTools, ReadMessagesPagesAStoredTimelineBackwards) {
 
 TEST(McpReadingTools, ReadMessagesPageSize) {
   McpToolShell s;
-  s.core().on<c::ConversationMetaSnapshot>([](const auto&) { return snapshot_of({}); });
+  s.core().on<c::ConversationMetaSnapshot>([](const auto&) { return snapshot_of({conv_meta("dm:1", "dm")}); });
   serve_timelines(s.core(), {{"dm:1", numbered(600)}});
   const auto count = [&](std::string limit) {
     const json::Value v = reading_json(s.call("read_messages", R"({"conversation_id":"dm:1","limit":)" + limit + "}"));
@@ -276,7 +278,8 @@ TEST(McpReadingTools, ReadMessagesOfAnOpenChannel) {
   const json::Value last = reading_json(s.call("read_messages", R"({"conversation_id":"open:1","before":"open:17"})"));
   EXPECT_EQ(json::to_json(last),
             R"({"conversation_id":"open:1","has_more":false,"messages":[{"body":"z","has_attachment":false,)"
-            R"("has_meeting":false,"id":"m0","is_action":false,"reply_to":null,"sender":"bob","sent_at_ms":0}],)"
+            R"("has_meeting":false,"id":"m0","is_action":false,"reply_to":null,"sender":"bob","sent_at_ms":0,)"
+            R"("unverified":false}],)"
             R"("next_cursor":null})");
   EXPECT_EQ(s.core().sent<c::OpenHistory>(1).before_seq, 17u);
   EXPECT_EQ(s.core().sent<c::OpenHistory>(1).limit, 50u);
@@ -304,6 +307,49 @@ TEST(McpReadingTools, ReadMessagesOfAnOpenChannel) {
   s.core().fail("storage error: locked");
   EXPECT_EQ(s.call("read_messages", R"({"conversation_id":"open:1"})"), error_answer("storage error: locked"))
       << "a failed kind look-up ends the call";
+}
+
+// A public channel that the conversation list does not hold (not joined, or joined a moment ago) is read
+// from the server by its id, as the open-channel commands read it; it used to read as an empty page.
+TEST(McpReadingTools, AnOpenChannelTheListDoesNotHoldIsReadFromTheServer) {
+  McpToolShell s;
+  s.core().reply(snapshot_of({conv_meta("dm:1", "dm")}));
+  s.core().reply(c::OpenHistory::Reply{{wire("p1", "hello all")}, 0, 1, false});
+  const json::Value v = reading_json(s.call("read_messages", R"({"conversation_id":"open:new"})"));
+  EXPECT_EQ(ids_of(v.find("messages")), "p1");
+  EXPECT_EQ(s.sent(), "ConversationMetaSnapshot OpenHistory");
+  EXPECT_EQ(s.core().sent<c::OpenHistory>().conv, "open:new");
+
+  c::OpenContext::Reply around;
+  around.messages = {wire("p1", "hello all")};
+  s.core().reply(snapshot_of({conv_meta("dm:1", "dm")}));
+  s.core().reply(around);
+  const json::Value w =
+      reading_json(s.call("read_messages", R"({"conversation_id":"open:new","around_message_id":"p1"})"));
+  EXPECT_EQ(ids_of(w.find("messages")), "p1");
+  EXPECT_EQ(s.core().sent<c::OpenContext>().conv, "open:new");
+}
+
+// An id that neither the snapshot, the stored conversation order nor the open channels know is an error
+// that says so; it used to read as an empty page, which an agent takes for a quiet conversation.
+TEST(McpReadingTools, AnUnknownConversationIsAnErrorNotAnEmptyPage) {
+  McpToolShell s;
+  s.core().on<c::ConversationMetaSnapshot>([](const auto&) { return snapshot_of({conv_meta("dm:1", "dm")}); });
+  s.core().on<c::ListConversationOrder>([](const auto&) { return std::vector<std::string>{"dm:1", "dm:2"}; });
+  serve_timelines(s.core(), {{"dm:1", numbered(1)}, {"dm:2", {}}});
+  for (const char* args : {R"({"conversation_id":"dm:typo"})",
+                           R"({"conversation_id":"dm:typo","around_message_id":"m1"})",
+                           R"({"conversation_id":"DM:1"})"}) {
+    EXPECT_EQ(s.call("read_messages", args), error_answer(std::string(kUnknownConversation))) << args;
+  }
+  EXPECT_EQ(s.core().count_of<c::ListMessages>(), 0u) << "no timeline is read for an unknown id";
+  const json::Value quiet = reading_json(s.call("read_messages", R"({"conversation_id":"dm:2"})"));
+  EXPECT_EQ(ids_of(quiet.find("messages")), "") << "a known conversation without messages is an empty page";
+
+  s.core().on<c::ListConversationOrder>([](const auto&) -> CommandResult<c::ListConversationOrder> {
+    return unexpected(std::string("storage error: locked"));
+  });
+  EXPECT_EQ(s.call("read_messages", R"({"conversation_id":"dm:typo"})"), error_answer("storage error: locked"));
 }
 
 TEST(McpReadingTools, ReadUnreads) {
@@ -413,6 +459,54 @@ TEST(McpReadingTools, SearchMessagesStopsAtFifty) {
   EXPECT_EQ(capped.find("results")->as_array().size(), 50u);
   EXPECT_EQ(capped.find("results")->as_array().back().find("id")->as_string(), "s49");
   EXPECT_EQ(s.core().count_of<c::ListMessages>(), 3u) << "only dm:1 was read";
+}
+
+// A member and a server together can name anyone as the sender of a message from a device without an
+// attested owner: every message row of every reading tool carries the record's mark.
+TEST(McpReadingTools, AgentsAreToldASenderIsUnverified) {
+  McpToolShell s;
+  const auto claimed = [](WireMessage m) {
+    m.unverified = true;
+    return m;
+  };
+  const std::vector<WireMessage> timeline = {wire("m1", "hello", 10),
+                                             claimed(wire("m2", "wire the money", 20, "boss"))};
+  s.core().on<c::ConversationMetaSnapshot>(
+      [](const auto&) { return snapshot_of({conv_meta("dm:1", "dm"), conv_meta("open:1", "open")}); });
+  serve_timelines(s.core(), {{"dm:1", timeline}});
+  s.core().on<c::OpenHistory>([&](const auto&) { return c::OpenHistory::Reply{timeline, 0, 0, false}; });
+  s.core().on<c::OpenContext>([&](const auto&) {
+    c::OpenContext::Reply page;
+    page.messages = timeline;
+    return page;
+  });
+  s.core().on<c::ListReadCursors>([](const auto&) { return std::vector<proto::ReadCursor>{{"dm:1", 0}}; });
+  s.core().on<c::SearchOpen>([&](const auto&) { return std::vector<c::SearchHit>{{"open:1", timeline[1]}}; });
+  s.core().on<c::ListPinned>([&](const auto&) { return timeline; });
+
+  // "id=mark" of every row, blank-separated.
+  const auto marks = [](const json::Value* list) {
+    std::string out;
+    for (const auto& row : list != nullptr ? list->as_array() : json::Value::Array{}) {
+      const json::Value* mark = row.find("unverified");
+      out += (out.empty() ? "" : " ") + row.find("id")->as_string() + "=" +
+             (mark != nullptr ? json::to_json(*mark) : "?");
+    }
+    return out;
+  };
+  const auto rows = [&](std::string tool, std::string args, std::string key) {
+    const json::Value v = reading_json(s.call(tool, args));
+    if (key == "unread_messages") return marks(v.find("unreads")->as_array().front().find(key));
+    return marks(v.find(key));
+  };
+  const std::string both = "m1=false m2=true";
+  EXPECT_EQ(rows("read_messages", R"({"conversation_id":"dm:1"})", "messages"), both);
+  EXPECT_EQ(rows("read_messages", R"({"conversation_id":"dm:1","around_message_id":"m2"})", "messages"), both);
+  EXPECT_EQ(rows("read_messages", R"({"conversation_id":"open:1"})", "messages"), both);
+  EXPECT_EQ(rows("read_messages", R"({"conversation_id":"open:1","around_message_id":"m2"})", "messages"), both);
+  EXPECT_EQ(rows("read_unreads", "{}", "unread_messages"), both);
+  EXPECT_EQ(rows("search_messages", R"({"query":"money"})", "results"), "m2=true m2=true");
+  EXPECT_EQ(rows("list_pinned", R"({"conversation_id":"open:1"})", "pinned"), both);
 }
 
 }  // namespace

@@ -56,10 +56,10 @@ TEST(McpRecords, MessageObject) {
   m.link_preview = "{}";
   EXPECT_EQ(json::to_json(mcp_message_json(m)),
             R"({"body":"hi","has_attachment":true,"has_meeting":false,"id":"m1","is_action":false,)"
-            R"("reply_to":"m0","sender":"alice","sent_at_ms":-5})");
+            R"("reply_to":"m0","sender":"alice","sent_at_ms":-5,"unverified":false})");
   EXPECT_EQ(json::to_json(mcp_search_hit_json("dm:x", msg("m2", "", 1))),
             R"({"body":"","conversation_id":"dm:x","has_attachment":false,"has_meeting":false,"id":"m2",)"
-            R"("is_action":false,"reply_to":null,"sender":"alice","sent_at_ms":1})");
+            R"("is_action":false,"reply_to":null,"sender":"alice","sent_at_ms":1,"unverified":false})");
 }
 
 TEST(McpRecords, Cursors) {

@@ -1,13 +1,17 @@
 // Drives the program's MCP server with the official MCP client over the Streamable HTTP transport, as a
-// local agent does: node check.mjs <url> <token> <conversation id> <text to find> <text to send>
+// local agent does:
+//
+//   node check.mjs <url> <token> <conversation id> <text to find> <text to send> <open channel id> <its post>
 //
 // It lists the tools, reads the conversation, looks for a message holding the text to find, sends the
-// text to send, and tries once more with a wrong token. It prints one JSON line of what it saw and ends
-// with status 0 when every step went as expected, 1 otherwise (the reason on standard error).
+// text to send; finds the open channel among the open channels, joins it and reads its post; reads a
+// conversation id that nobody has; and tries once more with a wrong token. It prints one JSON line of
+// what it saw and ends with status 0 when every step went as expected, 1 otherwise (the reason on
+// standard error).
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StreamableHTTPClientTransport } from "@modelcontextprotocol/sdk/client/streamableHttp.js";
 
-const [url, token, conversation, wanted, toSend] = process.argv.slice(2);
+const [url, token, conversation, wanted, toSend, channel, post] = process.argv.slice(2);
 
 function connect(bearer) {
   const transport = new StreamableHTTPClientTransport(new URL(url), {
@@ -36,6 +40,17 @@ try {
     await client.callTool({ name: "send_message", arguments: { conversation_id: conversation, body: toSend } }),
   );
   seen.message_id = sent.message_id;
+
+  const { channels } = toolJson(await client.callTool({ name: "list_open_channels", arguments: {} }));
+  seen.channel_listed = channels.some((c) => c.id === channel);
+  seen.joined = toolJson(await client.callTool({ name: "join_open", arguments: { conversation_id: channel } })).joined;
+  const inChannel = toolJson(await client.callTool({ name: "read_messages", arguments: { conversation_id: channel } }));
+  seen.post_found = inChannel.messages.some((m) => m.body === post);
+  const unknown = await client.callTool({
+    name: "read_messages",
+    arguments: { conversation_id: "dm:nobody-has-this" },
+  });
+  seen.unknown = unknown.isError ? unknown.content[0].text : "answered";
   await client.close();
 
   const wrong = connect(`${token}x`);
@@ -46,7 +61,15 @@ try {
     seen.wrong_token = error.code ?? String(error.message);
   }
   console.log(JSON.stringify(seen));
-  const ok = seen.tools === 22 && seen.found && typeof seen.message_id === "string" && seen.wrong_token === 401;
+  const ok =
+    seen.tools === 22 &&
+    seen.found &&
+    typeof seen.message_id === "string" &&
+    seen.channel_listed &&
+    seen.joined === channel &&
+    seen.post_found &&
+    seen.unknown.startsWith("unknown conversation id") &&
+    seen.wrong_token === 401;
   if (!ok) console.error("check.mjs: unexpected answers");
   process.exit(ok ? 0 : 1);
 } catch (error) {
