@@ -75,5 +75,7 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "velnor: no window layer on this machine — running headless (no window, no tray)\n");
 #endif
   platform::HeadlessLinuxPlatform headless(info, args, program_file(args), schemes);
+  // No page will start the event poll: setup starts it, so what arrives is applied all the same.
+  options.without_window = true;
   return run_shell(headless.app);
 }

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "base/text.h"
+#include "desktop/events/event_forwarder.h"
 #include "desktop/files/saved_downloads.h"
 #include "desktop/links/deep_links.h"
 #include "desktop/mcp/mcp_state.h"
@@ -24,6 +25,7 @@
 #include "native/actor/actor_text.h"
 #include "platform/folders/known_folders.h"
 #include "platform/window/windows.h"
+#include "shell/ipc/command_runtime.h"
 #include "shell/window/main_window.h"
 #include "shell/window/tray_menu.h"
 
@@ -73,6 +75,15 @@ void add_updater(platform::App& app, const UpdaterConfig& config, const Diagnost
   settings.config = config;
   settings.current_version = app.info.version;
   app.state.manage(std::make_shared<UpdaterFacility>(std::move(settings), app.installer));
+}
+
+void start_events_without_window(platform::App& app, std::shared_ptr<AppState> state, const Diagnostics& say) {
+  shell::CommandRuntime* runtime = shell::registered_runtime(app);
+  if (runtime == nullptr) {
+    say("no command runtime: the event forwarder does not run, and nothing that arrives is applied");
+    return;
+  }
+  start_event_forwarder(app, *runtime, std::move(state), [](platform::App& a) { return forward_core_events(a); });
 }
 
 }  // namespace
@@ -127,6 +138,9 @@ platform::PlatformResult<void> setup(platform::App& app, SetupOptions options) {
   app.state.manage(ProfileStart::begin(
       app, app.state.get<AppState>(), app.state.get<ProfileServices>(),
       ProfileStartInput{*dir, std::move(id), std::move(options.restore), endpoints.ws_url, say}));
+  // 19. Without a window nothing calls start_events: the forwarder starts here. It waits for the core the
+  // profile's start brings, as it follows every core the shell replaces.
+  if (options.without_window) start_events_without_window(app, state, say);
   return {};
 }
 

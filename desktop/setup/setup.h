@@ -52,6 +52,10 @@ struct SetupOptions {
   /// Empty: the product's, each core on a thread of the CoreThreads that setup registers.
   CoreStarter start_core;
   std::function<void(std::string_view line)> diagnostics;  // standard error when empty
+  /// The program runs without a window (no display, or no window layer): no page will ever call
+  /// start_events, so setup starts the event forwarder itself and the core applies what arrives, for the
+  /// assistant and the MCP tools, as it does under a window. Its events go to the window layer's sink.
+  bool without_window = false;
 
   /// Everything from the process: its environment (the secret variables leave it) and `args`.
   static SetupOptions from_process(std::vector<std::string> args, UpdaterConfig updater);
@@ -59,7 +63,7 @@ struct SetupOptions {
 
 /// The setup hook. Registers UpdaterFacility, PendingUpdate, SavedDownloads, SyncState, ProfileServices,
 /// CoreThreads (with the product's core starter), AppState ("opening") and the ProfileStart that opens the
-/// profile off the main thread and settles AppState.
+/// profile off the main thread and settles AppState; without a window it starts the event forwarder last.
 platform::PlatformResult<void> setup(platform::App& app, SetupOptions options);
 
 /// The program's end, after the event loop: the profile's start is stopped (the credential store's calls

@@ -6,15 +6,20 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
+#include "desktop/events/event_forwarder.h"
 #include "desktop/mcp/mcp_core_access.h"
 #include "desktop/tests/real_core_shell.h"
 #include "json/writer.h"
@@ -47,11 +52,49 @@ std::uint16_t client_port() {
   return probe.local_endpoint().port();
 }
 
-TEST(McpClientEndToEnd, TheOfficialClientReadsAndSendsAsTheUser) {
-  const std::filesystem::path client = VELNOR_MCP_CLIENT_DIR;
-  ASSERT_TRUE(std::filesystem::exists(client / "node_modules" / "@modelcontextprotocol" / "sdk"))
-      << "the MCP client is not installed: run scripts/setup";
+/// The messages of `conv` in the device's store (a read of the store: it applies nothing that arrived).
+bool stored(RealDevice& d, const std::string& conv, std::string_view body) {
+  auto messages = d.call<commands::ListMessages>(conv);
+  return messages &&
+         std::any_of(messages->begin(), messages->end(), [&](const WireMessage& m) { return m.body == body; });
+}
 
+/// Switches the device's MCP server on at a free port (the answer holds the token an agent is given)
+/// and runs the official client's check.mjs on it with `args` after the URL and token: what the client
+/// saw, or none when it failed (the test fails with its output).
+std::optional<json::Value> run_official_client(RealDevice& d, std::vector<std::string> args) {
+  const std::filesystem::path client = VELNOR_MCP_CLIENT_DIR;
+  if (!std::filesystem::exists(client / "node_modules" / "@modelcontextprotocol" / "sdk")) {
+    ADD_FAILURE() << "the MCP client is not installed: run scripts/setup";
+    return std::nullopt;
+  }
+  const std::uint16_t port = client_port();
+  const json::Value status = json_of(d.invoke("mcp_configure", client_args({{"enabled", true}, {"port", int(port)}})));
+  const std::string token = client_text(status, "token");
+  EXPECT_FALSE(token.empty()) << json::to_text(status);
+
+  std::vector<std::string> command = {VELNOR_NODE_PROGRAM, (client / "check.mjs").string(),
+                                      "http://127.0.0.1:" + std::to_string(port) + "/mcp", token};
+  command.insert(command.end(), args.begin(), args.end());
+  velnor::testing::TempFolder folder("mcp-client");
+  velnor::testing::Child node;
+  if (!node.start(command, velnor::testing::environment_with({}), folder.path() / "out", folder.path() / "err")) {
+    ADD_FAILURE() << "node did not start";
+    return std::nullopt;
+  }
+  const auto ended = node.wait_for(std::chrono::seconds(120));
+  const std::string seen = velnor::testing::read_text(folder.path() / "out");
+  if (!ended || !WIFEXITED(*ended) || WEXITSTATUS(*ended) != 0) {
+    ADD_FAILURE() << velnor::testing::describe_status(ended) << "\n"
+                  << seen << velnor::testing::read_text(folder.path() / "err");
+    return std::nullopt;
+  }
+  auto answer = json::parse(seen);
+  if (!answer) ADD_FAILURE() << seen;
+  return answer ? std::optional<json::Value>(std::move(*answer)) : std::nullopt;
+}
+
+TEST(McpClientEndToEnd, TheOfficialClientReadsAndSendsAsTheUser) {
   RealCoreShells net;
   RealDevice& alice = net.first_device("alice");
   RealDevice& bob = net.first_device("bob");
@@ -69,37 +112,46 @@ TEST(McpClientEndToEnd, TheOfficialClientReadsAndSendsAsTheUser) {
       json_text(bob.invoke("create_open_channel", client_args({{"name", "town"}, {"workspaceId", "ws:team"}})));
   json_text(bob.invoke("send_message", client_args({{"conv", channel}, {"body", "town meeting at six"}})));
 
-  // Alice switches her MCP server on; the answer holds the token an agent is given.
-  const std::uint16_t port = client_port();
-  const json::Value status = json_of(alice.invoke("mcp_configure", client_args({{"enabled", true}, {"port", int(port)}})));
-  const std::string token = client_text(status, "token");
-  ASSERT_FALSE(token.empty()) << json::to_text(status);
-
-  velnor::testing::TempFolder folder("mcp-client");
-  velnor::testing::Child node;
-  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/mcp";
-  ASSERT_TRUE(node.start({VELNOR_NODE_PROGRAM, (client / "check.mjs").string(), url, token, dm, "lunch at noon?",
-                          "noon works", channel, "town meeting at six"},
-                         velnor::testing::environment_with({}), folder.path() / "out", folder.path() / "err"));
-  const auto ended = node.wait_for(std::chrono::seconds(120));
-  const std::string seen = velnor::testing::read_text(folder.path() / "out");
-  ASSERT_TRUE(ended && WIFEXITED(*ended) && WEXITSTATUS(*ended) == 0)
-      << velnor::testing::describe_status(ended) << "\n"
-      << seen << velnor::testing::read_text(folder.path() / "err");
-  const auto answer = json::parse(seen);
-  ASSERT_TRUE(answer) << seen;
+  const auto answer = run_official_client(alice, {dm, "lunch at noon?", "noon works", channel, "town meeting at six"});
+  ASSERT_TRUE(answer);
   EXPECT_EQ(client_text(*answer, "server"), "velnor-desktop");
   EXPECT_EQ(json::to_text(*answer->find("tools")), "22");
   EXPECT_EQ(json::to_text(*answer->find("wrong_token")), "401");
-  EXPECT_EQ(json::to_text(*answer->find("post_found")), "true") << seen;
+  EXPECT_EQ(json::to_text(*answer->find("post_found")), "true");
   EXPECT_EQ(client_text(*answer, "unknown"), kUnknownConversation);
   const std::string sent = client_text(*answer, "message_id");
-  ASSERT_TRUE(sent.starts_with("msg:")) << seen;
+  ASSERT_TRUE(sent.starts_with("msg:")) << json::to_text(*answer);
 
   auto received = bob.poll_until([&](const json::Value& e) { return kind_of(e) == "message" && client_text(e, "id") == sent; });
   ASSERT_TRUE(received) << "bob never received the agent's message";
   EXPECT_EQ(client_text(*received, "body"), "noon works");
   EXPECT_EQ(client_text(*received, "senderUser"), "alice");
+}
+
+// Without a display no page calls start_events, and the core applies an arriving message only when its
+// event poll runs: setup starts the forwarder, so what comes in while nobody polls is applied and an
+// agent reads it. It used to stay unapplied for as long as the program ran.
+TEST(McpClientEndToEnd, AProgramWithoutAWindowAppliesWhatArrives) {
+  RealCoreShells net;
+  RealDevice& alice = net.first_device("alice", "server", {.without_window = true});
+  RealDevice& bob = net.first_device("bob");
+  const std::string dm = json_text(bob.invoke("open_dm", client_args({{"peer", "alice"}, {"workspaceId", "ws:team"}})));
+  ASSERT_TRUE(bob.open_send_gate(dm));
+  json_text(bob.invoke("send_message", client_args({{"conv", dm}, {"body", "the build is green"}})));
+
+  // Nobody polls Alice's program: only its own forwarder applies the welcome and the message.
+  const auto until = std::chrono::steady_clock::now() + testing::kRealCorePatience;
+  while (!stored(alice, dm, "the build is green") && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(stored(alice, dm, "the build is green")) << "the program without a window never applied the message";
+  const auto emitted = alice.shell().fakes().events.named(kCoreEventName);
+  EXPECT_TRUE(std::any_of(emitted.begin(), emitted.end(),
+                          [](const auto& e) { return e.payload.find("the build is green") != std::string::npos; }))
+      << "the window layer received no event of the message";
+
+  const auto answer = run_official_client(alice, {dm, "the build is green"});
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(json::to_text(*answer->find("found")), "true");
 }
 
 }  // namespace

@@ -26,9 +26,10 @@ crypto::SecretString next_db_key() {
 
 }  // namespace
 
-RealDevice::RealDevice(const std::string& ws_url, std::string name)
+RealDevice::RealDevice(const std::string& ws_url, std::string name, DeviceOptions shape)
     : shell_(std::make_unique<shell::testing::TestShell>(program_areas())) {
   SetupOptions o;
+  o.without_window = shape.without_window;
   o.args = {"/usr/bin/velnor-desktop"};
   o.endpoints.ws = ws_url;
   o.keys.db_key = next_db_key();
@@ -167,13 +168,13 @@ RealCoreShells::~RealCoreShells() {
   server_.reset();
 }
 
-RealDevice& RealCoreShells::device() {
+RealDevice& RealCoreShells::device(DeviceOptions options) {
   return *devices_.emplace_back(
-      std::make_unique<RealDevice>(server_->url(), "device " + std::to_string(devices_.size() + 1)));
+      std::make_unique<RealDevice>(server_->url(), "device " + std::to_string(devices_.size() + 1), options));
 }
 
-RealDevice& RealCoreShells::first_device(const std::string& user, const std::string& name) {
-  RealDevice& d = device();
+RealDevice& RealCoreShells::first_device(const std::string& user, const std::string& name, DeviceOptions options) {
+  RealDevice& d = device(options);
   d.register_as(user, name);
   return d;
 }

@@ -42,10 +42,17 @@ namespace velnor::desktop::testing {
 /// it out; the sanitizer build on a busy machine is slow).
 inline constexpr std::chrono::milliseconds kRealCorePatience = std::chrono::seconds(60);
 
+/// How a device's program is set up.
+struct DeviceOptions {
+  /// A program without a window, as on a machine without a display: setup starts the event forwarder,
+  /// so its core applies what arrives without the test polling it.
+  bool without_window = false;
+};
+
 class RealDevice {
  public:
   /// Sets up a new program against `ws_url`; `name` names its data folder's test shell in failures.
-  RealDevice(const std::string& ws_url, std::string name);
+  RealDevice(const std::string& ws_url, std::string name, DeviceOptions options = {});
   /// Ends the program, then waits for its cores to let go of their databases.
   ~RealDevice();
   RealDevice(const RealDevice&) = delete;
@@ -125,9 +132,9 @@ class RealCoreShells {
   ~RealCoreShells();
 
   /// A new program against the server, not registered.
-  RealDevice& device();
+  RealDevice& device(DeviceOptions options = {});
   /// A new program registered as the first device of `user`.
-  RealDevice& first_device(const std::string& user, const std::string& name = "desk");
+  RealDevice& first_device(const std::string& user, const std::string& name = "desk", DeviceOptions options = {});
   /// A new program registered as a later device of `user` and approved by `approver`, an approved device
   /// of that user.
   RealDevice& approved_device(RealDevice& approver, const std::string& user, const std::string& name = "laptop");

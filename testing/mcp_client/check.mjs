@@ -1,13 +1,13 @@
 // Drives the program's MCP server with the official MCP client over the Streamable HTTP transport, as a
 // local agent does:
 //
-//   node check.mjs <url> <token> <conversation id> <text to find> <text to send> <open channel id> <its post>
+//   node check.mjs <url> <token> <conversation id> <text to find> [<text to send> <open channel id> <its post>]
 //
-// It lists the tools, reads the conversation, looks for a message holding the text to find, sends the
-// text to send; finds the open channel among the open channels, joins it and reads its post; reads a
-// conversation id that nobody has; and tries once more with a wrong token. It prints one JSON line of
-// what it saw and ends with status 0 when every step went as expected, 1 otherwise (the reason on
-// standard error).
+// It lists the tools, reads the conversation and looks for a message holding the text to find; given the
+// last three, it sends the text to send, finds the open channel among the open channels, joins it, reads
+// its post and reads a conversation id that nobody has; then it tries once more with a wrong token. It
+// prints one JSON line of what it saw and ends with status 0 when every step went as expected, 1
+// otherwise (the reason on standard error).
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StreamableHTTPClientTransport } from "@modelcontextprotocol/sdk/client/streamableHttp.js";
 
@@ -36,6 +36,35 @@ try {
   seen.tools = tools.length;
   const read = toolJson(await client.callTool({ name: "read_messages", arguments: { conversation_id: conversation } }));
   seen.found = read.messages.some((m) => m.body === wanted);
+  if (toSend !== undefined) await actAndJoin(client);
+  await client.close();
+
+  const wrong = connect(`${token}x`);
+  try {
+    await wrong.connected;
+    seen.wrong_token = "accepted";
+  } catch (error) {
+    seen.wrong_token = error.code ?? String(error.message);
+  }
+  console.log(JSON.stringify(seen));
+  const acted =
+    toSend === undefined ||
+    (typeof seen.message_id === "string" &&
+      seen.channel_listed &&
+      seen.joined === channel &&
+      seen.post_found &&
+      seen.unknown.startsWith("unknown conversation id"));
+  const ok = seen.tools === 22 && seen.found && acted && seen.wrong_token === 401;
+  if (!ok) console.error("check.mjs: unexpected answers");
+  process.exit(ok ? 0 : 1);
+} catch (error) {
+  console.log(JSON.stringify(seen));
+  console.error(`check.mjs: ${error.stack ?? error}`);
+  process.exit(1);
+}
+
+/// Sends into the conversation, joins the open channel and reads its post, and reads an unknown id.
+async function actAndJoin(client) {
   const sent = toolJson(
     await client.callTool({ name: "send_message", arguments: { conversation_id: conversation, body: toSend } }),
   );
@@ -51,29 +80,4 @@ try {
     arguments: { conversation_id: "dm:nobody-has-this" },
   });
   seen.unknown = unknown.isError ? unknown.content[0].text : "answered";
-  await client.close();
-
-  const wrong = connect(`${token}x`);
-  try {
-    await wrong.connected;
-    seen.wrong_token = "accepted";
-  } catch (error) {
-    seen.wrong_token = error.code ?? String(error.message);
-  }
-  console.log(JSON.stringify(seen));
-  const ok =
-    seen.tools === 22 &&
-    seen.found &&
-    typeof seen.message_id === "string" &&
-    seen.channel_listed &&
-    seen.joined === channel &&
-    seen.post_found &&
-    seen.unknown.startsWith("unknown conversation id") &&
-    seen.wrong_token === 401;
-  if (!ok) console.error("check.mjs: unexpected answers");
-  process.exit(ok ? 0 : 1);
-} catch (error) {
-  console.log(JSON.stringify(seen));
-  console.error(`check.mjs: ${error.stack ?? error}`);
-  process.exit(1);
 }
