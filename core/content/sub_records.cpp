@@ -105,7 +105,7 @@ std::string write_forward_origin(const ForwardOrigin& fwd) {
   w.begin_object();
   if (fwd.origin) {
     const std::string_view name = trim(*fwd.origin);
-    if (!name.empty()) w.key("origin").string(name);
+    if (!name.empty()) w.key("origin").string(first_scalars(name, kForwardOriginNameScalars));
   }
   w.key("sender").string(fwd.sender).key("sent_at").i64(fwd.sent_at).end_object();
   return out;

@@ -33,8 +33,11 @@ struct HistoryRequest {
   friend bool operator==(const HistoryRequest&, const HistoryRequest&) = default;
 };
 
+/// How many Unicode scalar values of a forward's origin name the record keeps.
+inline constexpr std::size_t kForwardOriginNameScalars = 64;
+
 struct ForwardOrigin {
-  std::optional<std::string> origin;  // the origin's name; trimmed when written, left out when blank
+  std::optional<std::string> origin;  // the origin's name; trimmed and cut when written, left out when blank
   std::string sender;                 // who first sent the forwarded message
   std::int64_t sent_at = 0;           // when it was first sent, ms since the Unix epoch
   friend bool operator==(const ForwardOrigin&, const ForwardOrigin&) = default;
@@ -58,7 +61,7 @@ std::string conv_payload_serialize(const HistoryRequest& req);
 Result<HistoryRequest, json::Error> read_history_request(std::string_view text);
 
 /// {"origin":..,"sender":..,"sent_at":..}, keys in byte order; "origin" only when its trimmed name is not
-/// empty.
+/// empty, then cut to its first kForwardOriginNameScalars scalar values (never inside one).
 std::string write_forward_origin(const ForwardOrigin& fwd);
 
 }  // namespace velnor

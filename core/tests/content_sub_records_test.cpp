@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/content/sub_records.h"
+#include "json/value.h"
 
 namespace velnor {
 namespace {
@@ -86,6 +87,25 @@ TEST(ContentSubRecords, ForwardOrigin) {
   EXPECT_EQ(write_forward_origin({" #general \t", "u1", 5}), R"({"origin":"#general","sender":"u1","sent_at":5})");
   EXPECT_EQ(write_forward_origin({" \xC2\xA0 ", "u1", -5}), R"({"sender":"u1","sent_at":-5})");
   EXPECT_EQ(write_forward_origin({std::nullopt, "u1", 0}), R"({"sender":"u1","sent_at":0})");
+}
+
+// The origin name was trimmed but never cut: it keeps its first 64 scalar values, counted as characters,
+// not bytes.
+TEST(ContentSubRecords, AForwardOriginNameIsCutToSixtyFourCharacters) {
+  const auto origin = [](std::string name) {
+    const std::string record = write_forward_origin({std::move(name), "u1", 1});
+    auto value = json::parse(record);
+    return value && value->find("origin") != nullptr ? value->find("origin")->as_string() : "<" + record + ">";
+  };
+  const std::string seventy(70, 'n');
+  std::string two_byte;  // 64 × "é", 128 bytes
+  for (int i = 0; i < 64; ++i) two_byte += "\xC3\xA9";
+  EXPECT_EQ(origin(seventy), std::string(64, 'n'));
+  EXPECT_EQ(origin("  " + seventy + "  "), std::string(64, 'n')) << "trimmed before it is cut";
+  EXPECT_EQ(origin(two_byte), two_byte) << "64 two-byte characters stay whole";
+  EXPECT_EQ(origin(two_byte + "\xC3\xA9x"), two_byte);
+  const std::string grin = "\xF0\x9F\x98\x80";
+  EXPECT_EQ(origin(std::string(63, 'n') + grin + grin), std::string(63, 'n') + grin) << "never inside a character";
 }
 
 }  // namespace

@@ -45,6 +45,13 @@ Result<Created, std::string> write_new_file(const std::filesystem::path& path, s
   return Created::yes;
 }
 
+// The longest file name `folder` takes, in bytes, as its file system says; the usual limit when it
+// does not.
+std::size_t name_max_bytes(const std::filesystem::path& folder) {
+  const long max = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  return max > 0 ? static_cast<std::size_t>(max) : kDefaultNameMaxBytes;
+}
+
 Result<std::filesystem::path, std::string> saved_path(const SavedDownloads& saved, std::string_view path) {
   auto found = saved.session_download(std::filesystem::path(path));
   if (!found) return unexpected(std::string(kNotASessionDownload));
@@ -70,13 +77,15 @@ Result<std::string, std::string> save_download(platform::App& app, SavedDownload
   std::filesystem::create_directories(*folder, ec);
   if (ec) return unexpected(os_error_text(ec.value()));
 
+  // A name longer than the folder takes is shortened to fit, as each numbered copy's name is.
   const NameParts parts = split_name(clean);
-  std::filesystem::path candidate = *folder / clean;
+  const std::size_t max_bytes = name_max_bytes(*folder);
+  std::filesystem::path candidate = *folder / fitted_name(parts, 0, max_bytes);
   for (std::uint64_t n = 1;; ++n) {
     auto created = write_new_file(candidate, *bytes);
     if (!created) return unexpected(std::move(created).error());
     if (*created == Created::yes) break;
-    candidate = *folder / numbered_name(parts, n);
+    candidate = *folder / fitted_name(parts, n, max_bytes);
   }
   saved.record_session_download(candidate);
   return candidate.string();

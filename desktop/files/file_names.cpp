@@ -35,6 +35,15 @@ bool only_dots_and_white_space(std::string_view name) {
   return true;
 }
 
+// The longest prefix of well-formed UTF-8 `text` of at most `max_bytes` bytes that ends between two
+// scalars.
+std::string_view utf8_prefix_within(std::string_view text, std::size_t max_bytes) {
+  if (text.size() <= max_bytes) return text;
+  std::size_t end = max_bytes;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
 }  // namespace
 
 std::string sanitize_download_name(std::string_view proposed) {
@@ -59,8 +68,18 @@ NameParts split_name(std::string_view name) {
   return {std::string(name.substr(0, dot)), std::string(name.substr(dot))};
 }
 
-std::string numbered_name(const NameParts& parts, std::uint64_t n) {
-  return parts.stem + " (" + std::to_string(n) + ")" + parts.extension;
+std::string fitted_name(const NameParts& parts, std::uint64_t n, std::size_t max_bytes) {
+  const std::string suffix = n == 0 ? std::string() : " (" + std::to_string(n) + ")";
+  if (parts.stem.size() + suffix.size() + parts.extension.size() <= max_bytes)
+    return parts.stem + suffix + parts.extension;
+  if (suffix.size() + parts.extension.size() < max_bytes) {
+    const std::string_view stem =
+        utf8_prefix_within(parts.stem, max_bytes - suffix.size() - parts.extension.size());
+    if (!stem.empty()) return std::string(stem) + suffix + parts.extension;
+  }
+  // An extension too long to keep: the whole name is shortened, the copy's number after it.
+  const std::string whole = parts.stem + parts.extension;
+  return std::string(utf8_prefix_within(whole, max_bytes > suffix.size() ? max_bytes - suffix.size() : 0)) + suffix;
 }
 
 std::optional<std::string_view> file_extension(std::string_view name) {

@@ -22,8 +22,14 @@ struct NameParts {
 };
 NameParts split_name(std::string_view name);
 
-/// The n-th further copy of a name: "report (1).pdf", "archive.tar (2).gz", ".env (1)".
-std::string numbered_name(const NameParts& parts, std::uint64_t n);
+/// The longest file name, in bytes, of a folder that does not say (the usual Linux file systems' limit).
+inline constexpr std::size_t kDefaultNameMaxBytes = 255;
+
+/// The name of the first copy (n = 0, the name itself) or of the n-th further one ("report (1).pdf",
+/// "archive.tar (2).gz", ".env (1)"), at most `max_bytes` long: a stem too long for the folder is
+/// shortened at a whole UTF-8 character, keeping the copy's number and the extension; when those leave
+/// the stem no character, the name and its extension are shortened as one.
+std::string fitted_name(const NameParts& parts, std::uint64_t n, std::size_t max_bytes);
 
 /// The part of a file name after its last dot, or none (no dot, or a name that starts with its only dot).
 std::optional<std::string_view> file_extension(std::string_view name);

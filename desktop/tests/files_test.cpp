@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/text.h"
 #include "crypto/base64.h"
 #include "desktop/files/downloads.h"
 #include "desktop/files/dropped_file.h"
@@ -77,10 +78,41 @@ TEST(DownloadNames, AreCleanedAndNumbered) {
        }) {
     EXPECT_EQ(sanitize_download_name(c.proposed), c.clean) << c.proposed;
   }
-  EXPECT_EQ(numbered_name(split_name("report.pdf"), 1), "report (1).pdf");
-  EXPECT_EQ(numbered_name(split_name("archive.tar.gz"), 2), "archive.tar (2).gz");
-  EXPECT_EQ(numbered_name(split_name(".env"), 1), ".env (1)");
-  EXPECT_EQ(numbered_name(split_name("README"), 3), "README (3)");
+  EXPECT_EQ(fitted_name(split_name("report.pdf"), 0, kDefaultNameMaxBytes), "report.pdf");
+  EXPECT_EQ(fitted_name(split_name("report.pdf"), 1, kDefaultNameMaxBytes), "report (1).pdf");
+  EXPECT_EQ(fitted_name(split_name("archive.tar.gz"), 2, kDefaultNameMaxBytes), "archive.tar (2).gz");
+  EXPECT_EQ(fitted_name(split_name(".env"), 1, kDefaultNameMaxBytes), ".env (1)");
+  EXPECT_EQ(fitted_name(split_name("README"), 3, kDefaultNameMaxBytes), "README (3)");
+}
+
+// A name longer than the folder takes failed with "File name too long": the stem is shortened at a whole
+// UTF-8 character, the extension and the copy's number kept.
+TEST(FileNames, ANameLongerThanTheFolderTakesIsShortened) {
+  const std::string e = "\xC3\xA9";  // é, two bytes
+  struct Case {
+    std::string name;
+    std::uint64_t n;
+    std::size_t max;
+    std::string fitted;
+  };
+  for (const auto& c : std::initializer_list<Case>{
+           {"abcdefgh.pdf", 0, 12, "abcdefgh.pdf"},
+           {"abcdefghi.pdf", 0, 12, "abcdefgh.pdf"},
+           {"abcdefghi.pdf", 1, 12, "abcd (1).pdf"},
+           {"abcdefghi.pdf", 12, 12, "abc (12).pdf"},
+           {e + e + e + "x.txt", 0, 9, e + e + ".txt"},   // never half of é
+           {e + e + e + "x.txt", 0, 10, e + e + e + ".txt"},
+           {"a" + e + e + ".txt", 0, 8, "a" + e + ".txt"},
+           {"README", 2, 5, "R (2)"},
+           {"x.verylongextension", 0, 8, "x.verylo"},  // no room for the stem: cut as one
+           {"x.verylongextension", 1, 8, "x.ve (1)"},
+           {e + ".abcdef", 0, 8, e + ".abcde"},  // not even é fits before the extension
+           {e + ".abcdef", 0, 7, e + ".abcd"},
+       }) {
+    const std::string fitted = fitted_name(split_name(c.name), c.n, c.max);
+    EXPECT_EQ(fitted, c.fitted) << c.name << " (" << c.n << ") in " << c.max;
+    EXPECT_LE(fitted.size(), c.max);
+  }
 }
 
 TEST(FileNames, MimeTypesAndBatchScripts) {
@@ -129,6 +161,22 @@ TEST_F(FileCommands, SaveWritesIntoDownloadsAndNumbersTakenNames) {
   EXPECT_EQ(saved_as("README", ""), downloads() / "README");
   EXPECT_EQ(fs::file_size(downloads() / "README"), 0u);  // an empty dataB64 writes an empty file
   EXPECT_EQ(saved_as("README"), downloads() / "README (1)");
+}
+
+TEST_F(FileCommands, SaveOfANameLongerThanTheFileSystemAllowsShortensItsStem) {
+  std::string stem;
+  for (int i = 0; i < 150; ++i) stem += "\xC3\xA9";  // 300 bytes
+  const fs::path first = saved_as(stem + ".pdf", "one");
+  const std::string name = first.filename().string();
+  EXPECT_EQ(first.parent_path(), downloads());
+  EXPECT_LE(name.size(), 255u);
+  EXPECT_TRUE(name.ends_with(".pdf")) << name;
+  EXPECT_TRUE(is_valid_utf8(name)) << "cut inside a character";
+  EXPECT_EQ(name, stem.substr(0, 250) + ".pdf");
+  EXPECT_EQ(slurp(first), "one");
+  const fs::path second = saved_as(stem + ".pdf", "two");
+  EXPECT_EQ(second.filename().string(), stem.substr(0, 246) + " (1).pdf");
+  EXPECT_EQ(slurp(second), "two");
 }
 
 TEST_F(FileCommands, SaveNeverWritesThroughALink) {
