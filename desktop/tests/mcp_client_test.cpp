@@ -139,15 +139,18 @@ TEST(McpClientEndToEnd, AProgramWithoutAWindowAppliesWhatArrives) {
   ASSERT_TRUE(bob.open_send_gate(dm));
   json_text(bob.invoke("send_message", client_args({{"conv", dm}, {"body", "the build is green"}})));
 
-  // Nobody polls Alice's program: only its own forwarder applies the welcome and the message.
+  // Nobody polls Alice's program: only its own forwarder applies the welcome and the message, and hands
+  // the window layer its event once it is stored.
+  const auto emitted = [&] {
+    const auto events = alice.shell().fakes().events.named(kCoreEventName);
+    return std::any_of(events.begin(), events.end(),
+                       [](const auto& e) { return e.payload.find("the build is green") != std::string::npos; });
+  };
   const auto until = std::chrono::steady_clock::now() + testing::kRealCorePatience;
-  while (!stored(alice, dm, "the build is green") && std::chrono::steady_clock::now() < until)
+  while (!emitted() && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ASSERT_TRUE(stored(alice, dm, "the build is green")) << "the program without a window never applied the message";
-  const auto emitted = alice.shell().fakes().events.named(kCoreEventName);
-  EXPECT_TRUE(std::any_of(emitted.begin(), emitted.end(),
-                          [](const auto& e) { return e.payload.find("the build is green") != std::string::npos; }))
-      << "the window layer received no event of the message";
+  ASSERT_TRUE(emitted()) << "the program without a window never applied the message";
+  EXPECT_TRUE(stored(alice, dm, "the build is green"));
 
   const auto answer = run_official_client(alice, {dm, "the build is green"});
   ASSERT_TRUE(answer);
