@@ -11,6 +11,7 @@
 
 #include "core/keys/blob_sealing.h"
 #include "crypto/base64.h"
+#include "desktop/mcp/mcp_core_access.h"
 #include "desktop/tests/mcp_tool_test_support.h"
 #include "testing/http/http_test_server.h"
 
@@ -251,6 +252,20 @@ TEST(McpAttachmentTool, OpenChannelsLookAtTheirNewestAttachmentPosts) {
   a.s.core().reply(c::OpenAttachments::Reply{});
   EXPECT_EQ(a.s.call("read_attachment", R"({"conversation_id":"open:1","message_id":"older"})"),
             error_answer(std::string(kNoAttachment)));
+
+  // A channel the conversation list does not hold yet is the server's too; an id nobody knows is refused.
+  a.s.core().reply(c::MetaSnapshot{"alice", {}, {}});
+  a.s.core().reply(c::OpenAttachments::Reply{
+      {changed(wire("post", "file"), [&](auto& m) { m.attachment = meta; })}, 0, 0, false});
+  EXPECT_EQ(attachment_json(a.s.call("read_attachment", R"({"conversation_id":"open:new","message_id":"post"})"))
+                .find("text")
+                ->as_string(),
+            "channel file");
+  EXPECT_EQ(a.s.core().sent<c::OpenAttachments>(2).conv, "open:new");
+  a.s.core().reply(c::MetaSnapshot{"alice", {}, {}});
+  a.s.core().reply(std::vector<std::string>{"dm:1"});
+  EXPECT_EQ(a.s.call("read_attachment", R"({"conversation_id":"dm:typo","message_id":"post"})"),
+            error_answer(std::string(kUnknownConversation)));
 }
 
 }  // namespace

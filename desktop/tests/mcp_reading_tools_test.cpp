@@ -365,12 +365,12 @@ TEST(McpReadingTools, ReadUnreads) {
   s.core().on<c::OpenHistory>([](const c::OpenHistory&) { return c::OpenHistory::Reply{numbered(3, 0, "o"), 0, 0, false}; });
   s.core().on<c::ListReadCursors>([](const auto&) {
     return std::vector<proto::ReadCursor>{
-        {"dm:1", 110}, {"ch:old", 0}, {"dm:broken", 0}, {"open:1", 2}, {"dm:unknown", 0}};
+        {"dm:1", 110}, {"ch:old", 0}, {"dm:broken", 0}, {"open:1", 2}, {"dm:unknown", 0}, {"open:new", 0}};
   });
 
   const json::Value all = reading_json(s.call("read_unreads"));
   const auto& entries = all.find("unreads")->as_array();
-  ASSERT_EQ(entries.size(), 3u);
+  ASSERT_EQ(entries.size(), 4u);
   EXPECT_EQ(entries[0].find("name")->as_string(), "Bob");
   EXPECT_EQ(json::to_json(*entries[0].find("last_read_ms")), "110");
   const std::string thirty_oldest = ids_of(entries[0].find("unread_messages"));
@@ -380,6 +380,7 @@ TEST(McpReadingTools, ReadUnreads) {
   EXPECT_EQ(ids_of(entries[1].find("unread_messages")), "o3");
   EXPECT_EQ(entries[2].find("conversation_id")->as_string(), "dm:unknown");
   EXPECT_EQ(entries[2].find("name")->as_string(), "") << "no metadata on this device";
+  EXPECT_EQ(ids_of(entries[3].find("unread_messages")), "o1 o2 o3") << "an open channel the list lacks, from the server";
   EXPECT_EQ(s.core().sent<c::OpenHistory>().limit, 100u);
   EXPECT_EQ(s.core().sent<c::OpenHistory>().before_seq, 0u);
   EXPECT_EQ(s.core().count_of<c::ListMessages>(), 3u) << "dm:1, dm:broken and dm:unknown; ch:old is archived";
