@@ -8,7 +8,7 @@ void record_trust_change(CoreState& state, std::string conversation, std::string
                          std::string action) {
   TrustChange record{std::move(conversation), std::move(user), std::move(device), std::move(action),
                      static_cast<std::int64_t>(core_now_ms(state))};
-  push_back_locked(state.trust_change_queue, std::move(record));
+  state.trust_change_queue.push(std::move(record));
 }
 
 bool notify_decision(const CoreState& state, std::string_view conv, std::string_view text) {

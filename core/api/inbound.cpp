@@ -184,7 +184,7 @@ boost::asio::awaitable<Outcome> application_message(CoreState& state, proto::Mls
   const bool from_own_device = self_group == conv && sender->is_self;
 
   if (c.typing) {
-    if (!sender->is_self) push_back_locked(state.typing_queue, TypingEntry{conv, sender->user, m.sent_at});
+    if (!sender->is_self) state.typing_queue.push(TypingEntry{conv, sender->user, m.sent_at});
     co_return no_event();
   }
   if (c.plugin) {
@@ -193,8 +193,8 @@ boost::asio::awaitable<Outcome> application_message(CoreState& state, proto::Mls
     // alone drops the signal.
     const bool claims_self = !self_user.empty() && m.sender_user == self_user && !sender->is_self;
     if (env && !env->id.empty() && (env->to.empty() || env->to == self_user) && !claims_self)
-      push_back_locked(state.plugin_signal_queue,
-                       PluginSignalEntry{conv, std::move(env->id), sender->user, std::move(env->payload), m.sent_at});
+      state.plugin_signal_queue.push(
+          PluginSignalEntry{conv, std::move(env->id), sender->user, std::move(env->payload), m.sent_at});
     co_return no_event();
   }
   if (c.settings_sync) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "core/api/inbound_sender.h"
@@ -15,13 +16,24 @@ namespace velnor {
 void apply_approval_request(CoreState& state, proto::ApprovalRequest push) {
   ApprovalRequestRecord record{std::move(push.request_id), std::move(push.device_id), std::move(push.device_name),
                                std::move(push.fingerprint), std::move(push.near)};
-  // A request sent again (a redelivery, or a server repeating itself) replaces the one of its id.
-  state.pending_approvals.with([&](std::vector<ApprovalRequestRecord>& list) {
+  // A request sent again (a redelivery, or a server repeating itself) replaces the one of its id; a new
+  // one beyond the bound takes the place of the oldest.
+  const bool dropped = state.pending_approvals.with([&](std::vector<ApprovalRequestRecord>& list) {
     auto same = std::find_if(list.begin(), list.end(),
                              [&](const ApprovalRequestRecord& r) { return r.request_id == record.request_id; });
-    if (same != list.end()) *same = std::move(record);
-    else list.push_back(std::move(record));
+    if (same != list.end()) {
+      *same = std::move(record);
+      return false;
+    }
+    const bool full = list.size() >= kMaxPendingApprovals;
+    if (full) list.erase(list.begin());
+    list.push_back(std::move(record));
+    return full;
   });
+  if (dropped && state.approvals_dropped.fetch_add(1) == 0) {
+    core_diagnostic(state, "more than " + std::to_string(kMaxPendingApprovals) +
+                               " approval requests are pending: the oldest are dropped");
+  }
 }
 
 void apply_approval_resolved(CoreState& state, proto::ApprovalResolved push) {
@@ -33,9 +45,9 @@ void apply_approval_resolved(CoreState& state, proto::ApprovalResolved push) {
   if (push.approved && !push.device_id.empty() && core_device_id(state) != push.device_id) {
     state.self_group_check_pending.store(true);
   }
-  push_back_locked(state.approval_resolved_queue,
-                   ApprovalResolvedEntry{std::move(push.device_id), std::move(push.request_id),
-                                         std::move(push.device_name), push.approved, push.self_approved});
+  state.approval_resolved_queue.push(
+      ApprovalResolvedEntry{std::move(push.device_id), std::move(push.request_id),
+                            std::move(push.device_name), push.approved, push.self_approved});
 }
 
 boost::asio::awaitable<void> apply_device_approved(CoreState& state, proto::DeviceApproved push) {

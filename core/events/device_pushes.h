@@ -11,7 +11,8 @@
 namespace velnor {
 
 /// Appends the request to `pending_approvals`, or replaces the pending one of the same request id (so
-/// that repeats cannot pile up); the poll reports a new one.
+/// that repeats cannot pile up); beyond kMaxPendingApprovals the oldest pending request is dropped. The
+/// poll reports a new one.
 void apply_approval_request(CoreState& state, proto::ApprovalRequest push);
 
 /// Drops every pending request with the push's device id or request id, asks the next poll to reconcile

@@ -14,14 +14,20 @@ namespace velnor {
 
 namespace {
 
+/// Takes the oldest entry of `queue` as the answer, and says how many of its entries went unpolled.
 template <class T, class Entry>
-bool take_into(LockedQueue<Entry>& queue, std::optional<CoreEvent>& out) {
-  auto entry = pop_front_locked(queue);
+bool take_into(const CoreState& state, EventQueue<Entry>& queue, std::optional<CoreEvent>& out) {
+  auto entry = queue.pop();
   if (!entry) return false;
   if constexpr (std::is_same_v<T, Entry>) {
     out = CoreEvent{std::move(*entry)};
   } else {
     out = CoreEvent{T{std::move(*entry)}};
+  }
+  if (const std::uint64_t dropped = queue.take_dropped()) {
+    core_diagnostic(state, std::to_string(dropped) + " " + std::string(core_event_kind_text(out->kind())) +
+                               " events were dropped unpolled; each event queue keeps its newest " +
+                               std::to_string(kEventQueueCapacity));
   }
   return true;
 }
@@ -136,20 +142,20 @@ boost::asio::awaitable<void> run_message_backup(CoreState& state, std::int64_t n
 std::optional<CoreEvent> take_next_event(CoreState& state) {
   std::optional<CoreEvent> out;
   take_flag_into<CoreEvent::Approved>(state.approved_event_pending, out) ||
-      take_into<CoreEvent::ApprovalResolved>(state.approval_resolved_queue, out) ||
-      take_into<CoreEvent::Membership>(state.membership_queue, out) ||
-      take_into<CoreEvent::Decorations>(state.decorations_queue, out) ||
-      take_into<CoreEvent::Typing>(state.typing_queue, out) ||
-      take_into<CoreEvent::PluginSignal>(state.plugin_signal_queue, out) ||
-      take_into<CoreEvent::ReadCursor>(state.read_cursor_queue, out) ||
-      take_into<CoreEvent::ConversationArchived>(state.archived_queue, out) ||
-      take_into<CoreEvent::OrgSettings>(state.org_settings_queue, out) ||
-      take_into<CoreEvent::WorkspaceMembership>(state.workspace_membership_queue, out) ||
-      take_into<CoreEvent::ReadReceipt>(state.read_receipt_queue, out) ||
-      take_into<CoreEvent::Delivered>(state.delivered_queue, out) ||
-      take_into<CoreEvent::Sent>(state.sent_queue, out) ||
-      take_into<CoreEvent::Deleted>(state.deleted_queue, out) ||
-      take_into<CoreEvent::Trust>(state.trust_change_queue, out) ||
+      take_into<CoreEvent::ApprovalResolved>(state, state.approval_resolved_queue, out) ||
+      take_into<CoreEvent::Membership>(state, state.membership_queue, out) ||
+      take_into<CoreEvent::Decorations>(state, state.decorations_queue, out) ||
+      take_into<CoreEvent::Typing>(state, state.typing_queue, out) ||
+      take_into<CoreEvent::PluginSignal>(state, state.plugin_signal_queue, out) ||
+      take_into<CoreEvent::ReadCursor>(state, state.read_cursor_queue, out) ||
+      take_into<CoreEvent::ConversationArchived>(state, state.archived_queue, out) ||
+      take_into<CoreEvent::OrgSettings>(state, state.org_settings_queue, out) ||
+      take_into<CoreEvent::WorkspaceMembership>(state, state.workspace_membership_queue, out) ||
+      take_into<CoreEvent::ReadReceipt>(state, state.read_receipt_queue, out) ||
+      take_into<CoreEvent::Delivered>(state, state.delivered_queue, out) ||
+      take_into<CoreEvent::Sent>(state, state.sent_queue, out) ||
+      take_into<CoreEvent::Deleted>(state, state.deleted_queue, out) ||
+      take_into<CoreEvent::Trust>(state, state.trust_change_queue, out) ||
       take_flag_into<CoreEvent::TrustDoc>(state.trustdoc_event_pending, out) ||
       take_flag_into<CoreEvent::Settings>(state.settings_event_pending, out) ||
       take_flag_into<CoreEvent::History>(state.history_event_pending, out) ||
@@ -163,7 +169,6 @@ boost::asio::awaitable<CoreResult<std::optional<CoreEvent>>> poll_events(CoreSta
   CoreServices& services = core_services(state);
   auto before = co_await services.pending_approvals(state);
   if (!before) co_return unexpected(std::move(before.error()));
-  const std::size_t count_before = before->size();
 
   std::optional<CoreEvent::Message> message;
   std::optional<InboundFrame> frame = pop_front_locked(state.inbound_stash);
@@ -178,10 +183,13 @@ boost::asio::awaitable<CoreResult<std::optional<CoreEvent>>> poll_events(CoreSta
 
   if (message) co_return std::optional<CoreEvent>(CoreEvent{std::move(*message)});
   // A new request is told in the call that applied it, ahead of the queued events: it is kept nowhere
-  // else, and the queued events stay for the next calls.
+  // else, and the queued events stay for the next calls. It is the newest pending one, of an id not
+  // pending before (the list may not have grown: at its bound the oldest gave way).
   auto after = co_await services.pending_approvals(state);
   if (!after) co_return unexpected(std::move(after.error()));
-  if (!after->empty() && after->size() > count_before) {
+  if (!after->empty() && std::none_of(before->begin(), before->end(), [&](const ApprovalRequestRecord& r) {
+        return r.request_id == after->back().request_id;
+      })) {
     ApprovalRequestRecord& last = after->back();
     co_return std::optional<CoreEvent>(CoreEvent{CoreEvent::Approval{std::move(last.request_id), std::move(last.device_id),
                                                                      std::move(last.device_name), std::move(last.near),

@@ -33,8 +33,8 @@ std::string_view bool_text(bool b) { return b ? "true" : "false"; }
 
 // Moderation and conversation pushes reach the interface as membership entries with a system text.
 void membership(CoreState& state, std::string conv, std::string user, std::string actor, std::string action) {
-  push_back_locked(state.membership_queue,
-                   MembershipEntry{std::move(conv), std::move(user), std::move(actor), std::move(action), 0});
+  state.membership_queue.push(
+      MembershipEntry{std::move(conv), std::move(user), std::move(actor), std::move(action), 0});
 }
 
 template <class F>
@@ -78,7 +78,7 @@ boost::asio::awaitable<void> apply_conversation_deleted(CoreState& state, proto:
   auto forgotten = co_await state.store->forget_conversation(push.conversation_id);
   (void)forgotten;  // the rest is forgotten even when the store fails
   co_await api::conversations::drop_local_conversation_state(state, push.conversation_id);
-  push_back_locked(state.deleted_queue, std::move(push.conversation_id));
+  state.deleted_queue.push(std::move(push.conversation_id));
 }
 
 OrgSettingsEntry org_settings_entry(std::optional<proto::OrgSettings> pushed) {
@@ -131,7 +131,7 @@ boost::asio::awaitable<std::optional<CoreResult<Applied>>> apply_payload(CoreSta
     co_return done();
   }
   if (auto* m = p.get_if<proto::TypingNotice>()) {
-    push_back_locked(state.typing_queue, TypingEntry{std::move(m->conv), std::move(m->user), m->at_ms});
+    state.typing_queue.push(TypingEntry{std::move(m->conv), std::move(m->user), m->at_ms});
     co_return done();
   }
   if (auto* m = p.get_if<proto::ChannelRoleSet>()) {
@@ -179,26 +179,25 @@ boost::asio::awaitable<std::optional<CoreResult<Applied>>> apply_payload(CoreSta
     co_return done();
   }
   if (auto* m = p.get_if<proto::ReadCursor>()) {
-    push_back_locked(state.read_cursor_queue, ReadCursorEntry{std::move(m->conversation), m->last_read_ms});
+    state.read_cursor_queue.push(ReadCursorEntry{std::move(m->conversation), m->last_read_ms});
     co_return done();
   }
   if (auto* m = p.get_if<proto::MessageSent>()) {
     if (auto sent = awaited(state, m->client_tag)) {
-      push_back_locked(state.sent_queue,
-                       SentEntry{std::move(sent->conversation), std::move(sent->message_id), m->at_ms});
+      state.sent_queue.push(SentEntry{std::move(sent->conversation), std::move(sent->message_id), m->at_ms});
     }
     co_return done();
   }
   if (auto* m = p.get_if<proto::DeliveryReceipt>()) {
     if (auto sent = awaited(state, m->client_tag)) {
-      push_back_locked(state.delivered_queue, DeliveredEntry{std::move(sent->conversation), std::move(sent->message_id),
-                                                             std::move(m->user), m->at_ms});
+      state.delivered_queue.push(DeliveredEntry{std::move(sent->conversation), std::move(sent->message_id),
+                                                std::move(m->user), m->at_ms});
     }
     co_return done();
   }
   if (auto* m = p.get_if<proto::ReadReceipt>()) {
-    push_back_locked(state.read_receipt_queue,
-                     ReadReceiptEntry{std::move(m->conversation), std::move(m->user), m->last_read_ms});
+    state.read_receipt_queue.push(
+        ReadReceiptEntry{std::move(m->conversation), std::move(m->user), m->last_read_ms});
     co_return done();
   }
   if (auto* m = p.get_if<proto::ScheduledFired>()) {
@@ -215,9 +214,9 @@ boost::asio::awaitable<std::optional<CoreResult<Applied>>> apply_payload(CoreSta
     co_return done();
   }
   if (auto* m = p.get_if<proto::PluginSignalNotice>()) {
-    push_back_locked(state.plugin_signal_queue,
-                     PluginSignalEntry{std::move(m->conv), std::move(m->plugin_id), std::move(m->from_user),
-                                       std::move(m->payload), m->at_ms});
+    state.plugin_signal_queue.push(PluginSignalEntry{std::move(m->conv), std::move(m->plugin_id),
+                                                     std::move(m->from_user), std::move(m->payload),
+                                                     m->at_ms});
     co_return done();
   }
   if (auto* m = p.get_if<proto::ChannelPluginPolicySet>()) {
@@ -227,7 +226,7 @@ boost::asio::awaitable<std::optional<CoreResult<Applied>>> apply_payload(CoreSta
     co_return done();
   }
   if (auto* m = p.get_if<proto::ArchivedConversation>()) {
-    push_back_locked(state.archived_queue, ArchivedEntry{std::move(m->conversation), m->archived});
+    state.archived_queue.push(ArchivedEntry{std::move(m->conversation), m->archived});
     co_return done();
   }
   if (auto* m = p.get_if<proto::FocusModeChanged>()) {
@@ -241,7 +240,7 @@ boost::asio::awaitable<std::optional<CoreResult<Applied>>> apply_payload(CoreSta
     co_return done();
   }
   if (auto* m = p.get_if<proto::OrgSettingsUpdate>()) {
-    push_back_locked(state.org_settings_queue, org_settings_entry(std::move(m->settings)));
+    state.org_settings_queue.push(org_settings_entry(std::move(m->settings)));
     co_return done();
   }
   if (auto* m = p.get_if<proto::ChannelRenamed>()) {
@@ -263,14 +262,14 @@ boost::asio::awaitable<std::optional<CoreResult<Applied>>> apply_payload(CoreSta
     co_return done();
   }
   if (auto* m = p.get_if<proto::WorkspaceMembershipChanged>()) {
-    push_back_locked(state.workspace_membership_queue,
-                     WorkspaceMembershipEntry{std::move(m->workspace_id), std::move(m->role), m->is_member});
+    state.workspace_membership_queue.push(
+        WorkspaceMembershipEntry{std::move(m->workspace_id), std::move(m->role), m->is_member});
     co_return done();
   }
   if (auto* m = p.get_if<proto::HuddleInviteNotice>()) {
-    push_back_locked(state.plugin_signal_queue,
-                     PluginSignalEntry{std::move(m->conv), std::string(kHuddlePluginId), std::move(m->from_user),
-                                       std::string(kHuddleRingPayload), m->at_ms});
+    state.plugin_signal_queue.push(PluginSignalEntry{std::move(m->conv), std::string(kHuddlePluginId),
+                                                     std::move(m->from_user), std::string(kHuddleRingPayload),
+                                                     m->at_ms});
     co_return done();
   }
   co_return R{};
@@ -330,8 +329,8 @@ boost::asio::awaitable<void> apply_message_decorations_set(CoreState& state, pro
   // A failing store counts as a message not stored here: the event goes out without decorations.
   auto updated = co_await state.store->set_message_decorations(change.conv, change.message_id, given);
   if (updated && *updated) shown = apply_message_decorations(state, change.conv, **updated);
-  push_back_locked(state.decorations_queue, DecorationsEntry{std::move(change.conv), std::move(change.message_id),
-                                                             std::move(shown), std::move(change.actor)});
+  state.decorations_queue.push(DecorationsEntry{std::move(change.conv), std::move(change.message_id),
+                                                std::move(shown), std::move(change.actor)});
 }
 
 void update_conv_cache_entry(CoreState& state, std::string_view conv, std::string_view consent,

@@ -84,8 +84,63 @@ std::optional<T> pop_front_locked(LockedQueue<T>& queue) {
   });
 }
 
+/// How many entries each event queue keeps while nothing polls it. Events are notices: what they tell of
+/// is kept in the store or by the server and stays readable through the commands, and no message waits in
+/// a queue (the poll that applies a message's frame answers it). A full queue gives up its oldest entry
+/// for the new one; the next poll that takes from it says in one diagnostic line how many it gave up.
+inline constexpr std::size_t kEventQueueCapacity = 1024;
+
+/// One of the event queues: first in first out under its own lock, holding at most kEventQueueCapacity
+/// entries.
+template <class T>
+class EventQueue {
+ public:
+  /// Appends at the back; a full queue first drops its oldest entry and counts it.
+  void push(T entry) {
+    held_.with([&](Held& h) {
+      if (h.entries.size() >= kEventQueueCapacity) {
+        h.entries.pop_front();
+        ++h.dropped;
+      }
+      h.entries.push_back(std::move(entry));
+    });
+  }
+  /// Removes and gives the oldest entry, or none.
+  std::optional<T> pop() {
+    return held_.with([](Held& h) -> std::optional<T> {
+      if (h.entries.empty()) return std::nullopt;
+      std::optional<T> out(std::move(h.entries.front()));
+      h.entries.pop_front();
+      return out;
+    });
+  }
+  /// How many entries were dropped since the last call; the count starts again from 0.
+  std::uint64_t take_dropped() {
+    return held_.with([](Held& h) { return std::exchange(h.dropped, 0); });
+  }
+  /// A copy of the entries, oldest first.
+  std::deque<T> get() const {
+    return held_.with([](const Held& h) { return h.entries; });
+  }
+  void clear() {
+    held_.with([](Held& h) { h.entries.clear(); });
+  }
+
+ private:
+  struct Held {
+    std::deque<T> entries;
+    std::uint64_t dropped = 0;
+  };
+  Locked<Held> held_;
+};
+
 /// Reads a flag and clears it in one step.
 inline bool take_flag(std::atomic<bool>& flag) { return flag.exchange(false, std::memory_order_acq_rel); }
+
+/// How many approval requests of distinct ids are kept pending. The newest are kept: a request beyond the
+/// bound drops the oldest pending one (a device whose request went asks again), and the first drop of a
+/// core writes one diagnostic line.
+inline constexpr std::size_t kMaxPendingApprovals = 64;
 
 /// An approval request of a new device of the same account, as pushed.
 struct ApprovalRequestRecord {
@@ -184,21 +239,21 @@ struct CoreState {
   Locked<std::vector<ApprovalRequestRecord>> pending_approvals;
   LockedQueue<InboundFrame> inbound_stash;
 
-  // Event queues, in poll order.
-  LockedQueue<ApprovalResolvedEntry> approval_resolved_queue;    // 1
-  LockedQueue<MembershipEntry> membership_queue;                 // 2
-  LockedQueue<DecorationsEntry> decorations_queue;               // 3
-  LockedQueue<TypingEntry> typing_queue;                         // 4
-  LockedQueue<PluginSignalEntry> plugin_signal_queue;            // 5
-  LockedQueue<ReadCursorEntry> read_cursor_queue;                // 6
-  LockedQueue<ArchivedEntry> archived_queue;                     // 7
-  LockedQueue<OrgSettingsEntry> org_settings_queue;              // 8
-  LockedQueue<WorkspaceMembershipEntry> workspace_membership_queue;  // 9
-  LockedQueue<ReadReceiptEntry> read_receipt_queue;              // 10
-  LockedQueue<DeliveredEntry> delivered_queue;                   // 11
-  LockedQueue<SentEntry> sent_queue;                             // 12
-  LockedQueue<std::string> deleted_queue;                        // 13: conversation ids
-  LockedQueue<TrustChange> trust_change_queue;                   // 14
+  // Event queues, in poll order, each bounded by kEventQueueCapacity.
+  EventQueue<ApprovalResolvedEntry> approval_resolved_queue;        // 1
+  EventQueue<MembershipEntry> membership_queue;                     // 2
+  EventQueue<DecorationsEntry> decorations_queue;                   // 3
+  EventQueue<TypingEntry> typing_queue;                             // 4
+  EventQueue<PluginSignalEntry> plugin_signal_queue;                // 5
+  EventQueue<ReadCursorEntry> read_cursor_queue;                    // 6
+  EventQueue<ArchivedEntry> archived_queue;                         // 7
+  EventQueue<OrgSettingsEntry> org_settings_queue;                  // 8
+  EventQueue<WorkspaceMembershipEntry> workspace_membership_queue;  // 9
+  EventQueue<ReadReceiptEntry> read_receipt_queue;                  // 10
+  EventQueue<DeliveredEntry> delivered_queue;                       // 11
+  EventQueue<SentEntry> sent_queue;                                 // 12
+  EventQueue<std::string> deleted_queue;                            // 13: conversation ids
+  EventQueue<TrustChange> trust_change_queue;                       // 14
 
   Locked<TextMap<RekeyProgressRecord>> rekey_progress_map;       // by group id
   Locked<TextMap<ConvMeta>> conv_meta_cache;                     // by conversation id
@@ -223,6 +278,7 @@ struct CoreState {
   Locked<TextMap<CommitInFlight>> commits_in_flight;              // by group id
   MessageCounters message_counters;
   std::atomic<std::uint64_t> commit_conflicts{0};  // group commits lost to a concurrent commit
+  std::atomic<std::uint64_t> approvals_dropped{0};  // pending approval requests dropped beyond the bound
   Locked<ScheduledVars> scheduled_vars;
 
   std::atomic<bool> approved_event_pending{false};

@@ -49,6 +49,23 @@ TEST(DevicePushes, ARepeatedApprovalRequestReplacesTheOneOfItsIdInsteadOfPilingU
                                                 {"r2", "d4", "tablet", "fp2", "Rome"}}));
 }
 
+TEST(DevicePushes, ApprovalRequestsOfDistinctIdsAreBoundedKeepingTheNewest) {
+  EventFixture fx;
+  std::vector<std::string> lines;
+  fx.state->diagnostics = [&](std::string_view line) { lines.emplace_back(line); };
+  constexpr std::size_t kRequests = 20'000;
+  for (std::size_t i = 0; i < kRequests; ++i) {
+    apply_approval_request(*fx.state,
+                           proto::ApprovalRequest{"r" + std::to_string(i), "phone", "Oslo", "fp", 0, "d2"});
+  }
+  const auto pending = fx.state->pending_approvals.get();
+  ASSERT_EQ(pending.size(), kMaxPendingApprovals);
+  EXPECT_EQ(pending.front().request_id, "r" + std::to_string(kRequests - kMaxPendingApprovals));
+  EXPECT_EQ(pending.back().request_id, "r" + std::to_string(kRequests - 1));
+  EXPECT_EQ(lines,
+            std::vector<std::string>{"more than 64 approval requests are pending: the oldest are dropped"});
+}
+
 TEST(DevicePushes, ApprovingAnotherOwnDeviceAsksForTheSelfGroupCheck) {
   struct Case {
     const char* name;

@@ -7,6 +7,7 @@
 
 #include "base/text.h"
 #include "core/tests/event_test_support.h"
+#include "core/trust_change.h"
 #include "testing/core/run_op.h"
 
 namespace velnor {
@@ -48,21 +49,21 @@ TEST(EventPoll, AnswersInTheFixedOrderOneEventAtATime) {
   s.history_event_pending = true;
   for (int i = 0; i < 3; ++i) s.settings_event_pending = true;  // set thrice, reported once
   s.trustdoc_event_pending = true;
-  push_back_locked(s.trust_change_queue, TrustChange{"", "", "", "trust_changed", 1});
-  push_back_locked(s.deleted_queue, std::string("ch:d"));
-  push_back_locked(s.sent_queue, SentEntry{"c", "m", 1});
-  push_back_locked(s.delivered_queue, DeliveredEntry{"c", "m", "u", 1});
-  push_back_locked(s.read_receipt_queue, ReadReceiptEntry{"c", "u", 1});
-  push_back_locked(s.workspace_membership_queue, WorkspaceMembershipEntry{"ws", "member", true});
-  push_back_locked(s.org_settings_queue, OrgSettingsEntry{});
-  push_back_locked(s.archived_queue, ArchivedEntry{"c", true});
-  push_back_locked(s.read_cursor_queue, ReadCursorEntry{"c", 1});
-  push_back_locked(s.plugin_signal_queue, PluginSignalEntry{"c", "p", "u", "{}", 1});
-  push_back_locked(s.typing_queue, TypingEntry{"c", "u", 1});
-  push_back_locked(s.decorations_queue, DecorationsEntry{"c", "m", std::nullopt, "a"});
-  push_back_locked(s.membership_queue, MembershipEntry{"c", "u", "", "joined", 0});
-  push_back_locked(s.membership_queue, MembershipEntry{"c", "u2", "", "left", 0});
-  push_back_locked(s.approval_resolved_queue, ApprovalResolvedEntry{"d", "r", "n", true, false});
+  s.trust_change_queue.push(TrustChange{"", "", "", "trust_changed", 1});
+  s.deleted_queue.push(std::string("ch:d"));
+  s.sent_queue.push(SentEntry{"c", "m", 1});
+  s.delivered_queue.push(DeliveredEntry{"c", "m", "u", 1});
+  s.read_receipt_queue.push(ReadReceiptEntry{"c", "u", 1});
+  s.workspace_membership_queue.push(WorkspaceMembershipEntry{"ws", "member", true});
+  s.org_settings_queue.push(OrgSettingsEntry{});
+  s.archived_queue.push(ArchivedEntry{"c", true});
+  s.read_cursor_queue.push(ReadCursorEntry{"c", 1});
+  s.plugin_signal_queue.push(PluginSignalEntry{"c", "p", "u", "{}", 1});
+  s.typing_queue.push(TypingEntry{"c", "u", 1});
+  s.decorations_queue.push(DecorationsEntry{"c", "m", std::nullopt, "a"});
+  s.membership_queue.push(MembershipEntry{"c", "u", "", "joined", 0});
+  s.membership_queue.push(MembershipEntry{"c", "u2", "", "left", 0});
+  s.approval_resolved_queue.push(ApprovalResolvedEntry{"d", "r", "n", true, false});
   s.approved_event_pending = true;
 
   std::vector<CoreEventKind> kinds;
@@ -76,7 +77,7 @@ TEST(EventPoll, AnswersInTheFixedOrderOneEventAtATime) {
 
 TEST(EventPoll, AppliedMessageComesFirstAndQueuedEventsFollow) {
   EventFixture fx;
-  push_back_locked(fx.state->approval_resolved_queue, ApprovalResolvedEntry{"d", "r", "n", true, false});
+  fx.state->approval_resolved_queue.push(ApprovalResolvedEntry{"d", "r", "n", true, false});
   fx.state->approved_event_pending = true;
   fx.transport->deliver(frame_of(post("open:a", "hello")));
   auto first = poll(fx);
@@ -99,7 +100,7 @@ TEST(EventPoll, FailedFrameEndsThePollBeforeHousekeepingAndKeepsTheQueues) {
   EventFixture fx;
   fx.store->failures.emplace("insert_message", CoreError::storage("disk full"));
   push_back_locked(fx.state->history_requests, PendingHistoryRequest{"d2", HistoryRequest{}});
-  push_back_locked(fx.state->typing_queue, TypingEntry{"c", "u", 1});
+  fx.state->typing_queue.push(TypingEntry{"c", "u", 1});
   fx.state->settings_event_pending = true;
   fx.transport->deliver(frame_of(post("open:a", "x")));
 
@@ -119,7 +120,7 @@ TEST(EventPoll, NewApprovalRequestIsToldOnceAndNothingWaitingIsLost) {
   EXPECT_EQ(poll(fx), std::nullopt);  // counted anew: not reported twice
 
   // A request that arrives while other events wait is told at once; they follow.
-  push_back_locked(fx.state->typing_queue, TypingEntry{"c", "u", 1});
+  fx.state->typing_queue.push(TypingEntry{"c", "u", 1});
   fx.state->approved_event_pending = true;
   fx.transport->deliver(frame_of(proto::ApprovalRequest{"r2", "tablet", "Oslo", "fp2", 0, "d3"}));
   EXPECT_EQ(poll(fx), ev(CoreEvent::Approval{"r2", "d3", "tablet", "Oslo", "fp2"}));
@@ -127,6 +128,57 @@ TEST(EventPoll, NewApprovalRequestIsToldOnceAndNothingWaitingIsLost) {
   EXPECT_EQ(poll(fx), ev(TypingEntry{"c", "u", 1}));
   EXPECT_EQ(poll(fx), std::nullopt);
   EXPECT_EQ(fx.state->pending_approvals.get().size(), 2u);
+}
+
+TEST(EventPoll, ANewApprovalRequestIsToldAlsoWhenItTakesThePlaceOfTheOldest) {
+  EventFixture fx;
+  fx.state->diagnostics = [](std::string_view) {};
+  fx.state->pending_approvals.with([](std::vector<ApprovalRequestRecord>& list) {
+    for (std::size_t i = 0; i < kMaxPendingApprovals; ++i)
+      list.push_back({"old" + std::to_string(i), "d", "n", "fp", ""});
+  });
+  fx.transport->deliver(frame_of(proto::ApprovalRequest{"r-new", "phone", "Oslo", "fp", 0, "d2"}));
+  EXPECT_EQ(poll(fx), ev(CoreEvent::Approval{"r-new", "d2", "phone", "Oslo", "fp"}));
+  EXPECT_EQ(fx.state->pending_approvals.get().size(), kMaxPendingApprovals);
+  // The newest again, sent anew, is no new request.
+  fx.transport->deliver(frame_of(proto::ApprovalRequest{"r-new", "phone", "Oslo", "fp", 0, "d2"}));
+  EXPECT_EQ(poll(fx), std::nullopt);
+}
+
+// While nothing polls, each event queue keeps its newest kEventQueueCapacity entries: older notices go,
+// counted and told once by the poll that next takes from the queue. No message waits in a queue, so a
+// message that comes meanwhile is stored and answered as ever.
+TEST(EventPoll, EventQueuesAreBoundedWhileNothingPollsAndNoMessageIsLost) {
+  EventFixture fx;
+  std::vector<std::string> lines;
+  fx.state->diagnostics = [&](std::string_view line) { lines.emplace_back(line); };
+  fx.state->clock = [] { return std::uint64_t{7}; };
+  constexpr std::int64_t kNotices = 20'000;
+  constexpr auto kKept = static_cast<std::int64_t>(kEventQueueCapacity);
+  for (std::int64_t i = 0; i < kNotices; ++i) {
+    fx.state->typing_queue.push(TypingEntry{"c", "u", i});
+    record_trust_change(*fx.state, "", "u", std::to_string(i), "trust_changed");
+  }
+  EXPECT_EQ(fx.state->typing_queue.get().size(), kEventQueueCapacity);
+  EXPECT_EQ(fx.state->trust_change_queue.get().size(), kEventQueueCapacity);
+
+  fx.transport->deliver(frame_of(post("open:a", "kept")));
+  auto first = poll(fx);
+  ASSERT_TRUE(first && first->is<CoreEvent::Message>());
+  EXPECT_EQ(fx.store->messages["open:a"].size(), 1u);
+  EXPECT_TRUE(lines.empty());
+
+  EXPECT_EQ(poll(fx), ev(TypingEntry{"c", "u", kNotices - kKept}));
+  EXPECT_EQ(lines, std::vector<std::string>{
+                       "18976 typing events were dropped unpolled; each event queue keeps its newest 1024"});
+  const std::vector<CoreEvent> rest = drain_events(*fx.state);
+  ASSERT_EQ(rest.size(), 2 * kEventQueueCapacity - 1);
+  EXPECT_EQ(rest.back(), ev(TrustChange{"", "u", std::to_string(kNotices - 1), "trust_changed", 7}));
+  const auto* oldest_trust = rest[kEventQueueCapacity - 1].get_if<CoreEvent::Trust>();
+  ASSERT_TRUE(oldest_trust);
+  EXPECT_EQ(oldest_trust->device, std::to_string(kNotices - kKept));
+  EXPECT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines.back(), "18976 trust events were dropped unpolled; each event queue keeps its newest 1024");
 }
 
 TEST(EventPoll, ApprovalCountFailureIsThePollsError) {

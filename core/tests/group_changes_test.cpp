@@ -198,7 +198,7 @@ TEST(Commit, DeviceChangesComeFromTheMembershipNotTheEnvelope) {
                                      {"gdm:1", "", "c1", "device_removed", 5000}}));
 
   // A commit that changes nobody, or one of the own-devices group, records nothing.
-  fx.state->trust_change_queue.with([](auto& q) { q.clear(); });
+  fx.state->trust_change_queue.clear();
   ASSERT_TRUE(fx.process("gdm:1", 2, {"b9"}, {}));
   fx.state->self_group_id.set(std::string("self:me"));
   fx.engine->identities["self:me"] = {"me-1"};

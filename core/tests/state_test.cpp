@@ -52,15 +52,15 @@ TEST(TrustChangeRecords, QueuedInOrderWithTheRecordingTime) {
   record_trust_change(*fx.state, "gdm:1", "u-2", "dev-9", "device_added");
   const auto after = static_cast<std::int64_t>(now_ms());
 
-  auto first = pop_front_locked(fx.state->trust_change_queue);
-  auto second = pop_front_locked(fx.state->trust_change_queue);
+  auto first = fx.state->trust_change_queue.pop();
+  auto second = fx.state->trust_change_queue.pop();
   ASSERT_TRUE(first && second);
   EXPECT_EQ(first->action, "trust_changed");
   EXPECT_EQ(first->conversation + first->user + first->device, "");
   EXPECT_GE(first->at_ms, before);
   EXPECT_LE(first->at_ms, after);
   EXPECT_EQ(*second, (TrustChange{"gdm:1", "u-2", "dev-9", "device_added", second->at_ms}));
-  EXPECT_FALSE(pop_front_locked(fx.state->trust_change_queue));
+  EXPECT_FALSE(fx.state->trust_change_queue.pop());
 }
 
 }  // namespace
