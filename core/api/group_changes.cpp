@@ -97,8 +97,8 @@ boost::asio::awaitable<CoreResult<void>> adopt_self_group(CoreState& state, cons
 }
 
 /// The attestation of `member` in the push when it proves an own device: about that device, naming the
-/// signed-in user, verifying against the member's leaf key and, while this device holds the account
-/// identity (`account_fp`), made with the account key.
+/// signed-in user, verifying against the member's leaf key and, while this device knows the account key
+/// (`account_fp`), made with that key.
 const proto::DeviceAttestation* own_device_attestation(CoreState& state, const proto::ConversationAttestations& push,
                                                        const MemberFingerprint& member, const std::string& self_user,
                                                        const std::optional<std::string>& account_fp) {
@@ -140,7 +140,7 @@ boost::asio::awaitable<CoreResult<void>> apply_welcome(CoreState& state, const p
   const std::string group = std::move(joined->group_id);
   if (group.starts_with(kSelfGroupPrefix) && !core_self_user_id(state).empty()) {
     const std::string own_id = core_device_id(state).value_or(std::string());
-    const std::optional<std::string> account_fp = co_await trust_api::held_account_fingerprint(state);
+    const std::optional<std::string> account_fp = co_await trust_api::account_anchor_fingerprint(state);
     bool proven = false;
     if (account_fp) proven = co_await members_are_attested_own_devices(state, group, own_id);
     if (proven) {
@@ -170,7 +170,7 @@ boost::asio::awaitable<CoreResult<void>> adopt_self_group_on_attestations(CoreSt
   if (std::none_of(members->begin(), members->end(), [&](const MemberFingerprint& m) { return m.identity == *own_id; }))
     co_return CoreResult<void>{};
 
-  const std::optional<std::string> account_fp = co_await trust_api::held_account_fingerprint(state);
+  const std::optional<std::string> account_fp = co_await trust_api::account_anchor_fingerprint(state);
   bool own_devices = true;
   std::optional<std::vector<std::uint8_t>> identity_key;
   for (const auto& m : *members) {
@@ -192,12 +192,13 @@ boost::asio::awaitable<CoreResult<void>> adopt_self_group_on_attestations(CoreSt
     auto adopted = co_await adopt_self_group(state, group, account_fp.has_value());
     if (!adopted || !held || state.self_group_id.get() != group) co_return adopted;
     std::vector<std::uint8_t> provision(held->secret.begin(), held->secret.end());
-    auto identity = co_await take_identity(state, group, provision);
+    auto identity = co_await take_identity(state, group, held->from_device, provision);
     crypto::secure_wipe(provision);
     co_return identity;
   }
-  // A "self:" group that is not the account's never displaces the own-devices group: this device leaves it.
-  if (state.self_group_id.get()) {
+  // A "self:" group that is not the account's never displaces the own-devices group, and a device that
+  // knows the account key keeps none whose members it does not prove: this device leaves it.
+  if (state.self_group_id.get() || account_fp) {
     auto left = co_await leave_self_group(state, group);
     co_return left;
   }

@@ -56,13 +56,17 @@ Outcome undecryptable_placeholder(const proto::MlsMessage& m) {
   return Outcome(std::move(event));
 }
 
+/// The identity fingerprint of the public key of an identity handed over; empty when it does not read.
+std::string provision_fingerprint(const std::vector<std::uint8_t>& secret) {
+  auto pair = read_signature_key_pair(text_of(secret));
+  return pair ? fmt_identity_fingerprint(pair->public_key) : std::string();
+}
+
 /// Whether the own devices' fingerprint of the account identity is that of `secret`'s public key: every
 /// other member of the own-devices group is an attested own device with that identity fingerprint.
 boost::asio::awaitable<bool> provision_matches_own_devices(CoreState& state, const std::string& self_group,
                                                            const std::vector<std::uint8_t>& secret) {
-  auto pair = read_signature_key_pair(text_of(secret));
-  if (!pair) co_return false;
-  const std::string fp = fmt_identity_fingerprint(pair->public_key);
+  const std::string fp = provision_fingerprint(secret);
   auto members = with_engine(state, [&](MlsEngine& engine) { return engine.member_identities(mls_bytes(self_group)); });
   if (!members || fp.empty()) co_return false;
   const std::string own_id = core_device_id(state).value_or(std::string());
@@ -217,12 +221,14 @@ boost::asio::awaitable<Outcome> application_message(CoreState& state, proto::Mls
   }
   if (c.identity_provision) {
     if (from_own_device) {
-      auto taken = co_await take_identity(state, conv, *c.identity_provision);
+      auto taken = co_await take_identity(state, conv, sender->device, *c.identity_provision);
       if (!taken) co_return Outcome(unexpected(std::move(taken).error()));
     } else if (conv.starts_with(device::kSelfGroupPrefix) && self_group != conv) {
       // The approving device hands the identity over right after its Welcome, usually before the
       // attestations that settle this group's adoption have come: keep it for that moment.
-      HeldIdentityProvision held{conv, crypto::SecretBytes(c.identity_provision->begin(), c.identity_provision->end())};
+      HeldIdentityProvision held{
+          conv, sender->device,
+          crypto::SecretBytes(c.identity_provision->begin(), c.identity_provision->end())};
       crypto::secure_wipe(*c.identity_provision);
       state.held_identity_provision.set(std::move(held));
     }
@@ -254,6 +260,7 @@ boost::asio::awaitable<Outcome> application_message(CoreState& state, proto::Mls
 }  // namespace
 
 boost::asio::awaitable<CoreResult<void>> take_identity(CoreState& state, const std::string& self_group,
+                                                       const std::string& from_device,
                                                        const std::vector<std::uint8_t>& provision) {
   // Taking the identity ends with requests to the server, which no write batch may wait on: the frame's
   // writes so far are committed first, and the identity's own are stored one by one.
@@ -270,6 +277,15 @@ boost::asio::awaitable<CoreResult<void>> take_identity(CoreState& state, const s
     core_diagnostic(state, "identity hand-over refused: this device has not been approved");
     co_return CoreResult<void>{};
   }
+  // A device that knows the account key by other means (a trust document of its own user) takes no
+  // other key, whoever hands it over.
+  const std::optional<std::string> anchor = co_await trust_api::account_anchor_fingerprint(state);
+  const std::string provided = provision_fingerprint(provision);
+  if (anchor && !provided.empty() && *anchor != provided) {
+    record_trust_change(state, {}, core_self_user_id(state), from_device, "identity_conflict");
+    core_diagnostic(state, "identity hand-over refused: its key is not the account key this device knows");
+    co_return CoreResult<void>{};
+  }
   if (!(co_await provision_matches_own_devices(state, self_group, provision))) {
     core_diagnostic(state, "identity hand-over refused: its key is not the one the own devices attest");
     co_return CoreResult<void>{};
@@ -281,6 +297,10 @@ boost::asio::awaitable<CoreResult<void>> take_identity(CoreState& state, const s
   state.backup_restore_pending.store(true);
   auto published = co_await device::publish_key_packages(state, 5);
   if (!published) co_return unexpected(std::move(published).error());
+  // The user is told which device's word the identity was taken on, to compare the fingerprint that
+  // `fingerprint` now gives with the one that device shows.
+  record_trust_change(state, self_group, core_self_user_id(state), from_device,
+                      std::string(kIdentityAdopted));
   state.trustdoc_event_pending.store(true);
   record_trust_change(state, {}, {}, {}, "trust_changed");
   co_return CoreResult<void>{};

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <boost/asio/awaitable.hpp>
@@ -29,11 +30,18 @@ using InboundOutcome = boost::asio::awaitable<CoreResult<std::optional<CoreEvent
 /// account identity. Steps already done stay done.
 InboundOutcome process_inbound_message(CoreState& state, proto::MlsMessage message);
 
-/// Takes over the account identity `provision` that an own device handed over in `self_group`: only when
-/// no identity is stored yet, this device has been approved, and its key is the one every other member
-/// is attested with (a different stored one is recorded as an "identity_conflict"); a refused one leaves
-/// one diagnostic line. The error is that of the engine or of a store write.
+/// The trust change raised when this device takes its first account identity over: conversation the
+/// own-devices group, user the signed-in user, device the own device that handed it over.
+inline constexpr std::string_view kIdentityAdopted = "identity_adopted";
+
+/// Takes over the account identity `provision` that the own device `from_device` handed over in
+/// `self_group`: only when no identity is stored yet, this device has been approved, its key is the
+/// account key this device knows (trust_api::account_anchor_fingerprint) when it knows one, and it is the
+/// key every other member is attested with. A different stored identity, or a key other than the known
+/// one, is recorded as an "identity_conflict"; a refused one leaves one diagnostic line. Taking it raises
+/// kIdentityAdopted. The error is that of the engine or of a store write.
 boost::asio::awaitable<CoreResult<void>> take_identity(CoreState& state, const std::string& self_group,
+                                                       const std::string& from_device,
                                                        const std::vector<std::uint8_t>& provision);
 
 /// Waits for the next inbound frame (the stash first) and applies it; none when the link has ended.

@@ -12,7 +12,7 @@ boost::asio::awaitable<KnownOwners> known_owners(CoreState& state) {
   KnownOwners out;
   if (auto owners = co_await trust_api::load_device_owners(state)) out.rows = std::move(*owners);
   out.self_user = core_self_user_id(state);
-  out.account_fp = co_await trust_api::held_account_fingerprint(state);
+  out.account_fp = co_await trust_api::account_anchor_fingerprint(state);
   if (out.account_fp) {
     if (auto marks = co_await state.store->list_verified())
       for (auto& m : *marks) out.approved.insert_or_assign(std::move(m.device_id), std::move(m.fingerprint));

@@ -36,17 +36,17 @@ struct InboundSender {
 struct KnownOwners {
   DeviceOwners rows;        // by device id; a store failure counts as none
   std::string self_user;    // the signed-in user, empty until known
-  std::optional<std::string> account_fp;  // the account key's fingerprint while this device holds it
+  std::optional<std::string> account_fp;        // the account key's fingerprint while this device knows it
   std::map<std::string, std::string> approved;  // device id -> the fingerprint the user approved it with
 };
 
-/// Every device-owner record, and, while this device holds the account identity, the account key and
-/// the verification marks of the user's approvals.
+/// Every device-owner record, and, while this device knows the account key (trust_api::
+/// account_anchor_fingerprint), that key's fingerprint and the verification marks of the user's approvals.
 boost::asio::awaitable<KnownOwners> known_owners(CoreState& state);
 
 /// Whether `device` is one of the account's own devices: an attested, unrevoked owner row naming the
-/// signed-in user (never before that user is known) and, while this device holds the account identity,
-/// carrying the account key's fingerprint or the one the user approved that device with (a device that
+/// signed-in user (never before that user is known) and, while this device knows the account key,
+/// carrying that key's fingerprint or the one the user approved that device with (a device that
 /// has not taken the account identity over yet). A device attested for the user under any other key is
 /// nobody's own.
 bool is_attested_own_device(const KnownOwners& owners, std::string_view device);

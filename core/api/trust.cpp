@@ -89,6 +89,17 @@ boost::asio::awaitable<std::optional<std::string>> held_account_fingerprint(Core
   co_return core_fingerprint(state);
 }
 
+boost::asio::awaitable<std::optional<std::string>> account_anchor_fingerprint(CoreState& state) {
+  std::optional<std::string> held = co_await held_account_fingerprint(state);
+  if (held) co_return held;
+  const std::string self_user = core_self_user_id(state);
+  if (self_user.empty()) co_return std::nullopt;
+  std::optional<std::string> verified = state.trust_doc.with(
+      [&](const TrustDoc& doc) { return find_user_trust(doc.users, self_user).verified_fp.value; });
+  if (verified && verified->empty()) verified.reset();
+  co_return verified;
+}
+
 boost::asio::awaitable<bool> approved_with(CoreState& state, const std::string& device_id,
                                            const std::string& fingerprint) {
   if (fingerprint.empty()) co_return false;
@@ -104,8 +115,10 @@ boost::asio::awaitable<CoreResult<void>> check_identity_change(CoreState& state,
   const std::string self_user = core_self_user_id(state);
   if (!self_user.empty() && attestation.user_id == self_user) {
     const std::string fp = fmt_identity_fingerprint(attestation.identity_key);
-    const std::optional<std::string> account = co_await held_account_fingerprint(state);
-    bool vouched = !account || fp == *account;
+    const std::optional<std::string> account = co_await account_anchor_fingerprint(state);
+    // This device itself, still signing with a key of its own before it takes the account's, is no conflict.
+    bool vouched =
+        !account || fp == *account || (core_device_id(state) == device_id && fp == core_fingerprint(state));
     if (!vouched) vouched = co_await approved_with(state, device_id, fp);
     if (!vouched) {
       record_trust_change(state, {}, self_user, device_id, "identity_conflict");

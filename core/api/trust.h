@@ -34,15 +34,22 @@ boost::asio::awaitable<CoreResult<DeviceOwners>> load_device_owners(CoreState& s
 /// holding it, so that the stricter rule applies.
 boost::asio::awaitable<std::optional<std::string>> held_account_fingerprint(CoreState& state);
 
+/// The fingerprint this device knows the account identity key by: the held identity's
+/// (held_account_fingerprint), else the one the user verified for the signed-in user in the trust
+/// document (an imported document, say). None when it knows neither: a new device then takes its first
+/// identity on the word of the own device that hands it over, for the user to compare.
+boost::asio::awaitable<std::optional<std::string>> account_anchor_fingerprint(CoreState& state);
+
 /// Records the owner of `device_id` from an attestation the caller has verified, keeping a revocation
 /// already recorded. The attestation's identity key is compared with the one known for its user (the
 /// last seen, else the verified one, else that of the user's other attested devices): the first key of a
 /// user is recorded as seen; a different one is recorded too and reported as "identity_changed".
 ///
-/// An attestation naming the signed-in user is an own device's only under the account key (while this
-/// device holds it) or under the key the user compared when approving that device (its verification
-/// mark). Under any other key it is reported as an "identity_conflict" of the signed-in user and nothing
-/// is recorded: the device owns nothing here.
+/// While this device knows the account key (account_anchor_fingerprint), an attestation naming the
+/// signed-in user is an own device's only under that key, under the key the user compared when approving
+/// that device (its verification mark), or when it is this device's own under the key it signs with.
+/// Under any other key it is reported as an "identity_conflict" of the signed-in user and nothing is
+/// recorded: the device owns nothing here.
 /// Fails only when the owner record cannot be read or stored.
 boost::asio::awaitable<CoreResult<void>> check_identity_change(CoreState& state, std::string device_id,
                                                                proto::DeviceAttestation attestation);

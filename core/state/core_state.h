@@ -47,9 +47,10 @@ struct Script;  // a parsed decoration script (decorations/script.h)
 
 /// The account identity an own device handed over in a "self:" group that this device has not adopted
 /// yet (its adoption waits for the members' attestations). Taken when that group is adopted, dropped when
-/// it is listed as an ordinary conversation; the secret is wiped when the record goes.
+/// it is left or listed as an ordinary conversation; the secret is wiped when the record goes.
 struct HeldIdentityProvision {
   std::string group;
+  std::string from_device;  // the member MLS authenticated as its sender
   crypto::SecretBytes secret;
 };
 /// A commit of this device that the server was sent and whose verdict has not been applied yet

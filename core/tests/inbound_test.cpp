@@ -358,7 +358,10 @@ TEST(InboundMessage, IdentityHandOverNeedsTheKeyTheOwnDevicesAttest) {
     EXPECT_EQ(fx.store->identity_secret, fx.engine->secret);
     EXPECT_TRUE(take_flag(fx.state->backup_restore_pending));
     EXPECT_TRUE(take_flag(fx.state->trustdoc_event_pending));
-    EXPECT_EQ(fx.state->trust_change_queue.get().back().action, "trust_changed");
+    // The user is told whose word the first identity was taken on.
+    EXPECT_EQ(fx.state->trust_change_queue.get(),
+              (std::deque<TrustChange>{{"self:me", "me", "me-2", "identity_adopted", 5000},
+                                       {"", "", "", "trust_changed", 5000}}));
     ASSERT_EQ(fx.transport->sent_frames().size(), 1u);
     EXPECT_TRUE(fx.transport->sent_frames()[0].request->get_if<proto::PublishKeyPackagesRequest>());
     EXPECT_TRUE(fx.stored("self:me").empty());
@@ -370,6 +373,19 @@ TEST(InboundMessage, IdentityHandOverNeedsTheKeyTheOwnDevicesAttest) {
     ASSERT_TRUE(provision(fx));
     EXPECT_FALSE(fx.store->identity_secret);
     EXPECT_FALSE(take_flag(fx.state->backup_restore_pending));
+    EXPECT_TRUE(fx.transport->sent_frames().empty());
+  }
+  {  // the user verified another key for their own account: a conflict, refused, even when the members agree
+    InboundFixture fx;
+    fx.owner("me-2", "me", "verified-fp");
+    fx.engine->identities["self:me"] = {"me-1", "me-2"};
+    fx.state->trust_doc.with(
+        [](TrustDoc& doc) { trust_mark_user(doc.users, "me", "verified-fp", 1, "me-3"); });
+    ASSERT_TRUE(provision(fx));
+    EXPECT_FALSE(fx.store->identity_secret);
+    EXPECT_NE(fx.engine->secret, std::vector<std::uint8_t>(secret.begin(), secret.end()));
+    EXPECT_EQ(fx.state->trust_change_queue.get(),
+              (std::deque<TrustChange>{{"", "me", "me-2", "identity_conflict", 5000}}));
     EXPECT_TRUE(fx.transport->sent_frames().empty());
   }
   {  // the same secret again changes nothing; a different one is a conflict and the stored one stays

@@ -91,6 +91,40 @@ TEST(CheckIdentityChange, KeyDifferentFromTheUsersKnownDevicesIsAChange) {
   EXPECT_EQ(verified.changes().size(), 1u);
 }
 
+// A device that knows the account key from the trust document (the user verified their own account)
+// takes no attestation of the user under another key, as a device holding the identity does not.
+TEST(CheckIdentityChange, AnAttestationOfTheUserUnderAKeyTheAccountAnchorDeniesIsAConflict) {
+  struct Case {
+    const char* name;
+    bool verified_self;  // the trust document holds the user's own account key, kFpA
+    std::string device;
+    std::uint8_t key;
+    bool recorded;
+  };
+  const std::vector<Case> cases = {
+      {"no anchor: taken on its word", false, "me-2", 0xbb, true},
+      {"the verified key", true, "me-2", 0xaa, true},
+      {"another key", true, "me-2", 0xbb, false},
+      {"this device under the key it signs with", true, "me-1", 0xbb, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TrustFixture fx;
+    fx.engine->fingerprint = kFpB;  // this device's own key, before it takes the account's
+    if (c.verified_self)
+      fx.state->trust_doc.with([](TrustDoc& d) { trust_mark_user(d.users, "me", kFpA, 1, "me-3"); });
+    ASSERT_TRUE(run_op(trust::check_identity_change(*fx.state, c.device, att("me", c.device, c.key))));
+    EXPECT_EQ(fx.store->owners.contains(c.device), c.recorded);
+    const std::vector<TrustChange> changes = fx.changes();
+    const bool conflict = std::any_of(changes.begin(), changes.end(),
+                                      [](const TrustChange& t) { return t.action == "identity_conflict"; });
+    EXPECT_EQ(conflict, !c.recorded);
+    if (!c.recorded) {
+      EXPECT_EQ(changes, (std::vector<TrustChange>{{"", "me", c.device, "identity_conflict", 777}}));
+    }
+  }
+}
+
 // Seeing an attestation again never lifts a revocation (it used to store revoked false every time).
 TEST(CheckIdentityChange, KeepsARevocation) {
   TrustFixture fx;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "testing/e2e/tests/scenario_support.h"
 
 namespace velnor::e2e::testing {
@@ -57,6 +59,13 @@ TEST_F(AccountsScenario, ALaterDeviceAsksIsApprovedAndReadsTheOwnDevicesGroup) {
   EXPECT_TRUE(laptop.settle([&] { return self_group_of(laptop) == self_group; }));
   const std::string account_fp = desk.call<commands::Fingerprint>().value();
   EXPECT_TRUE(laptop.settle([&] { return laptop.call<commands::Fingerprint>().value() == account_fp; }));
+  // It says whose word it took the identity on, for the user to compare the two devices' fingerprints.
+  const auto& polled = laptop.events();
+  EXPECT_TRUE(std::any_of(polled.begin(), polled.end(), [&](const CoreEvent& e) {
+    const auto* t = e.get_if<CoreEvent::Trust>();
+    return t != nullptr && t->action == "identity_adopted" && t->conversation == self_group &&
+           t->user == "alice" && t->device == desk.device_id();
+  }));
 
   // A message of one own device reaches the other, sent by the first device as MLS says.
   const std::string id = send(desk, self_group, "from the desk");

@@ -22,6 +22,8 @@
 
 #include "core/content/sub_records.h"
 #include "core/content/wire_content.h"
+#include "core/keys/recovery.h"
+#include "core/trust/trust_doc.h"
 #include "mls/group.h"
 #include "native/mls_engine/engine_seam.h"
 #include "native/mls_engine/mls_provider.h"
@@ -83,6 +85,14 @@ class RogueDevice {
     auto signed_att = engine_->sign_attestation(bytes_of(user), bytes_of(id()));
     if (!signed_att) throw std::runtime_error("rogue attestation");
     return *signed_att;
+  }
+  /// The fingerprint of the key this device signs its attestations with.
+  std::string fingerprint() { return engine_->identity_fingerprint(); }
+  /// That key as one device hands the account identity to another.
+  std::vector<std::uint8_t> identity_secret() {
+    auto secret = engine_->identity_secret();
+    if (!secret) throw std::runtime_error("rogue identity");
+    return std::vector<std::uint8_t>(secret->begin(), secret->end());
   }
   /// Puts two key packages and `attestation` on the server, as an honest device would.
   void publish(std::optional<proto::DeviceAttestation> attestation) {
@@ -181,6 +191,41 @@ class MaliciousServerScenario : public Scenario {
       auto again = c.call<commands::SendGate>(conv);
       return again && again->clear;
     });
+  }
+
+  /// The server's own device `rogue` of `user` puts `newcomer`, a device still waiting for
+  /// approval, into a "self:" group of the two, tells it that it is approved, and hands it its own key as
+  /// the account identity: everything a new device hears of its account comes through the server. The
+  /// group's id.
+  std::string offer_rogue_identity(RogueDevice& rogue, const std::string& user, E2eClient& newcomer) {
+    rogue.publish(rogue.attestation_naming(user));
+    const std::string forged = "self:" + rogue.id() + "-group";
+    // The first message of the group on its way to the newcomer becomes the server's word that it is
+    // approved.
+    auto approved = std::make_shared<std::atomic<bool>>(false);
+    server.router().rewrite_frames_to(
+        newcomer.device_id(), [forged, approved, id = newcomer.device_id()](proto::StreamFrame& f) {
+          const auto* m = payload_of<proto::MlsMessage>(f);
+          if (m == nullptr || m->group_id != forged || m->content_type != 4 || approved->exchange(true))
+            return;
+          f.payload->emplace<proto::DeviceApproved>(proto::DeviceApproved{id});
+        });
+    rogue.make_group_with(forged, newcomer.device_id());
+    rogue.send_content(forged, WireContent{});
+    WireContent provision;
+    provision.identity_provision = rogue.identity_secret();
+    rogue.send_content(forged, provision);
+    return forged;
+  }
+
+  /// Every trust event `c` polled so far with this action.
+  static std::vector<CoreEvent::Trust> trust_events(E2eClient& c, std::string_view action) {
+    std::vector<CoreEvent::Trust> out;
+    for (const CoreEvent& e : c.events()) {
+      if (const auto* t = e.get_if<CoreEvent::Trust>(); t != nullptr && t->action == action)
+        out.push_back(*t);
+    }
+    return out;
   }
 
   /// Every device `c` counts as a member of `conv`.
@@ -327,6 +372,95 @@ TEST_F(MaliciousServerScenario, AForeignKeyDeviceInASelfGroupIsRefusedAsAnOwnDev
     for (const char* key : {"settings_sync", "trust_sync", "history_sync", "identity_provision"})
       EXPECT_EQ(text.find(key), std::string::npos) << text;
   }
+}
+
+TEST_F(MaliciousServerScenario, ANewDeviceWithAnAnchorForTheAccountKeyRefusesAFirstIdentityOfAnotherKey) {
+  struct Case {
+    const char* name;
+    bool recovered;  // the newcomer restored the identity with the recovery phrase; else it holds a trust
+                     // document
+  };
+  const std::vector<Case> cases = {{"a trust document of its own user", false},
+                                   {"an identity restored with the recovery phrase", true}};
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const std::string user = "alice" + std::to_string(i);
+    E2eClient& desk = first_device(user);
+    const std::string account_fp = desk.call<commands::Fingerprint>().value();
+    E2eClient& laptop = client();
+    laptop.register_as(user, "laptop");
+    auto asked =
+        desk.wait_for<CoreEvent::Approval>([&](const auto& a) { return a.device_id == laptop.device_id(); });
+    ASSERT_TRUE(asked);
+    if (cases[i].recovered) {
+      auto phrase = generate_recovery_phrase();
+      ASSERT_TRUE(phrase);
+      const std::string words(phrase->begin(), phrase->end());
+      ASSERT_TRUE(desk.call<commands::Register>(words));
+      auto recovered = laptop.call<commands::RecoverApprove>(words);
+      ASSERT_TRUE(recovered) << recovered.error();
+    } else {
+      // The user brought over the trust document of a device where they had verified their own account.
+      TrustDoc doc;
+      trust_mark_user(doc.users, user, account_fp, static_cast<std::int64_t>(clock->now_ms()),
+                      desk.device_id());
+      ASSERT_TRUE(laptop.call<commands::ImportTrust>(write_trust_doc(doc)));
+    }
+    const std::string own_fp = laptop.call<commands::Fingerprint>().value();
+
+    RogueDevice rogue(server.router(), user);
+    const std::string forged = offer_rogue_identity(rogue, user, laptop);
+    auto conflict = laptop.wait_for<CoreEvent::Trust>(
+        [&](const CoreEvent::Trust& t) { return t.action == "identity_conflict" && t.device == rogue.id(); });
+    ASSERT_TRUE(conflict) << "no identity conflict was raised for the other key";
+    EXPECT_EQ(conflict->user, user);
+    // The newcomer leaves the group: a proposal of its own removal reaches it.
+    ASSERT_TRUE(laptop.settle([&] {
+      auto got = rogue.received();
+      return std::any_of(got.begin(), got.end(), [&](const proto::MlsMessage& m) {
+        return m.group_id == forged && m.content_type == 3 && m.sender_device == laptop.device_id();
+      });
+    }));
+    laptop.drain();
+    server.router().rewrite_frames_to(laptop.device_id(), nullptr);
+    EXPECT_EQ(laptop.call<commands::Fingerprint>().value(), own_fp);
+    EXPECT_NE(own_fp, rogue.fingerprint());
+    EXPECT_FALSE(knows(laptop, forged));
+    EXPECT_TRUE(trust_events(laptop, "identity_adopted").empty());
+    for (const auto& t : trust_events(laptop, "identity_conflict"))
+      EXPECT_EQ(t.device, rogue.id()) << "a conflict with itself";
+
+    if (cases[i].recovered) {
+      EXPECT_EQ(own_fp, account_fp);
+      continue;
+    }
+    // The account's own devices still hand it the identity the anchor names.
+    ASSERT_TRUE(desk.call<commands::ApproveDevice>(asked->request_id));
+    ASSERT_TRUE(laptop.settle([&] { return laptop.call<commands::Fingerprint>().value() == account_fp; }));
+    const std::string self_group = self_group_of(desk);
+    ASSERT_TRUE(laptop.settle([&] { return knows(laptop, self_group); }));
+  }
+}
+
+TEST_F(MaliciousServerScenario,
+       ANewDevicesFirstIdentityTakenOnTheApprovingDevicesWordIsAnnouncedForComparison) {
+  E2eClient& desk = first_device("alice");
+  E2eClient& laptop = client();
+  laptop.register_as("alice", "laptop");
+  ASSERT_TRUE(desk.wait_for<CoreEvent::Approval>());
+  // Holding nothing to compare with, the laptop cannot tell the server's device from one of the account's:
+  // it takes the key, and says so, for the user to compare its fingerprint with the desk's.
+  RogueDevice rogue(server.router(), "alice");
+  const std::string forged = offer_rogue_identity(rogue, "alice", laptop);
+  ASSERT_TRUE(
+      laptop.settle([&] { return laptop.call<commands::Fingerprint>().value() == rogue.fingerprint(); }));
+  EXPECT_NE(rogue.fingerprint(), desk.call<commands::Fingerprint>().value());
+  laptop.drain();
+  const auto adopted = trust_events(laptop, "identity_adopted");
+  ASSERT_EQ(adopted.size(), 1u) << "the first identity was taken without a word";
+  EXPECT_EQ(adopted[0].conversation, forged);
+  EXPECT_EQ(adopted[0].user, "alice");
+  EXPECT_EQ(adopted[0].device, rogue.id());
 }
 
 TEST_F(MaliciousServerScenario, AnUnattestedSenderNamingTheSignedInUserIsNotStoredAsTheUsersOwn) {
