@@ -173,6 +173,11 @@ TEST_F(AssistantSession, FailedTurnsErrorLinesAndUnreadableOutput) {
   ASSERT_TRUE(eventually_holds([&] { return a.log_has("error: Claude CLI reported a problem | something broke"); }));
   EXPECT_EQ(a.status().last_error, "something broke");
   chat("[[bad]] [[badutf8]] [[text after]] [[fail error_max_turns ran out]]");
+  // A failed turn's chat line follows its log line.
+  ASSERT_TRUE(eventually_holds([&] {
+    const auto lines = a.chat_lines();
+    return !lines.empty() && lines.back().starts_with("error: That turn failed");
+  })) << ::testing::PrintToString(a.chat_lines());
   EXPECT_TRUE(a.log_has("error: Turn finished (error_max_turns) \u2014 $0.0000 total this session | ran out"));
   EXPECT_EQ(a.status().last_error, "error_max_turns");
   const auto chat = a.chat_lines();
