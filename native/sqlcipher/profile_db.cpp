@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "base/text.h"
+#include "native/actor/actor_text.h"
 #include "native/sqlcipher/schema.h"
 #include "native/sqlcipher/statement.h"
 #include "native/sqlcipher/whole_file.h"
@@ -28,12 +29,33 @@ constexpr const char* kKeyCheck = "SELECT count(*) FROM sqlite_master";
 // journal: what the core acknowledged to the server after a commit survives a crash or a power loss.
 // The mode is kept in the file; a file made before it is switched at its first open, and SQLite of any
 // version since 3.7 reads either. On a file system without shared memory the switch leaves the
-// rollback journal, which is as durable. The log holds the pages written since the last checkpoint (at
-// most about a thousand, then copied into the file); with a size limit of 0 it is cut back to nothing
-// whenever it starts over, so earlier images of the pages, key material among them, stay no longer than
-// that.
+// rollback journal, which is as durable. Deleted cells and freed pages are overwritten with zeros
+// (SQLCipher sets secure_delete on every keyed file; it is set here for every file, so that a plain one
+// behaves alike). With a size limit of 0, the first commit after the log starts over cuts the file back
+// to that commit's own frames (kCheckpointAfterCommit relies on it).
 constexpr const char* kJournalMode =
-    "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA journal_size_limit = 0";
+    "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA journal_size_limit = 0; "
+    "PRAGMA secure_delete = ON";
+// Forward secrecy on the log. A transaction that reads a message moves its sender's ratchet and deletes
+// the key it used; on the log, the new images of the pages it changed go to the -wal file while their
+// earlier images stay in the main file until a checkpoint, and earlier frames of the same pages stay in
+// the log until it starts over, so a copy of the files taken afterwards, with the key obtained later,
+// could rebuild a state that still held the key. Every commit is therefore followed, before it returns,
+// by a checkpoint that copies the log into the main file and makes the next writer start the log over
+// (RESTART). Once a commit has returned, the main file holds every page as it is now; the log holds only
+// that commit's frames, each the page as the main file now holds it (the frames before them were
+// overwritten, and the file cut back, when the log started over), until the next commit overwrites them;
+// the -shm file holds an index of frame numbers, no page content. The checkpoint copies the pages as they
+// are encrypted: no page is encrypted twice. Emptying the log (TRUNCATE) after each commit would keep
+// nothing less, but it frees and grows the file at every commit, which costs more, on a disk most
+// (docs/performance.md). A log that may hold more (one left by an earlier run, or one after a checkpoint
+// that could not run) is emptied instead. This follows every commit, not only those that wrote MLS
+// state, so that no writer of a secret (a ratchet, an epoch's keys, a key package's private key, a
+// deleted message) has to say so.
+constexpr int kCheckpointAfterCommit = SQLITE_CHECKPOINT_RESTART;
+constexpr int kCheckpointToEmptyLog = SQLITE_CHECKPOINT_TRUNCATE;
+// The connection's client data holding the checkpoint its next commit runs (an int).
+constexpr const char* kNextCheckpoint = "velnor.next_checkpoint";
 constexpr std::string_view kBatchOpen = "a write batch is already open";
 constexpr std::string_view kBatchBegin = "BEGIN IMMEDIATE";
 constexpr std::string_view kBatchCommit = "COMMIT";
@@ -49,6 +71,36 @@ std::string cannot_decrypt_text(const std::filesystem::path& path, CoreError err
       "cannot decrypt {} — the DB key does not match this file (key changed, or it was created with a lost key). "
       "Recover the key, or delete the file to start a fresh profile: {}",
       path.string(), core_error_text(std::move(err)));
+}
+
+/// Runs the checkpoint `mode`, true when it ran to its end. One that cannot (another reader of the file,
+/// or a statement of this connection still reading) writes one line; what was committed stands either way.
+bool checkpoint(sqlite3* db, const char* schema, int mode) {
+  // A read still open on this connection holds the log: waiting for it would wait on ourselves.
+  const int rc = sqlite3_txn_state(db, schema) != SQLITE_TXN_NONE
+                     ? SQLITE_BUSY
+                     : sqlite3_wal_checkpoint_v2(db, schema, mode, nullptr, nullptr);
+  if (rc == SQLITE_OK) return true;
+  actor::write_stderr_line(fmt::format("velnor: profile database: the log is kept until the next commit ({})",
+                                       sqlite3_errstr(rc)));
+  return false;
+}
+
+/// The log's commit hook (sqlite3_wal_hook), run once a commit has made its frames durable and released
+/// the write lock, before the statement that committed returns. `next` is the connection's kNextCheckpoint.
+int checkpoint_after_commit(void* next, sqlite3* db, const char* schema, int frames) {
+  int& mode = *static_cast<int*>(next);
+  if (frames > 0) mode = checkpoint(db, schema, mode) ? kCheckpointAfterCommit : kCheckpointToEmptyLog;
+  return SQLITE_OK;
+}
+
+/// Makes every commit of `db` checkpoint the log (kCheckpointAfterCommit), and empties a log left by an
+/// earlier run (a crash, or a version that copied it into the file only every thousand pages).
+void checkpoint_every_commit(sqlite3* db) {
+  auto* next =
+      new int(checkpoint(db, "main", kCheckpointToEmptyLog) ? kCheckpointAfterCommit : kCheckpointToEmptyLog);
+  sqlite3_set_clientdata(db, kNextCheckpoint, next, [](void* p) { delete static_cast<int*>(p); });
+  sqlite3_wal_hook(db, checkpoint_after_commit, next);
 }
 
 /// Creates the database file empty with mode 0600 when it is missing, and narrows an existing one to 0600.
@@ -98,6 +150,7 @@ CoreResult<ProfileDbHandle> open_database(const std::filesystem::path& path, std
   // "out of memory"; a plain read reports it as "file is not a database".
   CoreResult<void> r = exec_batch(raw, kKeyCheck);
   if (r) r = exec_batch(raw, kJournalMode);
+  if (r) checkpoint_every_commit(raw);
   if (r) r = apply_schema(raw);
   if (!r) {
     CoreError err = std::move(r).error();

@@ -15,7 +15,10 @@
 //
 // The file is in write-ahead-log mode with full synchronisation (kJournalMode, profile_db.cpp): a commit
 // returns once its pages are synced to the log, so what a commit made durable stays so through a crash
-// or a power loss, and each page a transaction changes is encrypted and written once.
+// or a power loss, and each page a transaction changes is encrypted and written once. Every commit is
+// copied into the main file before it returns (kCheckpointAfterCommit), so that once it has returned no
+// file of the database holds an earlier image of a page it changed: a read message's key is gone from
+// every copy of the files taken afterwards.
 
 #include <sqlite3.h>
 

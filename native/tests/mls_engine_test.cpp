@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "core/core_error.h"
@@ -20,6 +25,8 @@
 namespace velnor::native {
 namespace {
 
+using testing::commit_points;
+using testing::file_bytes;
 using testing::TempDir;
 
 MlsBytes b(std::string_view s) { return MlsBytes(s.begin(), s.end()); }
@@ -29,7 +36,10 @@ std::string err(const CoreError& e) { return core_error_text(e); }
 // pairs kept there. Reopening closes the database and builds everything again from the file.
 class Device {
  public:
-  explicit Device(bool encrypted = false) : encrypted_(encrypted) { open(); }
+  /// `open_now` false leaves the folder empty until open(), for a test to put files in it first.
+  explicit Device(bool encrypted = false, bool open_now = true) : encrypted_(encrypted) {
+    if (open_now) open();
+  }
 
   void open() {
     engine_.reset();
@@ -45,6 +55,7 @@ class Device {
     engine_ = std::make_unique<DeviceMlsEngine>(provider_, std::move(device), "velnor-desktop", std::move(cross));
     if (!identity_.empty()) engine_->set_credential_identity(identity_);
   }
+  const std::filesystem::path& folder() const { return dir_.path(); }
   void set_identity(std::string_view id) {
     identity_ = b(id);
     engine_->set_credential_identity(identity_);
@@ -710,6 +721,109 @@ TEST(MlsEngine, ForgettingAGroupThatCannotBeDeletedSaysSoOnce) {
   EXPECT_TRUE(alice->epoch(kDm));  // still stored; forgetting again later deletes it
   alice->forget_group(kDm);
   EXPECT_TRUE(only_key_pairs_left(mls_rows(alice)));
+}
+
+// The files of a profile's database: the main file, its log and the log's index.
+constexpr std::array<std::string_view, 3> kDbFiles = {"velnor.db", "velnor.db-wal", "velnor.db-shm"};
+
+// The length of an MLS secret, and of the pieces of stored values searched for in the files.
+constexpr std::size_t kSecretPiece = 32;
+
+// Every kSecretPiece bytes of the values of `earlier` states that no value of `now` holds.
+std::unordered_set<std::string> gone_pieces(
+    const std::vector<std::vector<std::pair<MlsBytes, MlsBytes>>>& earlier,
+    const std::vector<std::pair<MlsBytes, MlsBytes>>& now) {
+  const auto pieces = [&](const MlsBytes& v, auto&& each) {
+    for (std::size_t i = 0; i + kSecretPiece <= v.size(); ++i)
+      each(std::string(v.begin() + i, v.begin() + i + kSecretPiece));
+  };
+  std::unordered_set<std::string> held, gone;
+  for (const auto& [k, v] : now) pieces(v, [&](std::string p) { held.insert(std::move(p)); });
+  for (const auto& rows : earlier)
+    for (const auto& [k, v] : rows)
+      pieces(v, [&](std::string p) {
+        if (!held.contains(p)) gone.insert(std::move(p));
+      });
+  return gone;
+}
+
+std::size_t pieces_found(const std::string& bytes, const std::unordered_set<std::string>& pieces) {
+  std::size_t found = 0;
+  for (std::size_t i = 0; i + kSecretPiece <= bytes.size(); ++i)
+    found += pieces.contains(bytes.substr(i, kSecretPiece));
+  return found;
+}
+
+// A member reads messages (one of an epoch that a commit then leaves, one of the next), and the profile's
+// files are copied while its database is open: the main file alone, and with its log and index. No copy,
+// nor any earlier state the copied log holds, opens a message already read with the database key, even
+// given the commit the server relayed; a message not read yet opens from either copy. On a plain file no
+// 32 bytes of the secrets the reads replaced are left anywhere in the files, free space included (the
+// keyed file is the same but for its encryption, which hides that from a byte search).
+TEST(MlsEngine, ReadMessagesAreNotReadableAgainFromACopyOfTheDatabase) {
+  for (bool encrypted : {true, false}) {
+    SCOPED_TRACE(encrypted ? "encrypted" : "plain");
+    Device alice(encrypted), bob(encrypted);
+    alice.set_identity("dev-alice");
+    bob.set_identity("dev-bob");
+    ASSERT_TRUE(alice->create_group(kDm));
+    admit(alice, bob, kDm);
+    auto before_commit = alice->encrypt(kDm, b("read before the commit"));
+    auto commit = alice->self_update(kDm);
+    ASSERT_TRUE(before_commit && commit);
+    ASSERT_TRUE(alice->merge_pending_commit(kDm));
+    auto after_commit = alice->encrypt(kDm, b("read after the commit"));
+    auto unread = alice->encrypt(kDm, b("not read yet"));
+    ASSERT_TRUE(after_commit && unread);
+
+    bob.open();  // a start of the program: what the log held is in the main file
+    std::vector<std::vector<std::pair<MlsBytes, MlsBytes>>> replaced{mls_rows(bob)};
+    ASSERT_TRUE(bob->decrypt(kDm, *before_commit));
+    replaced.push_back(mls_rows(bob));
+    ASSERT_TRUE(bob->process_commit(kDm, *commit));
+    replaced.push_back(mls_rows(bob));
+    ASSERT_TRUE(bob->decrypt(kDm, *after_commit));
+    const auto gone = gone_pieces(replaced, mls_rows(bob));
+    ASSERT_FALSE(gone.empty());
+
+    // Copies taken while bob's database is open.
+    std::map<std::string, std::string> taken;
+    for (std::string_view name : kDbFiles)
+      if (std::filesystem::exists(bob.folder() / name)) taken.emplace(name, file_bytes(bob.folder() / name));
+    ASSERT_TRUE(taken.contains("velnor.db"));
+
+    // Opens a device on a copy made of `files`: it must not read what bob read, and reads what he did not.
+    const auto reads_from = [&](const std::map<std::string, std::string>& files, bool expect_unread) {
+      Device copy(encrypted, false);
+      for (const auto& [name, bytes] : files) std::ofstream(copy.folder() / name, std::ios::binary) << bytes;
+      copy.open();
+      copy.set_identity("dev-bob");
+      EXPECT_FALSE(copy->decrypt(kDm, *before_commit)) << "the message read before the commit opened";
+      EXPECT_FALSE(copy->decrypt(kDm, *after_commit)) << "the message read after the commit opened";
+      (void)copy->process_commit(kDm, *commit);
+      EXPECT_FALSE(copy->decrypt(kDm, *after_commit)) << "the commit opened the message read after it";
+      if (expect_unread) {
+        EXPECT_TRUE(copy->decrypt(kDm, *unread)) << "the unread message did not open";
+      }
+    };
+    {
+      SCOPED_TRACE("the main file alone");
+      reads_from({{"velnor.db", taken.at("velnor.db")}}, true);
+    }
+    {
+      SCOPED_TRACE("the main file with its log and index");
+      reads_from(taken, true);
+    }
+    const std::string wal = taken.contains("velnor.db-wal") ? taken.at("velnor.db-wal") : std::string();
+    for (std::size_t cut : commit_points(wal)) {
+      SCOPED_TRACE("the log cut back to " + std::to_string(cut) + " bytes");
+      reads_from({{"velnor.db", taken.at("velnor.db")}, {"velnor.db-wal", wal.substr(0, cut)}}, false);
+    }
+    if (!encrypted) {
+      for (const auto& [name, bytes] : taken)
+        EXPECT_EQ(pieces_found(bytes, gone), 0u) << name << " holds secrets the reads replaced";
+    }
+  }
 }
 
 }  // namespace

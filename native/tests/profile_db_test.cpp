@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <iterator>
+#include <functional>
 #include <thread>
 
 #include "native/mls_engine/mls_kv_store.h"
@@ -16,14 +16,10 @@ namespace {
 namespace fs = std::filesystem;
 using testing::await_op;
 using testing::exec_sql;
+using testing::file_bytes;
 using testing::kTestKey;
 using testing::query_int;
 using testing::TempDir;
-
-std::string file_bytes(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), {}};
-}
 
 std::span<const std::uint8_t> bytes(std::string_view s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
@@ -218,7 +214,7 @@ TEST_F(MetaTest, ProfileIdStampIsReadOnlyWhenValid) {
   }
 }
 
-// A process that ends right after a commit, its log never copied into the file, loses nothing of it.
+// A process that ends right after a commit, without closing its database, loses nothing of it.
 TEST(ProfileDbOpen, ACommitSurvivesTheProcessEndingWithoutClosing) {
   TempDir dir;
   const fs::path path = dir.path() / "velnor.db";
@@ -233,6 +229,113 @@ TEST(ProfileDbOpen, ACommitSurvivesTheProcessEndingWithoutClosing) {
   CoreResult<ProfileDbHandle> db = open_profile_db(path, kTestKey);
   ASSERT_TRUE(db) << db.error().text;
   EXPECT_EQ(await_op((*db)->list_messages("c:1", 0))->at(0).body, "kept");
+}
+
+fs::path log_of(const fs::path& db) { return fs::path(db.string() + "-wal"); }
+
+/// Whether the log beside `db` holds nothing, or one commit and nothing before or after it.
+::testing::AssertionResult holds_at_most_one_commit(const fs::path& db) {
+  const std::string log = file_bytes(log_of(db));
+  const std::vector<std::size_t> commits = commit_points(log);
+  if (log.empty() || commits == std::vector<std::size_t>{log.size()}) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "a log of " << log.size() << " bytes holds " << commits.size()
+                                       << " commits";
+}
+
+/// The main file alone, copied beside itself, as a copy taken from the running program would be.
+fs::path copy_main_file(const fs::path& db, const fs::path& to) {
+  fs::create_directories(to);
+  fs::copy_file(db, to / "velnor.db", fs::copy_options::overwrite_existing);
+  return to / "velnor.db";
+}
+
+// Every commit, made alone, as a transaction or as a write batch, returns with its pages in the main file
+// and nothing else in the log: no frame of an earlier commit, so no earlier image of a page. A commit made
+// while a statement of the connection still reads cannot be copied into the file: it says so once, and
+// the next commit empties the log.
+TEST(ProfileDbLog, EveryCommitLeavesInTheLogOnlyItsOwnPages) {
+  TempDir dir;
+  const fs::path path = dir.path() / "velnor.db";
+  CoreResult<ProfileDbHandle> db = open_profile_db(path, kTestKey);
+  ASSERT_TRUE(db) << db.error().text;
+  MlsKvStorage kv(*db);
+  const KvBytes key = storage_key("Tree", "t");
+  const struct {
+    const char* what;
+    std::int64_t rows;  // in the three tables, once it committed
+    std::function<void()> commit;
+  } cases[] = {
+      {"a statement", 1,
+       [&] { ASSERT_TRUE(await_op((*db)->insert_message("c:1", testing::make_message("m:1", "d", "one")))); }},
+      {"a transaction", 2, [&] { ASSERT_TRUE(kv.transaction([&] { return kv.kv_put(key, key); })); }},
+      {"a batch", 4,
+       [&] {
+         ASSERT_TRUE((*db)->begin_batch());
+         ASSERT_TRUE(await_op((*db)->insert_message("c:1", testing::make_message("m:2", "d", "two"))));
+         ASSERT_TRUE(await_op((*db)->set_stream_cursor("dev-1", 7)));
+         ASSERT_TRUE((*db)->commit_batch());
+       }},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.commit();
+    EXPECT_FALSE(file_bytes(log_of(path)).empty());
+    EXPECT_TRUE(holds_at_most_one_commit(path));
+    CoreResult<ProfileDbHandle> copy =
+        open_profile_db(copy_main_file(path, dir.path() / ("copy-" + std::to_string(n++))), kTestKey);
+    ASSERT_TRUE(copy) << copy.error().text;
+    EXPECT_EQ(query_int(**copy, "SELECT count(*) FROM message") + query_int(**copy, "SELECT count(*) FROM mls_kv") +
+                  query_int(**copy, "SELECT count(*) FROM stream_cursor"),
+              c.rows);
+  }
+
+  ::testing::internal::CaptureStderr();
+  (*db)->with_connection([&](sqlite3* c) {
+    auto reading = Statement::prepare(c, "SELECT id FROM message ORDER BY idx");
+    ASSERT_TRUE(reading && *reading->step());
+    ASSERT_TRUE(exec_batch(c, "INSERT INTO meta (k, v) VALUES ('a', x'01')"));
+  });
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said, "velnor: profile database: the log is kept until the next commit (database is locked)\n");
+  ASSERT_TRUE(meta_put(**db, "b", bytes("2")));
+  EXPECT_EQ(fs::file_size(log_of(path)), 0u);
+}
+
+// A log an earlier run left beside the file (a crash, or a version that copied it into the file only every
+// thousand pages) is copied into the file and cut back at the open, with nothing of it lost.
+TEST(ProfileDbOpen, ALogLeftByAnEarlierRunGoesIntoTheFileAtTheOpen) {
+  TempDir dir;
+  const fs::path running = dir.path() / "running";
+  const fs::path left = dir.path() / "left";
+  fs::create_directories(running);
+  fs::create_directories(left);
+  {
+    sqlite3* raw = nullptr;
+    const fs::path path = running / "velnor.db";
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_key_v2(raw, "main", kTestKey, 64), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(raw,
+                           "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;"
+                           "CREATE TABLE meta (k TEXT PRIMARY KEY, v BLOB NOT NULL);"
+                           "INSERT INTO meta VALUES ('profile_id', CAST('alice' AS BLOB));",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(raw);
+    // What a copy taken now, or a crash now, leaves: the rows are in the log only.
+    for (std::string_view name : {"velnor.db", "velnor.db-wal"}) fs::copy_file(running / name, left / name);
+    sqlite3_close_v2(raw);
+  }
+  ASSERT_FALSE(holds_at_most_one_commit(left / "velnor.db"));
+  CoreResult<ProfileDbHandle> db = open_profile_db(left / "velnor.db", kTestKey);
+  ASSERT_TRUE(db) << db.error().text;
+  EXPECT_EQ(*read_profile_id(**db), "alice");
+  EXPECT_TRUE(holds_at_most_one_commit(left / "velnor.db"));
+  CoreResult<ProfileDbHandle> copy =
+      open_profile_db(copy_main_file(left / "velnor.db", dir.path() / "copy"), kTestKey);
+  ASSERT_TRUE(copy) << copy.error().text;
+  EXPECT_EQ(*read_profile_id(**copy), "alice");
 }
 
 // A statement is kept by its text and lent to one user at a time: a second user of the same text while

@@ -8,8 +8,11 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "native/sqlcipher/profile_db.h"
 #include "native/sqlcipher/statement.h"
@@ -27,6 +30,29 @@ CoreResult<T> await_op(StoreOp<T> op) {
   ctx.run();
   if (!out) return unexpected(CoreError::other("store operation did not complete"));
   return std::move(*out);
+}
+
+/// The whole content of a file; empty when it cannot be read.
+inline std::string file_bytes(const std::filesystem::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), {}};
+}
+
+/// The lengths a write-ahead log can be cut back to, one after each commit frame it holds (whether or not
+/// its salt is the log's current one): SQLite reads a log so cut up to that commit, so each gives a state
+/// of the database that the log still holds.
+inline std::vector<std::size_t> commit_points(const std::string& wal) {
+  constexpr std::size_t kHeader = 32, kFrameHeader = 24;
+  std::vector<std::size_t> out;
+  if (wal.size() < kHeader) return out;
+  const auto u32 = [&](std::size_t at) {
+    return (std::uint32_t(std::uint8_t(wal[at])) << 24) | (std::uint32_t(std::uint8_t(wal[at + 1])) << 16) |
+           (std::uint32_t(std::uint8_t(wal[at + 2])) << 8) | std::uint32_t(std::uint8_t(wal[at + 3]));
+  };
+  const std::size_t frame = kFrameHeader + u32(8);
+  for (std::size_t at = kHeader; at + frame <= wal.size(); at += frame)
+    if (u32(at + 4) != 0) out.push_back(at + frame);  // a commit frame gives the database's size after it
+  return out;
 }
 
 /// A fresh folder removed with everything in it at the end of the scope.
