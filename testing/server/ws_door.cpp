@@ -21,6 +21,23 @@ namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 constexpr auto as_result = asio::as_tuple(asio::use_awaitable);
 
+namespace ws_door {
+
+bool is_local_upgrade(std::string_view host, bool has_origin) {
+  if (has_origin) return false;
+  for (const std::string_view name : {"localhost", "127.0.0.1", "[::1]"}) {
+    if (!host.starts_with(name)) continue;
+    const std::string_view rest = host.substr(name.size());
+    if (rest.empty()) return true;
+    const std::string_view port = rest.substr(1);
+    return rest.front() == ':' && !port.empty() && port.size() <= 5 &&
+           port.find_first_not_of("0123456789") == std::string_view::npos;
+  }
+  return false;
+}
+
+}  // namespace ws_door
+
 struct WsDoor::Impl {
   WsDoorOptions options;
   ws_door::DoorState state;  // before the io_context: sessions destroyed with it still report to the router

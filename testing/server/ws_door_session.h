@@ -58,6 +58,14 @@ asio::awaitable<void> session(DoorState& door, std::shared_ptr<websocket::stream
     co_await http::async_write(ws->next_layer(), res, as_result);
     co_return;
   }
+  if (!is_local_upgrade(req[http::field::host], req.find(http::field::origin) != req.end())) {
+    http::response<http::string_body> res{http::status::forbidden, req.version()};
+    res.set(http::field::content_type, "text/plain");
+    res.body() = "forbidden: only local programs may connect\n";
+    res.prepare_payload();
+    co_await http::async_write(ws->next_layer(), res, as_result);
+    co_return;
+  }
   beast::get_lowest_layer(*ws).expires_never();
   ws->set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
   ws->read_message_max(door.router->options().max_frame_bytes);

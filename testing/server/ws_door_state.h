@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -30,6 +31,12 @@ struct DoorState {
   std::map<std::uint64_t, std::function<void()>> closers;
   bool stopping = false;
 };
+
+/// Whether an upgrade comes from a program of this machine rather than a web page: no `Origin` (browsers
+/// send one with every WebSocket upgrade, local clients none) and a `Host` that names the loopback
+/// ("localhost", "127.0.0.1" or "[::1]", alone or with ":" and a decimal port), so that neither a page
+/// nor a name that a web site resolves to 127.0.0.1 reaches the router.
+bool is_local_upgrade(std::string_view host, bool has_origin);
 
 /// Serves one accepted TCP connection as plain WebSocket.
 boost::asio::awaitable<void> serve_plain(DoorState& door, boost::asio::ip::tcp::socket socket);

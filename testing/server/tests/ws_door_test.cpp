@@ -13,6 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read_until.hpp>
+#include <boost/asio/write.hpp>
+
 #include "native/transport/ws_transport.h"
 #include "testing/server/tests/door_fixture.h"
 #include "testing/server/ws_door.h"
@@ -96,6 +101,47 @@ TEST(WsDoor, OnlyItsPathUpgradesAndAnOversizedMessageEndsTheConnection) {
   auto again = door.connect();
   hello(*again, c->device_id);
   expect_quiet(*again);
+}
+
+// The status line the door answers an upgrade of its path with, sent with `headers` (lines ending in CR LF).
+std::string upgrade_status(std::uint16_t port, const std::string& headers) {
+  asio::io_context io;
+  asio::ip::tcp::socket socket(io);
+  socket.connect({asio::ip::make_address_v4("127.0.0.1"), port});
+  const std::string request = "GET /ws HTTP/1.1\r\n" + headers +
+                              "Upgrade: websocket\r\nConnection: Upgrade\r\n"
+                              "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+  asio::write(socket, asio::buffer(request));
+  std::string answer;
+  boost::system::error_code ec;
+  asio::read_until(socket, asio::dynamic_buffer(answer), "\r\n", ec);
+  return answer.substr(0, answer.find("\r\n"));
+}
+
+TEST(WsDoor, AWebPageCannotUpgrade) {
+  WsDoorForTests door(false, {});
+  const std::uint16_t port = door.door().port();
+  const std::string at = ":" + std::to_string(port);
+  const struct {
+    std::string headers;
+    bool upgrades;
+  } cases[] = {
+      {"Host: 127.0.0.1" + at + "\r\n", true},
+      {"Host: localhost\r\n", true},
+      {"Host: [::1]" + at + "\r\n", true},
+      {"Host: 127.0.0.1" + at + "\r\nOrigin: http://127.0.0.1" + at + "\r\n", false},
+      {"Host: 127.0.0.1" + at + "\r\nOrigin: https://evil.example\r\n", false},
+      {"Host: 127.0.0.1" + at + "\r\nOrigin: null\r\n", false},
+      {"Host: evil.example" + at + "\r\n", false},
+      {"Host: localhost.evil.example\r\n", false},
+      {"Host: 127.0.0.1:x\r\n", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(upgrade_status(port, c.headers),
+              c.upgrades ? "HTTP/1.1 101 Switching Protocols" : "HTTP/1.1 403 Forbidden")
+        << c.headers;
+  }
 }
 
 TEST(WsDoor, StoppingEndsEveryConnectionAndTellsTheRouter) {
