@@ -9,47 +9,29 @@
 #include "base/text.h"
 #include "crypto/base64.h"
 #include "desktop/files/file_names.h"
+#include "desktop/files/new_files.h"
 #include "platform/folders/known_folders.h"
 #include "platform/opener/opener.h"
 
 namespace velnor::desktop {
 namespace {
 
-enum class Created { yes, taken };
-
-// Creates `path` for writing, exclusively and without following a link at its last component, and writes
-// every byte. A name that exists in any form is `taken`.
-Result<Created, std::string> write_new_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    if (errno == EEXIST) return Created::taken;
-    return unexpected(os_error_text(errno));
-  }
+// Writes every byte to the file just created; a failure removes it.
+Result<void, std::string> fill_new_file(NewFile& file, std::span<const std::uint8_t> bytes) {
+  const auto failed = [&](int err) -> Result<void, std::string> {
+    file.fd.reset();
+    ::unlink(file.path.c_str());
+    return unexpected(os_error_text(err));
+  };
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    const ssize_t n = ::write(file.fd.get(), bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int err = errno;
-      ::close(fd);
-      ::unlink(path.c_str());
-      return unexpected(os_error_text(err));
-    }
+    if (n < 0) return failed(errno);
     done += static_cast<std::size_t>(n);
   }
-  if (::close(fd) != 0) {
-    const int err = errno;
-    ::unlink(path.c_str());
-    return unexpected(os_error_text(err));
-  }
-  return Created::yes;
-}
-
-// The longest file name `folder` takes, in bytes, as its file system says; the usual limit when it
-// does not.
-std::size_t name_max_bytes(const std::filesystem::path& folder) {
-  const long max = ::pathconf(folder.c_str(), _PC_NAME_MAX);
-  return max > 0 ? static_cast<std::size_t>(max) : kDefaultNameMaxBytes;
+  if (::close(file.fd.release()) != 0) return failed(errno);
+  return {};
 }
 
 Result<std::filesystem::path, std::string> saved_path(const SavedDownloads& saved, std::string_view path) {
@@ -77,18 +59,11 @@ Result<std::string, std::string> save_download(platform::App& app, SavedDownload
   std::filesystem::create_directories(*folder, ec);
   if (ec) return unexpected(os_error_text(ec.value()));
 
-  // A name longer than the folder takes is shortened to fit, as each numbered copy's name is.
-  const NameParts parts = split_name(clean);
-  const std::size_t max_bytes = name_max_bytes(*folder);
-  std::filesystem::path candidate = *folder / fitted_name(parts, 0, max_bytes);
-  for (std::uint64_t n = 1;; ++n) {
-    auto created = write_new_file(candidate, *bytes);
-    if (!created) return unexpected(std::move(created).error());
-    if (*created == Created::yes) break;
-    candidate = *folder / fitted_name(parts, n, max_bytes);
-  }
-  saved.record_session_download(candidate);
-  return candidate.string();
+  auto file = create_new_file(*folder, clean, 0666);
+  if (!file) return unexpected(std::move(file).error());
+  if (auto written = fill_new_file(*file, *bytes); !written) return unexpected(std::move(written).error());
+  saved.record_session_download(file->path);
+  return file->path.string();
 }
 
 Result<void, std::string> open_download(platform::App& app, const SavedDownloads& saved, std::string_view path) {

@@ -8,6 +8,7 @@
 
 #include "base/text.h"
 #include "core/core_error.h"
+#include "desktop/files/new_files.h"
 #include "desktop/profile/profile_files.h"
 #include "desktop/state/app_state.h"
 #include "desktop/state/profile_services.h"
@@ -55,12 +56,21 @@ Result<BackupExport, std::string> export_backup(CommandContext& ctx) {
   if (!state) return unexpected(std::move(state).error());
   auto folder = backup_folder(ctx.app.folders);
   if (!folder) return unexpected(std::move(folder).error());
-  const fs::path destination = *folder / backup_file_name(std::chrono::system_clock::now());
   auto db = (*state)->core_handle();
   if (!db) return unexpected(std::move(db).error());
+  // The name is claimed first, so that another export in the same second takes the next one rather than
+  // replacing this file, whose code the user is about to be shown.
+  auto claimed = create_new_file(*folder, backup_file_name(std::chrono::system_clock::now()), 0600);
+  if (!claimed) return unexpected(std::move(claimed).error());
+  claimed->fd.reset();
+  const fs::path destination = std::move(claimed->path);
   const crypto::SecretString key = (*state)->db_key_text();
   auto code = native::export_backup_file(**db, key, destination);
-  if (!code) return unexpected(core_error_text(std::move(code).error()));
+  if (!code) {
+    std::error_code ignored;
+    fs::remove(destination, ignored);
+    return unexpected(core_error_text(std::move(code).error()));
+  }
   return BackupExport{destination.string(), std::string(code->data(), code->size())};
 }
 

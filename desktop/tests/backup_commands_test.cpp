@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "desktop/files/file_names.h"
 #include "desktop/profile/backup_commands.h"
 #include "desktop/state/profile_services.h"
 #include "desktop/tests/setup_test_support.h"
@@ -89,19 +90,31 @@ TEST(BackupExport, WritesAPrivateFileInDownloadsAndAnswersItsCode) {
             "velnor-backup-1700000000.velnorbackup");
 }
 
-TEST(BackupExport, ASecondExportInTheSameSecondReplacesTheFirst) {
+TEST(BackupExport, TwoExportsInOneSecondKeepBothFiles) {
   BackupShell b;
   ASSERT_TRUE(b.s.run());
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    const Exported first = read_export(b.invoke("export_backup"));
-    const Exported second = read_export(b.invoke("export_backup"));
-    if (first.path != second.path) continue;  // the second fell into the next second: try again
-    EXPECT_NE(first.code, second.code);
-    EXPECT_TRUE(native::read_backup_header(second.path, second.code));
-    EXPECT_FALSE(native::read_backup_header(first.path, first.code));
-    return;
-  }
-  ADD_FAILURE() << "no two exports fell into one second";
+  // The names of this second and the next are taken, one by another backup and one by a dangling link: the
+  // export takes the next free name and replaces neither, nor writes through the link.
+  const auto now = std::chrono::system_clock::now();
+  const std::string names[] = {backup_file_name(now), backup_file_name(now + std::chrono::seconds(1))};
+  plant(b.downloads() / names[0], "an earlier backup");
+  fs::create_symlink(b.s.shell.root() / "elsewhere", b.downloads() / names[1]);
+  const Exported e = read_export(b.invoke("export_backup"));
+  const std::string name = e.path.filename().string();
+  EXPECT_TRUE(name == fitted_name(split_name(names[0]), 1, kDefaultNameMaxBytes) ||
+              name == fitted_name(split_name(names[1]), 1, kDefaultNameMaxBytes))
+      << name;
+  EXPECT_TRUE(native::read_backup_header(e.path, e.code));
+  EXPECT_EQ(slurp(b.downloads() / names[0]), "an earlier backup");
+  EXPECT_TRUE(fs::is_symlink(b.downloads() / names[1]));
+  EXPECT_FALSE(fs::exists(b.s.shell.root() / "elsewhere"));
+
+  // Two exports in a row: both files stay, each opening with its own code.
+  const Exported first = read_export(b.invoke("export_backup"));
+  const Exported second = read_export(b.invoke("export_backup"));
+  EXPECT_NE(first.path, second.path);
+  EXPECT_TRUE(native::read_backup_header(first.path, first.code));
+  EXPECT_TRUE(native::read_backup_header(second.path, second.code));
 }
 
 TEST(BackupExport, FallsBackToHomeAndFailsWithoutAFolderOrAnOpenProfile) {
