@@ -39,8 +39,10 @@ class ReleaseServer {
 
   /// The manifest offers `version` with `package` signed for `signed_for`.
   void publish(std::string version, std::string_view package, std::optional<std::string> notes = "Fixes things",
-               std::optional<std::string> signed_for = std::nullopt) {
-    const std::string sig = b64(signer_.sign(package, "timestamp:1\tversion:" + signed_for.value_or(version)));
+               std::optional<std::string> signed_for = std::nullopt,
+               std::string signed_target = "target:" + std::string(update_target())) {
+    const std::string sig =
+        b64(signer_.sign(package, "timestamp:1\tversion:" + signed_for.value_or(version) + " " + signed_target));
     std::string notes_json = notes ? json::to_text(*notes) : "null";
     set_manifest(R"({"version":")" + version + R"(",)" + (notes ? R"("notes":)" + notes_json + "," : std::string()) +
                  R"("platforms":{")" + std::string(update_target()) + R"(":{"url":")" + url("/pkg") +
@@ -210,7 +212,7 @@ TEST(UpdateInstall, ReportsEachPieceAndRestartsOnceInstalled) {
   }
 }
 
-TEST(UpdateInstall, NothingIsInstalledUnlessTheWholePackageVerifiesForItsRelease) {
+TEST(UpdateInstall, NothingIsInstalledUnlessTheWholePackageVerifiesForItsReleaseAndMachine) {
   ReleaseServer releases;
   UpdateShell u(releases);
   struct Case {
@@ -220,6 +222,8 @@ TEST(UpdateInstall, NothingIsInstalledUnlessTheWholePackageVerifiesForItsRelease
     std::size_t events;
   };
   const std::string other_sig = b64(releases.signer().sign("another package", "version:2.0.0"));
+  const std::string this_target = std::string(update_target());
+  const std::string other_target = this_target == "linux-x86_64" ? "linux-aarch64" : "linux-x86_64";
   const std::vector<Case> cases = {
       {"a signature of other bytes",
        [&] {
@@ -229,11 +233,19 @@ TEST(UpdateInstall, NothingIsInstalledUnlessTheWholePackageVerifiesForItsRelease
        "the update package does not verify: the signature does not match the data", 1},
       {"a signature made for an older release", [&] { releases.publish("2.0.0", kPackage, "n", "1.9.0"); },
        "the update package is signed for another release than 2.0.0", 1},
+      {"a signature made for the other machine",
+       [&] { releases.publish("2.0.0", kPackage, "n", std::nullopt, "target:" + other_target); },
+       "the update package is signed for another platform than " + this_target, 1},
+      {"a signature that names no target", [&] { releases.publish("2.0.0", kPackage, "n", std::nullopt, ""); },
+       "the update package is signed for another platform than " + this_target, 1},
+      {"the target only as part of a word",
+       [&] { releases.publish("2.0.0", kPackage, "n", std::nullopt, "target:" + this_target + "-musl"); },
+       "the update package is signed for another platform than " + this_target, 1},
       {"a signature of another key",
        [&] {
          const crypto::testing::MinisignSigner stranger;
          releases.set_manifest(R"({"version":"2.0.0","platforms":{")" + std::string(update_target()) + R"(":{"url":")" +
-                               releases.url("/pkg") + R"(","signature":")" + b64(stranger.sign(kPackage, "version:2.0.0")) +
+                               releases.url("/pkg") + R"(","signature":")" + b64(stranger.sign(kPackage, "version:2.0.0 target:" + this_target)) +
                                R"("}}})");
        },
        "the update package does not verify: the signature was made with another key", 1},

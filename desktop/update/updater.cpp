@@ -34,15 +34,15 @@ Result<http::HttpClient, std::string> client_for(const UpdaterSettings& s, std::
 
 std::string text_of(std::span<const std::uint8_t> bytes) { return {reinterpret_cast<const char*>(bytes.data()), bytes.size()}; }
 
-// Whether the signature's trusted comment names `version` as one of its words ("version:1.4.0").
-bool names_version(std::string_view comment, std::string_view version) {
-  const std::string wanted = "version:" + std::string(version);
+// Whether the signature's trusted comment holds `word` among its words ("version:1.4.0"), which are
+// separated by blanks and tabs.
+bool comment_has_word(std::string_view comment, std::string_view word) {
   while (!comment.empty()) {
     const std::size_t start = comment.find_first_not_of(" \t");
     if (start == std::string_view::npos) break;
     comment.remove_prefix(start);
     const std::size_t end = comment.find_first_of(" \t");
-    if (comment.substr(0, end) == wanted) return true;
+    if (comment.substr(0, end) == word) return true;
     if (end == std::string_view::npos) break;
     comment.remove_prefix(end);
   }
@@ -112,8 +112,10 @@ Result<void, std::string> UpdaterFacility::verify(const UpdateRecord& record, co
   const std::span bytes(reinterpret_cast<const std::uint8_t*>(package.data()), package.size());
   auto comment = crypto::minisign_verify(*key, bytes, text_of(*signature));
   if (!comment) return unexpected("the update package does not verify: " + comment.error());
-  if (!names_version(*comment, record.version))
+  if (!comment_has_word(*comment, "version:" + record.version))
     return unexpected(fmt::format("the update package is signed for another release than {}", record.version));
+  if (!comment_has_word(*comment, "target:" + settings_.target))
+    return unexpected(fmt::format("the update package is signed for another platform than {}", settings_.target));
   return {};
 }
 

@@ -5,8 +5,9 @@
 //
 // Nothing downloaded is written anywhere or installed before it has verified: the package stays in
 // memory (within `max_package_bytes`) until its signature holds, and the signature's trusted comment
-// must name the release's version ("version:1.4.0" among its words), so that a package signed for an
-// older release cannot be offered as a newer one. Manifest and package addresses must be https. One
+// must name the release's version and this build's target ("version:1.4.0" and "target:linux-x86_64"
+// among its words), so that neither a package signed for an older release nor one signed for the other
+// machine can be offered as this one's. Manifest and package addresses must be https. One
 // installation runs at a time.
 //
 // Thread-safe; registered by the setup step as a shared state for the update commands.
