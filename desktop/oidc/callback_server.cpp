@@ -106,6 +106,7 @@ asio::awaitable<Result<CallbackParams, std::string>> oidc_callback_server(asio::
                                                                           std::chrono::milliseconds read_limit) {
   for (;;) {
     auto [aec, socket] = co_await listener.async_accept(kAsTuple);
+    if (aec == asio::error::connection_aborted) continue;  // a connection that ended before it was taken
     if (aec) co_return unexpected(aec.message());
 
     std::array<char, kCallbackRequestBuffer> buffer{};
@@ -116,9 +117,9 @@ asio::awaitable<Result<CallbackParams, std::string>> oidc_callback_server(asio::
       continue;
     }
     auto [rec, n] = std::get<0>(read);
-    if (rec && rec != asio::error::eof) {
+    if (rec && rec != asio::error::eof) {  // a connection that failed (reset): any local program can do that
       close(socket);
-      co_return unexpected(rec.message());
+      continue;
     }
     if (rec) n = 0;
 

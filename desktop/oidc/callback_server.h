@@ -9,6 +9,8 @@
 //
 // Each connection has a short read limit: a connection that sends nothing (browsers open speculative
 // ones) is dropped when it runs out, so it cannot hold the listener while the redirect waits on another.
+// A connection whose read fails (one that a local program resets) is dropped the same way: no single
+// connection ends the sign-in.
 
 #include <chrono>
 #include <optional>
@@ -51,7 +53,7 @@ std::string callback_page_answer(std::string_view page);
 std::optional<CallbackParams> read_callback_request(std::string_view bytes);
 
 /// Serves `listener` until the redirect carrying `expected_state` has been answered; fails with the
-/// system's text when accepting or reading fails.
+/// system's text only when the listener itself fails (closed, or out of descriptors).
 boost::asio::awaitable<Result<CallbackParams, std::string>> oidc_callback_server(
     boost::asio::ip::tcp::acceptor& listener, std::string expected_state,
     std::chrono::milliseconds read_limit = kCallbackReadLimit);

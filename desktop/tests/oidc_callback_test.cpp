@@ -160,5 +160,20 @@ TEST(CallbackServer, AnIdleConnectionIsDroppedSoTheRedirectIsServed) {
   EXPECT_EQ(read_all(idle), "");  // closed without an answer
 }
 
+TEST(CallbackServer, AConnectionThatResetsDoesNotEndTheSignIn) {
+  CallbackServer server;
+  for (int i = 0; i < 3; ++i) {
+    asio::io_context io;
+    auto reset = connect_to(io, server.port());
+    std::this_thread::sleep_for(50ms);  // taken by the listener, waiting for its request
+    reset.set_option(asio::socket_base::linger(true, 0));
+    reset.close();  // with no linger: the peer is reset
+  }
+  std::this_thread::sleep_for(100ms);
+  ASSERT_FALSE(server.finished()) << "the resets ended the sign-in";
+  EXPECT_EQ(ask(server.port(), "GET /callback?code=c&state=xyz HTTP/1.1\r\n\r\n"), success());
+  EXPECT_EQ(server.result()->code, "c");
+}
+
 }  // namespace
 }  // namespace velnor::desktop
