@@ -449,6 +449,13 @@ Result<void, Error> Reader::skip_value() {
   }
 }
 
+Result<std::string_view, Error> Reader::read_raw() {
+  if (auto t = peek(); !t) return unexpected(std::move(t).error());
+  const std::size_t start = pos_;
+  if (auto r = skip_value(); !r) return unexpected(std::move(r).error());
+  return std::string_view(data_ + start, pos_ - start);
+}
+
 Result<void, Error> Reader::finish() {
   skip_ws();
   if (pos_ < size_) return unexpected(fail("trailing characters", pos_ + 1));

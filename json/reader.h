@@ -62,6 +62,10 @@ class Reader {
 
   /// Reads one value of any type, checking it fully, and drops it.
   Result<void, Error> skip_value();
+  /// Reads one value of any type, checking it fully, and answers its text as written, without the white
+  /// space around it: a number keeps every digit of its token (an integer beyond 64 bits included), a
+  /// string its escapes. The view points into the input.
+  Result<std::string_view, Error> read_raw();
 
   /// Succeeds when only white space remains.
   Result<void, Error> finish();

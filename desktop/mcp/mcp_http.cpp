@@ -1,5 +1,6 @@
 #include "desktop/mcp/mcp_http.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <span>
@@ -19,6 +20,9 @@ constexpr std::string_view kBearer = "Bearer ";
 // The one fixed body, written as it stands (a blank after the colon).
 constexpr std::string_view kMethodNotAllowedBody = R"({"error": "only POST is supported"})";
 constexpr std::string_view kAllowPost = "Allow: POST\r\n";
+// Names the scheme a client must answer with, so that it reports the refused token rather than starting a
+// sign-in of its own.
+constexpr std::string_view kBearerChallenge = "WWW-Authenticate: Bearer\r\n";
 constexpr std::array<std::string_view, 3> kLoopbackNames = {"localhost", "127.0.0.1", "[::1]"};
 
 /// The words of `line` between runs of Unicode white space.
@@ -72,6 +76,13 @@ McpHttpAnswer mcp_error_answer(std::uint16_t status, std::string_view reason, st
   return mcp_json_answer(status, reason, json::Value::object().set("error", error));
 }
 
+int hex_digit(char c) noexcept {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 }  // namespace
 
 std::optional<std::size_t> find_head_end(std::string_view buffer) noexcept {
@@ -109,9 +120,15 @@ McpRequestHead parse_mcp_head(std::string_view head_bytes) {
       head.origin = std::string(value);
     } else if (name == "content-length") {
       head.content_length = parse_content_length(value);
+    } else if (name == "transfer-encoding") {
+      head.transfer_encoding = std::string(value);
     }
   }
   return head;
+}
+
+bool McpRequestHead::chunked() const noexcept {
+  return transfer_encoding && ascii_lower(*transfer_encoding) == "chunked";
 }
 
 std::uint64_t parse_content_length(std::string_view value) noexcept {
@@ -141,6 +158,10 @@ McpHttpAnswer mcp_head_too_large() {
   return mcp_error_answer(431, "Request Header Fields Too Large", "headers too large");
 }
 
+McpHttpAnswer mcp_body_too_large() { return mcp_error_answer(413, "Payload Too Large", "body too large"); }
+
+McpHttpAnswer mcp_bad_chunked_body() { return mcp_error_answer(400, "Bad Request", "malformed chunked body"); }
+
 std::optional<McpHttpAnswer> refuse_mcp_request(const McpRequestHead& head, std::string_view token) {
   if (head.path != kMcpPath) return mcp_error_answer(404, "Not Found", "not found — the MCP endpoint is /mcp");
   if (head.method != "POST")
@@ -150,11 +171,123 @@ std::optional<McpHttpAnswer> refuse_mcp_request(const McpRequestHead& head, std:
   // names the page's origin; local clients send none.
   if (head.origin && !is_loopback_origin(*head.origin)) return mcp_error_answer(403, "Forbidden", "bad Origin");
   if (!token_matches(head.authorization, token)) {
-    return mcp_error_answer(401, "Unauthorized",
-                            "missing or wrong bearer token — copy it from Velnor's Preferences → MCP server");
+    McpHttpAnswer refused = mcp_error_answer(
+        401, "Unauthorized", "missing or wrong bearer token — copy it from Velnor's Preferences → MCP server");
+    refused.extra_headers = kBearerChallenge;
+    return refused;
   }
-  if (head.content_length > kMcpBodyLimit) return mcp_error_answer(413, "Payload Too Large", "body too large");
+  // A coding other than chunked (gzip, or chunked under another) gives no length this server can read.
+  if (head.transfer_encoding && !head.chunked())
+    return mcp_error_answer(501, "Not Implemented", "only the chunked transfer coding is supported");
+  if (!head.chunked() && head.content_length > kMcpBodyLimit) return mcp_body_too_large();
   return std::nullopt;
+}
+
+McpBodyReader::McpBodyReader(const McpRequestHead& head)
+    : chunked_(head.chunked()), length_(chunked_ ? 0 : head.content_length) {
+  if (!chunked_ && length_ > kMcpBodyLimit) state_ = State::TooLarge;
+  if (!chunked_ && length_ == 0 && state_ == State::NeedMore) state_ = State::Done;
+  if (!chunked_ && state_ == State::NeedMore) body_.reserve(static_cast<std::size_t>(length_));
+}
+
+std::optional<std::uint64_t> McpBodyReader::declared_length() const noexcept {
+  if (chunked_) return std::nullopt;
+  return length_;
+}
+
+McpBodyReader::State McpBodyReader::feed(std::string_view bytes) {
+  if (state_ != State::NeedMore) return state_;
+  if (chunked_) {
+    feed_chunked(bytes);
+    return state_;
+  }
+  const std::size_t wanted = static_cast<std::size_t>(length_) - body_.size();
+  body_.append(bytes.substr(0, wanted));  // what follows the declared length, a second request included, is dropped
+  if (body_.size() == length_) state_ = State::Done;
+  return state_;
+}
+
+void McpBodyReader::take_line_byte() {
+  if (++line_bytes_ > kMcpHeadLimit) state_ = State::Malformed;
+}
+
+void McpBodyReader::feed_chunked(std::string_view bytes) {
+  std::size_t at = 0;
+  const auto expect = [&](char wanted, Step next) {
+    if (bytes[at++] != wanted) {
+      state_ = State::Malformed;
+      return;
+    }
+    step_ = next;
+  };
+  while (at < bytes.size() && state_ == State::NeedMore) {
+    const char c = bytes[at];
+    switch (step_) {
+      case Step::Size: {
+        ++at;
+        take_line_byte();
+        if (const int d = hex_digit(c); d >= 0) {
+          size_digits_ = true;
+          length_ = length_ * 16 + static_cast<unsigned>(d);
+          if (length_ > kMcpBodyLimit - body_.size()) state_ = State::TooLarge;
+        } else if (!size_digits_) {
+          state_ = State::Malformed;
+        } else if (c == ';' || c == ' ' || c == '\t') {
+          step_ = Step::Extension;
+        } else if (c == '\r') {
+          step_ = Step::SizeEnd;
+        } else {
+          state_ = State::Malformed;
+        }
+        break;
+      }
+      case Step::Extension:
+        ++at;
+        take_line_byte();
+        if (c == '\r') step_ = Step::SizeEnd;
+        else if (c == '\n') state_ = State::Malformed;
+        break;
+      case Step::SizeEnd:
+        expect('\n', length_ == 0 ? Step::TrailerStart : Step::Data);
+        break;
+      case Step::Data: {
+        const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(length_), bytes.size() - at);
+        body_.append(bytes.substr(at, n));
+        at += n;
+        length_ -= n;
+        if (length_ == 0) step_ = Step::DataCr;
+        break;
+      }
+      case Step::DataCr:
+        expect('\r', Step::DataLf);
+        break;
+      case Step::DataLf:
+        expect('\n', Step::Size);
+        size_digits_ = false;
+        break;
+      case Step::TrailerStart:
+        if (c == '\r') {
+          ++at;
+          step_ = Step::LastLf;
+          break;
+        }
+        step_ = Step::Trailer;
+        break;
+      case Step::Trailer:
+        ++at;
+        take_line_byte();
+        if (c == '\r') step_ = Step::TrailerEnd;
+        else if (c == '\n') state_ = State::Malformed;
+        break;
+      case Step::TrailerEnd:
+        expect('\n', Step::TrailerStart);
+        break;
+      case Step::LastLf:
+        expect('\n', Step::LastLf);
+        if (state_ == State::NeedMore) state_ = State::Done;
+        break;
+    }
+  }
 }
 
 std::string mcp_response_head(const McpHttpAnswer& answer) {

@@ -59,21 +59,21 @@ json::Value mcp_tool_result(json::Value content, bool is_error) {
 }
 
 /// The reply to a tools/call once the tool has answered.
-json::Value mcp_tool_call_reply(json::Value id, const std::string& name, ToolOutcome outcome) {
+std::string mcp_tool_call_reply(std::string_view id, const std::string& name, ToolOutcome outcome) {
   struct Visit {
-    json::Value& id;
+    std::string_view id;
     const std::string& name;
-    json::Value operator()(ToolOutcome::Json& j) {
-      return jsonrpc_result(std::move(id), mcp_tool_result(mcp_text_content(pretty_json_text(j.value)), false));
+    std::string operator()(ToolOutcome::Json& j) {
+      return jsonrpc_result(id, mcp_tool_result(mcp_text_content(pretty_json_text(j.value)), false));
     }
-    json::Value operator()(ToolOutcome::Content& c) {
-      return jsonrpc_result(std::move(id), mcp_tool_result(std::move(c.blocks), false));
+    std::string operator()(ToolOutcome::Content& c) {
+      return jsonrpc_result(id, mcp_tool_result(std::move(c.blocks), false));
     }
-    json::Value operator()(ToolOutcome::Error& e) {
-      return jsonrpc_result(std::move(id), mcp_tool_result(mcp_text_content(std::move(e.text)), true));
+    std::string operator()(ToolOutcome::Error& e) {
+      return jsonrpc_result(id, mcp_tool_result(mcp_text_content(std::move(e.text)), true));
     }
-    json::Value operator()(ToolOutcome::UnknownTool&) {
-      return jsonrpc_error(std::move(id), kInvalidParamsCode, "unknown tool: " + name);
+    std::string operator()(ToolOutcome::UnknownTool&) {
+      return jsonrpc_error(id, kInvalidParamsCode, "unknown tool: " + name);
     }
   };
   return std::visit(Visit{id, name}, outcome.value);
@@ -81,60 +81,38 @@ json::Value mcp_tool_call_reply(json::Value id, const std::string& name, ToolOut
 
 }  // namespace
 
-json::Value jsonrpc_result(json::Value id, json::Value result) {
-  json::Value reply = json::Value::object();
-  reply.set("jsonrpc", "2.0");
-  reply.set("id", std::move(id));
-  reply.set("result", std::move(result));
-  return reply;
-}
-
-json::Value jsonrpc_error(json::Value id, std::int64_t code, std::string message) {
-  json::Value error = json::Value::object();
-  error.set("code", code);
-  error.set("message", std::move(message));
-  json::Value reply = json::Value::object();
-  reply.set("jsonrpc", "2.0");
-  reply.set("id", std::move(id));
-  reply.set("error", std::move(error));
-  return reply;
-}
-
 std::string pretty_json_text(const json::Value& value) { return json::to_json_pretty(value); }
 
 boost::asio::awaitable<JsonRpcAnswer> dispatch_jsonrpc(platform::App& app, std::string_view body) {
-  auto message = json::parse(body, json::ParseOptions{json::kValueMaxDepth, json::ObjectMode::Sorted});
-  if (!message) {
-    co_return JsonRpcAnswer{JsonRpcAnswer::Kind::ParseError, jsonrpc_error(nullptr, kParseErrorCode, "parse error")};
+  JsonRpcMessage message = read_jsonrpc_message(body);
+  using Kind = JsonRpcMessage::Kind;
+  switch (message.kind) {
+    case Kind::Invalid:
+      co_return JsonRpcAnswer{JsonRpcAnswer::Kind::ParseError, jsonrpc_error(kNullId, kParseErrorCode, "parse error")};
+    case Kind::Batch:
+      co_return JsonRpcAnswer{JsonRpcAnswer::Kind::Reply,
+                              jsonrpc_error(kNullId, kInvalidRequestCode, "batch requests are not supported")};
+    case Kind::Notification:
+    case Kind::Response:
+      co_return JsonRpcAnswer{};
+    case Kind::Request:
+      break;
   }
-  if (message->is_array()) {
-    co_return JsonRpcAnswer{JsonRpcAnswer::Kind::Reply,
-                            jsonrpc_error(nullptr, kInvalidRequestCode, "batch requests are not supported")};
-  }
-  // A message that is no object has no id, so it is a notification like one without "id".
-  const json::Value* id = message->is_object() ? message->find("id") : nullptr;
-  if (id == nullptr) co_return JsonRpcAnswer{};
-  const json::Value* method_value = message->find("method");
-  const std::string method = method_value != nullptr && method_value->is_string() ? method_value->as_string() : "";
-  const json::Value* params = message->find("params");
-  if (params != nullptr && !params->is_object()) params = nullptr;
-
-  json::Value reply;
+  const std::string& id = message.id;
+  const std::string& method = message.method;
+  std::string reply;
   if (method == "ping") {
-    reply = jsonrpc_result(*id, json::Value::object());
+    reply = jsonrpc_result(id, json::Value::object());
   } else if (method == "initialize") {
-    reply = jsonrpc_result(*id, mcp_initialize_result(params));
+    reply = jsonrpc_result(id, mcp_initialize_result(message.params.is_object() ? &message.params : nullptr));
   } else if (method == "tools/list") {
-    reply = jsonrpc_result(*id, json::Value::object().set("tools", mcp_tool_list()));
+    reply = jsonrpc_result(id, json::Value::object().set("tools", mcp_tool_list()));
   } else if (method == "tools/call") {
-    const json::Value* name_value = params != nullptr ? params->find("name") : nullptr;
-    std::string name = name_value != nullptr && name_value->is_string() ? name_value->as_string() : "";
-    const json::Value* given = params != nullptr ? params->find("arguments") : nullptr;
-    json::Value arguments = given != nullptr ? *given : json::Value::object();
-    ToolOutcome outcome = co_await call_mcp_tool(app, name, std::move(arguments));
-    reply = mcp_tool_call_reply(*id, name, std::move(outcome));
+    McpToolCall call = read_tool_call(message.params);
+    ToolOutcome outcome = co_await call_mcp_tool(app, call.name, std::move(call.arguments));
+    reply = mcp_tool_call_reply(id, call.name, std::move(outcome));
   } else {
-    reply = jsonrpc_error(*id, kMethodNotFoundCode, "method not found: " + method);
+    reply = jsonrpc_error(id, kMethodNotFoundCode, "method not found: " + method);
   }
   co_return JsonRpcAnswer{JsonRpcAnswer::Kind::Reply, std::move(reply)};
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The Model Context Protocol over JSON-RPC 2.0: one message per request body, the methods initialize,
-// ping, tools/list and tools/call, and every tool outcome turned into an MCP tool result. Stateless:
-// nothing is remembered per client, not even the protocol version agreed on.
+// The Model Context Protocol over JSON-RPC 2.0: one message per request body (read by
+// mcp_jsonrpc_message.h), the methods initialize, ping, tools/list and tools/call, and every tool outcome
+// turned into an MCP tool result. Stateless: nothing is remembered per client, not even the protocol
+// version agreed on.
 
 #include <cstdint>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include "desktop/mcp/mcp_jsonrpc_message.h"
 #include "json/value.h"
 #include "platform/app/app.h"
 
@@ -26,16 +28,11 @@ struct JsonRpcAnswer {
   enum class Kind : std::uint8_t {
     ParseError,  // 400, the reply below
     Reply,       // 200, the reply below
-    NoReply,     // a notification: 202 with an empty body
+    NoReply,     // a notification or a client's response: 202 with an empty body
   };
   Kind kind = Kind::NoReply;
-  json::Value reply;
+  std::string reply;  // JSON text
 };
-
-/// {"jsonrpc": "2.0", "id": id, "result": result}.
-json::Value jsonrpc_result(json::Value id, json::Value result);
-/// {"jsonrpc": "2.0", "id": id, "error": {"code": code, "message": message}}.
-json::Value jsonrpc_error(json::Value id, std::int64_t code, std::string message);
 
 /// The value pretty-printed: two blanks of indent, keys sorted, no line break at the end.
 std::string pretty_json_text(const json::Value& value);

@@ -14,6 +14,7 @@
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/buffer.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -23,6 +24,7 @@
 #include <fmt/format.h>
 
 #include "base/text.h"
+#include "desktop/mcp/mcp_connections.h"
 #include "desktop/mcp/mcp_http.h"
 #include "desktop/mcp/mcp_jsonrpc.h"
 #include "desktop/mcp/mcp_state.h"
@@ -83,104 +85,191 @@ asio::awaitable<void> discard_until_end(tcp::socket& socket) {
   }
 }
 
-/// Writes the one answer, then ends the sending side and lets the client close first: closing with bytes
-/// of the client still unread (a body never read, a second request) would reset the connection, and the
-/// client could lose the answer. Nothing read here is looked at.
+/// One connection's place among the listener's connections, handed to its task: however the task ends
+/// (its own end, the program's end), the socket is closed and then its room freed.
+class ConnectionSlot {
+ public:
+  ConnectionSlot(std::shared_ptr<McpConnections> connections, std::uint64_t id, std::shared_ptr<tcp::socket> socket)
+      : connections_(std::move(connections)), id_(id), socket_(std::move(socket)) {}
+  ConnectionSlot(ConnectionSlot&&) noexcept = default;
+  ConnectionSlot& operator=(ConnectionSlot&&) = delete;
+  ~ConnectionSlot() {
+    if (!connections_) return;  // moved from
+    boost::system::error_code ignored;
+    socket_->close(ignored);
+    connections_->release(id_);
+  }
+
+  tcp::socket& socket() noexcept { return *socket_; }
+  McpConnections& connections() noexcept { return *connections_; }
+  std::uint64_t id() const noexcept { return id_; }
+  /// Lets the listener close this connection from any thread: the close is posted to `strand`, where
+  /// every step of the connection runs, ends whatever the connection is waiting for and frees its room
+  /// at once (a tool call that is running goes on to its end, and its answer is not written).
+  void attach_closer(const asio::any_io_executor& strand) {
+    connections_->attach(id_, [strand, id = id_, socket = std::weak_ptr(socket_),
+                               connections = std::weak_ptr(connections_)] {
+      asio::post(strand, [id, socket, connections] {
+        const auto open = socket.lock();
+        if (!open) return;
+        boost::system::error_code ignored;
+        open->close(ignored);
+        if (const auto all = connections.lock()) all->release(id);
+      });
+    });
+  }
+
+ private:
+  std::shared_ptr<McpConnections> connections_;
+  std::uint64_t id_;
+  std::shared_ptr<tcp::socket> socket_;
+};
+
+/// Writes the one answer within its deadline, then ends the sending side and lets the client close
+/// first: closing with bytes of the client still unread (a body never read, a second request) would
+/// reset the connection, and the client could lose the answer. Nothing read here is looked at.
 asio::awaitable<void> write_answer(tcp::socket& socket, const McpHttpAnswer& answer) {
   const std::string head = mcp_response_head(answer);
   const std::array<asio::const_buffer, 2> parts = {asio::buffer(head), asio::buffer(answer.body)};
-  const auto [ec, written] = co_await asio::async_write(socket, parts, kNoThrow);
-  (void)written;
-  if (ec) co_return;
+  asio::steady_timer limit(co_await asio::this_coro::executor, mcp_transfer_deadline(head.size() + answer.body.size()));
+  const auto written = co_await (asio::async_write(socket, parts, kNoThrow) || limit.async_wait(kNoThrow));
+  if (written.index() == 1 || std::get<0>(std::get<0>(written))) co_return;
   boost::system::error_code ignored;
   socket.shutdown(tcp::socket::shutdown_send, ignored);
-  asio::steady_timer limit(co_await asio::this_coro::executor, kLingerLimit);
+  limit.expires_after(kLingerLimit);
   co_await (discard_until_end(socket) || limit.async_wait(kNoThrow));
 }
 
-/// One request: read and check its head, read its body, answer it. A read that fails or finds the peer
-/// gone ends the request without an answer.
-asio::awaitable<void> handle_mcp_http_request(tcp::socket& socket, platform::App& app) {
-  std::string buffer;
-  buffer.reserve(2048);
+enum class HeadRead : std::uint8_t { Complete, TooLarge, Ended };
+
+/// Reads until `buffer` holds a whole head, whose length it stores in `head_end`.
+asio::awaitable<HeadRead> read_head(tcp::socket& socket, std::string& buffer, std::size_t& head_end) {
   std::array<char, kMcpReadStep> chunk{};
-  std::size_t head_end = 0;
   for (;;) {
     if (const auto end = find_head_end(buffer)) {
       head_end = *end;
-      break;
+      co_return HeadRead::Complete;
     }
     // Tested between reads only: a head whose end comes in the read that passes the limit still counts.
-    if (buffer.size() > kMcpHeadLimit) {
-      co_await write_answer(socket, mcp_head_too_large());
-      co_return;
-    }
+    if (buffer.size() > kMcpHeadLimit) co_return HeadRead::TooLarge;
     const auto [ec, n] = co_await socket.async_read_some(asio::buffer(chunk), kNoThrow);
-    if (ec || n == 0) co_return;
+    if (ec || n == 0) co_return HeadRead::Ended;
     buffer.append(chunk.data(), n);
   }
+}
+
+/// Reads until `body` is no longer waiting for bytes, or the connection ends (it is then still waiting).
+asio::awaitable<void> read_body(tcp::socket& socket, McpBodyReader& body) {
+  std::array<char, kMcpReadStep> chunk{};
+  while (body.state() == McpBodyReader::State::NeedMore) {
+    const auto [ec, n] = co_await socket.async_read_some(asio::buffer(chunk), kNoThrow);
+    if (ec || n == 0) co_return;
+    body.feed(std::string_view(chunk.data(), n));
+  }
+}
+
+/// One request: read and check its head, read its body, answer it, each step within its deadline. A read
+/// that fails, finds the peer gone or runs out of time ends the request without an answer.
+asio::awaitable<void> handle_mcp_http_request(ConnectionSlot& slot, platform::App& app) {
+  tcp::socket& socket = slot.socket();
+  std::string buffer;
+  buffer.reserve(2048);
+  std::size_t head_end = 0;
+  asio::steady_timer deadline(co_await asio::this_coro::executor, kMcpHeadDeadline);
+  const auto head_read = co_await (read_head(socket, buffer, head_end) || deadline.async_wait(kNoThrow));
+  if (head_read.index() == 1) co_return;  // the whole head did not come in time
+  if (std::get<0>(head_read) == HeadRead::TooLarge) co_return co_await write_answer(socket, mcp_head_too_large());
+  if (std::get<0>(head_read) == HeadRead::Ended) co_return;
 
   const McpRequestHead head = parse_mcp_head(std::string_view(buffer).substr(0, head_end));
   // The token is read afresh for every request, so a new one applies at once.
   std::string token;
   if (const auto state = app.state.get<McpState>()) token = state->config().get().token;
-  if (auto refusal = refuse_mcp_request(head, token)) {
-    co_await write_answer(socket, *refusal);
+  if (auto refusal = refuse_mcp_request(head, token)) co_return co_await write_answer(socket, *refusal);
+
+  McpBodyReader body(head);
+  body.feed(std::string_view(buffer).substr(head_end + 4));
+  buffer = std::string();
+  deadline.expires_after(mcp_transfer_deadline(body.declared_length().value_or(kMcpBodyLimit)));
+  if (const auto read = co_await (read_body(socket, body) || deadline.async_wait(kNoThrow)); read.index() == 1)
     co_return;
+  switch (body.state()) {
+    case McpBodyReader::State::NeedMore: co_return;  // the client went away halfway
+    case McpBodyReader::State::TooLarge: co_return co_await write_answer(socket, mcp_body_too_large());
+    case McpBodyReader::State::Malformed: co_return co_await write_answer(socket, mcp_bad_chunked_body());
+    case McpBodyReader::State::Done: break;
   }
 
-  std::string body = buffer.substr(head_end + 4);
-  while (body.size() < head.content_length) {
-    const auto [ec, n] = co_await socket.async_read_some(asio::buffer(chunk), kNoThrow);
-    if (ec || n == 0) co_return;
-    body.append(chunk.data(), n);
-  }
-  body.resize(head.content_length);  // what follows the declared length, a second request included, is dropped
-
-  const JsonRpcAnswer answer = co_await dispatch_jsonrpc(app, body);
-  McpHttpAnswer reply{202, "Accepted", {}, {}};  // a notification: an empty body
-  if (answer.kind == JsonRpcAnswer::Kind::ParseError) reply = mcp_json_answer(400, "Bad Request", answer.reply);
-  if (answer.kind == JsonRpcAnswer::Kind::Reply) reply = mcp_json_answer(200, "OK", answer.reply);
+  // A whole request is being answered: it is not closed to make room for another.
+  slot.connections().set_answering(slot.id(), true);
+  const JsonRpcAnswer answer = co_await dispatch_jsonrpc(app, body.body());
+  McpHttpAnswer reply{202, "Accepted", {}, {}};  // a notification or a client's response: an empty body
+  if (answer.kind == JsonRpcAnswer::Kind::ParseError) reply = McpHttpAnswer{400, "Bad Request", {}, answer.reply};
+  if (answer.kind == JsonRpcAnswer::Kind::Reply) reply = McpHttpAnswer{200, "OK", {}, answer.reply};
   co_await write_answer(socket, reply);
+  slot.connections().set_answering(slot.id(), false);
 }
 
-/// The connection's task; it closes the connection when it ends.
-asio::awaitable<void> serve_mcp_connection(tcp::socket socket, platform::App& app) {
-  co_await handle_mcp_http_request(socket, app);
+/// The connection's task; its slot closes the connection when it ends.
+asio::awaitable<void> serve_mcp_connection(ConnectionSlot slot, platform::App& app) {
+  slot.attach_closer(co_await asio::this_coro::executor);
+  co_await handle_mcp_http_request(slot, app);
 }
 
-/// Takes every connection waiting on `acceptor`, each close-on-exec, each to a task of its own. False
-/// after a failure that waiting again would meet at once.
-bool accept_waiting(tcp::acceptor& acceptor, platform::App& app, shell::CommandRuntime& runtime) {
+enum class Accepted : std::uint8_t { Waiting, NoRoom, Failed };
+
+/// Takes every connection waiting on `acceptor`, each close-on-exec, each to a task of its own, while
+/// there is room. Without room, the connection that has waited longest for its head is closed and the
+/// rest wait in the backlog (NoRoom); when every open one is being answered, a new one is closed at once.
+/// Failed after a failure that waiting again would meet at once.
+Accepted accept_waiting(tcp::acceptor& acceptor, platform::App& app, shell::CommandRuntime& runtime,
+                        const std::shared_ptr<McpConnections>& connections) {
   for (;;) {
+    const bool room = connections->has_room();
+    if (!room && connections->evict_longest_waiting()) return Accepted::NoRoom;
     const int fd = ::accept4(acceptor.native_handle(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
-      return errno == EAGAIN || errno == EWOULDBLOCK;
+      return errno == EAGAIN || errno == EWOULDBLOCK ? Accepted::Waiting : Accepted::Failed;
     }
-    tcp::socket socket(acceptor.get_executor());
+    if (!room) {
+      ::close(fd);
+      continue;
+    }
+    auto socket = std::make_shared<tcp::socket>(acceptor.get_executor());
     boost::system::error_code ec;
-    socket.assign(tcp::v4(), fd, ec);
+    socket->assign(tcp::v4(), fd, ec);
     if (ec) {
       ::close(fd);
       continue;
     }
-    runtime.spawn_service(serve_mcp_connection(std::move(socket), app), nullptr);
+    ConnectionSlot slot(connections, connections->admit(), std::move(socket));
+    runtime.spawn_service(serve_mcp_connection(std::move(slot), app), nullptr);
   }
 }
 
 asio::awaitable<void> mcp_accept_loop(platform::App& app, shell::CommandRuntime& runtime,
                                       std::shared_ptr<McpShutdown> shutdown, tcp::acceptor acceptor) {
+  const auto connections = std::make_shared<McpConnections>();
+  Accepted last = Accepted::Waiting;
   while (!shutdown->given()) {
-    auto woke = co_await (actor::wait_ready(*shutdown) ||
-                          acceptor.async_wait(tcp::acceptor::wait_read, kNoThrow));
-    if (woke.index() == 0) break;
-    if (!accept_waiting(acceptor, app, runtime)) {
+    if (last == Accepted::NoRoom) {
+      // Room comes when the connection being closed ends.
+      const auto woke = co_await (actor::wait_ready(*shutdown) || actor::wait_ready(connections->room_freed()));
+      if (woke.index() == 0) break;
+    } else {
+      const auto woke = co_await (actor::wait_ready(*shutdown) ||
+                                  acceptor.async_wait(tcp::acceptor::wait_read, kNoThrow));
+      if (woke.index() == 0) break;
+    }
+    last = accept_waiting(acceptor, app, runtime, connections);
+    if (last == Accepted::Failed) {
       asio::steady_timer pause(co_await asio::this_coro::executor, kAcceptBackoff);
       (void)co_await pause.async_wait(kNoThrow);
     }
   }
-}  // the listening socket closes here; accepted connections run on
+  connections->close_all();
+}  // the listening socket closes here
 
 asio::awaitable<void> mcp_start_at_launch(platform::App& app, std::shared_ptr<McpState> state) {
   if (auto started = start_mcp_server(app); !started) state->last_error().set(std::move(started).error());
@@ -188,6 +277,10 @@ asio::awaitable<void> mcp_start_at_launch(platform::App& app, std::shared_ptr<Mc
 }
 
 }  // namespace
+
+std::chrono::milliseconds mcp_transfer_deadline(std::uint64_t bytes) {
+  return kMcpTransferBase + std::chrono::milliseconds(bytes * 1000 / kMcpTransferRate);
+}
 
 Result<void, std::string> start_mcp_server(platform::App& app) {
   const auto state = app.state.get<McpState>();

@@ -5,14 +5,26 @@
 // close-on-exec, so child processes never inherit them.
 //
 // A connection serves exactly one request (mcp_http.h): it reads and checks it, reads the body, hands it
-// to the JSON-RPC layer, writes the answer and closes. Nothing limits how long a client may take.
+// to the JSON-RPC layer, writes the answer and closes. Any local program can connect, token or not, so
+// every step that waits for the client has a deadline, the open connections are bounded
+// (mcp_connections.h), and a listener that stops closes all of its connections, a tool call's included.
 
+#include <chrono>
+#include <cstdint>
 #include <string>
 
 #include "base/result.h"
 #include "platform/app/app.h"
 
 namespace velnor::desktop {
+
+/// The whole request head must have come within this of the accept.
+inline constexpr std::chrono::seconds kMcpHeadDeadline{5};
+/// A body or an answer of n bytes may take kMcpTransferBase plus a second for every kMcpTransferRate
+/// bytes (2 MiB of body: 13 s); a chunked body is given the time of the largest body.
+inline constexpr std::chrono::seconds kMcpTransferBase{5};
+inline constexpr std::uint64_t kMcpTransferRate = 256 * 1024;
+std::chrono::milliseconds mcp_transfer_deadline(std::uint64_t bytes);
 
 /// Makes the listener match the configured port: nothing to do when one runs on it; otherwise the
 /// running one (if any) is stopped and a new one bound and started. A failed bind answers

@@ -116,6 +116,7 @@ TEST(McpClientEndToEnd, TheOfficialClientReadsAndSendsAsTheUser) {
   ASSERT_TRUE(answer);
   EXPECT_EQ(client_text(*answer, "server"), "velnor-desktop");
   EXPECT_EQ(json::to_text(*answer->find("tools")), "22");
+  EXPECT_EQ(client_text(*answer, "chunked"), "answered") << "a body in the chunked transfer coding is read";
   EXPECT_EQ(json::to_text(*answer->find("wrong_token")), "401");
   EXPECT_EQ(json::to_text(*answer->find("post_found")), "true");
   EXPECT_EQ(client_text(*answer, "unknown"), kUnknownConversation);

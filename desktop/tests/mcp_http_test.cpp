@@ -25,8 +25,10 @@ const std::string kNotAllowed =
     http_answer(405, "Method Not Allowed", R"({"error": "only POST is supported"})", "Allow: POST\r\n");
 const std::string kBadHost = http_answer(403, "Forbidden", R"({"error":"bad Host"})");
 const std::string kBadOrigin = http_answer(403, "Forbidden", R"({"error":"bad Origin"})");
-const std::string kUnauthorized = http_answer(
-    401, "Unauthorized", R"({"error":"missing or wrong bearer token — copy it from Velnor's Preferences → MCP server"})");
+const std::string kUnauthorized =
+    http_answer(401, "Unauthorized",
+                R"({"error":"missing or wrong bearer token — copy it from Velnor's Preferences → MCP server"})",
+                "WWW-Authenticate: Bearer\r\n");
 const std::string kTooLarge = http_answer(413, "Payload Too Large", R"({"error":"body too large"})");
 const std::string kHeadTooLarge = http_answer(431, "Request Header Fields Too Large", R"({"error":"headers too large"})");
 const std::string kAccepted = http_answer(202, "Accepted", "");
@@ -111,6 +113,28 @@ TEST(McpHttp, ChecksInOrderWithTheirExactAnswers) {
   for (const auto& c : cases) EXPECT_EQ(raw_exchange(port, c.request), c.answer) << c.name;
 }
 
+// A large id written back as something else, a client's response answered with an error: both put a
+// client's own matching of replies off.
+TEST(McpHttp, IdsComeBackAsWrittenAndResponsesGetAnEmptyAccept) {
+  McpShell s;
+  const std::uint16_t port = s.start();
+  const std::string_view ids[] = {
+      "18446744073709551616", "-9223372036854775809", "123456789012345678901234567890", "1.0", "1E+2", "0.1e-400",
+      R"("\u0041")", R"({"k": [1, 2]})", "null",
+  };
+  for (const std::string_view id : ids) {
+    const std::string ping = R"({"jsonrpc":"2.0","id":)" + std::string(id) + R"(,"method":"ping"})";
+    EXPECT_EQ(mcp_post(port, ping), http_answer(200, "OK", R"({"id":)" + std::string(id) + R"(,"jsonrpc":"2.0","result":{}})"))
+        << id;
+  }
+  EXPECT_EQ(mcp_post(port, R"({"id":1,"id":18446744073709551617,"method":"ping"})"),
+            http_answer(200, "OK", R"({"id":18446744073709551617,"jsonrpc":"2.0","result":{}})"))
+      << "of a repeated id, the last";
+  EXPECT_EQ(mcp_post(port, R"({"jsonrpc":"2.0","id":18446744073709551616,"result":{}})"), kAccepted);
+  EXPECT_EQ(mcp_post(port, R"({"jsonrpc":"2.0","id":"x","error":{"code":-32601,"message":"no"}})"), kAccepted);
+  EXPECT_EQ(mcp_post(port, R"({"jsonrpc":"2.0","method":"notifications/initialized"})"), kAccepted);
+}
+
 TEST(McpHttp, HeadAndBodyLimits) {
   McpShell s;
   const std::uint16_t port = s.start();
@@ -140,6 +164,65 @@ TEST(McpHttp, HeadAndBodyLimits) {
   // A client that closes halfway through its body gets no answer.
   const std::string half = request("POST", "/mcp", {host, kAuth});
   EXPECT_EQ(raw_exchange(port, half.substr(0, half.size() - kMcpPing.size() / 2), true), "");
+}
+
+// A chunked body read as empty would hand the JSON-RPC layer nothing: it is read, or refused with a reason.
+TEST(McpHttp, AChunkedBodyIsReadNeverTakenAsEmpty) {
+  McpShell s;
+  const std::uint16_t port = s.start();
+  const std::vector<std::string> headers = {"Host: localhost", kAuth, "Transfer-Encoding: chunked"};
+  const auto chunked = [&](std::string chunks, std::vector<std::string> more = {}) {
+    std::vector<std::string> all = headers;
+    all.insert(all.end(), more.begin(), more.end());
+    return request("POST", "/mcp", all, chunks, false);
+  };
+  const std::string ping(kMcpPing);
+  const std::string pieces = "5\r\n" + ping.substr(0, 5) + "\r\n" + "1A;ext=\"x\"\r\n" + ping.substr(5, 26) + "\r\n" +
+                             "9\r\n" + ping.substr(31) + "\r\n";
+  const std::string kBadChunks = http_answer(400, "Bad Request", R"({"error":"malformed chunked body"})");
+  const std::string kOtherCoding =
+      http_answer(501, "Not Implemented", R"({"error":"only the chunked transfer coding is supported"})");
+  const struct {
+    const char* name;
+    std::string request;
+    const std::string& answer;
+  } cases[] = {
+      {"three chunks", chunked(pieces + "0\r\n\r\n"), kPongAnswer},
+      {"upper-case hex, leading zeros, a trailer",
+       chunked("0028\r\n" + ping + "\r\n000\r\nX-Trailer: t\r\n\r\n"), kPongAnswer},
+      {"the coding named in upper case", request("POST", "/mcp", {"Host: localhost", kAuth, "Transfer-Encoding: CHUNKED"},
+                                                 "28\r\n" + ping + "\r\n0\r\n\r\n", false),
+       kPongAnswer},
+      {"a Content-Length beside it is not the body's length", chunked(pieces + "0\r\n\r\n", {"Content-Length: 2"}),
+       kPongAnswer},
+      {"an empty chunked body", chunked("0\r\n\r\n"), kParseErrorAnswer},
+      {"what follows the last chunk is not read", chunked(pieces + "0\r\n\r\nPOST /mcp"), kPongAnswer},
+      {"a size that is no hex", chunked("x\r\n"), kBadChunks},
+      {"an extension without a size", chunked(";a\r\n"), kBadChunks},
+      {"a bare line feed after the size", chunked("28\n" + ping + "\r\n0\r\n\r\n"), kBadChunks},
+      {"data longer than its size", chunked("4\r\n" + ping + "\r\n0\r\n\r\n"), kBadChunks},
+      {"a chunk over the body limit, refused before its data", chunked("200001\r\n"), kTooLarge},
+      {"chunks that add up to more than the limit", chunked("100000\r\n" + std::string(0x100000, ' ') + "\r\n100001\r\n"),
+       kTooLarge},
+      {"another coding", request("POST", "/mcp", {"Host: localhost", kAuth, "Transfer-Encoding: gzip, chunked"}, ping),
+       kOtherCoding},
+      {"the token is checked before the coding",
+       request("POST", "/mcp", {"Host: localhost", "Transfer-Encoding: gzip"}, ping), kUnauthorized},
+  };
+  for (const auto& c : cases) EXPECT_EQ(raw_exchange(port, c.request), c.answer) << c.name;
+  EXPECT_EQ(raw_exchange(port, chunked(pieces), true), "") << "a client that ends before the last chunk: no answer";
+}
+
+TEST(McpHttp, AChunkedBodyReadsTheSameInAnyPieces) {
+  McpRequestHead head;
+  head.transfer_encoding = "chunked";
+  const std::string text = "3;a=b\r\nabc\r\n10\r\n0123456789abcdef\r\n0\r\nT: 1\r\n\r\n";
+  for (std::size_t step = 1; step <= text.size(); ++step) {
+    McpBodyReader body(head);
+    for (std::size_t at = 0; at < text.size(); at += step) body.feed(std::string_view(text).substr(at, step));
+    EXPECT_EQ(body.state(), McpBodyReader::State::Done) << step;
+    EXPECT_EQ(body.body(), "abc0123456789abcdef") << step;
+  }
 }
 
 TEST(McpHttp, TokenReadForEveryRequest) {

@@ -20,7 +20,7 @@ struct Answered {
 
 Answered answer(platform::App& app, std::string_view body) {
   JsonRpcAnswer a = velnor::testing::run_op(dispatch_jsonrpc(app, body));
-  return {a.kind, a.kind == JsonRpcAnswer::Kind::NoReply ? std::string() : json::to_json(a.reply)};
+  return {a.kind, a.reply};
 }
 
 using Kind = JsonRpcAnswer::Kind;
@@ -66,7 +66,7 @@ TEST(McpJsonRpc, MessagesAndTheirReplies) {
       {"ping", R"({"jsonrpc":"2.0","id":7,"method":"ping"})", Kind::Reply, R"({"id":7,"jsonrpc":"2.0","result":{}})"},
       {"an id of null", R"({"id":null,"method":"ping"})", Kind::Reply, R"({"id":null,"jsonrpc":"2.0","result":{}})"},
       {"an object id, no jsonrpc member", R"({"id":{"b":1,"a":[0]},"method":"ping"})", Kind::Reply,
-       R"({"id":{"a":[0],"b":1},"jsonrpc":"2.0","result":{}})"},
+       R"({"id":{"b":1,"a":[0]},"jsonrpc":"2.0","result":{}})"},
       {"initialize 2025-03-26", R"({"id":"i","method":"initialize","params":{"protocolVersion":"2025-03-26"}})",
        Kind::Reply, init_reply(R"("i")", "2025-03-26")},
       {"initialize 2024-11-05", R"({"id":1,"method":"initialize","params":{"protocolVersion":"2024-11-05"}})",
@@ -82,8 +82,12 @@ TEST(McpJsonRpc, MessagesAndTheirReplies) {
        R"({"error":{"code":-32601,"message":"method not found: Ping"},"id":1,"jsonrpc":"2.0"})"},
       {"the initialized notification with an id", R"({"id":2,"method":"notifications/initialized"})", Kind::Reply,
        R"({"error":{"code":-32601,"message":"method not found: notifications/initialized"},"id":2,"jsonrpc":"2.0"})"},
-      {"a response", R"({"id":3,"result":{}})", Kind::Reply,
+      {"a client's response runs nothing", R"({"jsonrpc":"2.0","id":3,"result":{}})", Kind::NoReply, ""},
+      {"a client's error response", R"({"id":3,"error":{"code":-1,"message":"no"}})", Kind::NoReply, ""},
+      {"an id alone is no response", R"({"id":3})", Kind::Reply,
        R"({"error":{"code":-32601,"message":"method not found: "},"id":3,"jsonrpc":"2.0"})"},
+      {"a result beside a method is a request", R"({"id":3,"method":"ping","result":1})", Kind::Reply,
+       R"({"id":3,"jsonrpc":"2.0","result":{}})"},
       {"tools/call without params", R"({"id":4,"method":"tools/call"})", Kind::Reply,
        R"({"error":{"code":-32602,"message":"unknown tool: "},"id":4,"jsonrpc":"2.0"})"},
       {"an unknown tool", R"({"id":5,"method":"tools/call","params":{"name":"Send_message","arguments":{}}})",

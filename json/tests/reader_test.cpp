@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "json/value.h"
 #include "json/writer.h"
@@ -121,6 +122,18 @@ TEST(Reader, PullInterfaceStepsThroughMembers) {
   EXPECT_FALSE(*r.next_member(key));
   EXPECT_TRUE(r.finish());
   EXPECT_EQ(r.depth(), 0u);
+}
+
+TEST(Reader, RawValuesAreTheirTextAsWritten) {
+  Reader r(R"({"id": 18446744073709551616 , "s":"a\u0062", "o": { "k" : [1, 2.50e1] }, "n":null})", kValueMaxDepth);
+  ASSERT_TRUE(r.begin_object());
+  std::string_view key;
+  std::vector<std::string> raws;
+  while (*r.next_member(key)) raws.emplace_back(*r.read_raw());
+  EXPECT_TRUE(r.finish());
+  EXPECT_EQ(raws, (std::vector<std::string>{"18446744073709551616", R"("a\u0062")", R"({ "k" : [1, 2.50e1] })", "null"}));
+  Reader bad("[1,]", kValueMaxDepth);
+  EXPECT_FALSE(bad.read_raw()) << "a raw value is checked like any other";
 }
 
 TEST(Reader, NumbersAreClassifiedByTheirToken) {

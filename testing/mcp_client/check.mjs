@@ -5,11 +5,13 @@
 //
 // It lists the tools, reads the conversation and looks for a message holding the text to find; given the
 // last three, it sends the text to send, finds the open channel among the open channels, joins it, reads
-// its post and reads a conversation id that nobody has; then it tries once more with a wrong token. It
+// its post and reads a conversation id that nobody has; then it pings with a body in the chunked transfer
+// coding (as a client that streams its request does) and tries once more with a wrong token. It
 // prints one JSON line of what it saw and ends with status 0 when every step went as expected, 1
 // otherwise (the reason on standard error).
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StreamableHTTPClientTransport } from "@modelcontextprotocol/sdk/client/streamableHttp.js";
+import http from "node:http";
 
 const [url, token, conversation, wanted, toSend, channel, post] = process.argv.slice(2);
 
@@ -19,6 +21,25 @@ function connect(bearer) {
   });
   const client = new Client({ name: "velnor-mcp-check", version: "1.0.0" });
   return { client, connected: client.connect(transport) };
+}
+
+/// A JSON-RPC ping whose body goes in two chunks, without a Content-Length; the reply's JSON.
+function chunkedPing(bearer) {
+  return new Promise((resolve, reject) => {
+    const request = http.request(new URL(url), {
+      method: "POST",
+      headers: { Authorization: `Bearer ${bearer}`, "Content-Type": "application/json", Accept: "application/json" },
+    });
+    request.on("response", (response) => {
+      let text = "";
+      response.setEncoding("utf8");
+      response.on("data", (piece) => (text += piece));
+      response.on("end", () => resolve({ status: response.statusCode, body: text }));
+    });
+    request.on("error", reject);
+    request.write('{"jsonrpc":"2.0","id":"chunked",');
+    request.end('"method":"ping"}');
+  });
 }
 
 /// The JSON a tool answered as its one text block.
@@ -39,6 +60,9 @@ try {
   if (toSend !== undefined) await actAndJoin(client);
   await client.close();
 
+  const pong = await chunkedPing(token);
+  seen.chunked = pong.status === 200 && JSON.parse(pong.body).id === "chunked" ? "answered" : `${pong.status} ${pong.body}`;
+
   const wrong = connect(`${token}x`);
   try {
     await wrong.connected;
@@ -54,7 +78,7 @@ try {
       seen.joined === channel &&
       seen.post_found &&
       seen.unknown.startsWith("unknown conversation id"));
-  const ok = seen.tools === 22 && seen.found && acted && seen.wrong_token === 401;
+  const ok = seen.tools === 22 && seen.found && acted && seen.chunked === "answered" && seen.wrong_token === 401;
   if (!ok) console.error("check.mjs: unexpected answers");
   process.exit(ok ? 0 : 1);
 } catch (error) {
