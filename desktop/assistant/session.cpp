@@ -20,6 +20,7 @@
 #include "desktop/assistant/session_args.h"
 #include "desktop/files/file_names.h"
 #include "desktop/assistant/stream_messages.h"
+#include "desktop/assistant/stream_reading.h"
 #include "desktop/mcp/mcp_state.h"
 #include "desktop/setup/setup_hooks.h"
 #include "json/value.h"
@@ -128,10 +129,7 @@ asio::awaitable<void> read_lines(platform::UniqueFd fd, OnLine on_line) {
 
 asio::awaitable<void> cli_stdout_reader(platform::App& app, platform::UniqueFd fd) {
   co_await read_lines(std::move(fd), [&app](const std::string& line) {
-    json::ParseOptions options;
-    options.max_depth = 128;
-    auto message = json::parse(line, options);
-    if (message) handle_cli_stream_message(app, *message);
+    if (auto message = read_stream_line(line)) handle_cli_stream_message(app, *message);
   });
 }
 

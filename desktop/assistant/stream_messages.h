@@ -1,14 +1,13 @@
 #pragma once
 // What the agent says on its output and error streams during a session, turned into the status, the
-// activity log and the chat. Each output line is one stream-JSON message ("system" init, "assistant" text
-// and tool calls, "user" tool results, "result" at a turn's end); the front of the pending turns says
+// activity log and the chat. Each output line is one stream-JSON message, read by stream_reading.h
+// ("system" init, "assistant" text and tool calls, "user" tool results, "result" at a turn's end); the front of the pending turns says
 // whether the turn being answered is a chat turn, whose replies go to the chat rather than the log. Each
 // error line is a problem the agent reports.
 //
 // Called by the session's readers, one message at a time in the order of the lines. Each takes the
 // assistant state's lock only for its short steps and never while it records.
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,21 +26,5 @@ void log_cli_problem(platform::App& app, std::string_view line);
 /// Why a session's agent ended: "the Claude CLI exited", or "the Claude CLI exited with status " and its
 /// status.
 std::string exit_reason(const platform::ExitStatus& status);
-
-/// Cuts a stream into lines at line feeds, dropping the line feed and one carriage return before it; the
-/// bytes of each line are decoded as UTF-8 with invalid sequences replaced, so reading never stops at them.
-class LineSplitter {
- public:
-  /// Takes more bytes; complete lines are then had from next_line().
-  void feed(std::string_view bytes) { buffer_.append(bytes); }
-  /// The next complete line, or none.
-  std::optional<std::string> next_line();
-  /// At the end of the stream: the last line without a line feed, when there is one.
-  std::optional<std::string> rest();
-
- private:
-  std::string buffer_;
-  std::size_t start_ = 0;
-};
 
 }  // namespace velnor::desktop

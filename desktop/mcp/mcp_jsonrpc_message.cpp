@@ -9,7 +9,7 @@ namespace velnor::desktop {
 
 namespace {
 
-using Kind = JsonRpcMessage::Kind;
+using MessageKind = JsonRpcMessage::Kind;
 
 struct ObjectMembers {
   bool has_id = false;
@@ -62,15 +62,15 @@ JsonRpcMessage read_jsonrpc_message(std::string_view body) {
   if (!reader.finish()) return JsonRpcMessage{};
 
   if (*type == json::Type::Array) {
-    out.kind = Kind::Batch;
+    out.kind = MessageKind::Batch;
   } else if (!seen.has_id) {
-    out.kind = Kind::Notification;
+    out.kind = MessageKind::Notification;
   } else if (!seen.has_method && seen.has_outcome) {
-    out.kind = Kind::Response;
+    out.kind = MessageKind::Response;
   } else {
-    out.kind = Kind::Request;
+    out.kind = MessageKind::Request;
   }
-  if (out.kind != Kind::Request) out = JsonRpcMessage{out.kind, {}, {}, {}};
+  if (out.kind != MessageKind::Request) out = JsonRpcMessage{out.kind, {}, {}, {}};
   return out;
 }
 

@@ -5,6 +5,7 @@
 #include "desktop/assistant/cli_session.h"
 #include "desktop/assistant/event_forwarding.h"
 #include "desktop/assistant/stream_messages.h"
+#include "desktop/assistant/stream_reading.h"
 #include "json/writer.h"
 
 namespace velnor::desktop {
