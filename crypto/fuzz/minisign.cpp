@@ -4,28 +4,22 @@
 // Besides crashes and sanitizer reports: an untouched signature verifies and hands back its comment.
 #include <array>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/fuzz/fuzz_require.h"
 #include "crypto/base64.h"
 #include "crypto/blake2b.h"
 #include "crypto/ed25519.h"
 #include "crypto/minisign.h"
 
+using velnor::fuzzing::require;
+
 namespace {
 
 using namespace velnor::crypto;
-
-void require(bool ok, const char* what) {
-  if (ok) return;
-  std::fputs(what, stderr);
-  std::fputc('\n', stderr);
-  std::abort();
-}
 
 constexpr std::array<std::uint8_t, 32> kSeed = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16,
                                                 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};

@@ -2,23 +2,13 @@
 // sanitizer reports, the provider's error text comes out escaped and bounded, and the redirect is known
 // only by its path.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string_view>
 
+#include "base/fuzz/fuzz_require.h"
 #include "base/text.h"
 #include "desktop/oidc/callback_request.h"
 
-namespace {
-
-void require(bool ok, const char* what) {
-  if (ok) return;
-  std::fputs(what, stderr);
-  std::fputc('\n', stderr);
-  std::abort();
-}
-
-}  // namespace
+using velnor::fuzzing::require;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace velnor;

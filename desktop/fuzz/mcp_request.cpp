@@ -4,16 +4,17 @@
 // any pieces, the one-pass message reader agrees with the tree parser on what is JSON, and an id is
 // written back as it came.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "base/fuzz/fuzz_require.h"
 #include "desktop/mcp/mcp_http.h"
 #include "desktop/mcp/mcp_jsonrpc_message.h"
 #include "desktop/mcp/mcp_tool_args.h"
 #include "json/reader.h"
 #include "json/value.h"
+
+using velnor::fuzzing::require;
 
 namespace {
 
@@ -21,13 +22,6 @@ using namespace velnor;
 using namespace velnor::desktop;
 
 constexpr std::string_view kToken = "velnor-mcp-0123456789abcdef";
-
-void require(bool ok, const char* what) {
-  if (ok) return;
-  std::fputs(what, stderr);
-  std::fputc('\n', stderr);
-  std::abort();
-}
 
 McpBodyReader read_in_pieces(const McpRequestHead& head, std::string_view bytes, std::size_t step) {
   McpBodyReader body(head);

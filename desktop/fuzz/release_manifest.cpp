@@ -1,23 +1,13 @@
 // The updater's reading of the release manifest its endpoint serves, and of the versions in it. Besides
 // crashes and sanitizer reports: a version that reads is equal to itself and orders consistently.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string_view>
 
+#include "base/fuzz/fuzz_require.h"
 #include "desktop/update/release_manifest.h"
 #include "desktop/update/release_version.h"
 
-namespace {
-
-void require(bool ok, const char* what) {
-  if (ok) return;
-  std::fputs(what, stderr);
-  std::fputc('\n', stderr);
-  std::abort();
-}
-
-}  // namespace
+using velnor::fuzzing::require;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace velnor::desktop;

@@ -2,26 +2,20 @@
 // whatever pieces it arrives, each line read as JSON and as a stream-JSON message. Besides crashes and
 // sanitizer reports: the lines are the same in any pieces and always UTF-8.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/fuzz/fuzz_require.h"
 #include "base/text.h"
 #include "desktop/assistant/stream_reading.h"
+
+using velnor::fuzzing::require;
 
 namespace {
 
 using namespace velnor;
 using namespace velnor::desktop;
-
-void require(bool ok, const char* what) {
-  if (ok) return;
-  std::fputs(what, stderr);
-  std::fputc('\n', stderr);
-  std::abort();
-}
 
 std::vector<std::string> lines_of(std::string_view stream, std::size_t step) {
   LineSplitter splitter;

@@ -50,22 +50,17 @@ asio::awaitable<void> session(DoorState& door, std::shared_ptr<websocket::stream
   auto [rec, rn] = co_await http::async_read(ws->next_layer(), buffer, req, as_result);
   (void)rn;
   if (rec) co_return;
-  if (!websocket::is_upgrade(req) || target_path(req.target()) != door.path) {
-    http::response<http::string_body> res{http::status::not_found, req.version()};
+  const auto refuse = [&](http::status status, std::string_view text) -> asio::awaitable<void> {
+    http::response<http::string_body> res{status, req.version()};
     res.set(http::field::content_type, "text/plain");
-    res.body() = "not found\n";
+    res.body() = text;
     res.prepare_payload();
     co_await http::async_write(ws->next_layer(), res, as_result);
-    co_return;
-  }
-  if (!is_local_upgrade(req[http::field::host], req.find(http::field::origin) != req.end())) {
-    http::response<http::string_body> res{http::status::forbidden, req.version()};
-    res.set(http::field::content_type, "text/plain");
-    res.body() = "forbidden: only local programs may connect\n";
-    res.prepare_payload();
-    co_await http::async_write(ws->next_layer(), res, as_result);
-    co_return;
-  }
+  };
+  if (!websocket::is_upgrade(req) || target_path(req.target()) != door.path)
+    co_return co_await refuse(http::status::not_found, "not found\n");
+  if (!is_local_upgrade(req[http::field::host], req.find(http::field::origin) != req.end()))
+    co_return co_await refuse(http::status::forbidden, "forbidden: only local programs may connect\n");
   beast::get_lowest_layer(*ws).expires_never();
   ws->set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
   ws->read_message_max(door.router->options().max_frame_bytes);

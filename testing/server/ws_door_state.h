@@ -34,8 +34,8 @@ struct DoorState {
 
 /// Whether an upgrade comes from a program of this machine rather than a web page: no `Origin` (browsers
 /// send one with every WebSocket upgrade, local clients none) and a `Host` that names the loopback
-/// ("localhost", "127.0.0.1" or "[::1]", alone or with ":" and a decimal port), so that neither a page
-/// nor a name that a web site resolves to 127.0.0.1 reaches the router.
+/// (is_loopback_host: "localhost", 127.0.0.0/8, "[::1]"; alone or with ":" and a decimal port), so that
+/// neither a page nor a name that a web site resolves to 127.0.0.1 reaches the router.
 bool is_local_upgrade(std::string_view host, bool has_origin);
 
 /// Serves one accepted TCP connection as plain WebSocket.

@@ -129,6 +129,8 @@ TEST(WsDoor, AWebPageCannotUpgrade) {
       {"Host: 127.0.0.1" + at + "\r\n", true},
       {"Host: localhost\r\n", true},
       {"Host: [::1]" + at + "\r\n", true},
+      {"Host: 127.0.0.2" + at + "\r\n", true},
+      {"Host: [::1\r\n", false},
       {"Host: 127.0.0.1" + at + "\r\nOrigin: http://127.0.0.1" + at + "\r\n", false},
       {"Host: 127.0.0.1" + at + "\r\nOrigin: https://evil.example\r\n", false},
       {"Host: 127.0.0.1" + at + "\r\nOrigin: null\r\n", false},
