@@ -69,7 +69,10 @@ std::optional<CallbackParams> read_callback_request(std::string_view bytes) {
   const std::string_view path = std::string_view(target).substr(0, target.find('?'));
   if (path != kCallbackPath) return std::nullopt;
   CallbackParams out;
-  const std::string url = "http://127.0.0.1" + target;
+  // A request's target carries no fragment (browsers keep it to themselves), and Boost.URL 1.81 reads past
+  // the end of the text when it steps through the parameters of an empty query before one ("?#x"): the
+  // fragment is dropped before the target is parsed.
+  const std::string url = "http://127.0.0.1" + target.substr(0, target.find('#'));
   const auto parsed = boost::urls::parse_uri(url);
   if (!parsed) return out;
   boost::urls::encoding_opts form;

@@ -115,6 +115,22 @@ TEST(CallbackRequests, AreReadFromTheFirstLine) {
   }
 }
 
+// Found by fuzzing: the URL library stepped past the end of the text through an empty query before a
+// fragment, which any local program can send while a sign-in waits.
+TEST(CallbackRequests, AnEmptyQueryBeforeAFragmentIsReadSafely) {
+  const std::pair<std::string_view, std::optional<std::string>> cases[] = {
+      {"GET /callback?#error=access_statedate=xyz HTTP/1.1\r\n\r\n", std::nullopt},
+      {"GET /callback?# HTTP/1.1\r\n", std::nullopt},
+      {"GET /callback?code=c#state=xyz HTTP/1.1\r\n", "c"},
+  };
+  for (const auto& [request, code] : cases) {
+    const auto params = read_callback_request(request);
+    ASSERT_TRUE(params.has_value()) << request;
+    EXPECT_EQ(params->code, code) << request;
+    EXPECT_EQ(params->state, std::nullopt) << request << ": a fragment is no part of the query";
+  }
+}
+
 TEST(CallbackRequests, TheProvidersErrorTextIsBounded) {
   const std::string request = "GET /callback?error=" + std::string(300, 'e') + "&state=xyz HTTP/1.1\r\n";
   const auto params = read_callback_request(request);
