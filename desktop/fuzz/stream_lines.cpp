@@ -1,6 +1,7 @@
 // The reading of what the assistant's agent writes on its standard output: the stream cut into lines in
 // whatever pieces it arrives, each line read as JSON and as a stream-JSON message. Besides crashes and
-// sanitizer reports: the lines are the same in any pieces and always UTF-8.
+// sanitizer reports: the lines are the same in any pieces and always UTF-8, and so is every tool call's name
+// (an empty name is the agent's own text and stays as written).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -42,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!value) continue;
     const StreamMessage message = read_stream_message(*value);
     for (const StreamBlock& block : message.blocks)
-      require(block.kind != StreamBlock::Kind::ToolUse || !block.name.empty(), "a tool call without a name");
+      require(block.kind != StreamBlock::Kind::ToolUse || is_valid_utf8(block.name), "a tool call's name is not UTF-8");
   }
   return 0;
 }
