@@ -7,6 +7,7 @@
 #include "core/content/artifact_event.h"
 #include "core/content/note_event.h"
 #include "core/content/poll_event.h"
+#include "decorations/text_match.h"
 
 namespace velnor {
 
@@ -32,6 +33,17 @@ bool is_listed_message(const WireMessage& m) {
            kListedSystemActions.end();
   }
   return false;
+}
+
+bool is_event_record(const WireMessage& m) {
+  return m.react_target || m.edit_target || m.delete_target || m.system_action || m.expire_timer_ms;
+}
+
+bool is_visible_message(const WireMessage& m) { return !is_event_record(m) && is_listed_message(m); }
+
+std::string search_text(std::string_view body) {
+  std::optional<std::string> lower = unicode_lower(body);
+  return lower ? std::move(*lower) : std::string(body);
 }
 
 std::vector<std::reference_wrapper<const proto::DeviceInfo>> approved_secure_devices(

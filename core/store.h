@@ -77,6 +77,22 @@ struct ExpiredMessage {
   friend bool operator==(const ExpiredMessage&, const ExpiredMessage&) = default;
 };
 
+/// A stored record with its index in its conversation (see CoreStore's messages).
+struct StoredMessage {
+  std::int64_t idx = 0;
+  WireMessage message;
+
+  friend bool operator==(const StoredMessage&, const StoredMessage&) = default;
+};
+
+/// A stored record found by a search, with its conversation.
+struct StoredHit {
+  std::string conv;
+  StoredMessage stored;
+
+  friend bool operator==(const StoredHit&, const StoredHit&) = default;
+};
+
 class CoreStore {
  public:
   virtual ~CoreStore() = default;
@@ -97,11 +113,28 @@ class CoreStore {
   virtual StoreOp<void> insert_message(const std::string& conv, const WireMessage& msg) = 0;
   /// The `limit` newest records of `conv` (all for 0), oldest first.
   virtual StoreOp<std::vector<WireMessage>> list_messages(const std::string& conv, std::uint32_t limit) = 0;
+  /// Up to `limit` records of `conv` with an index below `before` (any index when absent), newest first.
+  /// The cost is that of the records given, whatever the length of the history.
+  virtual StoreOp<std::vector<StoredMessage>> messages_before(const std::string& conv,
+                                                              std::optional<std::int64_t> before,
+                                                              std::uint32_t limit) = 0;
+  /// Up to `limit` records of `conv` with an index above `after`, oldest first; as cheap.
+  virtual StoreOp<std::vector<StoredMessage>> messages_after(const std::string& conv, std::int64_t after,
+                                                             std::uint32_t limit) = 0;
   /// Every record of `conv` whose id is `id`, oldest first: one indexed lookup, whatever the length of the
   /// history.
-  virtual StoreOp<std::vector<WireMessage>> find_messages(const std::string& conv, const std::string& id) = 0;
+  virtual StoreOp<std::vector<StoredMessage>> find_messages(const std::string& conv, const std::string& id) = 0;
   /// Every record of `conv` that edits the message `target` (its `edit_target`), oldest first; indexed too.
   virtual StoreOp<std::vector<WireMessage>> find_edits(const std::string& conv, const std::string& target) = 0;
+  /// Whether a record of `conv` deletes the message `target` (its `delete_target`); indexed too.
+  virtual StoreOp<bool> is_deleted(const std::string& conv, const std::string& target) = 0;
+  /// The visible messages (is_visible_message, core/message_filters.h) of `convs`, conversation by
+  /// conversation in the order given and oldest first within each, whose search text (search_text of the
+  /// body the latest edit gives it) contains `needle`, a text already in that form; at most `limit`. The
+  /// records are as stored (the body is the message's own). A conversation whose records cannot be read is
+  /// left out. What it costs depends on what the needle matches, not on the length of the histories.
+  virtual StoreOp<std::vector<StoredHit>> search_messages(const std::vector<std::string>& convs,
+                                                          const std::string& needle, std::uint32_t limit) = 0;
   /// In one transaction: removes every record of `conv`, then appends `msgs` in order (indexes 0, 1, ...).
   /// On failure the conversation keeps exactly the records it had.
   virtual StoreOp<void> replace_conversation_messages(const std::string& conv,

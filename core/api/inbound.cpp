@@ -90,7 +90,7 @@ boost::asio::awaitable<CoreResult<std::optional<std::string>>> inbound_id(CoreSt
     auto stored = co_await state.store->find_messages(conv, *wanted);
     if (!stored) co_return R(unexpected(std::move(stored).error()));
     bool taken = false;
-    for (const auto& m : *stored) {
+    for (const auto& [idx, m] : *stored) {
       if (m.id != *wanted) continue;
       if (m.sender == sender) co_return R(std::nullopt);
       taken = true;

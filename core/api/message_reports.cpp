@@ -51,12 +51,15 @@ CoreResult<ReportedMessage> checked_report(const std::vector<WireMessage>& store
 Op<void> report_message(CoreState& state, std::string conv, std::string msg_id, std::string sender,
                         std::string body, std::string reason, std::uint64_t sent_at) {
   // The records checked_report reads: those of the message, then its edits. Both lookups are indexed.
-  auto stored = co_await state.store->find_messages(conv, msg_id);
-  if (!stored) co_return unexpected(std::move(stored).error());
+  auto found = co_await state.store->find_messages(conv, msg_id);
+  if (!found) co_return unexpected(std::move(found).error());
   auto edits = co_await state.store->find_edits(conv, msg_id);
   if (!edits) co_return unexpected(std::move(edits).error());
-  stored->insert(stored->end(), std::make_move_iterator(edits->begin()), std::make_move_iterator(edits->end()));
-  auto report = checked_report(*stored, msg_id, ReportedMessage{std::move(sender), std::move(body), sent_at});
+  std::vector<WireMessage> stored;
+  stored.reserve(found->size() + edits->size());
+  for (StoredMessage& s : *found) stored.push_back(std::move(s.message));
+  stored.insert(stored.end(), std::make_move_iterator(edits->begin()), std::make_move_iterator(edits->end()));
+  auto report = checked_report(stored, msg_id, ReportedMessage{std::move(sender), std::move(body), sent_at});
   if (!report) co_return unexpected(std::move(report).error());
   proto::ClientFrame request = client_frame(proto::ReportMessageRequest{
       std::move(conv), std::move(msg_id), std::move(report->sender), std::move(report->body), std::move(reason),

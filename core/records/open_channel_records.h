@@ -61,7 +61,7 @@ struct ConsolidateResult {
   friend bool operator==(const ConsolidateResult&, const ConsolidateResult&) = default;
 };
 
-/// A search result: the open channel and the message found in it.
+/// A search result: the conversation (an open channel, for the server's search) and the message found in it.
 struct SearchHit {
   std::string conversation;
   WireMessage message;

@@ -61,20 +61,18 @@ void mcp_diagnose(platform::App& app, std::string_view line) {
 /// before the client has its answer. A record it cannot find is a diagnostic line, never the tool's failure.
 boost::asio::awaitable<void> mcp_echo_sent_message(platform::App& app, const CoreCommandSender& sender,
                                                    std::string conv, std::string message) {
-  auto timeline = co_await request_list_messages(sender, conv);
-  if (!timeline) {
+  auto record = co_await request_listed_message(sender, conv, message);
+  if (!record) {
     mcp_diagnose(app, fmt::format("mcp echo: local timeline read failed for {}: {}", escape_control_chars(conv),
-                                  escape_control_chars(timeline.error())));
+                                  escape_control_chars(record.error())));
     co_return;
   }
-  auto& records = *timeline;
-  const auto it = std::find_if(records.begin(), records.end(), [&](const WireMessage& m) { return m.id == message; });
-  if (it == records.end()) {
+  if (!*record) {
     mcp_diagnose(app, fmt::format("mcp echo: sent message absent from the local store for {}",
                                   escape_control_chars(conv)));
     co_return;
   }
-  emit_ui_event(app, UiEvent{CoreEvent::Message{std::move(conv), std::move(*it), false, false}});
+  emit_ui_event(app, UiEvent{CoreEvent::Message{std::move(conv), std::move(**record), false, false}});
 }
 
 void remember_sent(platform::App& app, McpSentMessage sent) {

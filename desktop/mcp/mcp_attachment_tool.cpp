@@ -118,20 +118,23 @@ McpToolTask tool_read_attachment(platform::App& app, const json::Value& args) {
 
   auto source = co_await history_source_for_mcp(*sender, *conv);
   if (!source) co_return ToolOutcome::error(std::move(source).error());
-  std::vector<WireMessage> records;
+  std::optional<WireMessage> found;
   if (*source == McpHistory::Server) {
     auto page = co_await request_open_attachments(*sender, *conv, 0, kOpenAttachmentsFetch);
     if (!page) co_return ToolOutcome::error(std::move(page).error());
-    records = std::move(page->messages);
+    auto& records = page->messages;
+    const auto it =
+        std::find_if(records.begin(), records.end(), [&](const WireMessage& m) { return m.id == *message; });
+    if (it != records.end()) found = std::move(*it);
   } else {
-    auto timeline = co_await request_list_messages(*sender, *conv);
-    if (!timeline) co_return ToolOutcome::error(std::move(timeline).error());
-    records = std::move(*timeline);
+    // The first listed record with the id, looked up by it in the store.
+    auto record = co_await request_listed_message(*sender, *conv, *message);
+    if (!record) co_return ToolOutcome::error(std::move(record).error());
+    found = std::move(*record);
   }
-  const auto it = std::find_if(records.begin(), records.end(), [&](const WireMessage& m) { return m.id == *message; });
-  if (it == records.end() || !it->attachment) co_return ToolOutcome::error(std::string(kNoAttachment));
+  if (!found || !found->attachment) co_return ToolOutcome::error(std::string(kNoAttachment));
 
-  auto meta = json::parse(*it->attachment);
+  auto meta = json::parse(*found->attachment);
   if (!meta) co_return ToolOutcome::error("unreadable attachment metadata: " + meta.error().text());
   auto blob_id = attachment_meta_str(*meta, "blob_id");
   if (!blob_id) co_return ToolOutcome::error(std::move(blob_id).error());

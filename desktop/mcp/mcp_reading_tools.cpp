@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "decorations/text_match.h"
 #include "desktop/mcp/mcp_core_access.h"
 #include "desktop/mcp/mcp_records.h"
 #include "desktop/mcp/mcp_tool_args.h"
@@ -44,38 +43,14 @@ const ConvMeta* mcp_find_meta(const std::vector<ConvMeta>& metas, std::string_vi
   return it == metas.end() ? nullptr : &*it;
 }
 
-/// The window of `visible` around the first message `anchor`, `radius` on each side.
-Result<json::Value, std::string> mcp_local_window(std::string conv, const std::vector<WireMessage>& visible,
-                                              std::string_view anchor, std::size_t radius) {
-  const auto it =
-      std::find_if(visible.begin(), visible.end(), [&](const WireMessage& m) { return m.id == anchor; });
-  if (it == visible.end()) return unexpected(std::string(kNotInLocalStore));
-  const auto i = static_cast<std::size_t>(it - visible.begin());
-  const std::size_t n = visible.size();
-  const std::size_t start = i < radius ? 0 : i - radius;
-  const std::size_t end = std::min(i + radius + 1, n);
+/// The page of a stored conversation that the store answered, as read_messages gives it.
+json::Value mcp_local_page(std::string conv, const VisiblePage& page) {
   json::Value o = json::Value::object();
   o.set("conversation_id", std::move(conv));
-  o.set("messages", mcp_message_list_json({visible.begin() + static_cast<std::ptrdiff_t>(start),
-                                           visible.begin() + static_cast<std::ptrdiff_t>(end)}));
-  o.set("has_more_before", start > 0);
-  o.set("has_more_after", end < n);
-  return o;
-}
-
-/// The page of `visible` that ends `skip` messages before its newest one, at most `limit` long.
-json::Value mcp_local_page(std::string conv, const std::vector<WireMessage>& visible, std::uint64_t skip,
-                       std::uint64_t limit) {
-  const std::uint64_t n = visible.size();
-  const std::uint64_t end = skip > n ? 0 : n - skip;
-  const std::uint64_t start = end < limit ? 0 : end - limit;
-  const bool has_more = start > 0;
-  json::Value o = json::Value::object();
-  o.set("conversation_id", std::move(conv));
-  o.set("messages", mcp_message_list_json({visible.begin() + static_cast<std::ptrdiff_t>(start),
-                                           visible.begin() + static_cast<std::ptrdiff_t>(end)}));
-  o.set("has_more", has_more);
-  o.set("next_cursor", has_more ? json::Value(make_cursor(kLocalCursor, skip + (end - start))) : json::Value(nullptr));
+  o.set("messages", mcp_message_list_json(page.messages));
+  o.set("has_more", page.has_more);
+  o.set("next_cursor",
+        page.has_more ? json::Value(make_cursor(kLocalCursor, page.oldest_position)) : json::Value(nullptr));
   return o;
 }
 
@@ -222,21 +197,27 @@ McpToolTask tool_read_messages(platform::App& app, const json::Value& args) {
     co_return ToolOutcome::json(std::move(o));
   }
 
-  auto timeline = co_await request_list_messages(*sender, *conv);
-  if (!timeline) co_return ToolOutcome::error(std::move(timeline).error());
-  const std::vector<WireMessage> visible = fold_timeline(std::move(*timeline));
+  // A stored conversation: the store reads the page, or the window, by its stored position.
   if (around) {
-    auto window = mcp_local_window(std::move(*conv), visible, *around, radius);
+    auto window = co_await request_message_window(*sender, *conv, *around, radius);
     if (!window) co_return ToolOutcome::error(std::move(window).error());
-    co_return ToolOutcome::json(std::move(*window));
+    if (!*window) co_return ToolOutcome::error(std::string(kNotInLocalStore));
+    json::Value o = json::Value::object();
+    o.set("conversation_id", std::move(*conv));
+    o.set("messages", mcp_message_list_json((*window)->messages));
+    o.set("has_more_before", (*window)->has_more_before);
+    o.set("has_more_after", (*window)->has_more_after);
+    co_return ToolOutcome::json(std::move(o));
   }
-  std::uint64_t skip = 0;
+  std::uint64_t position = 0;  // the newest page
   if (before) {
     auto parsed = parse_cursor(*before, kLocalCursor);
     if (!parsed) co_return ToolOutcome::error(std::move(parsed).error());
-    skip = *parsed;
+    position = *parsed;
   }
-  co_return ToolOutcome::json(mcp_local_page(std::move(*conv), visible, skip, limit));
+  auto page = co_await request_message_page(*sender, *conv, position, limit);
+  if (!page) co_return ToolOutcome::error(std::move(page).error());
+  co_return ToolOutcome::json(mcp_local_page(std::move(*conv), *page));
 }
 
 McpToolTask tool_read_unreads(platform::App& app, const json::Value& args) {
@@ -298,22 +279,17 @@ McpToolTask tool_search_messages(platform::App& app, const json::Value& args) {
   auto snapshot = co_await request_conversation_meta_snapshot(*sender);
   if (!snapshot) co_return ToolOutcome::error(std::move(snapshot).error());
 
-  // Encrypted conversations are searched here, in this device's store, ignoring case.
-  const std::string needle = unicode_lower(*query).value_or(*query);
-  bool full = false;
-  for (const ConvMeta& meta : snapshot->conversations) {
-    if (full) break;
-    if (meta.kind == kOpenChannelKind || meta.archived || (only && *only != meta.id)) continue;
-    auto timeline = co_await request_list_messages(*sender, meta.id);
-    if (!timeline) continue;
-    for (const WireMessage& m : fold_timeline(std::move(*timeline))) {
-      const std::string body = unicode_lower(m.body).value_or(m.body);
-      if (find_text(body, needle) == std::string_view::npos) continue;
-      results.push_back(mcp_search_hit_json(meta.id, m));
-      if (results.size() >= kSearchMaxResults) {
-        full = true;
-        break;
-      }
+  // Encrypted conversations are searched here, in this device's store, ignoring case, through its search
+  // index; a search the store cannot make finds nothing, as a conversation that cannot be read does.
+  if (results.size() < kSearchMaxResults) {
+    std::vector<std::string> convs;
+    for (const ConvMeta& meta : snapshot->conversations) {
+      if (meta.kind == kOpenChannelKind || meta.archived || (only && *only != meta.id)) continue;
+      convs.push_back(meta.id);
+    }
+    const auto room = static_cast<std::uint32_t>(kSearchMaxResults - results.size());
+    if (auto hits = co_await request_search_stored(*sender, std::move(convs), *query, room)) {
+      for (const SearchHit& hit : *hits) results.push_back(mcp_search_hit_json(hit.conversation, hit.message));
     }
   }
   if (results.size() > kSearchMaxResults) results.resize(kSearchMaxResults);

@@ -1,6 +1,8 @@
 // The MCP acting tools against a fake core: the commands each call sends with their fields, the answer,
 // the guard on edits and deletions, and the one event each change hands the window.
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,9 +23,12 @@ constexpr std::string_view kNotSentHere =
 constexpr std::string_view kInThePast = "send_at_ms is in the past — it must be a future Unix-epoch time in milliseconds";
 constexpr std::string_view kNoServer = "no server configured — set your server URL first";
 
-/// A core whose store holds every record `stored` names, answered to the echo's timeline reads.
+/// A core whose store holds every record `stored` names, answered to the echo's lookups by id.
 void store_records(FakeCore& core, std::vector<WireMessage> stored) {
-  core.on<c::ListMessages>([stored = std::move(stored)](const c::ListMessages&) { return stored; });
+  core.on<c::ListedMessage>([stored = std::move(stored)](const c::ListedMessage& p) {
+    const auto it = std::find_if(stored.begin(), stored.end(), [&](const WireMessage& m) { return m.id == p.id; });
+    return it == stored.end() ? std::optional<WireMessage>() : std::optional<WireMessage>(*it);
+  });
 }
 
 TEST(McpActingTools, SendEditAndDeleteOnlyWhatWasSentHere) {
@@ -34,10 +39,11 @@ TEST(McpActingTools, SendEditAndDeleteOnlyWhatWasSentHere) {
   s.core().reply(std::string("msg:1"));
   EXPECT_EQ(s.call("send_message", R"({"conversation_id":"dm:1","body":"hello","reply_to":""})"),
             json_answer(R"({"message_id":"msg:1"})"));
-  EXPECT_EQ(s.sent(), "SendMessage ListMessages") << "an empty reply_to is a plain message";
+  EXPECT_EQ(s.sent(), "SendMessage ListedMessage") << "an empty reply_to is a plain message";
   EXPECT_EQ(s.core().sent<c::SendMessage>().conv, "dm:1");
   EXPECT_EQ(s.core().sent<c::SendMessage>().body, "hello");
-  EXPECT_EQ(s.core().sent<c::ListMessages>().conv, "dm:1");
+  EXPECT_EQ(s.core().sent<c::ListedMessage>().conv, "dm:1");
+  EXPECT_EQ(s.core().sent<c::ListedMessage>().id, "msg:1") << "the sent message is looked up by its id";
   EXPECT_EQ(s.events(), (Events{"message:dm:1:msg:1"}));
 
   // Not the conversation it was sent to, and a message sent from the window: refused without a command.
@@ -93,7 +99,7 @@ TEST(McpActingTools, TheEchoNeverFailsTheTool) {
   EXPECT_EQ(s.call("send_message", R"({"conversation_id":"dm:1","body":"hi"})"),
             json_answer(R"({"message_id":"msg:1"})"));
   s.core().reply(std::string("rx:1"));
-  s.core().reply(std::vector<WireMessage>{wire("other", "x")});
+  s.core().reply(std::optional<WireMessage>());
   EXPECT_EQ(s.call("react", R"({"conversation_id":"dm:1","message_id":"m","emoji":"👍"})"),
             json_answer(R"({"reacted":true})"));
   EXPECT_TRUE(s.events().empty());

@@ -2,8 +2,10 @@
 // text and image limits, the media types that cannot be inlined, the download's statuses and limits, and
 // the blob id kept to one path segment.
 
+#include <algorithm>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,9 +83,11 @@ struct AttachmentShell {
       snap.conversations = {conv_meta("dm:1", "dm"), conv_meta("open:1", "open")};
       return snap;
     });
-    s.core().on<c::ListMessages>([this](const c::ListMessages&) {
+    s.core().on<c::ListedMessage>([this](const c::ListedMessage& p) {
       std::lock_guard lock(mutex);
-      return messages;
+      const auto it =
+          std::find_if(messages.begin(), messages.end(), [&](const WireMessage& m) { return m.id == p.id; });
+      return it == messages.end() ? std::optional<WireMessage>() : std::optional<WireMessage>(*it);
     });
   }
   /// A message `id` of dm:1 carrying `meta`.
@@ -118,7 +122,7 @@ TEST(McpAttachmentTool, TextIsInlinedUpToItsLimit) {
             json_answer(R"({"mime":"application/ld+json","name":"attachment","size":12,"text":"hello)"
                         "\xEF\xBF\xBD"
                         R"( world","truncated":false})"));
-  EXPECT_EQ(a.s.sent(), "ConversationMetaSnapshot ListMessages");
+  EXPECT_EQ(a.s.sent(), "ConversationMetaSnapshot ListedMessage");
   const json::Value exact = attachment_json(a.read("exact"));
   EXPECT_FALSE(exact.find("truncated")->as_bool());
   EXPECT_EQ(exact.find("text")->as_string().size(), 256u * 1024);

@@ -2,13 +2,16 @@
 // builds from their replies (folding, paging with both cursor kinds, the window around a message, the
 // unread and search bounds, archived conversations left out).
 
+#include <algorithm>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "desktop/mcp/mcp_core_access.h"
+#include "desktop/mcp/mcp_records.h"
 #include "desktop/tests/mcp_tool_test_support.h"
 
 namespace velnor::desktop {
@@ -51,12 +54,30 @@ c::MetaSnapshot snapshot_of(std::vector<ConvMeta> metas, std::string self = "ali
   return s;
 }
 
-/// Answers ListMessages from `timelines` by conversation; an unknown one fails "not found".
+/// Answers ListMessages from `timelines` by conversation, and the store's reads by position from the same
+/// timeline folded: the newest page is all of it, the window all of it when its anchor is visible. An
+/// unknown conversation fails "not found".
 void serve_timelines(FakeCore& core, std::map<std::string, std::vector<WireMessage>> timelines) {
-  core.on<c::ListMessages>([timelines = std::move(timelines)](const c::ListMessages& p) -> CommandResult<c::ListMessages> {
-    const auto it = timelines.find(p.conv);
-    if (it == timelines.end()) return unexpected(std::string("not found"));
+  auto shared = std::make_shared<const std::map<std::string, std::vector<WireMessage>>>(std::move(timelines));
+  core.on<c::ListMessages>([shared](const c::ListMessages& p) -> CommandResult<c::ListMessages> {
+    const auto it = shared->find(p.conv);
+    if (it == shared->end()) return unexpected(std::string("not found"));
     return it->second;
+  });
+  core.on<c::MessagePage>([shared](const c::MessagePage& p) -> CommandResult<c::MessagePage> {
+    const auto it = shared->find(p.conv);
+    if (it == shared->end()) return unexpected(std::string("not found"));
+    VisiblePage page;
+    if (p.before == 0) page.messages = fold_timeline(it->second);
+    return page;
+  });
+  core.on<c::MessageWindow>([shared](const c::MessageWindow& p) -> CommandResult<c::MessageWindow> {
+    const auto it = shared->find(p.conv);
+    if (it == shared->end()) return unexpected(std::string("not found"));
+    std::vector<WireMessage> visible = fold_timeline(it->second);
+    if (std::none_of(visible.begin(), visible.end(), [&](const WireMessage& m) { return m.id == p.anchor_id; }))
+      return std::optional<VisibleWindow>();
+    return std::optional<VisibleWindow>(VisibleWindow{std::move(visible), false, false});
   });
 }
 
@@ -169,88 +190,92 @@ TEST(McpReadingTools, SearchUsersInTheGivenOrActiveWorkspace) {
   EXPECT_EQ(s.call("search_users", R"({"query":7})"), error_answer("missing required argument: query"));
 }
 
-TEST(McpReadingTools, ReadMessagesPagesAStoredTimelineBackwards) {
+TEST(McpReadingTools, ReadMessagesPagesAStoredConversationByPosition) {
   McpToolShell s;
   s.core().on<c::ConversationMetaSnapshot>([](const auto&) { return snapshot_of({conv_meta("dm:1", "dm")}); });
-  // Five visible messages among reactions, an edit, a deletion and a notice.
-  std::vector<WireMessage> timeline = numbered(6);
-  timeline.push_back(changed(wire("r", "👍"), [](auto& m) { m.react_target = "m1"; }));
-  timeline.push_back(changed(wire("e", "text 2, fixed"), [](auto& m) { m.edit_target = "m2"; }));
-  timeline.push_back(changed(wire("d", ""), [](auto& m) { m.delete_target = "m3"; }));
-  timeline.push_back(changed(wire("s", "joined"), [](auto& m) { m.system_action = "member_added"; }));
-  serve_timelines(s.core(), {{"dm:1", timeline}, {"dm:new", numbered(2)}});
+  // The store answers pages of its visible messages; the cursor carries the stored position of the oldest.
+  s.core().on<c::MessagePage>([](const c::MessagePage& p) {
+    VisiblePage page;
+    if (p.conv != "dm:1") return page;
+    if (p.before == 0) page = {{wire("m5", "text 5", 1005), wire("m6", "text 6", 1006)}, true, 41};
+    if (p.before == 41) page = {{wire("m1", "text 1", 1001), wire("m2", "text 2, fixed", 1002)}, false, 0};
+    return page;
+  });
   s.core().on<c::ListConversationOrder>([](const auto&) { return std::vector<std::string>{"dm:1", "dm:new"}; });
-
   const auto page = [&](std::string args) {
     const json::Value v = reading_json(s.call("read_messages", args));
     const json::Value* cursor = v.find("next_cursor");
     return ids_of(v.find("messages")) + " | " + (v.find("has_more")->as_bool() ? "more" : "end") + " | " +
            (cursor->is_null() ? "null" : cursor->as_string());
   };
-  EXPECT_EQ(page(R"({"conversation_id":"dm:1","limit":2})"), "m5 m6 | more | local:2");
-  EXPECT_EQ(page(R"({"conversation_id":"dm:1","limit":2,"before":"local:2"})"), "m2 m4 | more | local:4");
-  EXPECT_EQ(page(R"({"conversation_id":"dm:1","limit":2,"before":"local:4"})"), "m1 | end | null");
-  EXPECT_EQ(page(R"({"conversation_id":"dm:1","limit":1,"before":"local:+3"})"), "m2 | more | local:4");
-  EXPECT_EQ(page(R"({"conversation_id":"dm:1","before":"local:0"})"), "m1 m2 m4 m5 m6 | end | null");
-  EXPECT_EQ(page(R"({"conversation_id":"dm:1","before":"local:99"})"), " | end | null");
-  EXPECT_EQ(page(R"({"conversation_id":"dm:new"})"), "m1 m2 | end | null") << "in the stored order only: local";
-  EXPECT_EQ(s.core().sent<c::ListMessages>().conv, "dm:1");
+  EXPECT_EQ(page(R"({"conversation_id":"dm:1","limit":2})"), "m5 m6 | more | local:41");
+  EXPECT_EQ(s.sent(), "ConversationMetaSnapshot MessagePage");
+  EXPECT_EQ(s.core().sent<c::MessagePage>().conv, "dm:1");
+  EXPECT_EQ(s.core().sent<c::MessagePage>().before, 0u);
+  EXPECT_EQ(s.core().sent<c::MessagePage>().limit, 2u);
+  EXPECT_EQ(page(R"({"conversation_id":"dm:1","limit":2,"before":"local:41"})"), "m1 m2 | end | null");
+  EXPECT_EQ(s.core().sent<c::MessagePage>(1).before, 41u);
+  EXPECT_EQ(page(R"({"conversation_id":"dm:1","before":"local:+41"})"), "m1 m2 | end | null");
+  EXPECT_EQ(page(R"({"conversation_id":"dm:1","before":"local:0"})"), "m5 m6 | more | local:41")
+      << "local:0 is the newest page";
+  EXPECT_EQ(page(R"({"conversation_id":"dm:new"})"), " | end | null") << "in the stored order only: local";
+  EXPECT_EQ(s.core().sent<c::MessagePage>(4).conv, "dm:new");
 
-  // The edited body, and only the message object's keys.
-  const json::Value newest = reading_json(s.call("read_messages", R"({"conversation_id":"dm:1","limit":5})"));
-  EXPECT_EQ(json::to_json(newest.find("messages")->as_array()[1]),
+  // Only the message object's keys.
+  const json::Value older = reading_json(s.call("read_messages", R"({"conversation_id":"dm:1","before":"local:41"})"));
+  EXPECT_EQ(json::to_json(older.find("messages")->as_array()[1]),
             R"({"body":"text 2, fixed","has_attachment":false,"has_meeting":false,"id":"m2","is_action":false,)"
             R"("reply_to":null,"sender":"bob","sent_at_ms":1002,"unverified":false})");
 
+  const std::size_t asked = s.core().count_of<c::MessagePage>();
   for (const char* cursor : {"local: 3", "local:-3", "local:", "local:3x", "open:3", "LOCAL:3",
                              "local:18446744073709551616"}) {
     EXPECT_EQ(s.call("read_messages", std::string(R"({"conversation_id":"dm:1","before":")") + cursor + "\"}"),
               error_answer(std::string(kBadCursor)))
         << cursor;
   }
+  EXPECT_EQ(s.core().count_of<c::MessagePage>(), asked) << "a refused cursor reads no page";
   EXPECT_EQ(s.call("read_messages", R"({"conversation_id":""})"),
             error_answer("missing required argument: conversation_id"));
+  s.core().reply(snapshot_of({}));
+  s.core().fail("storage error: locked");
+  EXPECT_EQ(s.call("read_messages", R"({"conversation_id":"dm:1"})"), error_answer("storage error: locked"));
 }
 
 TEST(McpReadingTools, ReadMessagesPageSize) {
   McpToolShell s;
   s.core().on<c::ConversationMetaSnapshot>([](const auto&) { return snapshot_of({conv_meta("dm:1", "dm")}); });
-  serve_timelines(s.core(), {{"dm:1", numbered(600)}});
-  const auto count = [&](std::string limit) {
-    const json::Value v = reading_json(s.call("read_messages", R"({"conversation_id":"dm:1","limit":)" + limit + "}"));
-    return v.find("messages")->as_array().size();
-  };
-  const std::pair<const char*, std::size_t> cases[] = {
+  s.core().on<c::MessagePage>([](const c::MessagePage&) { return VisiblePage{}; });
+  const std::pair<const char*, std::uint32_t> cases[] = {
       {"0", 1}, {"1", 1}, {"500", 500}, {"1000", 500}, {"-5", 50}, {"2.5", 50}, {"\"20\"", 50}, {"null", 50},
   };
-  for (const auto& [limit, n] : cases) EXPECT_EQ(count(limit), n) << "limit " << limit;
+  std::size_t i = 0;
+  for (const auto& [limit, n] : cases) {
+    (void)s.call("read_messages", R"({"conversation_id":"dm:1","limit":)" + std::string(limit) + "}");
+    EXPECT_EQ(s.core().sent<c::MessagePage>(i++).limit, n) << "limit " << limit;
+  }
 }
 
 TEST(McpReadingTools, ReadMessagesAroundAStoredMessage) {
   McpToolShell s;
   s.core().on<c::ConversationMetaSnapshot>([](const auto&) { return snapshot_of({conv_meta("dm:1", "dm")}); });
-  std::vector<WireMessage> timeline = numbered(60);
-  timeline.push_back(changed(wire("e", "x"), [](auto& m) { m.edit_target = "m2"; }));
-  timeline.push_back(changed(wire("d", ""), [](auto& m) { m.delete_target = "m59"; }));
-  serve_timelines(s.core(), {{"dm:1", timeline}});
-
-  const auto window = [&](std::string args) {
-    const json::Value v = reading_json(s.call("read_messages", args));
-    const auto& list = v.find("messages")->as_array();
-    return std::to_string(list.size()) + " " + list.front().find("id")->as_string() + ".." +
-           list.back().find("id")->as_string() + " " + (v.find("has_more_before")->as_bool() ? "before" : "-") +
-           " " + (v.find("has_more_after")->as_bool() ? "after" : "-");
-  };
-  EXPECT_EQ(window(R"({"conversation_id":"dm:1","around_message_id":"m10","limit":1})"), "3 m9..m11 before after");
-  EXPECT_EQ(window(R"({"conversation_id":"dm:1","around_message_id":"m30","limit":50})"), "51 m5..m55 before after");
-  EXPECT_EQ(window(R"({"conversation_id":"dm:1","around_message_id":"m1","limit":4})"), "3 m1..m3 - after");
-  EXPECT_EQ(window(R"({"conversation_id":"dm:1","around_message_id":"m60","limit":4})"), "3 m57..m60 before -")
-      << "m59 was deleted";
-  for (const char* gone : {"m59", "e", "nothing"}) {
-    EXPECT_EQ(s.call("read_messages", std::string(R"({"conversation_id":"dm:1","around_message_id":")") + gone + "\"}"),
-              error_answer("that message isn't in this device's local store"))
-        << gone;
-  }
+  s.core().on<c::MessageWindow>([](const c::MessageWindow& p) {
+    if (p.anchor_id != "m10") return std::optional<VisibleWindow>();
+    return std::optional<VisibleWindow>(VisibleWindow{{wire("m9", "a"), wire("m10", "b"), wire("m11", "c")}, true, false});
+  });
+  const json::Value v =
+      reading_json(s.call("read_messages", R"({"conversation_id":"dm:1","around_message_id":"m10","limit":1})"));
+  EXPECT_EQ(ids_of(v.find("messages")), "m9 m10 m11");
+  EXPECT_TRUE(v.find("has_more_before")->as_bool());
+  EXPECT_FALSE(v.find("has_more_after")->as_bool());
+  EXPECT_EQ(v.find("conversation_id")->as_string(), "dm:1");
+  EXPECT_EQ(s.sent(), "ConversationMetaSnapshot MessageWindow");
+  EXPECT_EQ(s.core().sent<c::MessageWindow>().anchor_id, "m10");
+  EXPECT_EQ(s.core().sent<c::MessageWindow>().radius, 1u) << "half the page, at least one";
+  (void)s.call("read_messages", R"({"conversation_id":"dm:1","around_message_id":"m10","limit":51})");
+  EXPECT_EQ(s.core().sent<c::MessageWindow>(1).radius, 25u);
+  EXPECT_EQ(s.call("read_messages", R"({"conversation_id":"dm:1","around_message_id":"gone"})"),
+            error_answer("that message isn't in this device's local store"));
 
   const std::size_t before = s.core().count();
   EXPECT_EQ(s.call("read_messages", R"({"conversation_id":"dm:1","before":"local:1","around_message_id":"m1"})"),
@@ -342,7 +367,8 @@ TEST(McpReadingTools, AnUnknownConversationIsAnErrorNotAnEmptyPage) {
                            R"({"conversation_id":"DM:1"})"}) {
     EXPECT_EQ(s.call("read_messages", args), error_answer(std::string(kUnknownConversation))) << args;
   }
-  EXPECT_EQ(s.core().count_of<c::ListMessages>(), 0u) << "no timeline is read for an unknown id";
+  EXPECT_EQ(s.core().count_of<c::MessagePage>() + s.core().count_of<c::MessageWindow>(), 0u)
+      << "nothing is read for an unknown id";
   const json::Value quiet = reading_json(s.call("read_messages", R"({"conversation_id":"dm:2"})"));
   EXPECT_EQ(ids_of(quiet.find("messages")), "") << "a known conversation without messages is an empty page";
 
@@ -410,30 +436,40 @@ TEST(McpReadingTools, SearchMessages) {
   McpToolShell s;
   s.core().on<c::ConversationMetaSnapshot>([](const auto&) {
     return snapshot_of({conv_meta("open:1", "open"), conv_meta("dm:1", "dm"), conv_meta("dm:old", "dm", "", true),
-                        conv_meta("dm:2", "dm"), conv_meta("dm:broken", "dm")});
+                        conv_meta("dm:2", "dm")});
   });
-  serve_timelines(s.core(),
-                  {{"open:1", {wire("o1", "été")}},
-                   {"dm:1", {wire("a", "Un ÉTÉ chaud"), wire("b", "hiver"),
-                             changed(wire("e", "été"), [](auto& m) { m.edit_target = "b"; })}},
-                   {"dm:old", {wire("x", "été")}},
-                   {"dm:2", {wire("c", "l'été"), changed(wire("r", "été"), [](auto& m) { m.react_target = "c"; })}}});
+  s.core().on<c::SearchStored>([](const c::SearchStored&) {
+    return std::vector<SearchHit>{{"dm:1", wire("a", "Un ÉTÉ chaud")}, {"dm:2", wire("c", "l'été")}};
+  });
 
   s.core().reply(std::vector<c::SearchHit>{{"open:1", wire("srv", "Été")}});
   const json::Value found = reading_json(s.call("search_messages", R"({"query":"ÉtÉ"})"));
-  EXPECT_EQ(ids_of(found.find("results")), "srv a b c") << "b by its edited body";
-  EXPECT_EQ(ids_of(found.find("results"), "conversation_id"), "open:1 dm:1 dm:1 dm:2");
+  EXPECT_EQ(ids_of(found.find("results")), "srv a c") << "the server's hits first";
+  EXPECT_EQ(ids_of(found.find("results"), "conversation_id"), "open:1 dm:1 dm:2");
   EXPECT_TRUE(found.find("note")->is_null());
+  EXPECT_EQ(s.sent(), "SearchOpen ConversationMetaSnapshot SearchStored");
   EXPECT_EQ(s.core().sent<c::SearchOpen>().query, "ÉtÉ");
   EXPECT_EQ(s.core().sent<c::SearchOpen>().conv, std::nullopt);
+  // The encrypted conversations of the snapshot, in its order, for the room the server's hits left.
+  EXPECT_EQ(s.core().sent<c::SearchStored>().convs, (std::vector<std::string>{"dm:1", "dm:2"}));
+  EXPECT_EQ(s.core().sent<c::SearchStored>().query, "ÉtÉ");
+  EXPECT_EQ(s.core().sent<c::SearchStored>().limit, 49u);
 
   // The server's search failing is a note; the local hits still come.
   s.core().fail("transport error: not connected");
   const json::Value local = reading_json(s.call("search_messages", R"({"query":"hiver","conversation_id":"dm:1"})"));
-  EXPECT_EQ(ids_of(local.find("results")), "") << "b's body was edited away";
+  EXPECT_EQ(ids_of(local.find("results")), "a c");
   EXPECT_EQ(local.find("note")->as_string(), "public-channel (server-side) search failed: transport error: not connected");
   EXPECT_EQ(s.core().sent<c::SearchOpen>(1).conv, std::optional<std::string>("dm:1"));
+  EXPECT_EQ(s.core().sent<c::SearchStored>(1).convs, std::vector<std::string>{"dm:1"});
+  EXPECT_EQ(s.core().sent<c::SearchStored>(1).limit, 50u);
 
+  // A local search that fails finds nothing, as a conversation that cannot be read does; a failed
+  // snapshot ends the call.
+  s.core().reply(std::vector<c::SearchHit>{{"open:1", wire("srv", "x")}});
+  s.core().reply(snapshot_of({conv_meta("dm:1", "dm")}));
+  s.core().fail("storage error: locked");
+  EXPECT_EQ(ids_of(reading_json(s.call("search_messages", R"({"query":"x"})")).find("results")), "srv");
   s.core().reply(std::vector<c::SearchHit>{});
   s.core().fail("storage error: locked");
   EXPECT_EQ(s.call("search_messages", R"({"query":"x"})"), error_answer("storage error: locked"));
@@ -442,24 +478,25 @@ TEST(McpReadingTools, SearchMessages) {
 
 TEST(McpReadingTools, SearchMessagesStopsAtFifty) {
   McpToolShell s;
-  s.core().on<c::ConversationMetaSnapshot>([](const auto&) {
-    return snapshot_of({conv_meta("dm:1", "dm"), conv_meta("dm:2", "dm")});
+  s.core().on<c::ConversationMetaSnapshot>([](const auto&) { return snapshot_of({conv_meta("dm:1", "dm")}); });
+  s.core().on<c::SearchStored>([](const c::SearchStored& p) {
+    std::vector<SearchHit> hits;
+    for (std::uint32_t i = 0; i < p.limit; ++i) hits.push_back({"dm:1", wire("l" + std::to_string(i), "text")});
+    return hits;
   });
-  serve_timelines(s.core(), {{"dm:1", numbered(45)}, {"dm:2", numbered(45)}});
-
-  s.core().reply(std::vector<c::SearchHit>{});
-  const json::Value local = reading_json(s.call("search_messages", R"({"query":"text"})"));
-  EXPECT_EQ(local.find("results")->as_array().size(), 50u);
-  EXPECT_EQ(s.core().count_of<c::ListMessages>(), 2u);
-
-  // Sixty server hits: the scan stops at the first local hit, and the first fifty are kept.
+  // Sixty server hits: the first fifty are kept, and the store is not searched.
   std::vector<c::SearchHit> many;
   for (int i = 0; i < 60; ++i) many.push_back({"open:1", wire("s" + std::to_string(i), "text")});
   s.core().reply(many);
   const json::Value capped = reading_json(s.call("search_messages", R"({"query":"TEXT"})"));
   EXPECT_EQ(capped.find("results")->as_array().size(), 50u);
   EXPECT_EQ(capped.find("results")->as_array().back().find("id")->as_string(), "s49");
-  EXPECT_EQ(s.core().count_of<c::ListMessages>(), 3u) << "only dm:1 was read";
+  EXPECT_EQ(s.core().count_of<c::SearchStored>(), 0u);
+
+  s.core().reply(std::vector<c::SearchHit>(many.begin(), many.begin() + 20));
+  const json::Value mixed = reading_json(s.call("search_messages", R"({"query":"TEXT"})"));
+  EXPECT_EQ(mixed.find("results")->as_array().size(), 50u);
+  EXPECT_EQ(s.core().sent<c::SearchStored>().limit, 30u);
 }
 
 // A member and a server together can name anyone as the sender of a message from a device without an
@@ -483,6 +520,7 @@ TEST(McpReadingTools, AgentsAreToldASenderIsUnverified) {
   });
   s.core().on<c::ListReadCursors>([](const auto&) { return std::vector<proto::ReadCursor>{{"dm:1", 0}}; });
   s.core().on<c::SearchOpen>([&](const auto&) { return std::vector<c::SearchHit>{{"open:1", timeline[1]}}; });
+  s.core().on<c::SearchStored>([&](const auto&) { return std::vector<SearchHit>{{"dm:1", timeline[1]}}; });
   s.core().on<c::ListPinned>([&](const auto&) { return timeline; });
 
   // "id=mark" of every row, blank-separated.

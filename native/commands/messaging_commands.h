@@ -141,5 +141,32 @@ struct SendDecorated : MessagingCommand<CommandKind::SendDecorated, std::string>
 struct ApplyInboundEvent : MessagingCommand<CommandKind::ApplyInboundEvent, std::optional<CoreEvent>> {
   ReplySlot reply{};
 };
+// 221 → VisiblePage: the visible messages stored before a position (0: the newest)
+struct MessagePage : MessagingCommand<CommandKind::MessagePage, ::velnor::VisiblePage> {
+  ReplySlot reply{};
+  std::string conv{};
+  std::uint64_t before = 0;
+  std::uint32_t limit = 0;
+};
+// 222 → optional VisibleWindow: none when no visible message has the anchor's id
+struct MessageWindow : MessagingCommand<CommandKind::MessageWindow, std::optional<::velnor::VisibleWindow>> {
+  ReplySlot reply{};
+  std::string conv{};
+  std::string anchor_id{};
+  std::uint32_t radius = 0;
+};
+// 223 → optional WireMessage: the first listed record with the id
+struct ListedMessage : MessagingCommand<CommandKind::ListedMessage, std::optional<WireMessage>> {
+  ReplySlot reply{};
+  std::string conv{};
+  std::string id{};
+};
+// 224 → list of the core's SearchHit: the visible messages of the conversations, in their order, holding the query
+struct SearchStored : MessagingCommand<CommandKind::SearchStored, std::vector<::velnor::SearchHit>> {
+  ReplySlot reply{};
+  std::vector<std::string> convs{};
+  std::string query{};
+  std::uint32_t limit = 0;
+};
 
 }  // namespace velnor::commands

@@ -15,6 +15,8 @@
 #include "core/events/core_event.h"
 #include "core/ids.h"
 #include "core/records/display_names.h"
+#include "core/records/message_page_records.h"
+#include "core/records/open_channel_records.h"
 #include "core/records/workspace_admin_records.h"
 #include "core/records/workspace_info.h"
 #include "core/settings/notification_rules.h"
@@ -150,7 +152,7 @@ struct ConsolidateResult {
   std::uint32_t folded = 0;
 };
 
-/// A search result: the open channel and the message found in it.
+/// A search result: the conversation (an open channel, for the server's search) and the message found in it.
 struct SearchHit {
   std::string conversation;
   WireMessage message;

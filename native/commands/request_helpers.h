@@ -86,6 +86,23 @@ inline Request<commands::ConversationMetaSnapshot> request_conversation_meta_sna
 inline Request<commands::ListMessages> request_list_messages(const CoreCommandSender& s, std::string conv) {
   return request_command<commands::ListMessages>(s, std::move(conv));
 }
+inline Request<commands::MessagePage> request_message_page(const CoreCommandSender& s, std::string conv,
+                                                           std::uint64_t before, std::uint32_t limit) {
+  return request_command<commands::MessagePage>(s, std::move(conv), before, limit);
+}
+inline Request<commands::MessageWindow> request_message_window(const CoreCommandSender& s, std::string conv,
+                                                               std::string anchor_id, std::uint32_t radius) {
+  return request_command<commands::MessageWindow>(s, std::move(conv), std::move(anchor_id), radius);
+}
+inline Request<commands::ListedMessage> request_listed_message(const CoreCommandSender& s, std::string conv,
+                                                               std::string id) {
+  return request_command<commands::ListedMessage>(s, std::move(conv), std::move(id));
+}
+inline Request<commands::SearchStored> request_search_stored(const CoreCommandSender& s,
+                                                             std::vector<std::string> convs, std::string query,
+                                                             std::uint32_t limit) {
+  return request_command<commands::SearchStored>(s, std::move(convs), std::move(query), limit);
+}
 inline Request<commands::ListConversations> request_list_conversations(const CoreCommandSender& s) {
   return request_command<commands::ListConversations>(s);
 }

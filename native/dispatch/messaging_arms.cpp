@@ -70,6 +70,10 @@ constinit const AreaArms<CommandArea::messaging> kMessagingArms = area_arms<Comm
     row<DecryptBlob, &decrypt_blob_arm>(),
     row<ListMessages, &messaging::messages>(),
     row<LocateLocal, &messaging::locate_local>(),
+    row<MessagePage, &messaging::message_page>(),
+    row<MessageWindow, &messaging::message_window>(),
+    row<ListedMessage, &messaging::listed_message>(),
+    row<SearchStored, &messaging::search_stored>(),
     row<SendDecorated, &messaging::send_decorated>(),
     row<ApplyInboundEvent, &messaging::apply_next_inbound, &as_event>(),
 });

@@ -1,9 +1,12 @@
 // Stored messages, conversation timers and scheduled sends: the message, conv_expire and scheduled_send
-// tables, and forgetting a conversation.
+// tables, and forgetting a conversation. The search index over the messages is message_search.cpp's; the
+// writes here that remove messages keep it exact.
 
 #include <algorithm>
 #include <limits>
 
+#include "native/sqlcipher/message_queries.h"
+#include "native/sqlcipher/message_search.h"
 #include "native/sqlcipher/profile_db.h"
 #include "native/sqlcipher/rows.h"
 #include "native/sqlcipher/statement.h"
@@ -33,8 +36,13 @@ std::string select_from(std::string_view columns, std::string_view from_where) {
   return sql;
 }
 
-// Newest first; the listing reverses it. The (conv, idx) primary key serves it without a sort.
-const std::string kListMessages =
+// The (conv, idx) primary key serves both listings without a sort. A whole history is read oldest first,
+// into a list sized once by the count before it (each record is some 900 bytes: a list grown by doubling
+// moves every record about twice more and, past glibc's mmap threshold, faults in new pages every time);
+// the newest `limit` are read newest first and reversed.
+const std::string kListAllMessages = select_from(kMessageColumns, "message WHERE conv = ?1 ORDER BY idx");
+constexpr std::string_view kCountMessages = "SELECT count(*) FROM message WHERE conv = ?1";
+const std::string kListNewestMessages =
     select_from(kMessageColumns, "message WHERE conv = ?1 ORDER BY idx DESC LIMIT ?2");
 
 constexpr std::string_view kDeleteConversationMessages = "DELETE FROM message WHERE conv = ?1";
@@ -42,12 +50,21 @@ constexpr std::string_view kSetDecorations = "UPDATE message SET decorations = ?
 constexpr std::string_view kAttributeUnverified =
     "UPDATE message SET sender_user = ?2, unverified = 0 WHERE sender = ?1 AND unverified = 1";
 const std::string kMessageById = select_from(kMessageColumns, "message WHERE conv = ?1 AND id = ?2 LIMIT 1");
+// The stored records with their idx (kMessageColumns, then idx), in pages through the primary key.
+const std::string kStoredColumns = std::string(kMessageColumns) + ", idx";
+const std::string kStoredBefore =
+    select_from(kStoredColumns, "message WHERE conv = ?1 AND idx < ?2 ORDER BY idx DESC LIMIT ?3");
+const std::string kStoredAfter = select_from(kStoredColumns, "message WHERE conv = ?1 AND idx > ?2 ORDER BY idx LIMIT ?3");
+const std::string kStoredFrom = select_from(kStoredColumns, "message WHERE conv = ?1 AND idx >= ?2 ORDER BY idx");
+const std::string kStoredAt = select_from(kStoredColumns, "message WHERE conv = ?1 AND idx = ?2");
 // Named indexes, since the planner would rather walk the conversation in idx order than sort the few rows
 // found; a missing index fails the statement rather than silently reading the whole history.
 const std::string kMessagesById =
-    select_from(kMessageColumns, "message INDEXED BY message_by_id WHERE conv = ?1 AND id = ?2 ORDER BY idx");
+    select_from(kStoredColumns, "message INDEXED BY message_by_id WHERE conv = ?1 AND id = ?2 ORDER BY idx");
 const std::string kEditsOf =
     select_from(kMessageColumns, "message INDEXED BY message_edits WHERE conv = ?1 AND edit_target = ?2 ORDER BY idx");
+constexpr std::string_view kDeletionOf =
+    "SELECT 1 FROM message INDEXED BY message_deletes WHERE conv = ?1 AND delete_target = ?2 LIMIT 1";
 constexpr std::string_view kPutScheduled =
     "INSERT OR REPLACE INTO scheduled_send\n"
     "                     (id, conv, text, reply_to, send_at_ms, created_at_ms, recurrence_ms)\n"
@@ -57,9 +74,13 @@ const std::string kScheduledById = select_from(kScheduledColumns, "scheduled_sen
 constexpr std::string_view kDeleteScheduled = "DELETE FROM scheduled_send WHERE id = ?1";
 constexpr std::string_view kSetExpiry = "INSERT OR REPLACE INTO conv_expire (conv, expire_after_ms) VALUES (?1, ?2)";
 constexpr std::string_view kGetExpiry = "SELECT expire_after_ms FROM conv_expire WHERE conv = ?1";
+// Through the partial index of the rows that expire, so that a sweep, which runs before every listing and
+// every read of a page, reads only what expires and never the whole history.
 constexpr std::string_view kExpiredMessages =
-    "SELECT conv, id FROM message WHERE expire_at IS NOT NULL AND expire_at <= ?1";
-constexpr std::string_view kDeleteExpired = "DELETE FROM message WHERE expire_at IS NOT NULL AND expire_at <= ?1";
+    "SELECT conv, id, idx, edit_target, delete_target FROM message INDEXED BY message_expiry"
+    " WHERE expire_at IS NOT NULL AND expire_at <= ?1";
+constexpr std::string_view kDeleteExpired =
+    "DELETE FROM message INDEXED BY message_expiry WHERE expire_at IS NOT NULL AND expire_at <= ?1";
 constexpr std::string_view kForgetSteps[] = {
     kDeleteConversationMessages,
     "DELETE FROM conversation WHERE id = ?1",
@@ -67,9 +88,6 @@ constexpr std::string_view kForgetSteps[] = {
     "DELETE FROM conv_meta WHERE id = ?1",
     "DELETE FROM scheduled_send WHERE conv = ?1",
 };
-
-// Limit 0 lists everything.
-constexpr std::int64_t kNoLimit = std::numeric_limits<std::int64_t>::max();
 
 /// The caller holds the connection lock.
 CoreResult<void> insert_message_row(sqlite3* c, const std::string& conv, const WireMessage& m) {
@@ -106,19 +124,48 @@ CoreResult<void> insert_message_row(sqlite3* c, const std::string& conv, const W
   return st->run();
 }
 
-/// The caller holds the connection lock.
-CoreResult<std::vector<WireMessage>> messages_where(sqlite3* c, const std::string& sql, const std::string& conv,
-                                                    const std::string& key) {
+/// Every record of `conv`, oldest first. The caller holds the connection lock.
+CoreResult<std::vector<WireMessage>> list_all(sqlite3* c, const std::string& conv) {
+  std::size_t count = 0;
+  {
+    CoreResult<Statement> st = Statement::prepare(c, kCountMessages);
+    if (!st) return unexpected(std::move(st).error());
+    st->bind_text(1, conv);
+    auto n = first_row(*st, int64_column);
+    if (!n) return unexpected(std::move(n).error());
+    count = static_cast<std::size_t>(n->value_or(0));
+  }
+  CoreResult<Statement> st = Statement::prepare(c, kListAllMessages);
+  if (!st) return unexpected(std::move(st).error());
+  st->bind_text(1, conv);
+  return collect_rows_in_place<WireMessage>(*st, read_message_row, count);
+}
+
+/// The `limit` newest records of `conv`, oldest first. The caller holds the connection lock.
+CoreResult<std::vector<WireMessage>> list_newest(sqlite3* c, const std::string& conv, std::uint32_t limit) {
+  CoreResult<Statement> st = Statement::prepare(c, kListNewestMessages);
+  if (!st) return unexpected(std::move(st).error());
+  st->bind_text(1, conv).bind_int64(2, std::int64_t{limit});
+  CoreResult<std::vector<WireMessage>> out = collect_rows(*st, message_from_row, limit);
+  if (out) std::reverse(out->begin(), out->end());
+  return out;
+}
+
+/// Records of `conv` through `sql`, which takes the conversation, an idx and a limit. The caller holds the
+/// connection lock.
+CoreResult<std::vector<StoredMessage>> stored_page(sqlite3* c, const std::string& sql, const std::string& conv,
+                                                   std::int64_t idx, std::uint32_t limit) {
   CoreResult<Statement> st = Statement::prepare(c, sql);
   if (!st) return unexpected(std::move(st).error());
-  st->bind_text(1, conv).bind_text(2, key);
-  return collect_rows(*st, message_from_row);
+  st->bind_text(1, conv).bind_int64(2, idx).bind_int64(3, std::int64_t{limit});
+  return collect_rows(*st, stored_message_from_row, limit);
 }
 
 CoreResult<void> replace_messages(sqlite3* c, const std::string& conv, const std::vector<WireMessage>& msgs) {
   CoreResult<WriteTransaction> tx = WriteTransaction::begin(c);
   if (!tx) return unexpected(std::move(tx).error());
-  CoreResult<void> r = exec_with_text(c, kDeleteConversationMessages, conv);
+  CoreResult<void> r = search_index_drop(c, conv);
+  if (r) r = exec_with_text(c, kDeleteConversationMessages, conv);
   for (auto it = msgs.begin(); r && it != msgs.end(); ++it) r = insert_message_row(c, conv, *it);
   if (!r) return r;  // the transaction rolls back as it goes
   return tx->commit();
@@ -155,47 +202,111 @@ CoreResult<std::optional<ScheduledRow>> take_scheduled_row(sqlite3* c, const std
   return row;
 }
 
+RemovedRecord removed_from_row(RowReader& r) {
+  return RemovedRecord{r.text(0), r.text(1), r.int64(2), r.opt_text(3), r.opt_text(4)};
+}
+
+/// Removes the expired records and, in the same transaction, their search entries.
 CoreResult<std::vector<ExpiredMessage>> sweep(sqlite3* c, std::int64_t now_ms) {
-  std::vector<ExpiredMessage> removed;
+  std::vector<RemovedRecord> removed;
   {
     CoreResult<Statement> st = Statement::prepare(c, kExpiredMessages);
     if (!st) return unexpected(std::move(st).error());
     st->bind_int64(1, now_ms);
-    auto pairs = collect_rows(*st, text_pair_from_row);
-    if (!pairs) return unexpected(std::move(pairs).error());
-    removed.reserve(pairs->size());
-    for (auto& [conv, id] : *pairs) removed.push_back({std::move(conv), std::move(id)});
+    auto rows = collect_rows(*st, removed_from_row);
+    if (!rows) return unexpected(std::move(rows).error());
+    removed = std::move(*rows);
   }
-  CoreResult<Statement> st = Statement::prepare(c, kDeleteExpired);
-  if (!st) return unexpected(std::move(st).error());
-  st->bind_int64(1, now_ms);
-  if (CoreResult<void> r = st->run(); !r) return unexpected(std::move(r).error());
-  return removed;
+  if (removed.empty()) return std::vector<ExpiredMessage>();
+  CoreResult<WriteTransaction> tx = WriteTransaction::begin(c);
+  if (!tx) return unexpected(std::move(tx).error());
+  {
+    CoreResult<Statement> st = Statement::prepare(c, kDeleteExpired);
+    if (!st) return unexpected(std::move(st).error());
+    st->bind_int64(1, now_ms);
+    if (CoreResult<void> r = st->run(); !r) return unexpected(std::move(r).error());
+  }
+  if (CoreResult<void> r = search_index_removed(c, removed); !r) return unexpected(std::move(r).error());
+  if (CoreResult<void> r = tx->commit(); !r) return unexpected(std::move(r).error());
+  std::vector<ExpiredMessage> out;
+  out.reserve(removed.size());
+  for (RemovedRecord& r : removed) out.push_back({std::move(r.conv), std::move(r.id)});
+  return out;
 }
 
 }  // namespace
+
+CoreResult<std::vector<StoredMessage>> stored_with_id(sqlite3* c, const std::string& conv, const std::string& id) {
+  CoreResult<Statement> st = Statement::prepare(c, kMessagesById);
+  if (!st) return unexpected(std::move(st).error());
+  st->bind_text(1, conv).bind_text(2, id);
+  return collect_rows(*st, stored_message_from_row);
+}
+
+CoreResult<std::vector<WireMessage>> edits_of(sqlite3* c, const std::string& conv, const std::string& target) {
+  CoreResult<Statement> st = Statement::prepare(c, kEditsOf);
+  if (!st) return unexpected(std::move(st).error());
+  st->bind_text(1, conv).bind_text(2, target);
+  return collect_rows(*st, message_from_row);
+}
+
+CoreResult<bool> is_deleted_in(sqlite3* c, const std::string& conv, const std::string& target) {
+  CoreResult<Statement> st = Statement::prepare(c, kDeletionOf);
+  if (!st) return unexpected(std::move(st).error());
+  st->bind_text(1, conv).bind_text(2, target);
+  return st->step();
+}
+
+CoreResult<std::vector<StoredMessage>> stored_from(sqlite3* c, const std::string& conv, std::int64_t from) {
+  CoreResult<Statement> st = Statement::prepare(c, kStoredFrom);
+  if (!st) return unexpected(std::move(st).error());
+  st->bind_text(1, conv).bind_int64(2, from);
+  return collect_rows(*st, stored_message_from_row);
+}
+
+CoreResult<std::optional<StoredMessage>> stored_at(sqlite3* c, const std::string& conv, std::int64_t idx) {
+  CoreResult<Statement> st = Statement::prepare(c, kStoredAt);
+  if (!st) return unexpected(std::move(st).error());
+  st->bind_text(1, conv).bind_int64(2, idx);
+  return first_row(*st, stored_message_from_row);
+}
 
 StoreOp<void> ProfileDb::insert_message(const std::string& conv, const WireMessage& msg) {
   return completed(with_connection([&](sqlite3* c) { return insert_message_row(c, conv, msg); }));
 }
 
 StoreOp<std::vector<WireMessage>> ProfileDb::list_messages(const std::string& conv, std::uint32_t limit) {
-  return completed(with_connection([&](sqlite3* c) -> CoreResult<std::vector<WireMessage>> {
-    CoreResult<Statement> st = Statement::prepare(c, kListMessages);
-    if (!st) return unexpected(std::move(st).error());
-    st->bind_text(1, conv).bind_int64(2, limit == 0 ? kNoLimit : std::int64_t{limit});
-    CoreResult<std::vector<WireMessage>> out = collect_rows(*st, message_from_row);
-    if (out) std::reverse(out->begin(), out->end());
-    return out;
-  }));
+  return completed(
+      with_connection([&](sqlite3* c) { return limit == 0 ? list_all(c, conv) : list_newest(c, conv, limit); }));
 }
 
-StoreOp<std::vector<WireMessage>> ProfileDb::find_messages(const std::string& conv, const std::string& id) {
-  return completed(with_connection([&](sqlite3* c) { return messages_where(c, kMessagesById, conv, id); }));
+StoreOp<std::vector<StoredMessage>> ProfileDb::messages_before(const std::string& conv,
+                                                                std::optional<std::int64_t> before,
+                                                                std::uint32_t limit) {
+  const std::int64_t below = before.value_or(std::numeric_limits<std::int64_t>::max());
+  return completed(with_connection([&](sqlite3* c) { return stored_page(c, kStoredBefore, conv, below, limit); }));
+}
+
+StoreOp<std::vector<StoredMessage>> ProfileDb::messages_after(const std::string& conv, std::int64_t after,
+                                                               std::uint32_t limit) {
+  return completed(with_connection([&](sqlite3* c) { return stored_page(c, kStoredAfter, conv, after, limit); }));
+}
+
+StoreOp<std::vector<StoredMessage>> ProfileDb::find_messages(const std::string& conv, const std::string& id) {
+  return completed(with_connection([&](sqlite3* c) { return stored_with_id(c, conv, id); }));
 }
 
 StoreOp<std::vector<WireMessage>> ProfileDb::find_edits(const std::string& conv, const std::string& target) {
-  return completed(with_connection([&](sqlite3* c) { return messages_where(c, kEditsOf, conv, target); }));
+  return completed(with_connection([&](sqlite3* c) { return edits_of(c, conv, target); }));
+}
+
+StoreOp<bool> ProfileDb::is_deleted(const std::string& conv, const std::string& target) {
+  return completed(with_connection([&](sqlite3* c) { return is_deleted_in(c, conv, target); }));
+}
+
+StoreOp<std::vector<StoredHit>> ProfileDb::search_messages(const std::vector<std::string>& convs,
+                                                           const std::string& needle, std::uint32_t limit) {
+  return completed(with_connection([&](sqlite3* c) { return search_index_find(c, convs, needle, limit); }));
 }
 
 StoreOp<void> ProfileDb::replace_conversation_messages(const std::string& conv, const std::vector<WireMessage>& msgs) {
@@ -267,6 +378,9 @@ StoreOp<std::vector<ExpiredMessage>> ProfileDb::sweep_expired(std::int64_t now_m
 
 StoreOp<void> ProfileDb::forget_conversation(const std::string& conv) {
   return completed(with_connection([&](sqlite3* c) -> CoreResult<void> {
+    // The search entries first: entries outliving their messages would name the records a conversation of
+    // the same id stores later.
+    if (CoreResult<void> r = search_index_drop(c, conv); !r) return r;
     for (std::string_view sql : kForgetSteps)
       if (CoreResult<void> r = exec_with_text(c, sql, conv); !r) return r;
     return {};

@@ -80,8 +80,15 @@ class ProfileDb final : public CoreStore {
   // CoreStore.
   StoreOp<void> insert_message(const std::string& conv, const WireMessage& msg) override;
   StoreOp<std::vector<WireMessage>> list_messages(const std::string& conv, std::uint32_t limit) override;
-  StoreOp<std::vector<WireMessage>> find_messages(const std::string& conv, const std::string& id) override;
+  StoreOp<std::vector<StoredMessage>> messages_before(const std::string& conv, std::optional<std::int64_t> before,
+                                                      std::uint32_t limit) override;
+  StoreOp<std::vector<StoredMessage>> messages_after(const std::string& conv, std::int64_t after,
+                                                     std::uint32_t limit) override;
+  StoreOp<std::vector<StoredMessage>> find_messages(const std::string& conv, const std::string& id) override;
   StoreOp<std::vector<WireMessage>> find_edits(const std::string& conv, const std::string& target) override;
+  StoreOp<bool> is_deleted(const std::string& conv, const std::string& target) override;
+  StoreOp<std::vector<StoredHit>> search_messages(const std::vector<std::string>& convs, const std::string& needle,
+                                                  std::uint32_t limit) override;
   StoreOp<void> replace_conversation_messages(const std::string& conv,
                                               const std::vector<WireMessage>& msgs) override;
   StoreOp<std::optional<WireMessage>> set_message_decorations(

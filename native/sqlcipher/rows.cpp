@@ -23,21 +23,33 @@ void read_into(RowReader& r, int pos, std::int64_t& out) { out = r.int64(pos); }
 void read_into(RowReader& r, int pos, std::optional<std::int64_t>& out) { out = r.opt_int64(pos); }
 void read_into(RowReader& r, int pos, bool& out) { out = r.boolean(pos); }
 
-/// Fills a record column by column, in the order given; after the first failing reading the reader
-/// gives only defaults and keeps that first error.
+/// Fills `rec` column by column, in the order given; after the first failing reading the reader gives
+/// only defaults and keeps that first error.
+template <class Record, class... T>
+void fill_row(RowReader& r, Record& rec, Column<Record, T>... columns) {
+  (read_into(r, columns.pos, rec.*columns.member), ...);
+}
+
+/// A new record filled by fill_row.
 template <class Record, class... T>
 Record map_row(RowReader& r, Column<Record, T>... columns) {
   Record rec{};
-  (read_into(r, columns.pos, rec.*columns.member), ...);
+  fill_row(r, rec, columns...);
   return rec;
 }
 
 }  // namespace
 
 WireMessage message_from_row(RowReader& r) {
+  WireMessage m;
+  read_message_row(r, m);
+  return m;
+}
+
+void read_message_row(RowReader& r, WireMessage& m) {
   // Fields are read in the record's declared order, which is not the query's column order.
   using M = WireMessage;
-  return map_row(r, col(2, &M::id), col(0, &M::sender), col(4, &M::sender_user), col(1, &M::body),
+  fill_row(r, m, col(2, &M::id), col(0, &M::sender), col(4, &M::sender_user), col(1, &M::body),
                  col(5, &M::reply_to), col(6, &M::react_target), col(7, &M::react_remove),
                  col(8, &M::edit_target), col(9, &M::delete_target), col(10, &M::attachment),
                  col(11, &M::meeting), col(12, &M::link_preview), col(15, &M::is_action),
@@ -46,6 +58,13 @@ WireMessage message_from_row(RowReader& r) {
                  col(20, &M::poll), col(21, &M::note), col(22, &M::artifact), col(23, &M::reroute),
                  col(24, &M::focus), col(25, &M::imported), col(3, &M::sent_at),
                  col(26, &M::unverified));
+}
+
+StoredMessage stored_message_from_row(RowReader& r) {
+  StoredMessage s;
+  read_message_row(r, s.message);
+  s.idx = r.int64(27);
+  return s;
 }
 
 ScheduledRow scheduled_from_row(RowReader& r) {

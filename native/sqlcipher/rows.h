@@ -26,6 +26,11 @@ inline constexpr std::string_view kScheduledColumns =
 /// 18 forwarded_from, 19 decorations, 20 poll, 21 note, 22 artifact, 23 reroute, 24 focus, 25 imported,
 /// 26 unverified.
 WireMessage message_from_row(RowReader& r);
+/// message_from_row into a record made beforehand, every field of which it sets.
+void read_message_row(RowReader& r, WireMessage& m);
+
+/// The 27 message columns, then the record's idx as column 27 (kMessageColumns followed by ", idx").
+StoredMessage stored_message_from_row(RowReader& r);
 
 /// id, conv, text, reply_to, send_at_ms, created_at_ms, recurrence_ms.
 ScheduledRow scheduled_from_row(RowReader& r);

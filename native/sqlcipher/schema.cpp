@@ -1,5 +1,6 @@
 #include "native/sqlcipher/schema.h"
 
+#include "native/sqlcipher/message_search.h"
 #include "native/sqlcipher/statement.h"
 
 namespace velnor::native {
@@ -118,6 +119,8 @@ const std::array<std::string_view, 25> kColumnMigrations = {
 const char* const kIndexScript = R"sql(
 CREATE INDEX IF NOT EXISTS message_by_id ON message (conv, id);
 CREATE INDEX IF NOT EXISTS message_edits ON message (conv, edit_target) WHERE edit_target IS NOT NULL;
+CREATE INDEX IF NOT EXISTS message_deletes ON message (conv, delete_target) WHERE delete_target IS NOT NULL;
+CREATE INDEX IF NOT EXISTS message_expiry ON message (expire_at) WHERE expire_at IS NOT NULL;
 )sql";
 
 namespace {
@@ -139,7 +142,8 @@ CoreResult<void> apply_schema(sqlite3* db) {
     CoreResult<void> r = run_migration(db, sql);
     if (!r && r.error().text.find(kColumnExists) == std::string::npos) return r;
   }
-  return exec_batch(db, kIndexScript);
+  if (CoreResult<void> r = exec_batch(db, kIndexScript); !r) return r;
+  return exec_batch(db, kSearchSchemaScript);
 }
 
 }  // namespace velnor::native

@@ -19,13 +19,16 @@ extern const char* const kSchemaScript;
 extern const std::array<std::string_view, 25> kColumnMigrations;
 
 /// The indexes of the lookups that must not grow with a conversation's history: one message by
-/// (conversation, id), and the edits of one message (a partial index: only edits pay for it). Created
-/// after the column migrations, since edit_target is one of the migrated columns; IF NOT EXISTS makes
-/// them the migration of the files made before they existed, built at the first open.
+/// (conversation, id), the edits and the deletions of one message, and the records that expire (partial
+/// indexes: only the rows they list pay for them). Created after the column migrations, since the columns
+/// they cover are migrated ones; IF NOT EXISTS makes them the migration of the files made before they
+/// existed, built at the first open.
 extern const char* const kIndexScript;
 
 /// Runs the schema script, then every migration as its own statement outside any transaction (a
-/// migration whose column already exists, "duplicate column name", is skipped), then the index script.
+/// migration whose column already exists, "duplicate column name", is skipped), then the index script and
+/// the search index's tables (kSearchSchemaScript, message_search.h), whose entries a conversation gets at
+/// its first search.
 CoreResult<void> apply_schema(sqlite3* db);
 
 }  // namespace velnor::native

@@ -139,21 +139,30 @@ class RowReader {
   std::optional<CoreError> error_;
 };
 
-/// Steps `st` to its end and maps every row with `map` (RowReader& -> T), in the statement's order. The
-/// first failing step or reading fails the whole listing; no partial list is given.
-template <class Map>
-auto collect_rows(Statement& st, Map&& map) -> CoreResult<std::vector<decltype(map(std::declval<RowReader&>()))>> {
-  using T = decltype(map(std::declval<RowReader&>()));
+/// Steps `st` to its end and fills one new record per row with `fill` (RowReader&, T&), in the statement's
+/// order, into a list with room reserved for `expected` rows: each record is made in the list and filled
+/// there, never moved into it. The first failing step or reading fails the whole listing; no partial list
+/// is given.
+template <class T, class Fill>
+CoreResult<std::vector<T>> collect_rows_in_place(Statement& st, Fill&& fill, std::size_t expected = 0) {
   std::vector<T> out;
+  out.reserve(expected);
   for (;;) {
     CoreResult<bool> row = st.step();
     if (!row) return unexpected(std::move(row).error());
     if (!*row) return out;
     RowReader r(st);
-    T item = map(r);
+    fill(r, out.emplace_back());
     if (r.failed()) return unexpected(r.take_error());
-    out.push_back(std::move(item));
   }
+}
+
+/// collect_rows_in_place for a mapping that makes each record (RowReader& -> T).
+template <class Map>
+auto collect_rows(Statement& st, Map&& map, std::size_t expected = 0)
+    -> CoreResult<std::vector<decltype(map(std::declval<RowReader&>()))>> {
+  using T = decltype(map(std::declval<RowReader&>()));
+  return collect_rows_in_place<T>(st, [&](RowReader& r, T& out) { out = map(r); }, expected);
 }
 
 /// Steps `st` once: none when it gives no row, else the first row mapped with `map` (RowReader& -> T).

@@ -158,11 +158,11 @@ TEST_F(MessageStoreTest, LookupsFindOneMessageAndItsEditsByIndex) {
   elsewhere.edit_target = "dup";
   insert("c:2", elsewhere);
 
-  CoreResult<std::vector<WireMessage>> found = await_op(db().find_messages("c:1", "dup"));
+  CoreResult<std::vector<StoredMessage>> found = await_op(db().find_messages("c:1", "dup"));
   ASSERT_TRUE(found) << found.error().text;
   ASSERT_EQ(found->size(), 2u);
-  EXPECT_EQ((*found)[0], msg("dup", 2));  // oldest first, whole records
-  EXPECT_EQ((*found)[1], msg("dup", 4));
+  EXPECT_EQ((*found)[0], (StoredMessage{1, msg("dup", 2)}));  // oldest first, whole records with their idx
+  EXPECT_EQ((*found)[1], (StoredMessage{3, msg("dup", 4)}));
   EXPECT_EQ(await_op(db().find_messages("c:1", "nope"))->size(), 0u);
   EXPECT_EQ(await_op(db().find_messages("c:3", "dup"))->size(), 0u);
   EXPECT_EQ(ids_of(*await_op(db().find_edits("c:1", "dup"))), std::vector<std::string>{"e1"});
@@ -175,19 +175,7 @@ TEST_F(MessageStoreTest, LookupsReadAFewPagesWhateverTheHistory) {
   history[1500].edit_target = "m:7";
   ASSERT_TRUE(await_op(db().replace_conversation_messages("c:1", history)));
   // The pages a call reads, from the page cache or the file: the lookups go through their indexes.
-  const auto pages_read = [&](const auto& call) {
-    const auto count = [&] {
-      return db().with_connection([](sqlite3* c) {
-        int hit = 0, miss = 0, high = 0;
-        sqlite3_db_status(c, SQLITE_DBSTATUS_CACHE_HIT, &hit, &high, 0);
-        sqlite3_db_status(c, SQLITE_DBSTATUS_CACHE_MISS, &miss, &high, 0);
-        return hit + miss;
-      });
-    };
-    const int before = count();
-    call();
-    return count() - before;
-  };
+  const auto pages_read = [&](const auto& call) { return testing::pages_read(db(), call); };
   EXPECT_LT(pages_read([&] { EXPECT_EQ(await_op(db().find_messages("c:1", "m:2999"))->size(), 1u); }), 12);
   EXPECT_LT(pages_read([&] { EXPECT_EQ(await_op(db().find_edits("c:1", "m:7"))->size(), 1u); }), 12);
   EXPECT_GT(pages_read([&] { EXPECT_EQ(await_op(db().list_messages("c:1", 0))->size(), 3000u); }), 50)

@@ -44,7 +44,7 @@ std::vector<std::string> index_names(ProfileDb& db) {
   });
 }
 
-const std::vector<std::string> kIndexes = {"message_by_id", "message_edits"};
+const std::vector<std::string> kIndexes = {"message_by_id", "message_deletes", "message_edits", "message_expiry"};
 
 std::string journal_mode(ProfileDb& db) {
   return db.with_connection([](sqlite3* c) {
@@ -70,10 +70,13 @@ TEST(ProfileDbOpen, NewFileGetsTheSchemaAndAReopenKeepsEverything) {
     EXPECT_EQ(table_names(**db),
               (std::vector<std::string>{"mls_kv", "message", "conv_expire", "scheduled_send", "stream_cursor",
                                         "verified", "device_identity", "device_owner", "conversation", "conv_meta",
-                                        "meta"}));
+                                        "meta", "search_conv", "message_search", "message_search_data",
+                                        "message_search_idx", "message_search_content", "message_search_config"}));
     EXPECT_EQ(query_int(**db, "SELECT count(*) FROM pragma_table_info('message')"), 29);
     EXPECT_EQ(index_names(**db), kIndexes);
-    EXPECT_EQ(query_int(**db, "SELECT count(*) FROM sqlite_master WHERE type IN ('view', 'trigger')"), 0);
+    EXPECT_EQ(query_int(**db, "SELECT count(*) FROM sqlite_master WHERE type = 'view'"), 0);
+    EXPECT_EQ(query_int(**db, "SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name = 'search_conv_stale'"), 1)
+        << "the one trigger: a search index entry made stale by a new record";
     EXPECT_EQ(query_int(**db, "PRAGMA user_version"), 0);
     EXPECT_EQ(journal_mode(**db), "wal");
     EXPECT_EQ(query_int(**db, "PRAGMA synchronous"), 2);  // full: every commit synced
@@ -168,7 +171,7 @@ TEST(ProfileDbOpen, AFileOfAnEarlierReleaseGainsTheLaterColumns) {
   EXPECT_EQ(*await_op((*db)->list_messages("c:1", 0)), std::vector<WireMessage>{expected});
   // The lookup indexes come after the columns they cover, and find the rows stored before them.
   EXPECT_EQ(index_names(**db), kIndexes);
-  EXPECT_EQ(*await_op((*db)->find_messages("c:1", "m:1")), std::vector<WireMessage>{expected});
+  EXPECT_EQ(*await_op((*db)->find_messages("c:1", "m:1")), (std::vector<StoredMessage>{{0, expected}}));
   EXPECT_EQ(*await_op((*db)->list_device_owners()),
             (std::vector<DeviceOwnerRow>{DeviceOwnerRow{"dev:1", "u:1", "fp", true, false}}));
   EXPECT_EQ(*await_op((*db)->list_scheduled()),

@@ -113,6 +113,22 @@ inline std::int64_t query_int(ProfileDb& db, const std::string& sql) {
   });
 }
 
+/// The pages `call` reads on `db`'s connection, from the page cache or the file.
+template <class F>
+int pages_read(ProfileDb& db, const F& call) {
+  const auto count = [&] {
+    return db.with_connection([](sqlite3* c) {
+      int hit = 0, miss = 0, high = 0;
+      sqlite3_db_status(c, SQLITE_DBSTATUS_CACHE_HIT, &hit, &high, 0);
+      sqlite3_db_status(c, SQLITE_DBSTATUS_CACHE_MISS, &miss, &high, 0);
+      return hit + miss;
+    });
+  };
+  const int before = count();
+  call();
+  return count() - before;
+}
+
 /// One database for the whole suite, emptied before every test.
 class SharedDbTest : public ::testing::Test {
  protected:
@@ -133,9 +149,11 @@ class SharedDbTest : public ::testing::Test {
     exec_sql(db(),
              "DELETE FROM message; DELETE FROM conv_expire; DELETE FROM scheduled_send; DELETE FROM stream_cursor;"
              "DELETE FROM verified; DELETE FROM device_owner; DELETE FROM conversation; DELETE FROM conv_meta;"
-             "DELETE FROM meta; DROP TRIGGER IF EXISTS fail_insert;");
+             "DELETE FROM meta; DELETE FROM search_conv; DELETE FROM message_search;"
+             "DROP TRIGGER IF EXISTS fail_insert;");
   }
   static ProfileDb& db() { return **db_; }
+  static ProfileDbHandle handle() { return *db_; }
 
  private:
   static inline TempDir* dir_ = nullptr;

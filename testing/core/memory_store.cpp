@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "core/message_filters.h"
+#include "decorations/text_match.h"
+
 namespace velnor::testing {
 
 const CoreError* MemoryStore::record(const char* op) {
@@ -51,12 +54,65 @@ StoreOp<std::vector<WireMessage>> MemoryStore::list_messages(const std::string& 
   const std::size_t from = (limit == 0 || limit >= all.size()) ? 0 : all.size() - limit;
   co_return std::vector<WireMessage>(all.begin() + static_cast<std::ptrdiff_t>(from), all.end());
 }
-StoreOp<std::vector<WireMessage>> MemoryStore::find_messages(const std::string& conv, const std::string& id) {
+StoreOp<std::vector<StoredMessage>> MemoryStore::messages_before(const std::string& conv,
+                                                                  std::optional<std::int64_t> before,
+                                                                  std::uint32_t limit) {
+  VELNOR_STORE_OP("messages_before");
+  const auto& all = messages[conv];
+  std::vector<StoredMessage> out;
+  auto i = static_cast<std::int64_t>(all.size());
+  if (before && *before < i) i = std::max<std::int64_t>(*before, 0);
+  while (i > 0 && out.size() < limit) {
+    --i;
+    out.push_back({i, all[static_cast<std::size_t>(i)]});
+  }
+  co_return out;
+}
+StoreOp<std::vector<StoredMessage>> MemoryStore::messages_after(const std::string& conv, std::int64_t after,
+                                                                 std::uint32_t limit) {
+  VELNOR_STORE_OP("messages_after");
+  const auto& all = messages[conv];
+  std::vector<StoredMessage> out;
+  for (std::int64_t i = std::max<std::int64_t>(after + 1, 0); i < static_cast<std::int64_t>(all.size()) && out.size() < limit; ++i)
+    out.push_back({i, all[static_cast<std::size_t>(i)]});
+  co_return out;
+}
+StoreOp<std::vector<StoredMessage>> MemoryStore::find_messages(const std::string& conv, const std::string& id) {
   VELNOR_STORE_OP("find_messages");
-  std::vector<WireMessage> found;
-  for (const WireMessage& m : messages[conv])
-    if (m.id == id) found.push_back(m);
+  std::vector<StoredMessage> found;
+  const auto& all = messages[conv];
+  for (std::size_t i = 0; i < all.size(); ++i)
+    if (all[i].id == id) found.push_back({static_cast<std::int64_t>(i), all[i]});
   co_return found;
+}
+StoreOp<bool> MemoryStore::is_deleted(const std::string& conv, const std::string& target) {
+  VELNOR_STORE_OP("is_deleted");
+  const auto& all = messages[conv];
+  co_return std::any_of(all.begin(), all.end(), [&](const WireMessage& m) { return m.delete_target == target; });
+}
+StoreOp<std::vector<StoredHit>> MemoryStore::search_messages(const std::vector<std::string>& convs,
+                                                             const std::string& needle, std::uint32_t limit) {
+  VELNOR_STORE_OP("search_messages");
+  std::vector<StoredHit> hits;
+  std::set<std::string, std::less<>> searched;
+  for (const std::string& conv : convs) {
+    if (!searched.insert(conv).second) continue;  // each conversation once, as the database searches
+    const auto& all = messages[conv];
+    std::map<std::string, std::string, std::less<>> edits;  // target → the body of its latest edit
+    std::set<std::string, std::less<>> deleted;
+    for (const WireMessage& m : all) {
+      if (m.edit_target) edits.insert_or_assign(*m.edit_target, m.body);
+      if (m.delete_target) deleted.insert(*m.delete_target);
+    }
+    for (std::size_t i = 0; i < all.size() && hits.size() < limit; ++i) {
+      const WireMessage& m = all[i];
+      if (!is_visible_message(m) || deleted.contains(m.id)) continue;
+      const auto edit = edits.find(m.id);
+      if (find_text(search_text(edit == edits.end() ? m.body : edit->second), needle) == std::string::npos) continue;
+      hits.push_back({conv, {static_cast<std::int64_t>(i), m}});
+    }
+  }
+  co_return hits;
 }
 StoreOp<std::vector<WireMessage>> MemoryStore::find_edits(const std::string& conv, const std::string& target) {
   VELNOR_STORE_OP("find_edits");

@@ -1,7 +1,9 @@
 #pragma once
 // MemoryStore: a CoreStore kept in memory, for core tests that need no database file. It records the
 // name of every operation called, and an operation named in `failures` fails with that error (nothing
-// changes then). The ordering rules of the interface hold; nothing is encrypted or persisted.
+// changes then). The ordering rules of the interface hold; nothing is encrypted or persisted. A record's
+// index is its place in its conversation's list, so a removal renumbers the records after it (the database
+// never renumbers); the search reads the lists themselves.
 //
 // A write batch keeps a copy of every record when it opens and puts it back when the batch is rolled
 // back or its commit fails ("commit_batch" in `failures`). The batch calls are counted in `batches`,
@@ -56,8 +58,15 @@ class MemoryStore final : public CoreStore, public MemoryRecords {
 
   StoreOp<void> insert_message(const std::string& conv, const WireMessage& msg) override;
   StoreOp<std::vector<WireMessage>> list_messages(const std::string& conv, std::uint32_t limit) override;
-  StoreOp<std::vector<WireMessage>> find_messages(const std::string& conv, const std::string& id) override;
+  StoreOp<std::vector<StoredMessage>> messages_before(const std::string& conv, std::optional<std::int64_t> before,
+                                                      std::uint32_t limit) override;
+  StoreOp<std::vector<StoredMessage>> messages_after(const std::string& conv, std::int64_t after,
+                                                     std::uint32_t limit) override;
+  StoreOp<std::vector<StoredMessage>> find_messages(const std::string& conv, const std::string& id) override;
   StoreOp<std::vector<WireMessage>> find_edits(const std::string& conv, const std::string& target) override;
+  StoreOp<bool> is_deleted(const std::string& conv, const std::string& target) override;
+  StoreOp<std::vector<StoredHit>> search_messages(const std::vector<std::string>& convs, const std::string& needle,
+                                                  std::uint32_t limit) override;
   StoreOp<void> replace_conversation_messages(const std::string& conv, const std::vector<WireMessage>& msgs) override;
   StoreOp<std::optional<WireMessage>> set_message_decorations(const std::string& conv, const std::string& id,
                                                               const std::optional<std::string>& decorations) override;

@@ -45,6 +45,10 @@ class E2eClient {
     return request_command_blocking<P>(*sender_, std::move(args)...);
   }
 
+  /// The running core's command sender, for a program of the tests that talks to this core as the shell's
+  /// own callers do (the MCP server's tools); none while the core is stopped.
+  const std::optional<CoreCommandSender>& sender() const { return sender_; }
+
   /// Polls events until one of kind T satisfies `match` or `limit` passes. Every event polled, matching or
   /// not, is kept in events().
   template <class T>
