@@ -7,8 +7,10 @@
 //
 // The worlds (server, clients, histories) are made once, outside every timed region; a history is given
 // to a profile as a long-used one holds it, appended in one transaction. The search corpora are 100
-// conversations of 100 or of 1,000 messages each, in profiles of their own. The "by listing" cases are
-// the earlier readings, the whole listing read and folded on every call, for comparison.
+// conversations of 100 or of 1,000 messages each, in profiles of their own; BM_SearchStored is the core's
+// part of the search alone. The "by listing" cases are the earlier readings, the whole listing read and
+// folded on every call, for comparison. What the server sends meanwhile is taken between the timed calls,
+// as the program's event forwarder takes it.
 //
 // Times are wall times (the tools and the core run on threads of their own), medians of the repetitions;
 // run with --benchmark_enable_random_interleaving=true to interleave the lengths.
@@ -206,6 +208,15 @@ struct SearchWorld {
     if (auto resumed = alice->call<commands::Resume>(); !resumed) fail("resume: " + resumed.error());
     program = std::make_unique<McpProgram>(*alice);
   }
+
+  /// The frames the server sent meanwhile (the answers to the searches of the open channels), taken, as
+  /// the program's event forwarder takes them.
+  void drain() {
+    for (;;) {
+      auto polled = alice->call<commands::PollEvents>();
+      if (!polled || !*polled) return;
+    }
+  }
 };
 
 std::map<int, std::unique_ptr<DmWorld>> g_dms;
@@ -296,7 +307,26 @@ void BM_Search(benchmark::State& state) {
   SearchWorld& w = search_world(static_cast<int>(state.range(0)));
   const std::string args = std::string(R"({"query":")") + kQueries[state.range(1)] + "\"}";
   (void)w.program->call("search_messages", args);  // every conversation's entries made, as after a first search
-  timed(state, [&] { benchmark::DoNotOptimize(w.program->call("search_messages", args)); });
+  for (auto _ : state) {
+    w.drain();
+    const auto start = Clock::now();
+    benchmark::DoNotOptimize(w.program->call("search_messages", args));
+    state.SetIterationTime(seconds(Clock::now() - start));
+  }
+  state.SetLabel(kQueries[state.range(1)]);
+}
+
+/// The core's part of the search alone: the stored conversations searched through the index, as
+/// search_messages asks for them, without the server's search of the open channels and the snapshot.
+void BM_SearchStored(benchmark::State& state) {
+  SearchWorld& w = search_world(static_cast<int>(state.range(0)));
+  const std::string query = kQueries[state.range(1)];
+  if (!w.alice->call<commands::SearchStored>(w.convs, query, std::uint32_t{50})) fail("search");
+  timed(state, [&] {
+    auto hits = w.alice->call<commands::SearchStored>(w.convs, query, std::uint32_t{50});
+    if (!hits) fail("search: " + hits.error());
+    benchmark::DoNotOptimize(hits);
+  });
   state.SetLabel(kQueries[state.range(1)]);
 }
 
@@ -320,12 +350,13 @@ void BM_SearchByListing(benchmark::State& state) {
   state.SetLabel(kQueries[state.range(1)]);
 }
 
-BENCHMARK(BM_ReadNewestPage)->Arg(1'000)->Arg(100'000)->Iterations(200)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ReadMiddlePage)->Arg(1'000)->Arg(100'000)->Iterations(200)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SendMessage)->Arg(1'000)->Arg(100'000)->Iterations(100)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadNewestPage)->Arg(1'000)->Arg(100'000)->Iterations(200)->Repetitions(15)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadMiddlePage)->Arg(1'000)->Arg(100'000)->Iterations(200)->Repetitions(15)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SendMessage)->Arg(1'000)->Arg(100'000)->Iterations(100)->Repetitions(15)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Listing)->Arg(10'000)->Arg(50'000)->Arg(100'000)->Iterations(5)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadNewestPageByListing)->Arg(1'000)->Arg(100'000)->Iterations(5)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Search)->ArgsProduct({{100, 1'000}, {0, 1, 2}})->Iterations(50)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Search)->ArgsProduct({{100, 1'000}, {0, 1, 2}})->Iterations(200)->Repetitions(9)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SearchStored)->ArgsProduct({{100, 1'000}, {0, 1, 2}})->Iterations(200)->Repetitions(9)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SearchByListing)->ArgsProduct({{100, 1'000}, {0, 1, 2}})->Iterations(3)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
