@@ -69,6 +69,20 @@ struct VerifiedRow {
   friend bool operator==(const VerifiedRow&, const VerifiedRow&) = default;
 };
 
+/// A commit of this device whose verdict has not been acted on yet (core/api/commit_exchange.h): what is
+/// needed to send it again and to finish it once it holds. Stored from the moment it is staged, so that a
+/// program that stops with a commit in flight resolves it when it starts again.
+struct CommitInFlight {
+  std::uint64_t epoch = 0;              // the group's epoch it was made in
+  std::vector<std::uint8_t> commit;     // the commit message as sent
+  std::vector<std::string> added;
+  std::vector<std::string> removed;
+  std::vector<std::uint8_t> welcome;    // for the added devices once it holds; empty: none
+  bool merged = false;                  // it holds and is merged: only its Welcome is still to go
+
+  friend bool operator==(const CommitInFlight&, const CommitInFlight&) = default;
+};
+
 /// A stored message removed by an expiry sweep.
 struct ExpiredMessage {
   std::string conv;
@@ -218,6 +232,13 @@ class CoreStore {
   /// The trust document's JSON text, stored and returned unchanged.
   virtual StoreOp<void> set_trust_doc(const std::string& doc) = 0;
   virtual StoreOp<std::optional<std::string>> get_trust_doc() = 0;
+
+  // Commits in flight, by group id: one per group, replaced when written again.
+  virtual StoreOp<void> put_commit_in_flight(const std::string& group, const CommitInFlight& commit) = 0;
+  /// Every commit in flight, in ascending order of group id.
+  virtual StoreOp<std::vector<std::pair<std::string, CommitInFlight>>> list_commits_in_flight() = 0;
+  /// Removes the group's commit in flight; none stored is success.
+  virtual StoreOp<void> delete_commit_in_flight(const std::string& group) = 0;
 };
 
 /// The write batch of one piece of work: opened when made, rolled back when it goes out of scope

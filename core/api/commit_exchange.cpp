@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "base/crash_point.h"
 #include "core/api/devices.h"
 #include "core/api/engine_call.h"
 #include "core/api/local_state.h"
@@ -20,10 +21,12 @@ struct CommitVerdict {
 };
 
 std::optional<CommitVerdict> match_commit_verdict(const proto::Payload& p, std::string_view group) {
-  if (const auto* ok = p.get_if<proto::CommitAccepted>(); ok && ok->group_id == group) return CommitVerdict{true, 0, {}};
+  std::optional<CommitVerdict> verdict;
+  if (const auto* ok = p.get_if<proto::CommitAccepted>(); ok && ok->group_id == group) verdict = CommitVerdict{true, 0, {}};
   if (const auto* no = p.get_if<proto::CommitRejected>(); no && no->group_id == group)
-    return CommitVerdict{false, no->current_epoch, no->reason};
-  return std::nullopt;
+    verdict = CommitVerdict{false, no->current_epoch, no->reason};
+  if (verdict) crash_point(CrashPoint::kCommitVerdict);
+  return verdict;
 }
 
 std::optional<CommitInFlight> take_in_flight(CoreState& state, const std::string& group) {
@@ -36,70 +39,145 @@ std::optional<CommitInFlight> take_in_flight(CoreState& state, const std::string
   });
 }
 
-/// Merges (`holds`) or drops the staged commit of `group`; a merged add sends its Welcome.
-boost::asio::awaitable<CoreResult<void>> settle(CoreState& state, const std::string& group, bool holds,
-                                                CommitInFlight commit) {
-  const MlsBytes id = mls_bytes(group);
-  auto settled = with_engine(state, [&](MlsEngine& engine) {
-    return holds ? engine.merge_pending_commit(id) : engine.clear_pending_commit(id);
-  });
-  if (!settled) co_return settled;
-  if (!holds || commit.welcome.empty()) co_return CoreResult<void>{};
+void keep_in_flight(CoreState& state, const std::string& group, CommitInFlight commit) {
+  state.commits_in_flight.with(
+      [&](TextMap<CommitInFlight>& map) { map.insert_or_assign(group, std::move(commit)); });
+}
+
+/// Forgets the record of a commit that will never be resolved: in memory and in the store.
+boost::asio::awaitable<void> drop_in_flight(CoreState& state, const std::string& group) {
+  (void)take_in_flight(state, group);
+  auto deleted = co_await state.store->delete_commit_in_flight(group);
+  if (!deleted) core_diagnostic(state, "a settled commit's record could not be deleted: " + core_error_text(deleted.error()));
+}
+
+/// Sends the Welcome of a merged commit to the devices it added.
+boost::asio::awaitable<CoreResult<void>> send_welcome(CoreState& state, const std::string& group,
+                                                      const CommitInFlight& commit) {
   auto own_id = core_device_id(state);
   if (!own_id) co_return unexpected(CoreError::unauthorized());
   PreparedSend welcome;
   welcome.group_id = group;
   welcome.device_id = std::move(*own_id);
   welcome.content_type = kContentWelcome;
-  welcome.message = std::move(commit.welcome);
+  welcome.message = commit.welcome;
   welcome.recipient_devices = commit.added;
-  welcome.added_devices = std::move(commit.added);
+  welcome.added_devices = commit.added;
   auto sent = co_await send_to_self_group(state, std::move(welcome));
   co_return sent;
 }
 
-/// Whether the stash holds a commit of `group` from another device: another member's commit of the epoch
-/// then reached this device, and the server applied that one rather than ours.
-bool stash_holds_commit_of(CoreState& state, const std::string& group, const std::string& own_id) {
+/// Sends the Welcome of a merged commit, then forgets the commit; one that cannot go stays in flight,
+/// merged, for the next reconnect or start.
+boost::asio::awaitable<CoreResult<void>> welcome_added(CoreState& state, const std::string& group, CommitInFlight commit) {
+  auto sent = co_await send_welcome(state, group, commit);
+  if (!sent) {
+    keep_in_flight(state, group, std::move(commit));
+    co_return sent;
+  }
+  co_await drop_in_flight(state, group);
+  co_return CoreResult<void>{};
+}
+
+/// Merges (`holds`) or drops the staged commit of `group`, and writes what is left of its record in the
+/// same transaction: nothing, or, for a merged add, the Welcome still to send, which goes next. A failure
+/// changes nothing and keeps the commit in flight.
+boost::asio::awaitable<CoreResult<void>> settle(CoreState& state, const std::string& group, bool holds,
+                                                CommitInFlight commit) {
+  const MlsBytes id = mls_bytes(group);
+  const bool welcome_due = holds && !commit.welcome.empty();
+  {
+    StoreBatch batch(*state.store);
+    auto settled = with_engine(state, [&](MlsEngine& engine) {
+      return holds ? engine.merge_pending_commit(id) : engine.clear_pending_commit(id);
+    });
+    CoreResult<void> recorded;
+    if (settled && welcome_due) {
+      CommitInFlight merged = commit;
+      merged.merged = true;
+      recorded = co_await state.store->put_commit_in_flight(group, merged);
+    } else if (settled) {
+      recorded = co_await state.store->delete_commit_in_flight(group);
+    }
+    if (settled && recorded) recorded = batch.commit();
+    if (!settled || !recorded) {
+      keep_in_flight(state, group, std::move(commit));
+      co_return settled ? recorded : settled;
+    }
+  }
+  if (holds) crash_point(CrashPoint::kCommitMerged);
+  if (!welcome_due) co_return CoreResult<void>{};
+  commit.merged = true;
+  auto welcomed = co_await welcome_added(state, group, std::move(commit));
+  co_return welcomed;
+}
+
+/// Whether the stash holds a commit of `group` from another device made at `epoch`: another member's
+/// commit of that epoch then reached this device, and the server applied that one rather than ours.
+bool stash_holds_commit_of(CoreState& state, const std::string& group, const std::string& own_id, std::uint64_t epoch) {
   return state.inbound_stash.with([&](const std::deque<InboundFrame>& stash) {
     for (const InboundFrame& f : stash) {
       const auto* m = f.payload ? f.payload->get_if<proto::MlsMessage>() : nullptr;
       if (m && m->group_id == group && m->content_type == static_cast<std::int32_t>(kContentCommit) &&
-          m->sender_device != own_id)
+          m->sender_device != own_id && m->epoch == epoch)
         return true;
     }
     return false;
   });
 }
 
-}  // namespace
-
-boost::asio::awaitable<CoreResult<bool>> send_commit(CoreState& state, std::string group_id, MlsBytes commit,
-                                                     std::vector<std::string> added,
-                                                     std::vector<std::string> removed, MlsBytes welcome) {
-  auto device_id = core_device_id(state);
-  if (!device_id) co_return unexpected(CoreError::unauthorized());
-  auto epoch = with_engine(state, [&](MlsEngine& engine) { return engine.epoch(mls_bytes(group_id)); });
-  if (!epoch) co_return unexpected(std::move(epoch).error());
-  state.commits_in_flight.with([&](TextMap<CommitInFlight>& map) {
-    map.insert_or_assign(group_id, CommitInFlight{*epoch, commit, added, removed, std::move(welcome)});
-  });
+/// Sends the recorded commit of `group` and awaits its verdict.
+boost::asio::awaitable<CoreResult<CommitVerdict>> exchange(CoreState& state, const std::string& group,
+                                                           const std::string& own_id, const CommitInFlight& commit) {
   PreparedSend send;
-  send.group_id = group_id;
-  send.device_id = std::move(*device_id);
+  send.group_id = group;
+  send.device_id = own_id;
   send.content_type = kContentCommit;
-  send.message = std::move(commit);
-  send.added_devices = std::move(added);
-  send.removed_devices = std::move(removed);
-  proto::ClientFrame frame = mls_message_frame(std::move(send), *epoch, 0);
+  send.message = commit.commit;
+  send.added_devices = commit.added;
+  send.removed_devices = commit.removed;
+  proto::ClientFrame frame = mls_message_frame(std::move(send), commit.epoch, 0);
   std::optional<CommitVerdict> verdict;
   auto waited = co_await send_and_await(state, std::move(frame), kCommitResultLabel, [&](proto::Payload& p) {
-    verdict = match_commit_verdict(p, group_id);
+    verdict = match_commit_verdict(p, group);
     return verdict.has_value();
   });
   if (!waited) co_return unexpected(std::move(waited).error());
+  co_return std::move(*verdict);
+}
 
-  CommitInFlight sent = take_in_flight(state, group_id).value_or(CommitInFlight{});
+}  // namespace
+
+boost::asio::awaitable<CoreResult<bool>> make_and_send_commit(CoreState& state, std::string group_id, MakeCommit make,
+                                                              std::vector<std::string> added,
+                                                              std::vector<std::string> removed) {
+  auto device_id = core_device_id(state);
+  if (!device_id) co_return unexpected(CoreError::unauthorized());
+  CommitInFlight commit;
+  {
+    // Staged and recorded at once: a program stopped in between would keep a commit staged that it can
+    // neither send nor drop, and the group would take no commit of this device again.
+    StoreBatch batch(*state.store);
+    auto staged = with_engine(state, [&](MlsEngine& engine) { return make(engine); });
+    if (!staged) co_return unexpected(std::move(staged).error());
+    auto epoch = with_engine(state, [&](MlsEngine& engine) { return engine.epoch(mls_bytes(group_id)); });
+    if (!epoch) co_return unexpected(std::move(epoch).error());
+    commit = CommitInFlight{*epoch, std::move(staged->commit), std::move(added), std::move(removed),
+                            std::move(staged->welcome), false};
+    auto recorded = co_await state.store->put_commit_in_flight(group_id, commit);
+    if (recorded) recorded = batch.commit();
+    if (!recorded) {
+      // Undone with the batch, and by hand for a store that could not open one.
+      (void)with_engine(state, [&](MlsEngine& engine) { return engine.clear_pending_commit(mls_bytes(group_id)); });
+      co_return unexpected(std::move(recorded).error());
+    }
+  }
+  crash_point(CrashPoint::kCommitRecorded);
+  keep_in_flight(state, group_id, commit);
+  auto verdict = co_await exchange(state, group_id, *device_id, commit);
+  if (!verdict) co_return unexpected(std::move(verdict).error());
+
+  CommitInFlight sent = take_in_flight(state, group_id).value_or(std::move(commit));
   auto settled = co_await settle(state, group_id, verdict->accepted, std::move(sent));
   if (!settled) co_return unexpected(std::move(settled).error());
   if (!verdict->accepted && verdict->reason == kNotAuthorizedReason)
@@ -107,42 +185,58 @@ boost::asio::awaitable<CoreResult<bool>> send_commit(CoreState& state, std::stri
   co_return verdict->accepted;
 }
 
+boost::asio::awaitable<CoreResult<bool>> send_commit(CoreState& state, std::string group_id, MlsBytes commit,
+                                                     std::vector<std::string> added,
+                                                     std::vector<std::string> removed, MlsBytes welcome) {
+  MakeCommit staged = [&](MlsEngine&) -> CoreResult<StagedCommit> { return StagedCommit{commit, welcome}; };
+  auto done = co_await make_and_send_commit(state, std::move(group_id), std::move(staged), std::move(added),
+                                            std::move(removed));
+  co_return done;
+}
+
 boost::asio::awaitable<void> resolve_commits_in_flight(CoreState& state) {
   const std::string own_id = core_device_id(state).value_or(std::string());
   const TextMap<CommitInFlight> in_flight = state.commits_in_flight.get();
   for (const auto& [group, commit] : in_flight) {
-    // A commit of another member applied meanwhile moved the group on and dropped ours.
+    if (commit.merged) {
+      // Only its Welcome is still to go.
+      auto taken = take_in_flight(state, group);
+      if (!taken) continue;
+      auto welcomed = co_await welcome_added(state, group, std::move(*taken));
+      if (!welcomed && welcomed.error().kind == CoreError::Kind::Transport) co_return;  // the next reconnect
+      continue;
+    }
+    // A commit of another member applied meanwhile moved the group on and dropped ours (or the group is
+    // gone).
     auto epoch = with_engine(state, [&](MlsEngine& engine) { return engine.epoch(mls_bytes(group)); });
     if (!epoch || *epoch != commit.epoch) {
-      (void)take_in_flight(state, group);
+      co_await drop_in_flight(state, group);
       continue;
     }
-    PreparedSend send;
-    send.group_id = group;
-    send.device_id = own_id;
-    send.content_type = kContentCommit;
-    send.message = commit.commit;
-    send.added_devices = commit.added;
-    send.removed_devices = commit.removed;
-    proto::ClientFrame frame = mls_message_frame(std::move(send), commit.epoch, 0);
-    std::optional<CommitVerdict> verdict;
-    auto waited = co_await send_and_await(state, std::move(frame), kCommitResultLabel, [&](proto::Payload& p) {
-      verdict = match_commit_verdict(p, group);
-      return verdict.has_value();
-    });
-    if (!waited) {
-      if (waited.error().kind == CoreError::Kind::Transport) co_return;  // the next reconnect tries again
-      (void)take_in_flight(state, group);
+    auto verdict = co_await exchange(state, group, own_id, commit);
+    if (!verdict) {
+      if (verdict.error().kind == CoreError::Kind::Transport) co_return;  // the next reconnect tries again
       (void)with_engine(state, [&](MlsEngine& engine) { return engine.clear_pending_commit(mls_bytes(group)); });
+      co_await drop_in_flight(state, group);
       continue;
     }
-    const bool applied_before = !verdict->accepted && verdict->current_epoch == commit.epoch + 1 &&
-                                !stash_holds_commit_of(state, group, own_id);
+    // Refused as stale while no other member's commit of its epoch has come: the server applied ours
+    // before the link ended (and the group may have gone on since).
+    const bool applied_before = !verdict->accepted && verdict->current_epoch > commit.epoch &&
+                                verdict->reason != kNotAuthorizedReason &&
+                                !stash_holds_commit_of(state, group, own_id, commit.epoch);
     std::optional<CommitInFlight> taken = take_in_flight(state, group);
     if (!taken) continue;
     auto settled = co_await settle(state, group, verdict->accepted || applied_before, std::move(*taken));
     if (!settled) core_diagnostic(state, "a commit left in flight could not be settled: " + core_error_text(settled.error()));
   }
+}
+
+boost::asio::awaitable<CoreResult<void>> load_commits_in_flight(CoreState& state) {
+  auto stored = co_await state.store->list_commits_in_flight();
+  if (!stored) co_return unexpected(std::move(stored).error());
+  for (auto& [group, commit] : *stored) keep_in_flight(state, group, std::move(commit));
+  co_return CoreResult<void>{};
 }
 
 boost::asio::awaitable<void> apply_late_verdict(CoreState& state, const proto::Payload& payload) {
@@ -157,7 +251,10 @@ boost::asio::awaitable<void> apply_late_verdict(CoreState& state, const proto::P
     co_return;
   }
   std::optional<CommitInFlight> taken = take_in_flight(state, group);
-  if (!taken) co_return;
+  if (!taken || taken->merged) {
+    if (taken) keep_in_flight(state, group, std::move(*taken));
+    co_return;
+  }
   auto settled = co_await settle(state, group, accepted, std::move(*taken));
   if (!settled) core_diagnostic(state, "a late commit verdict could not be applied: " + core_error_text(settled.error()));
 }

@@ -2,17 +2,20 @@
 // The commit exchange: a commit this device made goes to the server, which accepts it (the group moves to
 // the next epoch) or rejects it (it stays where it was); the engine keeps the commit staged until then.
 //
-// A commit is recorded as in flight from the moment it is sent until its verdict is applied. When the
-// link ends first, the record stays, and the reconnect resolves it: the same commit is sent again and its
-// verdict awaited. Accepted, it is merged; rejected because the group has moved one epoch on while no
-// other member's commit for that epoch has reached this device, it is the commit the server already
-// applied and is merged too; any other rejection drops it. A verdict that arrives after its wait ended
-// (the command was cancelled) settles the commit the same way when it is applied as a push. A merged
-// commit that added devices sends them their Welcome.
+// A commit is recorded as in flight, in memory and in the store, in the same write that stages it, and
+// stays so until its verdict is applied (and its Welcome, for an add, is sent). When the link ends first,
+// or the program stops, the record stays, and the next reconnect or start resolves it: the same commit is
+// sent again and its verdict awaited. Accepted, it is merged; rejected because the group has moved on past
+// its epoch while no other member's commit of that epoch has reached this device, it is the commit the
+// server already applied and is merged too; any other rejection drops it. A verdict that arrives after its
+// wait ended (the command was cancelled) settles the commit the same way when it is applied as a push. A
+// merged commit that added devices sends them their Welcome; a merged one whose Welcome could not go yet
+// stays recorded until it has.
 //
 // Threading: core actor thread.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +27,20 @@
 #include "proto/messages.h"
 
 namespace velnor::api::device {
+
+/// What a commit-making engine call gives: the commit and, for an add, the Welcome of the added devices.
+struct StagedCommit {
+  MlsBytes commit;
+  MlsBytes welcome;
+};
+/// An engine call that makes and stages a commit (add_member, remove_member, commit_proposals, …).
+using MakeCommit = std::function<CoreResult<StagedCommit>(MlsEngine&)>;
+
+/// Makes a commit of `group_id` with `make` and records it as in flight in the same write of the store,
+/// then exchanges it as send_commit does. A failure of `make` or of the record leaves nothing staged.
+boost::asio::awaitable<CoreResult<bool>> make_and_send_commit(CoreState& state, std::string group_id, MakeCommit make,
+                                                              std::vector<std::string> added,
+                                                              std::vector<std::string> removed);
 
 /// Sends a commit of `group_id` and awaits the server's verdict on that group; merges the pending commit
 /// when accepted (true), clears it when rejected (false). A rejection "not_authorized" fails with
@@ -37,6 +54,10 @@ boost::asio::awaitable<CoreResult<bool>> send_commit(CoreState& state, std::stri
 /// Resolves every commit in flight, one after the other, as the header says. A link that ends again
 /// leaves the rest for the next reconnect; other failures drop the record.
 boost::asio::awaitable<void> resolve_commits_in_flight(CoreState& state);
+
+/// Takes the commits in flight the store kept (a program that stopped with commits in flight) into the
+/// core state, for resolve_commits_in_flight.
+boost::asio::awaitable<CoreResult<void>> load_commits_in_flight(CoreState& state);
 
 /// A CommitAccepted or CommitRejected that no wait took: settles the commit in flight of its group, if
 /// any (an accepted one is merged, a rejected one dropped). Other payloads change nothing.

@@ -6,6 +6,7 @@
 #include "core/api/conversations.h"
 #include "core/api/engine_call.h"
 #include "core/api/local_state.h"
+#include "core/api/messaging.h"
 #include "core/api/request.h"
 #include "core/api/resume.h"
 #include "core/api/trust.h"
@@ -163,15 +164,15 @@ boost::asio::awaitable<CoreResult<void>> add_device_to_group(CoreState& state, s
   auto recorded = co_await trust_api::record_expected_owner(state, device_id, *attestation);
   if (!recorded) co_return unexpected(std::move(recorded).error());
 
-  auto added = with_engine(state, [&](MlsEngine& engine) {
-    return engine.add_member(mls_bytes(group_id), key_package.data);
-  });
-  if (!added) co_return unexpected(std::move(added).error());
+  MakeCommit add = [&](MlsEngine& engine) -> CoreResult<StagedCommit> {
+    auto added = engine.add_member(mls_bytes(group_id), key_package.data);
+    if (!added) return unexpected(std::move(added).error());
+    return StagedCommit{std::move(added->commit), std::move(added->welcome)};
+  };
   std::vector<std::string> adds(1, device_id);
   std::vector<std::string> removes;
   // The Welcome goes with the commit: it is sent once the add holds, also when that is settled later.
-  auto accepted = co_await send_commit(state, group_id, std::move(added->commit), std::move(adds), std::move(removes),
-                                       std::move(added->welcome));
+  auto accepted = co_await make_and_send_commit(state, group_id, std::move(add), std::move(adds), std::move(removes));
   if (!accepted) co_return unexpected(std::move(accepted).error());
   if (!*accepted) co_return unexpected(CoreError::transport(std::string(kAddCommitRejected)));
   co_return CoreResult<void>{};
@@ -226,6 +227,7 @@ ReconnectDeviceSteps reconnect_device_steps() {
   steps.publish_key_packages = [](CoreState& state, std::uint32_t count) { return publish_key_packages(state, count); };
   steps.resume_device = [](CoreState& state) { return resume_device(state); };
   steps.resolve_commits = [](CoreState& state) { return resolve_commits_in_flight(state); };
+  steps.resend_messages = [](CoreState& state) { return messaging::resend_unconfirmed(state); };
   return steps;
 }
 

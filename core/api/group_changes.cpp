@@ -255,10 +255,13 @@ boost::asio::awaitable<CoreResult<void>> apply_proposal(CoreState& state, const 
     const KnownOwners owners = co_await known_owners(state);
     if (!is_attested_own_device(owners, stored->sender)) co_return CoreResult<void>{};
   }
-  auto commit = with_engine(state, [&](MlsEngine& engine) { return engine.commit_proposals(mls_bytes(conv)); });
-  if (!commit) co_return CoreResult<void>{};
+  device::MakeCommit commit = [&](MlsEngine& engine) -> CoreResult<device::StagedCommit> {
+    auto made = engine.commit_proposals(mls_bytes(conv));
+    if (!made) return unexpected(std::move(made).error());
+    return device::StagedCommit{std::move(*made), {}};
+  };
   std::vector<std::string> removed{*stored->removed};
-  auto sent = co_await device::send_commit(state, conv, std::move(*commit), {}, std::move(removed));
+  auto sent = co_await device::make_and_send_commit(state, conv, std::move(commit), {}, std::move(removed));
   (void)sent;
   co_return CoreResult<void>{};
 }

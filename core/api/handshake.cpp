@@ -57,6 +57,7 @@ boost::asio::awaitable<CoreResult<void>> reconnect_and_resume(CoreState& state, 
   auto greeted = co_await handshake(state);
   if (!greeted) co_return greeted;
   if (steps.resolve_commits) co_await steps.resolve_commits(state);
+  if (steps.resend_messages) co_await steps.resend_messages(state);
   if (steps.publish_attestation) (void)co_await steps.publish_attestation(state);
   if (steps.publish_key_packages) (void)co_await steps.publish_key_packages(state, kReconnectKeyPackages);
   if (take_flag(state.resume_on_reconnect) && steps.resume_device) co_await steps.resume_device(state);

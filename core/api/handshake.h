@@ -28,6 +28,7 @@ struct ReconnectDeviceSteps {
   std::function<boost::asio::awaitable<CoreResult<void>>(CoreState&, std::uint32_t count)> publish_key_packages;
   std::function<boost::asio::awaitable<void>(CoreState&)> resume_device;
   std::function<boost::asio::awaitable<void>(CoreState&)> resolve_commits;  // the commits the link left in flight
+  std::function<boost::asio::awaitable<void>(CoreState&)> resend_messages;  // the messages it took unconfirmed
 };
 
 /// Sends the client hello and waits for the server hello. A non-empty posture in it replaces the stored

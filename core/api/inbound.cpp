@@ -158,6 +158,9 @@ boost::asio::awaitable<Outcome> ordinary_message(CoreState& state, const proto::
 boost::asio::awaitable<Outcome> application_message(CoreState& state, proto::MlsMessage m) {
   const std::string& conv = m.group_id;
   auto decrypted = with_engine(state, [&](MlsEngine& engine) { return engine.decrypt(mls_bytes(conv), m.payload); });
+  // Read but not kept (the store refused the ratchet's step): the message is not lost to a placeholder,
+  // it fails, and is read again when the store takes writes.
+  if (!decrypted && decrypted.error().kind == CoreError::Kind::Storage) co_return Outcome(unexpected(std::move(decrypted).error()));
   if (!decrypted) {
     if (m.ephemeral) co_return no_event();
     state.message_counters.undecryptable.fetch_add(1);

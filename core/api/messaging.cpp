@@ -3,6 +3,7 @@
 #include <limits>
 #include <utility>
 
+#include "base/crash_point.h"
 #include "core/api/engine_call.h"
 #include "core/api/local_state.h"
 #include "core/api/request.h"
@@ -142,6 +143,7 @@ boost::asio::awaitable<CoreResult<std::string>> send_secure(CoreState& state, st
   const std::string body = build_wire_content(wire_content(*id, text, content, *expiry));
   auto sealed = with_engine(state, [&](MlsEngine& engine) { return engine.encrypt(mls_bytes(conv), mls_bytes(body)); });
   if (!sealed) co_return unexpected(std::move(sealed).error());
+  crash_point(CrashPoint::kOutgoingSealed);
 
   auto tag = new_random_id("tag:");
   if (!tag) co_return unexpected(std::move(tag).error());
@@ -153,9 +155,19 @@ boost::asio::awaitable<CoreResult<std::string>> send_secure(CoreState& state, st
   send.device_id = device_id;
   send.content_type = kApplicationContent;
   send.message = std::move(*sealed);
-  send.client_tag = std::move(*tag);
+  send.client_tag = *tag;
   auto sent = co_await send_content_frame(state, std::move(send));
   if (!sent) co_return unexpected(std::move(sent).error());
+  crash_point(CrashPoint::kOutgoingSent);
+  const bool gave_up = state.unconfirmed_sends.with([&](std::deque<UnconfirmedSend>& q) {
+    q.push_back(UnconfirmedSend{std::move(*tag), conv, body});
+    if (q.size() <= kMaxUnconfirmedSends) return false;
+    q.pop_front();
+    return true;
+  });
+  if (gave_up)
+    core_diagnostic(state, "more than " + std::to_string(kMaxUnconfirmedSends) +
+                               " messages wait for the server's confirmation: the oldest is no longer sent again");
 
   WireMessage m = stored_message(state, *id, std::move(device_id), std::move(text), content, sent_at);
   if (*expiry) m.expire_at = saturating_add(sent_at, **expiry);
@@ -192,6 +204,35 @@ boost::asio::awaitable<CoreResult<std::string>> send_text(CoreState& state, std:
   content.reply_to = std::move(reply_to);
   auto sent = co_await send_content(state, std::move(conv), std::move(text), std::move(content));
   co_return sent;
+}
+
+boost::asio::awaitable<void> resend_unconfirmed(CoreState& state) {
+  const std::optional<std::string> device_id = core_device_id(state);
+  if (!device_id) co_return;
+  const std::deque<UnconfirmedSend> waiting = state.unconfirmed_sends.get();
+  const auto forget = [&](const std::string& tag) {
+    state.unconfirmed_sends.with([&](std::deque<UnconfirmedSend>& q) {
+      std::erase_if(q, [&](const UnconfirmedSend& x) { return x.client_tag == tag; });
+    });
+  };
+  for (const UnconfirmedSend& u : waiting) {
+    auto sealed = with_engine(state, [&](MlsEngine& engine) {
+      return engine.encrypt(mls_bytes(u.conversation), mls_bytes(u.content));
+    });
+    if (!sealed) {
+      // The group is gone (left, deleted) or cannot take it: it goes nowhere any more.
+      forget(u.client_tag);
+      continue;
+    }
+    PreparedSend send;
+    send.group_id = u.conversation;
+    send.device_id = *device_id;
+    send.content_type = kApplicationContent;
+    send.message = std::move(*sealed);
+    send.client_tag = u.client_tag;
+    auto sent = co_await send_content_frame(state, std::move(send));
+    if (!sent) co_return;  // the link ended again: the next reconnect sends the rest
+  }
 }
 
 boost::asio::awaitable<CoreResult<std::string>> send_message(CoreState& state, std::string conv, std::string text) {

@@ -7,6 +7,7 @@
 //
 // Threading: core actor thread, one command at a time; no lock is held across an await.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -51,6 +52,18 @@ boost::asio::awaitable<CoreResult<std::string>> send_text(CoreState& state, std:
 
 /// send_text without a reply.
 boost::asio::awaitable<CoreResult<std::string>> send_message(CoreState& state, std::string conv, std::string text);
+
+/// How many messages wait for the server's confirmation: past them the oldest is given up (one diagnostic
+/// line), so that a server that takes messages and never says so cannot make the core keep and send again
+/// every message of its run.
+inline constexpr std::size_t kMaxUnconfirmedSends = 256;
+
+/// Sends again, in send order, every Secure message whose MessageSent has not come (the link ended before
+/// the server confirmed it): the same content, sealed anew at the group's present epoch, under the same
+/// client tag. A receiver that has the message already passes the copy over (its content id, from the
+/// same device). Run by the reconnect once the link is greeted and the commits in flight resolved; a send
+/// that fails leaves the rest for the next reconnect, and a message waits until its confirmation comes.
+boost::asio::awaitable<void> resend_unconfirmed(CoreState& state);
 
 /// `a` + `b` in signed 64 bits, held at the type's limits instead of wrapping.
 std::int64_t saturating_add(std::int64_t a, std::int64_t b) noexcept;

@@ -13,12 +13,15 @@ boost::asio::awaitable<CoreResult<void>> offboard(CoreState& state, std::string 
   auto leaf = with_engine(state, [&](MlsEngine& engine) { return engine.find_member(group, mls_bytes(device_id)); });
   if (!leaf) co_return unexpected(std::move(leaf).error());
   if (!leaf->has_value()) co_return unexpected(CoreError::not_found());
-  auto commit = with_engine(state, [&](MlsEngine& engine) { return engine.remove_member(group, **leaf); });
-  if (!commit) co_return unexpected(std::move(commit).error());
+  device::MakeCommit remove = [&](MlsEngine& engine) -> CoreResult<device::StagedCommit> {
+    auto commit = engine.remove_member(group, **leaf);
+    if (!commit) return unexpected(std::move(commit).error());
+    return device::StagedCommit{std::move(*commit), {}};
+  };
   std::vector<std::string> added;
   std::vector<std::string> removed{std::move(device_id)};
   auto accepted =
-      co_await device::send_commit(state, std::move(conv), std::move(*commit), std::move(added), std::move(removed));
+      co_await device::make_and_send_commit(state, std::move(conv), std::move(remove), std::move(added), std::move(removed));
   if (!accepted) co_return unexpected(std::move(accepted).error());
   if (!*accepted) co_return unexpected(CoreError::transport(std::string(kOffboardRejected)));
   co_return CoreResult<void>{};

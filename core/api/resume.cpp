@@ -138,12 +138,18 @@ boost::asio::awaitable<CoreResult<std::optional<std::string>>> resume(CoreState&
     if (!taken) co_return unexpected(std::move(taken).error());
   }
 
+  // Commits a stopped program left in flight are resolved once the server is reached, here or at the
+  // next reconnect.
+  auto in_flight = co_await load_commits_in_flight(state);
+  if (!in_flight) co_return unexpected(std::move(in_flight).error());
+
   auto greeted = co_await ensure_handshake(state);
   if (!greeted) {
     if (greeted.error().kind != CoreError::Kind::Transport) co_return unexpected(std::move(greeted).error());
     state.resume_on_reconnect.store(true, std::memory_order_release);
     co_return device_id;
   }
+  co_await resolve_commits_in_flight(state);
   (void)co_await publish_attestation(state);
   (void)co_await publish_key_packages(state, kReconnectKeyPackages);
   co_await resume_device(state);

@@ -3,11 +3,13 @@
 #include <string>
 #include <utility>
 
+#include "base/crash_point.h"
 #include "core/api/commit_exchange.h"
 #include "core/api/devices.h"
 #include "core/api/forget_conversation.h"
 #include "core/api/group_changes.h"
 #include "core/api/open_posts.h"
+#include "core/api/request.h"
 #include "core/events/core_services.h"
 #include "core/events/device_pushes.h"
 #include "core/message_decorations.h"
@@ -183,6 +185,9 @@ boost::asio::awaitable<std::optional<CoreResult<Applied>>> apply_payload(CoreSta
     co_return done();
   }
   if (auto* m = p.get_if<proto::MessageSent>()) {
+    state.unconfirmed_sends.with([&](std::deque<UnconfirmedSend>& q) {
+      std::erase_if(q, [&](const UnconfirmedSend& u) { return u.client_tag == m->client_tag; });
+    });
     if (auto sent = awaited(state, m->client_tag)) {
       state.sent_queue.push(SentEntry{std::move(sent->conversation), std::move(sent->message_id), m->at_ms});
     }
@@ -293,24 +298,46 @@ namespace api {
 boost::asio::awaitable<CoreResult<std::optional<CoreEvent::Message>>> apply_server_event(CoreState& state,
                                                                                          InboundFrame frame) {
   if (!frame.payload) co_return Outcome{};
+  if (is_acknowledged(frame.stream_id) && frame.seq > 0) {
+    // A frame at or below the position already applied is one the server sent twice: it is applied once.
+    // (A stream's positions count from 1.)
+    auto applied_up_to = co_await state.store->get_stream_cursor(frame.stream_id);
+    if (applied_up_to && *applied_up_to && **applied_up_to > 0 &&
+        static_cast<std::uint64_t>(**applied_up_to) >= frame.seq)
+      co_return Outcome{};
+  }
   // The frame's changes and its position go into the store together, and the position is acknowledged
   // only once they are durable: a crash before the commit leaves the frame unacknowledged, to be sent
   // again, and never half applied (a ratchet moved past a message that was not stored).
   std::optional<StoreBatch> batch;
   if (applies_locally(*frame.payload)) batch.emplace(*state.store);
+  // A frame the store could not take (a full disk, a read-only profile) is tried again by the next call,
+  // before any later one: the acknowledgement of a later frame would acknowledge it too, and the server
+  // would never send it again.
+  std::optional<InboundFrame> retry;
+  if (is_acknowledged(frame.stream_id)) retry = frame;
+  const auto failed = [&](CoreError e) -> CoreResult<Outcome> {
+    if (e.kind == CoreError::Kind::Storage && retry) {
+      batch.reset();  // rolled back before the frame is looked at again
+      put_back_frames(state, {std::move(*retry)});
+    }
+    return unexpected(std::move(e));
+  };
   auto applied = co_await apply_payload(state, *frame.payload);
   if (!applied) co_return Outcome{};
-  if (!*applied) co_return unexpected(std::move(applied->error()));
+  if (!*applied) co_return failed(std::move(applied->error()));
   Applied& row = **applied;
+  crash_point(CrashPoint::kInboundApplied);
   const bool acknowledge = row.record_position && is_acknowledged(frame.stream_id);
   if (acknowledge) {
     auto stored =
         co_await state.store->set_stream_cursor(frame.stream_id, static_cast<std::int64_t>(frame.seq));
-    if (!stored) co_return unexpected(std::move(stored.error()));
+    if (!stored) co_return failed(std::move(stored.error()));
   }
   if (batch) {
-    if (auto committed = batch->commit(); !committed) co_return unexpected(std::move(committed.error()));
+    if (auto committed = batch->commit(); !committed) co_return failed(std::move(committed.error()));
   }
+  crash_point(CrashPoint::kInboundCommitted);
   if (acknowledge) {
     proto::ClientFrame ack;
     ack.request.emplace(proto::StreamCursor{frame.stream_id, frame.seq});

@@ -53,15 +53,6 @@ struct HeldIdentityProvision {
   std::string from_device;  // the member MLS authenticated as its sender
   crypto::SecretBytes secret;
 };
-/// A commit of this device that the server was sent and whose verdict has not been applied yet
-/// (core/api/commit_exchange.h): what is needed to send it again and to finish it once it holds.
-struct CommitInFlight {
-  std::uint64_t epoch = 0;              // the group's epoch it was made in
-  std::vector<std::uint8_t> commit;     // the commit message as sent
-  std::vector<std::string> added;
-  std::vector<std::string> removed;
-  std::vector<std::uint8_t> welcome;    // for the added devices once it holds; empty: none
-};
 class CoreServices;  // the operations of other areas that pushes and the event poll call (core/events/)
 
 /// A first-in first-out queue under its own lock.
@@ -175,6 +166,16 @@ struct AwaitedDelivery {
   friend bool operator==(const AwaitedDelivery&, const AwaitedDelivery&) = default;
 };
 
+/// A message sent into a Secure conversation whose MessageSent has not come yet: what it takes to send it
+/// again when the link ended before the server confirmed it (api::messaging::resend_unconfirmed). Its
+/// content goes out sealed anew under the same client tag and the same content id, which a receiver that
+/// has it already passes over.
+struct UnconfirmedSend {
+  std::string client_tag;
+  std::string conversation;
+  std::string content;  // the content's JSON text as sent
+};
+
 /// Message-backup bookkeeping.
 struct BackupState {
   std::string last_error;                       // of the last run; cleared when a run starts
@@ -272,6 +273,7 @@ struct CoreState {
   LockedQueue<PendingHistoryRequest> history_requests;
   Locked<BackupState> backup_state;
   Locked<TextMap<AwaitedDelivery>> awaiting_delivery;            // by client tag
+  LockedQueue<UnconfirmedSend> unconfirmed_sends;                // in send order
   Locked<TrustDoc> trust_doc;
   Locked<std::unordered_set<std::string>> personal_channel_workspaces;  // whose personal channel is known
   Locked<std::unordered_set<std::string>> attestations_asked;    // conversation NUL device, each asked about once

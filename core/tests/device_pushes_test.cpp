@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,12 @@ using testing::EventFixture;
 using testing::frame_of;
 using testing::run_op;
 
+/// Applies `push` at `seq` of the stream "dev-1", by default as its next frame (one at or below the position
+/// applied would be a frame sent twice, and passed over).
 template <class T>
-void apply(EventFixture& fx, T push, std::uint64_t seq = 1) {
+void apply(EventFixture& fx, T push, std::optional<std::uint64_t> at_seq = std::nullopt) {
+  auto at = fx.store->cursors.find("dev-1");
+  const auto seq = at_seq.value_or(static_cast<std::uint64_t>(at == fx.store->cursors.end() ? 1 : at->second + 1));
   auto out = run_op(api::apply_server_event(*fx.state, frame_of(std::move(push), "dev-1", seq)));
   ASSERT_TRUE(out.has_value());
   ASSERT_FALSE(out->has_value());
@@ -41,7 +46,7 @@ TEST(DevicePushes, ResolutionRemovesEveryRequestOfThatIdOrDevice) {
 
 TEST(DevicePushes, ARepeatedApprovalRequestReplacesTheOneOfItsIdInsteadOfPilingUp) {
   EventFixture fx;
-  for (int i = 0; i < 50; ++i) apply(fx, proto::ApprovalRequest{"r1", "phone", "Berlin", "fp1", 100, "d2"}, i);
+  for (int i = 0; i < 50; ++i) apply(fx, proto::ApprovalRequest{"r1", "phone", "Berlin", "fp1", 100, "d2"});
   apply(fx, proto::ApprovalRequest{"r1", "phone again", "Berlin", "fp1", 101, "d3"});
   apply(fx, proto::ApprovalRequest{"r2", "tablet", "Rome", "fp2", 102, "d4"});
   EXPECT_EQ(fx.state->pending_approvals.get(),

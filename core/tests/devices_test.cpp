@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -178,6 +180,100 @@ TEST(SendCommit, CarriesTheEpochAndWaitsForItsGroupsVerdict) {
   EXPECT_EQ(fx.engine->calls, std::vector<std::string>{"epoch"});
   fx.state->device_id.set(std::nullopt);
   EXPECT_EQ(run_op(device::send_commit(*fx.state, "ch:1", {0x43}, {}, {})).error().kind, CoreError::Kind::Unauthorized);
+}
+
+// A commit is in the store as in flight from the write that stages it to the one that settles it, so that
+// a program stopped in between resolves it at its next start.
+TEST(SendCommit, IsStoredInFlightUntilSettledAndARecordTheStoreRefusesSendsNothing) {
+  DeviceFixture fx;
+  fx.engine->epochs["ch:1"] = 4;
+  fx.transport->on_send({end_of_stream()});
+  auto cut = run_op(device::send_commit(*fx.state, "ch:1", {0x43}, {"d2"}, {"d3"}, {0x57}));
+  ASSERT_FALSE(cut);
+  const CommitInFlight recorded{4, {0x43}, {"d2"}, {"d3"}, {0x57}, false};
+  EXPECT_EQ(fx.store->commits_in_flight, (std::map<std::string, CommitInFlight>{{"ch:1", recorded}}));
+  EXPECT_EQ(fx.state->commits_in_flight.get().at("ch:1"), recorded);
+
+  // Accepted after the reconnect: merged, and the record goes once the Welcome is out.
+  fx.transport->on_reconnect({});
+  ASSERT_TRUE(run_op(fx.transport->reconnect()));
+  fx.transport->on_send({frame_of(proto::CommitAccepted{"ch:1", 5}, "dev-1", 1)});
+  run_op(device::resolve_commits_in_flight(*fx.state));
+  EXPECT_TRUE(fx.store->commits_in_flight.empty());
+  EXPECT_TRUE(fx.state->commits_in_flight.get().empty());
+  EXPECT_EQ(fx.engine->epochs["ch:1"], 5u);
+  const auto* welcome = fx.sent_mls(fx.transport->sent_frames().size() - 1);
+  ASSERT_NE(welcome, nullptr);
+  EXPECT_EQ(welcome->content_type, 1);
+
+  // The record and the staging are one write: a record the store refuses leaves nothing staged or sent.
+  fx.engine->calls.clear();
+  fx.store->failures.emplace("put_commit_in_flight", CoreError::storage("disk full"));
+  const std::size_t sent = fx.transport->sent_frames().size();
+  auto refused = run_op(device::send_commit(*fx.state, "ch:1", {0x43}, {}, {}));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(err(refused.error()), "storage error: disk full");
+  EXPECT_EQ(fx.engine->calls, (std::vector<std::string>{"epoch", "clear_pending_commit"}));
+  EXPECT_EQ(fx.transport->sent_frames().size(), sent);
+  EXPECT_TRUE(fx.state->commits_in_flight.get().empty());
+}
+
+// A core started again takes the commits the store kept in flight: one the server already applied (it now
+// refuses it as stale, and no other member's commit of its epoch has come) is merged, even when the group
+// went on after it; one another member's commit of its epoch overtook is dropped.
+TEST(ResolveCommits, AStartedCoreSettlesTheCommitsTheStoreKept) {
+  struct Case {
+    const char* name;
+    std::uint64_t server_epoch;
+    std::optional<std::uint64_t> other_commit_epoch;  // another member's commit in the stash, made at this epoch
+    bool merged;
+  };
+  for (const Case& c : {Case{"applied before the stop", 5, std::nullopt, true},
+                        Case{"applied, then another member's next commit", 6, 5, true},
+                        Case{"another member's commit of its epoch won", 5, 4, false}}) {
+    SCOPED_TRACE(c.name);
+    DeviceFixture fx;
+    fx.engine->epochs["ch:1"] = 4;
+    fx.store->commits_in_flight["ch:1"] = CommitInFlight{4, {0x43}, {}, {"d3"}, {}, false};
+    ASSERT_TRUE(run_op(device::load_commits_in_flight(*fx.state)));
+    std::vector<testing::ScriptItem> replies;
+    if (c.other_commit_epoch) {
+      proto::MlsMessage other;
+      other.group_id = "ch:1";
+      other.epoch = *c.other_commit_epoch;
+      other.sender_device = "d9";
+      other.content_type = 2;
+      replies.push_back(frame_of(other, "d1", 3));
+    }
+    replies.push_back(frame_of(proto::CommitRejected{"ch:1", c.server_epoch, "stale_epoch"}, "control"));
+    fx.transport->on_send(replies);
+    run_op(device::resolve_commits_in_flight(*fx.state));
+    EXPECT_EQ(fx.engine->epochs["ch:1"], c.merged ? 5u : 4u);
+    EXPECT_EQ(fx.engine->calls.back(), c.merged ? "merge_pending_commit" : "clear_pending_commit");
+    EXPECT_TRUE(fx.store->commits_in_flight.empty());
+    EXPECT_TRUE(fx.state->commits_in_flight.get().empty());
+    const auto* resent = fx.sent_mls(0);
+    ASSERT_NE(resent, nullptr);
+    EXPECT_EQ(resent->epoch, 4u);
+    EXPECT_EQ(resent->payload, (Bytes{0x43}));
+  }
+}
+
+// A merged add whose Welcome could not go yet stays recorded, merged, and the next resolution sends it.
+TEST(ResolveCommits, AMergedAddSendsItsWelcomeWhenTheLinkIsBack) {
+  DeviceFixture fx;
+  fx.engine->epochs["ch:1"] = 5;
+  fx.store->commits_in_flight["ch:1"] = CommitInFlight{4, {0x43}, {"d2"}, {}, {0x57}, true};
+  ASSERT_TRUE(run_op(device::load_commits_in_flight(*fx.state)));
+  run_op(device::resolve_commits_in_flight(*fx.state));
+  ASSERT_EQ(fx.transport->sent_frames().size(), 1u);
+  const auto* welcome = fx.sent_mls(0);
+  ASSERT_NE(welcome, nullptr);
+  EXPECT_EQ(welcome->content_type, 1);
+  EXPECT_EQ(welcome->recipient_devices, std::vector<std::string>{"d2"});
+  EXPECT_EQ(welcome->payload, (Bytes{0x57}));
+  EXPECT_TRUE(fx.store->commits_in_flight.empty());
+  EXPECT_TRUE(fx.engine->calls.empty());  // nothing merged twice
 }
 
 // An attestation of user u2's device d2 as the recording engine accepts it.

@@ -7,11 +7,15 @@
 
 #include <limits>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/content/wire_content.h"
+#include "core/events/server_push.h"
 #include "core/tests/op_test_support.h"
 #include "testing/core/core_fixture.h"
 #include "testing/core/run_op.h"
+#include "testing/core/scripted_transport.h"
 
 namespace velnor {
 namespace {
@@ -221,6 +225,57 @@ TEST(SaturatingAdd, HoldsAtTheLimits) {
   EXPECT_EQ(messaging::saturating_add(kMax - 10, 1'000'000), kMax);
   EXPECT_EQ(messaging::saturating_add(kMin + 10, -1'000'000), kMin);
   EXPECT_EQ(messaging::saturating_add(1000, 60000), 61000);
+}
+
+// A message the link took without the server confirming it (its MessageSent never came) goes again after
+// the reconnect: the same content, sealed anew, under the same tag; a confirmed one does not.
+TEST(ResendUnconfirmed, SendsAgainWhatTheServerNeverConfirmed) {
+  SendFixture fx;
+  auto first = run_op(messaging::send_message(*fx.state, "dm:1", "one"));
+  auto second = run_op(messaging::send_message(*fx.state, "dm:1", "two"));
+  ASSERT_TRUE(first && second);
+  const std::string first_tag = fx.mls(0)->client_tag;
+  const std::string second_tag = fx.mls(1)->client_tag;
+  // The server confirms the second only.
+  ASSERT_TRUE(run_op(api::apply_server_event(*fx.state, testing::frame_of(proto::MessageSent{"dm:1", second_tag, 9}))));
+
+  run_op(messaging::resend_unconfirmed(*fx.state));
+  ASSERT_EQ(fx.transport->sent_frames().size(), 4u);  // two sends, the acknowledgement, one resend
+  const proto::MlsMessage* again = fx.mls(3);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->client_tag, first_tag);
+  EXPECT_EQ(again->group_id, "dm:1");
+  EXPECT_EQ(fx.sent_content(2), fx.sent_content(0));  // sealed anew from the same content, its id included
+  EXPECT_EQ(fx.sent_content(2).id, *first);
+  EXPECT_EQ(fx.stored("dm:1").size(), 2u);  // stored once
+
+  // Once confirmed, nothing is left to send again.
+  ASSERT_TRUE(run_op(api::apply_server_event(*fx.state, testing::frame_of(proto::MessageSent{"dm:1", first_tag, 10}))));
+  const std::size_t sent = fx.transport->sent_frames().size();
+  run_op(messaging::resend_unconfirmed(*fx.state));
+  EXPECT_EQ(fx.transport->sent_frames().size(), sent);
+}
+
+// However often the link ends, a message waits for its confirmation; only past kMaxUnconfirmedSends waiting
+// ones is the oldest given up, with one line.
+TEST(ResendUnconfirmed, KeepsAMessageThroughEveryReconnectAndAtMostTheCapOfThem) {
+  SendFixture fx;
+  std::vector<std::string> lines;
+  fx.state->diagnostics = [&](std::string_view line) { lines.emplace_back(line); };
+  ASSERT_TRUE(run_op(messaging::send_message(*fx.state, "dm:1", "first")));
+  const std::string first_tag = fx.mls(0)->client_tag;
+  for (int reconnect = 0; reconnect < 5; ++reconnect) run_op(messaging::resend_unconfirmed(*fx.state));
+  EXPECT_EQ(fx.transport->sent_frames().size(), 6u);
+  EXPECT_EQ(fx.mls(5)->client_tag, first_tag);
+  EXPECT_TRUE(lines.empty());
+
+  for (std::size_t i = 0; i < messaging::kMaxUnconfirmedSends; ++i)
+    ASSERT_TRUE(run_op(messaging::send_message(*fx.state, "dm:1", "more")));
+  EXPECT_EQ(lines.size(), 1u);
+  const std::size_t sent = fx.transport->sent_frames().size();
+  run_op(messaging::resend_unconfirmed(*fx.state));
+  ASSERT_EQ(fx.transport->sent_frames().size(), sent + messaging::kMaxUnconfirmedSends);
+  EXPECT_NE(fx.mls(sent)->client_tag, first_tag);  // the first was given up
 }
 
 }  // namespace

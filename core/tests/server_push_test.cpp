@@ -170,6 +170,43 @@ TEST(ServerPush, FailingCursorOrAcknowledgementIsTheOutcomeAndTheRowStays) {
   }
 }
 
+// A frame at or below the position already applied is one the server sent twice: applied once, its second
+// copy neither applied nor acknowledged again.
+TEST(ServerPush, AFrameAtOrBelowTheAppliedPositionIsPassedOver) {
+  EventFixture fx;
+  fx.store->cursors["dev-1"] = 7;
+  for (std::uint64_t seq : {7u, 3u}) {
+    auto out = run_op(api::apply_server_event(*fx.state, frame_of(proto::TypingNotice{"dm:a", "u", 1}, "dev-1", seq)));
+    ASSERT_TRUE(out.has_value());
+  }
+  EXPECT_TRUE(drain_events(*fx.state).empty());
+  EXPECT_TRUE(fx.transport->sent_frames().empty());
+  ASSERT_TRUE(run_op(api::apply_server_event(*fx.state, frame_of(proto::TypingNotice{"dm:a", "u", 1}, "dev-1", 8))));
+  EXPECT_EQ(drain_events(*fx.state).size(), 1u);
+  EXPECT_EQ(fx.store->cursors.at("dev-1"), 8);
+}
+
+// A frame the store cannot take (a full disk) is not passed over: it goes back to the front of the stash,
+// so that nothing after it is acknowledged first, and is applied once the store takes writes again.
+TEST(ServerPush, AFrameTheStoreRefusesIsTriedAgainBeforeAnyLaterOne) {
+  EventFixture fx;
+  fx.store->failures.emplace("set_stream_cursor", CoreError::storage("database or disk is full"));
+  auto out = run_op(api::apply_server_event(*fx.state, frame_of(proto::TypingNotice{"dm:a", "u", 1}, "dev-1", 4)));
+  ASSERT_FALSE(out.has_value());
+  EXPECT_EQ(out.error().kind, CoreError::Kind::Storage);
+  EXPECT_TRUE(fx.transport->sent_frames().empty());
+  const auto stashed = fx.state->inbound_stash.get();
+  ASSERT_EQ(stashed.size(), 1u);
+  EXPECT_EQ(stashed.front().seq, 4u);
+
+  fx.store->failures.clear();
+  fx.transport->deliver(frame_of(proto::TypingNotice{"dm:a", "u", 2}, "dev-1", 5));
+  ASSERT_TRUE(run_op(api::poll_events(*fx.state)));
+  EXPECT_EQ(fx.store->cursors.at("dev-1"), 4);  // the refused frame first
+  ASSERT_TRUE(run_op(api::poll_events(*fx.state)));
+  EXPECT_EQ(fx.store->cursors.at("dev-1"), 5);
+}
+
 TEST(ServerPush, SentAndDeliveredNeedAnAwaitedTagWhichStays) {
   EventFixture fx;
   fx.state->awaiting_delivery.with([](auto& map) { map.emplace("tag-1", AwaitedDelivery{"dm:a", "msg:1"}); });

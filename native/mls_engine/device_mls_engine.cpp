@@ -4,6 +4,7 @@
 #include <map>
 #include <utility>
 
+#include "base/crash_point.h"
 #include "base/text.h"
 #include "core/content/signature_key_pair.h"
 #include "core/content/signing_inputs.h"
@@ -125,7 +126,9 @@ CoreResult<void> DeviceMlsEngine::apply_next(const MlsBytes& group_id, Loaded& l
     if (next.epoch() != previous_epoch)
       if (auto e = provider_->erase_epoch_key_pairs(group_id, previous_epoch, previous_leaf); !e) return e;
     // The group state was just written whole, with no staged state inside it.
-    return provider_->drop_pending_commit_record(group_id);
+    auto dropped = provider_->drop_pending_commit_record(group_id);
+    crash_point(CrashPoint::kEpochWriting);
+    return dropped;
   });
   if (!written) return written;
   loaded.group = std::move(next);
@@ -168,6 +171,7 @@ CoreResult<mls::CreatedCommit> DeviceMlsEngine::stage_commit(const MlsBytes& gro
     return provider_->set_pending_commit(group_id, next_state);
   });
   if (!written) return unexpected(std::move(written.error()));
+  crash_point(CrashPoint::kCommitStaged);
   loaded.group = std::move(current);
   loaded.group.mark_saved();
   loaded.pending = true;
@@ -497,7 +501,10 @@ CoreResult<DecryptedMessage> DeviceMlsEngine::decrypt(const MlsBytes& group_id, 
   if (framed_content_type(*message) != mls::ContentType::kApplication) return unexpected(CoreError::cannot_decrypt());
   auto read = g.group.unprotect(*message);
   if (!read) return unexpected(CoreError::cannot_decrypt());
-  if (auto s = persist_messages(group_id, g); !s) return unexpected(CoreError::cannot_decrypt());
+  // A message read whose step of the ratchet the store would not keep is no unreadable message: the
+  // store's failure is the answer, and the message can be read again once the store takes writes.
+  if (auto s = persist_messages(group_id, g); !s) return unexpected(CoreError::storage(std::move(s.error().text)));
+  crash_point(CrashPoint::kInboundDecrypted);
   // A message of the kept past epoch is attributed only when its leaf still holds the key that signed it.
   std::string sender;
   if (read->epoch == g.group.epoch()) {

@@ -4,6 +4,7 @@
 
 #include <system_error>
 
+#include "base/crash_point.h"
 #include "base/text.h"
 #include "crypto/secret.h"
 #include "native/sqlcipher/statement.h"
@@ -102,7 +103,11 @@ CoreResult<void> vacuum_into(ProfileDb& db, const fs::path& target) {
 
 CoreResult<SecretString> export_backup_file(ProfileDb& db, std::string_view key, const fs::path& backup) {
   const fs::path snapshot = snapshot_path_for(backup);
+  // The snapshot of an export that never finished (the program stopped halfway): a whole copy of the
+  // database, which nothing else removes, and which would refuse this export its place.
+  remove_quietly(snapshot);
   if (auto v = vacuum_into(db, snapshot); !v) return unexpected(std::move(v).error());
+  crash_point(CrashPoint::kBackupSnapshot);
   auto code = write_backup(key, snapshot, backup);
   remove_quietly(snapshot);
   return code;

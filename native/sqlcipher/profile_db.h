@@ -128,6 +128,9 @@ class ProfileDb final : public CoreStore {
   StoreOp<std::optional<std::vector<std::uint8_t>>> get_identity_secret() override;
   StoreOp<void> set_trust_doc(const std::string& doc) override;
   StoreOp<std::optional<std::string>> get_trust_doc() override;
+  StoreOp<void> put_commit_in_flight(const std::string& group, const CommitInFlight& commit) override;
+  StoreOp<std::vector<std::pair<std::string, CommitInFlight>>> list_commits_in_flight() override;
+  StoreOp<void> delete_commit_in_flight(const std::string& group) override;
 
  private:
   friend CoreResult<ProfileDbHandle> open_database(const std::filesystem::path&, std::optional<std::string_view>);

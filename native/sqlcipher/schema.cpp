@@ -86,6 +86,15 @@ CREATE TABLE IF NOT EXISTS meta (
   k TEXT PRIMARY KEY,
   v BLOB NOT NULL
 );
+CREATE TABLE IF NOT EXISTS commit_in_flight (
+  group_id TEXT PRIMARY KEY,
+  epoch INTEGER NOT NULL,
+  commit_msg BLOB NOT NULL,
+  added TEXT NOT NULL,
+  removed TEXT NOT NULL,
+  welcome BLOB NOT NULL,
+  merged INTEGER NOT NULL DEFAULT 0
+);
 )sql";
 
 const std::array<std::string_view, 25> kColumnMigrations = {

@@ -161,6 +161,19 @@ TEST_F(BackupTest, ExportToAPathWithTheSnapshotExtensionKeepsTheBackup) {
   EXPECT_EQ(snapshot_path_for(dir.path() / "noext"), dir.path() / "noext.snap-tmp");
 }
 
+// An export the program never finished (it stopped after the snapshot) leaves its snapshot; the next
+// export to that backup replaces it rather than failing on it, and leaves no copy of the database behind.
+TEST_F(BackupTest, AnExportAfterOneThatStoppedHalfwaySucceeds) {
+  auto db = open_profile_db(source_db, kNewKey);
+  ASSERT_TRUE(db);
+  ASSERT_TRUE(vacuum_into(**db, snapshot_path_for(backup)));
+  auto c = export_backup_file(**db, kNewKey, backup);
+  ASSERT_TRUE(c) << c.error().text;
+  auto contents = read_backup_header(backup, *c);
+  ASSERT_TRUE(contents) << contents.error().text;
+  EXPECT_FALSE(fs::exists(snapshot_path_for(backup)));
+}
+
 TEST_F(BackupTest, ReadingRefusesWrongCodesAndDamagedFiles) {
   std::string upper = code;
   for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));

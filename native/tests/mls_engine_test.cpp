@@ -655,7 +655,8 @@ TEST(MlsEngine, FailedWriteLeavesMemoryAndStoreAsBefore) {
   const auto before = mls_rows(bob);
 
   set_read_only(bob, true);
-  EXPECT_EQ(bob->decrypt(kDm, *message).error().kind, CoreError::Kind::CannotDecrypt);
+  // Read, but the ratchet's step cannot be kept: the store's failure, not an unreadable message.
+  EXPECT_EQ(bob->decrypt(kDm, *message).error().kind, CoreError::Kind::Storage);
   EXPECT_FALSE(bob->self_update(kDm));
   EXPECT_FALSE(bob->encrypt(kDm, b("lost")));
   set_read_only(bob, false);

@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "native/tests/store_test_support.h"
 
 namespace velnor::native {
@@ -23,6 +25,24 @@ TEST_F(ProfileRecordsTest, StreamCursorIsReplacedUnchanged) {
   ASSERT_TRUE(await_op(db().set_stream_cursor("dev:1", 42)));
   ASSERT_TRUE(await_op(db().set_stream_cursor("dev:1", 7)));
   EXPECT_EQ(*await_op(db().get_stream_cursor("dev:1")), 7);
+}
+
+// A commit in flight keeps every byte and device of it, the full epoch range included; one per group,
+// replaced when written again, gone once deleted.
+TEST_F(ProfileRecordsTest, CommitsInFlightAreKeptWholeByGroup) {
+  using Commits = std::vector<std::pair<std::string, CommitInFlight>>;
+  EXPECT_EQ(*await_op(db().list_commits_in_flight()), Commits{});
+  const CommitInFlight add{std::numeric_limits<std::uint64_t>::max(), {0x00, 0x43, 0xff}, {"dev-2", "dév\n3"}, {}, {0x57}, false};
+  const CommitInFlight removal{7, {0x43}, {}, {"dev-4"}, {}, false};
+  ASSERT_TRUE(await_op(db().put_commit_in_flight("ch:b", add)));
+  ASSERT_TRUE(await_op(db().put_commit_in_flight("ch:a", removal)));
+  EXPECT_EQ(*await_op(db().list_commits_in_flight()), (Commits{{"ch:a", removal}, {"ch:b", add}}));
+  CommitInFlight merged = add;
+  merged.merged = true;
+  ASSERT_TRUE(await_op(db().put_commit_in_flight("ch:b", merged)));
+  ASSERT_TRUE(await_op(db().delete_commit_in_flight("ch:a")));
+  ASSERT_TRUE(await_op(db().delete_commit_in_flight("ch:none")));
+  EXPECT_EQ(*await_op(db().list_commits_in_flight()), (Commits{{"ch:b", merged}}));
 }
 
 TEST_F(ProfileRecordsTest, MetaTextsAreAbsentEmptyOrStored) {

@@ -333,6 +333,20 @@ StoreOp<std::optional<std::string>> MemoryStore::get_trust_doc() {
   VELNOR_STORE_OP("get_trust_doc");
   co_return trust_doc;
 }
+StoreOp<void> MemoryStore::put_commit_in_flight(const std::string& group, const CommitInFlight& commit) {
+  VELNOR_STORE_OP("put_commit_in_flight");
+  commits_in_flight.insert_or_assign(group, commit);
+  co_return CoreResult<void>{};
+}
+StoreOp<std::vector<std::pair<std::string, CommitInFlight>>> MemoryStore::list_commits_in_flight() {
+  VELNOR_STORE_OP("list_commits_in_flight");
+  co_return std::vector<std::pair<std::string, CommitInFlight>>(commits_in_flight.begin(), commits_in_flight.end());
+}
+StoreOp<void> MemoryStore::delete_commit_in_flight(const std::string& group) {
+  VELNOR_STORE_OP("delete_commit_in_flight");
+  commits_in_flight.erase(group);
+  co_return CoreResult<void>{};
+}
 
 #undef VELNOR_STORE_OP
 

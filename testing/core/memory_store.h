@@ -37,6 +37,7 @@ struct MemoryRecords {
   std::optional<WorkspaceList> workspaces;
   std::optional<std::vector<std::uint8_t>> identity_secret;
   std::optional<std::string> trust_doc;
+  std::map<std::string, CommitInFlight> commits_in_flight;
 };
 
 class MemoryStore final : public CoreStore, public MemoryRecords {
@@ -105,6 +106,9 @@ class MemoryStore final : public CoreStore, public MemoryRecords {
   StoreOp<std::optional<std::vector<std::uint8_t>>> get_identity_secret() override;
   StoreOp<void> set_trust_doc(const std::string& doc) override;
   StoreOp<std::optional<std::string>> get_trust_doc() override;
+  StoreOp<void> put_commit_in_flight(const std::string& group, const CommitInFlight& commit) override;
+  StoreOp<std::vector<std::pair<std::string, CommitInFlight>>> list_commits_in_flight() override;
+  StoreOp<void> delete_commit_in_flight(const std::string& group) override;
 
  private:
   const CoreError* record(const char* op);

@@ -25,4 +25,13 @@ T run_op(boost::asio::awaitable<T> op) {
   return std::move(*out);
 }
 
+/// run_op for a coroutine that gives nothing.
+inline void run_op(boost::asio::awaitable<void> op) {
+  boost::asio::io_context io;
+  std::exception_ptr failure;
+  boost::asio::co_spawn(io, std::move(op), [&](std::exception_ptr e) { failure = e; });
+  io.run();
+  if (failure) std::rethrow_exception(failure);
+}
+
 }  // namespace velnor::testing
