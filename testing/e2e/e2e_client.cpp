@@ -52,8 +52,14 @@ E2eClient::E2eClient(std::string url, InboundNotify inbound, std::shared_ptr<con
   start();
 }
 
+E2eClient::E2eClient(std::string url, std::filesystem::path folder, std::string db_key)
+    : url_(std::move(url)), dir_(std::move(folder)), keep_dir_(true), db_key_(std::move(db_key)) {
+  start();
+}
+
 E2eClient::~E2eClient() {
   stop();
+  if (keep_dir_) return;
   std::error_code ignored;
   std::filesystem::remove_all(dir_, ignored);
 }
@@ -102,6 +108,33 @@ bool E2eClient::reconnect(std::chrono::milliseconds limit) {
   return false;
 }
 
+bool E2eClient::open_send_gate(const std::string& conv, std::string* why, std::chrono::milliseconds limit) {
+  std::string last = "never answered";
+  const bool open = settle(
+      [&] {
+        auto gate = call<commands::SendGate>(conv);
+        if (!gate) {
+          last = gate.error();
+          return false;
+        }
+        if (gate->clear) return true;
+        last.clear();
+        for (const auto& row : gate->attention) {
+          last += "[" + (row.user_id.empty() ? std::string("nobody") : row.user_id) + " " + row.status + " " +
+                  std::to_string(row.devices.size()) + " devices]";
+        }
+        for (const auto& row : gate->attention) {
+          if (row.user_id.empty()) return false;  // an attestation still on its way
+        }
+        if (!call<commands::AcknowledgeSend>(conv)) return false;
+        auto again = call<commands::SendGate>(conv);
+        return again && again->clear;
+      },
+      limit);
+  if (!open && why != nullptr) *why = last;
+  return open;
+}
+
 std::string E2eClient::register_as(const std::string& user, const std::string& device_name) {
   auto id = call<commands::SubmitRegistration>(user, device_name);
   if (!id) throw std::runtime_error("registration of " + user + ": " + id.error());
@@ -121,6 +154,13 @@ bool E2eClient::poll_until(const std::function<bool(const CoreEvent&)>& done, st
     if (std::chrono::steady_clock::now() >= end) return false;
     std::this_thread::sleep_for(5ms);
   }
+}
+
+std::optional<CoreEvent> E2eClient::poll_once() {
+  auto polled = call<commands::PollEvents>();
+  if (!polled || !*polled) return std::nullopt;
+  events_.push_back(**polled);
+  return events_.back();
 }
 
 void E2eClient::drain(std::chrono::milliseconds quiet) {

@@ -34,7 +34,10 @@ class E2eClient {
   /// time from `clock` when one is given (the server's, so that both agree), else from the wall clock.
   explicit E2eClient(std::string url, InboundNotify inbound = InboundNotify(),
                      std::shared_ptr<const test_server::ServerClock> clock = nullptr);
-  /// Stops the core and deletes the folder.
+  /// Opens the profile in `folder` (made when missing) under `db_key` and starts its core against `url`,
+  /// as the program starts on the profile it used before. The folder stays when the client goes.
+  E2eClient(std::string url, std::filesystem::path folder, std::string db_key);
+  /// Stops the core and deletes the folder, unless it was given.
   ~E2eClient();
   E2eClient(const E2eClient&) = delete;
   E2eClient& operator=(const E2eClient&) = delete;
@@ -67,6 +70,8 @@ class E2eClient {
   }
   /// Polls for `quiet`.
   void drain(std::chrono::milliseconds quiet = 300ms);
+  /// Polls once: the event the core answered, if any (kept in events() too).
+  std::optional<CoreEvent> poll_once();
   /// Polls until `done` holds (asked between polls) or `limit` passes; whether it came to hold.
   bool settle(const std::function<bool()>& done, std::chrono::milliseconds limit = kPatience);
   const std::vector<CoreEvent>& events() const { return events_; }
@@ -78,6 +83,10 @@ class E2eClient {
   void restart();
   /// Asks the core to reconnect until it is connected or `limit` passes.
   bool reconnect(std::chrono::milliseconds limit = kPatience);
+  /// Opens the send gate of `conv` as the user does before writing to people new to them: once the
+  /// members' attestations have come, their keys are acknowledged. Whether it came open within `limit`;
+  /// when not, `why` (if given) says what kept it closed.
+  bool open_send_gate(const std::string& conv, std::string* why = nullptr, std::chrono::milliseconds limit = kPatience);
 
   /// The profile database's file and key, for a test that reads what the client stored (a second
   /// connection to the file, beside the core's own).
@@ -102,6 +111,7 @@ class E2eClient {
   InboundNotify inbound_;
   std::shared_ptr<const test_server::ServerClock> clock_;
   std::filesystem::path dir_;
+  bool keep_dir_ = false;
   std::string db_key_;
   std::weak_ptr<native::ProfileDb> db_;
   std::optional<CoreCommandSender> sender_;

@@ -59,9 +59,14 @@ void commit(Exchange& ex, const DeviceRecord& sender, const proto::MlsMessage& m
     // A user whose device joins a conversation's group is one of its members from then on.
     if (conv != ex.state.conversations.end()) add_member(conv->second.meta, device->second.user_id);
   }
-  ex.reply(proto::CommitAccepted{.group_id = m.group_id, .new_epoch = group.epoch});
   // The members of the old epoch apply the commit, removed ones included; added devices join by Welcome.
   fan_out(ex, before, stamped(m, sender, ex.clock.now_ms()), sender.id);
+  if (fault_strikes(ex.state, sender.id, &LinkFaults::drop_verdict)) {
+    ++ex.state.faults.counts.verdicts_dropped;
+    break_connection(ex.state, ex.connection, {});
+    return;
+  }
+  ex.reply(proto::CommitAccepted{.group_id = m.group_id, .new_epoch = group.epoch});
 }
 
 }  // namespace

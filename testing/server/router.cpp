@@ -36,6 +36,7 @@ std::optional<ConnectionRecord> forget_connection(Router::State& state, Connecti
 void send_frame(Router::State& state, ConnectionId connection, const proto::StreamFrame& frame) {
   auto it = state.connections.find(connection);
   if (it == state.connections.end() || !it->second.sink) return;
+  std::vector<std::uint8_t> bytes;
   if (it->second.device) {
     if (auto rewrite = state.rewrites.find(*it->second.device); rewrite != state.rewrites.end()) {
       proto::StreamFrame changed = frame;
@@ -44,11 +45,15 @@ void send_frame(Router::State& state, ConnectionId connection, const proto::Stre
         end_connection(state, connection);
         return;
       }
-      it->second.sink(proto::encode_stream_frame(changed));
-      return;
+      bytes = proto::encode_stream_frame(changed);
     }
   }
-  it->second.sink(proto::encode_stream_frame(frame));
+  if (bytes.empty()) bytes = proto::encode_stream_frame(frame);
+  if (it->second.device && frame.stream_id != kControlStream) {
+    deliver_stream_frame(state, connection, *it->second.device, std::move(bytes));
+    return;
+  }
+  it->second.sink(std::move(bytes));
 }
 
 void end_connection(Router::State& state, ConnectionId connection) {
@@ -59,7 +64,10 @@ void end_connection(Router::State& state, ConnectionId connection) {
 void push_frame(Router::State& state, const std::string& device_id, proto::Payload payload) {
   auto it = state.devices.find(device_id);
   if (it == state.devices.end() || it->second.removed) return;
-  DeviceRecord& device = it->second;
+  push_with_faults(state, it->second, std::move(payload));
+}
+
+void enqueue_frame(Router::State& state, DeviceRecord& device, proto::Payload payload) {
   proto::StreamFrame frame;
   frame.stream_id = device.id;
   frame.seq = ++device.last_seq;
@@ -124,16 +132,20 @@ std::string Exchange::new_id(std::string_view prefix) {
 }
 
 Router::Router(RouterOptions options, std::shared_ptr<ServerClock> clock)
-    : options_(std::move(options)), clock_(std::move(clock)), state_(std::make_unique<State>()) {}
+    : options_(std::move(options)), clock_(std::move(clock)), state_(std::make_unique<State>()) {
+  state_->faults.faults = options_.faults;
+  state_->faults.dice.seed(options_.faults.seed);
+}
 
 Router::~Router() = default;
 
-ConnectionId Router::open_connection(FrameSink sink, ConnectionEnd end) {
+ConnectionId Router::open_connection(FrameSink sink, ConnectionEnd end, ConnectionBreak cut) {
   std::lock_guard lock(state_->mutex);
   const ConnectionId id = ++state_->last_connection;
   ConnectionRecord& record = state_->connections[id];
   record.sink = std::move(sink);
   record.end = std::move(end);
+  record.cut = std::move(cut);
   return id;
 }
 
@@ -185,8 +197,21 @@ void Router::grant_workspace_role(const std::string& workspace_id, const std::st
   if (ws != state_->workspaces.end()) admit_member(ws->second, user_id, std::move(role), clock_->now_ms());
 }
 
+void Router::set_link_faults(LinkFaults faults) {
+  std::lock_guard lock(state_->mutex);
+  state_->faults.dice.seed(faults.seed);
+  state_->faults.faults = std::move(faults);
+  release_held(*state_);
+}
+
+LinkFaultCounts Router::link_fault_counts() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->faults.counts;
+}
+
 void Router::tick() {
   std::lock_guard lock(state_->mutex);
+  release_held(*state_);
   fire_due_schedules(*state_, clock_->now_ms());
 }
 

@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -32,6 +33,39 @@
 #include "testing/server/server_clock.h"
 
 namespace velnor::test_server {
+
+/// Breaks of the link the router makes on purpose, for tests of what a client survives (the crash
+/// harness's link phase, velnor-test-server's fault options). Each is a chance in [0, 1] per occasion,
+/// drawn from a generator seeded with `seed`; none by default. Nothing the router keeps changes: what it
+/// did not see acknowledged it sends again after the device's next hello.
+struct LinkFaults {
+  std::uint64_t seed = 1;
+  /// Per stream frame: the connection ends in the middle of the frame's message (the WebSocket door sends
+  /// its header and half its payload; a door that cannot ends the connection before it).
+  double cut_mid_frame = 0;
+  /// Per stream frame: the connection ends right after it, in the middle of a burst.
+  double end_after_frame = 0;
+  /// Per accepted commit: the commit is applied and sent to the other members, and the committer's
+  /// connection ends where its verdict would have gone.
+  double drop_verdict = 0;
+  /// Per stream frame: it is sent twice, under its one seq.
+  double duplicate = 0;
+  /// Per application message: it is held back and put on the stream after the device's next application
+  /// message (any other frame for the device, or the next tick, lets it go first): two messages of a
+  /// stream in the other order, as the protocol allows between application messages.
+  double reorder = 0;
+  /// The devices they apply to; empty: every device.
+  std::set<std::string> devices;
+};
+
+/// How many of each fault the router has made.
+struct LinkFaultCounts {
+  std::uint64_t cut = 0;
+  std::uint64_t ended = 0;
+  std::uint64_t verdicts_dropped = 0;
+  std::uint64_t duplicated = 0;
+  std::uint64_t reordered = 0;
+};
 
 /// Everything the router leaves to its configuration, in one place.
 struct RouterOptions {
@@ -47,6 +81,8 @@ struct RouterOptions {
   /// The organisation's administrators from the server's own configuration (a real server's environment):
   /// listed among the admins and as seeded, never revoked (handle_org.cpp).
   std::vector<std::string> org_admins;
+  /// The breaks of the link it makes from the start (set_link_faults changes them).
+  LinkFaults faults;
 };
 
 /// Identifies one connection of a front door for the life of the router.
@@ -58,6 +94,12 @@ using FrameSink = std::function<void(std::vector<std::uint8_t>)>;
 /// Ends one connection from the router's side: the door closes it as a lost socket would. Called with the
 /// router's lock held; the door tells the router nothing more of that connection (it is forgotten already).
 using ConnectionEnd = std::function<void()>;
+
+/// Breaks one connection from the router's side after what was already sent on it: with a message, the
+/// frame of that message goes out cut in its middle and the connection ends there; with none, the
+/// connection just ends. Called with the router's lock held; the door tells the router nothing more of
+/// that connection.
+using ConnectionBreak = std::function<void(std::vector<std::uint8_t> message)>;
 
 /// Changes one frame in place just before the router encodes it for a device's connection. A frame left
 /// without a payload is not sent: the connection ends in its place, as a server that drops it would.
@@ -72,8 +114,8 @@ class Router {
 
   /// A new connection, not yet bound to a device; its frames go to `sink`, and `end` closes it when the
   /// router ends it itself (a rewrite that leaves a frame without payload); without `end` such a connection
-  /// is only forgotten.
-  ConnectionId open_connection(FrameSink sink, ConnectionEnd end = {});
+  /// is only forgotten. `cut`, when given, is how the link faults break it (else they use `end`).
+  ConnectionId open_connection(FrameSink sink, ConnectionEnd end = {}, ConnectionBreak cut = {});
   /// One binary message the connection's client sent. Bad input is answered with RequestRejected.
   void receive(ConnectionId connection, std::span<const std::uint8_t> bytes);
   /// The connection ended; its device's frames queue from now on. Unknown ids are ignored.
@@ -93,7 +135,12 @@ class Router {
   /// workspace is ignored.
   void grant_workspace_role(const std::string& workspace_id, const std::string& user_id, std::string role);
 
-  /// Fires every schedule that is due at the clock's present reading, earliest first.
+  /// From now on the router breaks the link as `faults` says (LinkFaults{} for an honest link again).
+  void set_link_faults(LinkFaults faults);
+  LinkFaultCounts link_fault_counts() const;
+
+  /// Fires every schedule that is due at the clock's present reading, earliest first, and lets go the
+  /// application messages the link faults held back.
   void tick();
   const RouterOptions& options() const { return options_; }
   ServerClock& clock() const { return *clock_; }

@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <string_view>
@@ -33,6 +34,8 @@ struct DeviceRecord {
   std::uint64_t last_seq = 0;
   std::deque<proto::StreamFrame> unacked;
   std::optional<ConnectionId> connection;
+  /// An application message the link faults hold back (LinkFaults::reorder), not yet on the stream.
+  std::optional<proto::Payload> held;
   /// The device's last self-presence report.
   bool focused = false;
   bool snoozed = false;
@@ -133,7 +136,15 @@ struct ScheduleRecord {
 struct ConnectionRecord {
   FrameSink sink;
   ConnectionEnd end;
+  ConnectionBreak cut;
   std::optional<std::string> device;
+};
+
+/// The link faults in force, their generator and their counts (link_faults.cpp).
+struct FaultState {
+  LinkFaults faults;
+  std::mt19937_64 dice{1};
+  LinkFaultCounts counts;
 };
 
 struct Router::State {
@@ -153,6 +164,7 @@ struct Router::State {
   std::vector<proto::ReportMessageRequest> reports;
   /// Router::rewrite_frames_to, by device id.
   std::map<std::string, FrameRewrite> rewrites;
+  FaultState faults;
   std::uint64_t last_device = 0;
   std::uint64_t last_id = 0;  // conversations, workspaces and schedules without an id of their own
 };
@@ -187,6 +199,21 @@ class Exchange {
   std::string new_id(std::string_view prefix);
 };
 
+// Link faults (link_faults.cpp).
+/// Whether the fault of chance `p` strikes now on a frame for `device_id`.
+bool fault_strikes(Router::State& state, const std::string& device_id, double LinkFaults::*chance);
+/// Sends the stream frame `frame` on `connection` with what the link faults make of it: cut, ended after,
+/// sent twice, or just sent. `bytes` is its encoding.
+void deliver_stream_frame(Router::State& state, ConnectionId connection, const std::string& device_id,
+                          std::vector<std::uint8_t> bytes);
+/// Puts `payload` on the device's stream, held back or let go as LinkFaults::reorder says.
+void push_with_faults(Router::State& state, DeviceRecord& device, proto::Payload payload);
+/// Lets go every application message held back.
+void release_held(Router::State& state);
+/// Breaks `connection` as a link fault: its door cuts it (with `message`, in the middle of that message's
+/// frame) or, when it cannot, ends it.
+void break_connection(Router::State& state, ConnectionId connection, std::vector<std::uint8_t> message);
+
 // Delivery, shared by the handlers and the router.
 /// Sends `frame` on `connection` (through the rewrite of its device, if any; one that empties the frame ends
 /// the connection with end_connection).
@@ -194,6 +221,8 @@ void send_frame(Router::State& state, ConnectionId connection, const proto::Stre
 /// Forgets `connection` as its close would (its device's frames queue from now on) and has its door close it.
 void end_connection(Router::State& state, ConnectionId connection);
 void push_frame(Router::State& state, const std::string& device_id, proto::Payload payload);
+/// Puts `payload` on the device's stream now: the next seq, queued, and sent when it is connected.
+void enqueue_frame(Router::State& state, DeviceRecord& device, proto::Payload payload);
 /// Binds `connection` to `device_id` (unbinding the device's former connection), then drops what
 /// `cursor` acknowledges and sends every other queued frame of the device's stream, in order.
 void resume_stream(Router::State& state, ConnectionId connection, const std::string& device_id,

@@ -84,6 +84,12 @@ asio::awaitable<void> session(DoorState& door, std::shared_ptr<websocket::stream
             beast::get_lowest_layer(*s).socket().close(ignored);
           }
         });
+      },
+      // A link fault breaks it: after what is queued, a frame cut in its middle, or the end alone.
+      [weak = std::weak_ptr(outbox), executor](std::vector<std::uint8_t> b) {
+        asio::post(executor, [weak, b = std::move(b)]() mutable {
+          if (auto out = weak.lock()) out->enqueue(b.empty() ? ServerMessage::drop() : ServerMessage::cut(std::move(b)));
+        });
       });
   ++door.open;
   // However the session ends (its end, or the door's io_context going away), the router hears of it.

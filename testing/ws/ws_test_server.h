@@ -26,7 +26,7 @@ enum class Handshake {
 
 /// One step the server takes on a connection.
 struct ServerMessage {
-  enum class Kind { binary, text, ping, close, drop };
+  enum class Kind { binary, text, ping, close, drop, cut };
   Kind kind = Kind::binary;
   Bytes bytes;
 
@@ -37,6 +37,9 @@ struct ServerMessage {
   static ServerMessage close() { return {Kind::close, {}}; }
   /// The TCP connection ends without a close message.
   static ServerMessage drop() { return {Kind::drop, {}}; }
+  /// The header of a binary message of `b` and the first half of its payload, then the TCP connection ends:
+  /// a frame cut in its middle.
+  static ServerMessage cut(Bytes b) { return {Kind::cut, std::move(b)}; }
 };
 
 class WsTestServer {

@@ -72,6 +72,29 @@ struct Connection : Outlet, std::enable_shared_from_this<Connection<Next>> {
           ec = asio::error::connection_aborted;
           break;
         }
+        case ServerMessage::Kind::cut: {
+          // Written past Beast, which would only send whole frames: an unmasked final binary frame's
+          // header for the whole payload, then half of it.
+          const std::size_t n = m.bytes.size();
+          std::vector<std::uint8_t> raw = {0x82};
+          if (n < 126) {
+            raw.push_back(static_cast<std::uint8_t>(n));
+          } else if (n <= 0xFFFF) {
+            raw.push_back(126);
+            for (int shift = 8; shift >= 0; shift -= 8) raw.push_back(static_cast<std::uint8_t>(n >> shift));
+          } else {
+            raw.push_back(127);
+            for (int shift = 56; shift >= 0; shift -= 8) raw.push_back(static_cast<std::uint8_t>(std::uint64_t{n} >> shift));
+          }
+          raw.insert(raw.end(), m.bytes.begin(), m.bytes.begin() + static_cast<std::ptrdiff_t>(n / 2));
+          auto [e, written] = co_await asio::async_write(self->ws->next_layer(), asio::buffer(raw), as_result);
+          (void)e;
+          (void)written;
+          error_code ignored;
+          beast::get_lowest_layer(*self->ws).socket().close(ignored);
+          ec = asio::error::connection_aborted;
+          break;
+        }
       }
       if (ec) {
         self->queue.clear();

@@ -62,27 +62,9 @@ class Scenario : public ::testing::Test {
   /// Opens the send gate of `conv` as the user does before writing to people new to them: once the
   /// members' attestations have come, their keys are acknowledged. Whether the gate came open.
   static bool ready_to_send(E2eClient& c, const std::string& conv) {
-    std::string last = "never answered";
-    const bool open = c.settle([&] {
-      auto gate = c.call<commands::SendGate>(conv);
-      if (!gate) {
-        last = gate.error();
-        return false;
-      }
-      if (gate->clear) return true;
-      last.clear();
-      for (const auto& row : gate->attention) {
-        last += "[" + (row.user_id.empty() ? std::string("nobody") : row.user_id) + " " + row.status + " " +
-                std::to_string(row.devices.size()) + " devices]";
-      }
-      for (const auto& row : gate->attention) {
-        if (row.user_id.empty()) return false;  // an attestation still on its way
-      }
-      if (!c.call<commands::AcknowledgeSend>(conv)) return false;
-      auto again = c.call<commands::SendGate>(conv);
-      return again && again->clear;
-    });
-    if (!open) ADD_FAILURE() << "the send gate of " << conv << " on " << c.device_id() << " stayed closed: " << last;
+    std::string why;
+    const bool open = c.open_send_gate(conv, &why);
+    if (!open) ADD_FAILURE() << "the send gate of " << conv << " on " << c.device_id() << " stayed closed: " << why;
     return open;
   }
 

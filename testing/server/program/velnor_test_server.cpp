@@ -18,18 +18,42 @@
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: velnor-test-server [--port N] [--path /ws] [--posture TEXT] [--tls [--ca-out FILE]]\n"
+    "usage: velnor-test-server [--port N] [--path /ws] [--posture TEXT] [--tls [--ca-out FILE]] [link faults]\n"
     "  --port N        the port on 127.0.0.1 (default 8080; 0 picks a free one)\n"
     "  --path P        the path of the WebSocket endpoint (default /ws)\n"
     "  --posture TEXT  the posture announced in the server hello (default \"default\")\n"
     "  --tls           wss with a certificate signed by a test CA made at start\n"
-    "  --ca-out FILE   writes that CA's certificate (PEM) to FILE\n";
+    "  --ca-out FILE   writes that CA's certificate (PEM) to FILE\n"
+    "link faults, each a chance from 0 to 1 (default 0) drawn from a generator seeded with --fault-seed:\n"
+    "  --cut-mid-frame P   per stream frame: the connection ends in the middle of the frame\n"
+    "  --end-mid-burst P   per stream frame: the connection ends right after it\n"
+    "  --drop-verdict P    per accepted commit: the committer's connection ends where the verdict would go\n"
+    "  --duplicate P       per stream frame: it is sent twice\n"
+    "  --reorder P         per application message: it goes after the device's next application message\n"
+    "  --fault-seed N      the generator's seed (default 1)\n";
 
 struct Args {
   velnor::test_server::WsDoorOptions door;
   std::string posture = "default";
   std::string ca_out;
+  velnor::test_server::LinkFaults faults;
 };
+
+bool chance(std::string_view v, double& out) {
+  auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), out);
+  return ec == std::errc{} && end == v.data() + v.size() && out >= 0 && out <= 1;
+}
+
+/// The link fault an option names, if it names one.
+double velnor::test_server::LinkFaults::*fault_option(std::string_view a) {
+  using F = velnor::test_server::LinkFaults;
+  if (a == "--cut-mid-frame") return &F::cut_mid_frame;
+  if (a == "--end-mid-burst") return &F::end_after_frame;
+  if (a == "--drop-verdict") return &F::drop_verdict;
+  if (a == "--duplicate") return &F::duplicate;
+  if (a == "--reorder") return &F::reorder;
+  return nullptr;
+}
 
 bool parse(int argc, char** argv, Args& args) {
   args.door.port = 8080;
@@ -51,6 +75,12 @@ bool parse(int argc, char** argv, Args& args) {
       args.posture = argv[++i];
     } else if (a == "--ca-out" && has_value) {
       args.ca_out = argv[++i];
+    } else if (auto fault = fault_option(a); fault && has_value) {
+      if (!chance(argv[++i], args.faults.*fault)) return false;
+    } else if (a == "--fault-seed" && has_value) {
+      const std::string_view v = argv[++i];
+      auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), args.faults.seed);
+      if (ec != std::errc{} || end != v.data() + v.size()) return false;
     } else {
       return false;
     }
@@ -68,6 +98,7 @@ int main(int argc, char** argv) {
   }
   velnor::test_server::RouterOptions options;
   options.posture = args.posture;
+  options.faults = args.faults;
   auto router = std::make_shared<velnor::test_server::Router>(options);
   std::unique_ptr<velnor::test_server::WsDoor> door;
   try {

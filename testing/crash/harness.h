@@ -1,0 +1,41 @@
+#pragma once
+// The crash harness: a victim client is killed over and over while it receives and sends in a DM and a
+// group with commits among the messages, and after every kill it starts again on the same profile and the
+// checks of world.h run. Where and when it dies is chosen by a generator seeded with --seed: a crash point
+// the child stops itself at (the Nth passage of a named point of the message road) or a kill from the
+// parent at a random moment. A failed check prints the seed, the life and the kill it followed; the same
+// seed runs the same lives again.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "base/crash_point.h"
+
+namespace velnor::crash {
+
+struct HarnessOptions {
+  std::uint64_t seed = 1;
+  /// Kills before the run ends (each followed by a restart and the checks).
+  int kills = 200;
+  /// When set, every life is armed at this crash point, with a workload that passes it.
+  std::optional<CrashPoint> point;
+  /// Run the link-fault phase (the server cuts frames, drops verdicts, sends twice, reorders).
+  bool link_faults = true;
+  /// When set, the link phase makes only this fault ("cut", "end", "verdict", "duplicate", "reorder"),
+  /// and makes it often.
+  std::string link_only;
+  /// Run the full-disk and read-only phases.
+  bool disk_faults = true;
+  /// A folder of the run's own; a new temporary one when empty.
+  std::filesystem::path folder;
+  /// This program, run as the victim.
+  std::filesystem::path program;
+  bool verbose = false;
+};
+
+/// Runs the harness; 0 when every check passed.
+int run_harness(const HarnessOptions& options);
+
+}  // namespace velnor::crash

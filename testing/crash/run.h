@@ -1,0 +1,64 @@
+#pragma once
+// One run of the crash harness (harness.h): its phases and what it counted. The crash and link phases
+// are in harness.cpp, the disk phase in disk_faults.cpp.
+
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "testing/crash/harness.h"
+#include "testing/crash/world.h"
+
+namespace velnor::crash {
+
+/// What a run counted, for its closing lines.
+struct Figures {
+  std::map<std::string, int> kills;  // by crash point, "timed" for the parent's kills
+  int recovery_kills = 0;            // kills while the victim recovered from the previous one
+  int lives = 0;
+  int link_rounds = 0;
+  test_server::LinkFaultCounts link;
+  std::vector<std::string> disk;     // one line per disk case: what it did, or why it was left out
+  int total() const {
+    int n = 0;
+    for (const auto& [k, v] : kills) n += v;
+    return n;
+  }
+};
+
+/// How often the checks read every side's whole history (the lives between look up the new messages).
+inline constexpr int kFullLook = 10;
+
+/// One run: the world, the generator and what it counted.
+struct Run {
+  const HarnessOptions& options;
+  World& world;
+  std::mt19937_64 rng;
+  Figures figures;
+  int life = 0;
+  std::string last_kill = "none yet";
+
+  void say(const std::string& line) const {
+    if (options.verbose) std::fprintf(stderr, "crash harness: %s\n", line.c_str());
+  }
+
+  /// The victim started again on its profile, resumed and checked; every kFullLook-th time (and when
+  /// `full`) against every message sent so far.
+  void restart_and_check(const std::string& arm = {}, bool full = false) {
+    world.start_victim(arm);
+    Answer resumed = world.ask_victim("resume");
+    if (!resumed.ok) throw CheckFailed("the victim cannot resume: " + resumed.text);
+    world.check(full || life % kFullLook == 0);
+  }
+
+  /// The lives of the crash phase, until options.kills kills.
+  void kill_phase();
+  /// Workloads over a link the server breaks (LinkFaults), each followed by the checks.
+  void link_phase(int rounds);
+  /// A full disk, then a read-only profile folder (disk_faults.cpp).
+  void disk_phase();
+};
+
+}  // namespace velnor::crash

@@ -1,0 +1,37 @@
+#include "testing/crash/stored_messages.h"
+
+#include "native/sqlcipher/statement.h"
+
+namespace velnor::crash {
+
+namespace {
+
+constexpr std::string_view kCopies = "SELECT COUNT(*) FROM message WHERE conv = ?1 AND id = ?2";
+constexpr std::string_view kTwice =
+    "SELECT 'id ' || id FROM message WHERE conv = ?1 GROUP BY id HAVING COUNT(*) > 1 "
+    "UNION ALL SELECT 'body ' || body FROM message WHERE conv = ?1 GROUP BY body HAVING COUNT(*) > 1";
+
+}  // namespace
+
+int stored_copies(native::ProfileDb& db, const std::string& conv, const std::string& id) {
+  return db.with_connection([&](sqlite3* c) -> int {
+    auto st = native::Statement::prepare(c, kCopies);
+    if (!st) return -1;
+    st->bind_text(1, conv).bind_text(2, id);
+    auto n = native::first_row(*st, [](native::RowReader& r) { return r.int64(0); });
+    return n && *n ? static_cast<int>(**n) : -1;
+  });
+}
+
+std::vector<std::string> stored_twice(native::ProfileDb& db, const std::string& conv) {
+  return db.with_connection([&](sqlite3* c) -> std::vector<std::string> {
+    auto st = native::Statement::prepare(c, kTwice);
+    if (!st) return {"the store cannot be read: " + st.error().text};
+    st->bind_text(1, conv);
+    auto rows = native::collect_rows(*st, [](native::RowReader& r) { return r.text(0); });
+    if (!rows) return {"the store cannot be read: " + rows.error().text};
+    return std::move(*rows);
+  });
+}
+
+}  // namespace velnor::crash

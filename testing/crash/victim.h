@@ -1,0 +1,24 @@
+#pragma once
+// The crash harness's child: one whole client on a profile folder that outlives it, driven by its parent
+// through lines on standard input and answering on standard output, until the parent kills it or it
+// kills itself at a crash point it was armed with.
+//
+// The protocol, one line each way per command: the parent writes "<n> <verb> <args…>", the child answers
+// "<n> ok <text>" or "<n> err <text>". Lines the child writes on its own begin with "!": "! started", "!
+// start-failed <why>" (the profile database did not open), "! unreadable <conv> <sender>" (a message shown
+// as undecryptable). Arguments never hold spaces. Between commands the child polls its core, as the
+// shell's event forwarder does.
+//
+// The verbs: register USER, resume, dm PEER, channel NAME, add CONV USER, offboard CONV DEVICE,
+// send CONV BODY (opens the send gate first), history CONV (id|body pairs), has CONV ID, copies CONV ID…
+// (how many of each id), twice CONV (ids and bodies stored twice), members CONV,
+// epoch CONV (the stored group's epoch), integrity (the database's integrity check), export PATH,
+// settle MS, reconnect, metrics, arm POINT N (kill at the Nth passage of POINT from now), fsize BYTES|none
+// (the file-size limit of every later write), quit.
+
+namespace velnor::crash {
+
+/// The child's main: `argv` after "--child": --url URL --dir FOLDER --key KEY [--arm POINT:N] [--as-user UID].
+int run_victim(int argc, char** argv);
+
+}  // namespace velnor::crash

@@ -1,0 +1,409 @@
+#include "testing/crash/world.h"
+
+#include <algorithm>
+#include <sstream>
+#include <thread>
+
+#include "testing/crash/group_state.h"
+#include "testing/crash/stored_messages.h"
+#include "testing/crash/world_texts.h"
+
+namespace velnor::crash {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::vector<std::string> split(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string w; in >> w;) out.push_back(std::move(w));
+  return out;
+}
+
+std::string joined(const std::vector<std::string>& items) {
+  std::string out;
+  for (const auto& i : items) out += (out.empty() ? "" : ",") + i;
+  return out;
+}
+
+/// A database key in SQLCipher's raw form: the harness opens the victim's profile hundreds of times, and
+/// a passphrase would cost a key derivation each time. The form of the key plays no part in what is tested.
+std::string raw_key() {
+  std::string key = "x'";
+  for (int i = 0; i < 32; ++i) key += "5a";
+  key += "'";
+  return key;
+}
+
+}  // namespace
+
+World::World(WorldOptions options) : options_(std::move(options)) {
+  server_ = std::make_unique<e2e::E2eServer>(options_.router);
+  victim_dir_ = options_.folder / "victim";
+  std::filesystem::create_directories(victim_dir_);
+  victim_key_ = raw_key();
+}
+
+World::~World() {
+  victim_.kill();
+  guests_.clear();
+  p1_.reset();
+  p2_.reset();
+}
+
+std::string World::next_body(const std::string& from) { return from + "-" + std::to_string(++body_count_); }
+
+void World::start_victim(const std::string& arm, std::optional<unsigned> as_user) {
+  if (auto failed = try_start_victim(as_user, arm)) throw CheckFailed("the victim did not start on its profile: " + *failed);
+}
+
+std::optional<std::string> World::try_start_victim(std::optional<unsigned> as_user, const std::string& arm) {
+  VictimStart how{options_.program, server_->url(), victim_dir_, victim_key_, arm, victim_log(), as_user};
+  victim_unreadable_seen_ = 0;
+  posted_.clear();
+  posted_sends_.clear();
+  return victim_.start(how, 60s);
+}
+
+std::vector<std::string> World::take_refusals() {
+  collect_victim_sends();
+  std::vector<std::string> out;
+  out.swap(refused_);
+  return out;
+}
+
+Answer World::ask_victim(const std::string& command, std::chrono::milliseconds limit) {
+  auto a = victim_.call(command, limit, [this] { pump(); });
+  if (a) return *a;
+  if (!victim_.alive()) throw VictimDied("the victim died at \"" + command + "\"");
+  throw CheckFailed("the victim did not answer \"" + command + "\" within " + std::to_string(limit.count() / 1000) + " s");
+}
+
+int World::post_victim(const std::string& command) {
+  const int n = victim_.post(command);
+  posted_[n] = command;
+  return n;
+}
+
+void World::post_victim_send(const std::string& conv) {
+  Sent s{conv, "victim", next_body("victim"), {}};
+  const int n = post_victim("send " + conv + " " + s.body);
+  posted_sends_[n] = sent_.size();
+  sent_.push_back(std::move(s));
+}
+
+void World::collect_victim_sends() {
+  for (auto it = posted_.begin(); it != posted_.end();) {
+    if (!victim_.answered(it->first)) {
+      ++it;
+      continue;
+    }
+    auto a = victim_.wait(it->first, 0ms);
+    if (auto s = posted_sends_.find(it->first); s != posted_sends_.end() && a && a->ok) sent_[s->second].id = a->text;
+    // A commit the server refused because another member's came first is the group's ordinary life, and
+    // a command refused while the link is down is the product's answer then (the caller tries again).
+    if (a && !a->ok && a->text.find(kConcurrentCommit) == std::string::npos &&
+        a->text.find(kTransportError) == std::string::npos)
+      refused_.push_back("\"" + it->second + "\": " + a->text);
+    it = posted_.erase(it);
+  }
+}
+
+bool World::victim_idle() {
+  collect_victim_sends();
+  return posted_.empty();
+}
+
+void World::peer_send(int n, const std::string& conv) {
+  e2e::E2eClient& c = peer(n);
+  std::string why;
+  if (!c.open_send_gate(conv, &why, 60s)) throw CheckFailed(peer_name(n) + " cannot send in " + conv + ": " + why);
+  Sent s{conv, peer_name(n), next_body(peer_name(n)), {}};
+  auto id = c.call<commands::SendMessage>(conv, s.body);
+  // A member that lost the race to commit another's leaving refuses to send until the winner's commit,
+  // already on its way, is applied: a passing refusal, but one that must pass.
+  const auto end = Clock::now() + 30s;
+  while (!id && id.error().find(kProposalsWaiting) != std::string::npos && Clock::now() < end) {
+    c.drain(20ms);
+    id = c.call<commands::SendMessage>(conv, s.body);
+  }
+  if (!id) throw CheckFailed(peer_name(n) + " could not send in " + conv + ": " + id.error());
+  s.id = *id;
+  sent_.push_back(std::move(s));
+}
+
+Guest& World::new_guest() {
+  Guest g;
+  g.user = "guest" + std::to_string(++guest_count_);
+  g.client = std::make_unique<e2e::E2eClient>(server_->url());
+  g.device = g.client->register_as(g.user, "desk");
+  guests_.push_back(std::move(g));
+  return guests_.back();
+}
+
+Guest* World::member_guest() {
+  for (auto& g : guests_)
+    if (g.member && !g.left) return &g;
+  return nullptr;
+}
+
+void World::guest_leaves(Guest& g) {
+  g.left = true;
+  (void)g.client->call<commands::LeaveChannel>(ch_);
+}
+
+void World::pump() {
+  for (e2e::E2eClient* c : {p1_.get(), p2_.get()})
+    if (c) c->drain(0ms);
+  for (auto& g : guests_) pump_guest(g);
+  collect_victim_sends();
+  if (on_pump) on_pump();
+}
+
+void World::pump_guest(Guest& g) {
+  while (auto event = g.client->poll_once()) {
+    const auto* m = event->get_if<CoreEvent::Message>();
+    if (m && m->undecryptable && !g.left) ++guest_unreadable_;
+  }
+}
+
+void World::set_up() {
+  p1_ = std::make_unique<e2e::E2eClient>(server_->url());
+  p1_->register_as(p1_name_, "desk");
+  p2_ = std::make_unique<e2e::E2eClient>(server_->url());
+  p2_->register_as(p2_name_, "desk");
+  start_victim();
+  const auto need = [&](const std::string& command) {
+    Answer a = ask_victim(command);
+    if (!a.ok) throw CheckFailed("set-up step \"" + command + "\" failed: " + a.text);
+    return a.text;
+  };
+  victim_device_ = need("register victim");
+  dm_ = need("dm " + p1_name_);
+  ch_ = need("channel team");
+  need("add " + ch_ + " " + p1_name_);
+  need("add " + ch_ + " " + p2_name_);
+  const auto knows = [](e2e::E2eClient& c, const std::string& conv) {
+    auto order = c.call<commands::ListConversationOrder>();
+    return order && std::find(order->begin(), order->end(), conv) != order->end();
+  };
+  if (!p1_->settle([&] { return knows(*p1_, dm_) && knows(*p1_, ch_); }))
+    throw CheckFailed("peer1 never joined the DM and the channel");
+  if (!p2_->settle([&] { return knows(*p2_, ch_); })) throw CheckFailed("peer2 never joined the channel");
+  check(true);
+  victim_.quit(10s);
+}
+
+bool World::until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto end = Clock::now() + limit;
+  while (!done()) {
+    if (Clock::now() >= end) return false;
+    pump();
+    std::this_thread::sleep_for(2ms);
+  }
+  return true;
+}
+
+void World::converge(std::chrono::milliseconds limit) {
+  const auto end = Clock::now() + limit;
+  int quiet = 0;
+  while (Clock::now() < end) {
+    pump();
+    if (!victim_.alive()) throw VictimDied("the victim died while the sides came to rest");
+    bool idle = victim_idle() && router().queued_frames(victim_device_) == 0 &&
+                router().queued_frames(p1_->device_id()) == 0 && router().queued_frames(p2_->device_id()) == 0;
+    for (auto& g : guests_) idle = idle && router().queued_frames(g.device) == 0;
+    quiet = idle ? quiet + 1 : 0;
+    if (quiet >= 3) return;
+    std::this_thread::sleep_for(5ms);
+  }
+  throw CheckFailed("the sides did not come to rest within " + std::to_string(limit.count() / 1000) + " s (" +
+                    std::to_string(router().queued_frames(victim_device_)) + " frames queued for the victim)");
+}
+
+History World::victim_history(const std::string& conv) {
+  Answer a = ask_victim("history " + conv);
+  if (!a.ok) throw CheckFailed("the victim cannot list " + conv + ": " + a.text);
+  History h;
+  for (const auto& pair : split(a.text)) {
+    const auto bar = pair.find('|');
+    h.emplace_back(pair.substr(0, bar), bar == std::string::npos ? std::string() : pair.substr(bar + 1));
+  }
+  return h;
+}
+
+History World::peer_history(e2e::E2eClient& c, const std::string& conv) {
+  auto listed = c.call<commands::ListMessages>(conv);
+  if (!listed) throw CheckFailed(c.device_id() + " cannot list " + conv + ": " + listed.error());
+  History h;
+  for (const auto& m : *listed) h.emplace_back(m.id, m.body);
+  return h;
+}
+
+std::vector<std::string> World::victim_members(const std::string& conv) {
+  Answer a = ask_victim("members " + conv);
+  if (!a.ok) throw CheckFailed("the victim cannot list the members of " + conv + ": " + a.text);
+  return split(a.text);
+}
+
+std::vector<std::string> World::peer_members(e2e::E2eClient& c, const std::string& conv) {
+  auto listed = c.call<commands::MembersOf>(conv);
+  std::vector<std::string> ids;
+  if (listed)
+    for (const auto& m : *listed) ids.push_back(m.device_id);
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+void World::count_peer_unreadable() {
+  for (e2e::E2eClient* c : {p1_.get(), p2_.get()}) {
+    std::size_t& seen = events_seen_[c];
+    const auto& events = c->events();
+    for (; seen < events.size(); ++seen) {
+      const auto* m = events[seen].get_if<CoreEvent::Message>();
+      if (m && m->undecryptable) {
+        ++unreadable_;
+        throw CheckFailed(c->device_id() + " showed a message of " + m->conversation + " from " + m->message.sender +
+                          " as undecryptable");
+      }
+    }
+  }
+  const auto notes = victim_.unreadable();
+  for (; victim_unreadable_seen_ < notes.size(); ++victim_unreadable_seen_) {
+    ++unreadable_;
+    throw CheckFailed("the victim showed a message as undecryptable: " + notes[victim_unreadable_seen_]);
+  }
+}
+
+void World::check_history(const std::string& side, const History& h, const std::string& conv) {
+  std::map<std::string, int> ids;
+  std::map<std::string, int> bodies;
+  for (const auto& [id, body] : h) {
+    if (++ids[id] == 2) throw CheckFailed(side + " holds message " + id + " of " + conv + " twice");
+    if (++bodies[body] == 2) throw CheckFailed(side + " holds the message \"" + body + "\" of " + conv + " twice");
+  }
+  for (const Sent& s : sent_) {
+    if (s.conv != conv || s.id.empty()) continue;
+    if (!ids.contains(s.id))
+      throw CheckFailed(side + " lost message " + s.id + " (\"" + s.body + "\" from " + s.from + ") of " + conv);
+    if (!bodies.contains(s.body)) throw CheckFailed(side + " holds message " + s.id + " with another body");
+    ++deliveries_checked_;
+  }
+}
+
+void World::check_reaches(const std::string& conv, const std::string& from, const std::string& id,
+                          const std::vector<e2e::E2eClient*>& to) {
+  for (e2e::E2eClient* c : to) {
+    const bool reached = until([&] { return c->call<commands::LocateLocal>(conv, id).value_or(false); });
+    if (!reached) throw CheckFailed("a new message of " + from + " in " + conv + " never reached " + c->device_id());
+  }
+}
+
+std::string World::channel_states() {
+  std::string out = "server epoch " + std::to_string(router().group_epoch(ch_).value_or(0));
+  if (victim_.alive()) {
+    auto a = victim_.call("epoch " + ch_, 10s);
+    out += "; victim " + (a ? a->text : std::string("(no answer)"));
+  }
+  out += "; peer1 " + stored_group_state(p1_->database(), ch_) + "; peer2 " + stored_group_state(p2_->database(), ch_);
+  for (auto& g : guests_) out += "; " + g.user + " (" + g.device + ") " + stored_group_state(g.client->database(), ch_);
+  return out;
+}
+
+void World::check(bool full_look) {
+  converge();
+  count_peer_unreadable();
+  if (!refused_.empty()) {
+    const std::string first = refused_.front();
+    refused_.clear();
+    throw CheckFailed("the victim refused " + first);
+  }
+
+  // The group's members as every side holds them.
+  const std::vector<std::string> members = peer_members(*p1_, ch_);
+  if (peer_members(*p2_, ch_) != members || victim_members(ch_) != members)
+    throw CheckFailed("the sides disagree on the channel's members: peer1 " + joined(members) + ", peer2 " +
+                      joined(peer_members(*p2_, ch_)) + ", victim " + joined(victim_members(ch_)));
+  for (auto& g : guests_) g.member = std::find(members.begin(), members.end(), g.device) != members.end();
+  for (const auto& g : guests_)
+    if (g.left && g.member) throw CheckFailed(g.user + " left, and nobody committed its removal");
+  std::erase_if(guests_, [](const Guest& g) { return !g.member; });
+  for (auto& g : guests_) {
+    auto order = [&] {
+      auto o = g.client->call<commands::ListConversationOrder>();
+      return o && std::find(o->begin(), o->end(), ch_) != o->end();
+    };
+    if (!g.client->settle(order, 30s)) throw CheckFailed(g.user + " is in the group but was never welcomed");
+  }
+
+  // A new message in each conversation from every side reaches every other side.
+  std::vector<e2e::E2eClient*> channel_peers = {p1_.get(), p2_.get()};
+  for (auto& g : guests_) channel_peers.push_back(g.client.get());
+  for (const std::string& conv : {dm_, ch_}) {
+    Sent probe{conv, "victim", next_body("victim"), {}};
+    Answer a = ask_victim("send " + conv + " " + probe.body);
+    if (!a.ok) throw CheckFailed("the victim cannot send in " + conv + ": " + a.text);
+    probe.id = a.text;
+    sent_.push_back(probe);
+    check_reaches(conv, "the victim", probe.id, conv == dm_ ? std::vector<e2e::E2eClient*>{p1_.get()} : channel_peers);
+  }
+  peer_send(1, dm_);
+  peer_send(1, ch_);
+  peer_send(2, ch_);
+  for (std::size_t i = sent_.size() - 3; i < sent_.size(); ++i) {
+    const Sent& s = sent_[i];
+    if (!until([&] { return ask_victim("has " + s.conv + " " + s.id).text == "yes"; }))
+      throw CheckFailed("a new message of " + s.from + " in " + s.conv + " never reached the victim");
+  }
+  converge();
+  count_peer_unreadable();
+
+  // Everything answered is stored once on every side of its conversation: no id or body twice anywhere,
+  // the messages sent since the last look each once, and at a full look every message of the ledger.
+  const std::vector<std::string> victim_dm_twice = split(ask_victim("twice " + dm_).text);
+  const std::vector<std::string> victim_ch_twice = split(ask_victim("twice " + ch_).text);
+  const auto none_twice = [&](const std::string& side, const std::string& conv, const std::vector<std::string>& t) {
+    if (!t.empty()) throw CheckFailed(side + " holds a message of " + conv + " twice (" + t.front() + ")");
+  };
+  none_twice("the victim", dm_, victim_dm_twice);
+  none_twice("the victim", ch_, victim_ch_twice);
+  none_twice("peer1", dm_, stored_twice(*p1_->database(), dm_));
+  none_twice("peer1", ch_, stored_twice(*p1_->database(), ch_));
+  none_twice("peer2", ch_, stored_twice(*p2_->database(), ch_));
+  if (full_look) {
+    check_history("the victim", victim_history(dm_), dm_);
+    check_history("the victim", victim_history(ch_), ch_);
+    check_history("peer1", peer_history(*p1_, dm_), dm_);
+    check_history("peer1", peer_history(*p1_, ch_), ch_);
+    check_history("peer2", peer_history(*p2_, ch_), ch_);
+  } else {
+    for (const std::string& conv : {dm_, ch_}) {
+      std::vector<const Sent*> recent;
+      std::string ids;
+      for (std::size_t i = looked_upto_; i < sent_.size(); ++i) {
+        if (sent_[i].conv != conv || sent_[i].id.empty()) continue;
+        recent.push_back(&sent_[i]);
+        ids += " " + sent_[i].id;
+      }
+      if (recent.empty()) continue;
+      const std::vector<std::string> victim_copies = split(ask_victim("copies " + conv + ids).text);
+      std::vector<std::pair<std::string, e2e::E2eClient*>> peers = {{"peer1", p1_.get()}};
+      if (conv == ch_) peers.push_back({"peer2", p2_.get()});
+      for (std::size_t i = 0; i < recent.size(); ++i) {
+        const Sent& s = *recent[i];
+        const auto once = [&](const std::string& side, const std::string& copies) {
+          if (copies != "1")
+            throw CheckFailed(side + (copies == "0" ? " lost" : " holds " + copies + " copies of") + " message " + s.id +
+                              " (\"" + s.body + "\" from " + s.from + ") of " + conv);
+          ++deliveries_checked_;
+        };
+        once("the victim", i < victim_copies.size() ? victim_copies[i] : std::string("?"));
+        for (const auto& [side, c] : peers) once(side, std::to_string(stored_copies(*c->database(), conv, s.id)));
+      }
+    }
+  }
+  looked_upto_ = sent_.size();
+}
+
+}  // namespace velnor::crash

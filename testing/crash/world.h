@@ -1,0 +1,194 @@
+#pragma once
+// What the crash harness runs and checks: the protocol test server on loopback, the victim (a client in a
+// child process, on a profile folder that outlives each of its lives), two peers that are never killed,
+// guests that come and go in the group, the DM between the victim and the first peer and the channel of
+// the victim and both peers, and the ledger of every message sent.
+//
+// The checks after a restart (check()): every message the server delivered and every message a side sent
+// and answered with an id is stored exactly once on every side that belongs to its conversation; what the
+// victim sent without answering is stored at most once; no side showed a message as undecryptable; the
+// sides agree on the group's members, and a new message in each conversation reaches every side.
+//
+// Threading: one thread drives it all; the peers' cores run on threads of their own.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "testing/crash/victim_process.h"
+#include "testing/e2e/e2e_client.h"
+#include "testing/e2e/e2e_server.h"
+
+namespace velnor::crash {
+
+using namespace std::chrono_literals;
+
+/// A check that failed: what was wrong.
+struct CheckFailed : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+/// The victim died while the harness waited for its answer.
+struct VictimDied : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+/// One message sent: by whom, in which conversation, its unique body and, once answered, its id.
+struct Sent {
+  std::string conv;
+  std::string from;
+  std::string body;
+  std::string id;  // empty: its sender never answered (the victim died first)
+};
+
+/// A user who joins the channel for a while.
+struct Guest {
+  std::string user;
+  std::string device;
+  std::unique_ptr<e2e::E2eClient> client;
+  bool member = false;  // in the group as the peers last saw it
+  bool left = false;  // it left: what reaches it until its removal is committed is no concern of the checks
+};
+
+/// What one stored copy of a conversation holds: (id, body), oldest first.
+using History = std::vector<std::pair<std::string, std::string>>;
+
+struct WorldOptions {
+  std::filesystem::path program;  // this harness's program, run as the victim
+  std::filesystem::path folder;   // the run's own folder (the victim's profile, logs, backups)
+  test_server::RouterOptions router;
+};
+
+class World {
+ public:
+  explicit World(WorldOptions options);
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  /// Registers everyone and makes the DM and the channel; every side then reads each other.
+  void set_up();
+
+  // The victim.
+  /// Starts the victim on its profile; `arm` ("POINT:N") arms a crash point from the start, `as_user` has
+  /// it run as that user.
+  void start_victim(const std::string& arm = {}, std::optional<unsigned> as_user = std::nullopt);
+  /// Starts the victim and gives its answer: none when it started, else why it did not.
+  std::optional<std::string> try_start_victim(std::optional<unsigned> as_user, const std::string& arm = {});
+  const std::filesystem::path& victim_folder() const { return victim_dir_; }
+  VictimProcess& victim() { return victim_; }
+  const std::string& victim_device() const { return victim_device_; }
+  /// The victim's answer to `command`, pumping the others meanwhile. Throws VictimDied when it died first,
+  /// CheckFailed when it gave no answer in time.
+  Answer ask_victim(const std::string& command, std::chrono::milliseconds limit = 60s);
+  /// Posts a command to the victim without waiting; victim_idle() says when every posted one is answered.
+  int post_victim(const std::string& command);
+  /// Posts a send from the victim; its answer is collected by collect_victim_sends().
+  void post_victim_send(const std::string& conv);
+  /// The refusals the victim answered since the last call (a failed check when any is not expected).
+  std::vector<std::string> take_refusals();
+  /// Takes in the answers to the posted sends that have come.
+  void collect_victim_sends();
+  /// Whether every posted command of the victim is answered.
+  bool victim_idle();
+
+  // The peers and guests.
+  e2e::E2eClient& peer(int n) { return n == 1 ? *p1_ : *p2_; }
+  const std::string& peer_name(int n) const { return n == 1 ? p1_name_ : p2_name_; }
+  /// Sends one message from peer `n`; its body is unique.
+  void peer_send(int n, const std::string& conv);
+  /// A new guest, registered, not yet in the channel.
+  Guest& new_guest();
+  std::vector<Guest>& guests() { return guests_; }
+  /// A guest in the channel, if any.
+  Guest* member_guest();
+  /// `g` leaves the channel.
+  void guest_leaves(Guest& g);
+
+  /// Lets every peer and guest apply what has come; calls the tick hook.
+  void pump();
+  /// Called by pump(): the harness kills the victim on time from here.
+  std::function<void()> on_pump;
+
+  /// Pumps until `done` holds or `limit` passes; whether it came to hold.
+  bool until(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s);
+  /// Waits until the victim, the peers and the server are quiet: nothing queued on any stream, every
+  /// command answered. Throws VictimDied when the victim died meanwhile.
+  void converge(std::chrono::milliseconds limit = 60s);
+  /// The checks after a restart (see the header); throws CheckFailed. Sends a new message on every side.
+  /// The messages sent since the last check are looked up one by one; `full_look` reads every side's
+  /// whole history against the whole ledger.
+  void check(bool full_look);
+
+  const std::string& dm() const { return dm_; }
+  const std::string& channel() const { return ch_; }
+  test_server::Router& router() { return server_->router(); }
+  e2e::E2eServer& server() { return *server_; }
+  const std::filesystem::path& folder() const { return options_.folder; }
+  /// The victim's standard error of its lives so far.
+  std::filesystem::path victim_log() const { return options_.folder / "victim.log"; }
+  /// How many (message, side) pairs the checks confirmed, and the messages of the ledger.
+  std::uint64_t deliveries_checked() const { return deliveries_checked_; }
+  std::size_t messages() const { return sent_.size(); }
+  /// Messages shown as undecryptable anywhere (0 in a passing run).
+  std::uint64_t unreadable() const { return unreadable_; }
+  /// Messages a guest could not read because they belong to the group as it was before the guest joined:
+  /// the server routes a group's messages to a device from the commit that adds it, while a message
+  /// encrypted before that commit, or sent before the new member's Welcome came (the Welcome follows the
+  /// commit's merge, a window as long as the adder stays dead), cannot be read by it. A guest's reading of
+  /// what comes after is checked (check()).
+  std::uint64_t guest_unreadable() const { return guest_unreadable_; }
+  /// Each side's stored state of the channel's group and the server's epoch, for a failed check.
+  std::string channel_states();
+  /// The body the next message gets.
+  std::string next_body(const std::string& from);
+
+ private:
+  History victim_history(const std::string& conv);
+  static History peer_history(e2e::E2eClient& c, const std::string& conv);
+  std::vector<std::string> victim_members(const std::string& conv);
+  static std::vector<std::string> peer_members(e2e::E2eClient& c, const std::string& conv);
+  void count_peer_unreadable();
+  /// Lets a guest apply what has come, counting what it could not read (see guest_unreadable()).
+  void pump_guest(Guest& g);
+  void check_history(const std::string& side, const History& h, const std::string& conv);
+  void check_reaches(const std::string& conv, const std::string& from, const std::string& id,
+                     const std::vector<e2e::E2eClient*>& to);
+
+  WorldOptions options_;
+  std::unique_ptr<e2e::E2eServer> server_;
+  std::string p1_name_ = "peer1";
+  std::string p2_name_ = "peer2";
+  std::unique_ptr<e2e::E2eClient> p1_;
+  std::unique_ptr<e2e::E2eClient> p2_;
+  std::vector<Guest> guests_;
+  int guest_count_ = 0;
+  VictimProcess victim_;
+  std::filesystem::path victim_dir_;
+  std::string victim_key_;
+  std::string victim_device_;
+  std::string dm_;
+  std::string ch_;
+  std::vector<Sent> sent_;
+  std::map<int, std::size_t> posted_sends_;  // command number → entry of sent_
+  std::map<int, std::string> posted_;       // every posted command not yet answered
+  std::vector<std::string> refused_;        // posted commands the victim refused, with its answer
+  std::map<e2e::E2eClient*, std::size_t> events_seen_;
+
+  std::uint64_t body_count_ = 0;
+  std::size_t looked_upto_ = 0;  // the ledger's entries before it were looked up by an earlier check
+  std::uint64_t deliveries_checked_ = 0;
+  std::uint64_t unreadable_ = 0;
+  std::uint64_t guest_unreadable_ = 0;
+  std::size_t victim_unreadable_seen_ = 0;
+};
+
+}  // namespace velnor::crash

@@ -1,0 +1,16 @@
+#pragma once
+// Texts of the product's answers that the crash harness takes as the ordinary life of a group.
+
+#include <string_view>
+
+namespace velnor::crash {
+
+/// The engine's refusal to send while a proposal waits for its commit: a member that lost the race to
+/// commit another's leaving sends again once the winner's commit, already on its way, is applied.
+inline constexpr std::string_view kProposalsWaiting = "proposals waiting to be committed";
+/// A commit the server refused because another member's came first.
+inline constexpr std::string_view kConcurrentCommit = "concurrent commit";
+/// The display text's start of every failure of the server link.
+inline constexpr std::string_view kTransportError = "transport error";
+
+}  // namespace velnor::crash
