@@ -11,6 +11,7 @@
 #include "core/api/inbound.h"
 #include "core/api/inbound_sender.h"
 #include "core/api/local_state.h"
+#include "core/api/messaging.h"
 #include "core/api/self_group.h"
 #include "core/api/trust.h"
 #include "core/trust/trust_doc.h"
@@ -215,6 +216,8 @@ boost::asio::awaitable<CoreResult<void>> apply_commit(CoreState& state, const pr
     state.message_counters.undecryptable.fetch_add(1);
     co_return CoreResult<void>{};
   }
+  // Messages of ours the group would not seal while a proposal waited can go now.
+  co_await messaging::send_held(state, conv);
   const std::vector<std::string> after = members_of(state, conv);
   const std::string own_id = core_device_id(state).value_or(std::string());
   const std::optional<std::string> self_group = state.self_group_id.get();

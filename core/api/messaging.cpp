@@ -1,7 +1,10 @@
 #include "core/api/messaging.h"
 
+#include <algorithm>
+#include <deque>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include "base/crash_point.h"
 #include "core/api/engine_call.h"
@@ -206,33 +209,73 @@ boost::asio::awaitable<CoreResult<std::string>> send_text(CoreState& state, std:
   co_return sent;
 }
 
-boost::asio::awaitable<void> resend_unconfirmed(CoreState& state) {
+namespace {
+
+enum class Resent { kSent, kHeld, kForgotten, kLinkEnded };
+
+void set_held(CoreState& state, const std::string& tag, bool held) {
+  state.unconfirmed_sends.with([&](std::deque<UnconfirmedSend>& q) {
+    for (UnconfirmedSend& x : q)
+      if (x.client_tag == tag) x.held = held;
+  });
+}
+
+/// Seals `u` anew at its group's present epoch and sends it under its client tag. A group that will not
+/// seal it while this device is still a member (a proposal waits for its commit) holds it until its next
+/// commit; one this device is no longer in forgets it.
+boost::asio::awaitable<Resent> send_again(CoreState& state, const std::string& device_id, const UnconfirmedSend& u) {
+  const MlsBytes group = mls_bytes(u.conversation);
+  auto sealed = with_engine(state, [&](MlsEngine& engine) { return engine.encrypt(group, mls_bytes(u.content)); });
+  if (!sealed) {
+    auto member = with_engine(state, [&](MlsEngine& engine) { return engine.find_member(group, mls_bytes(device_id)); });
+    if (member && member->has_value()) {
+      set_held(state, u.client_tag, true);
+      co_return Resent::kHeld;
+    }
+    state.unconfirmed_sends.with([&](std::deque<UnconfirmedSend>& q) {
+      std::erase_if(q, [&](const UnconfirmedSend& x) { return x.client_tag == u.client_tag; });
+    });
+    co_return Resent::kForgotten;
+  }
+  set_held(state, u.client_tag, false);
+  PreparedSend send;
+  send.group_id = u.conversation;
+  send.device_id = device_id;
+  send.content_type = kApplicationContent;
+  send.message = std::move(*sealed);
+  send.client_tag = u.client_tag;
+  auto sent = co_await send_content_frame(state, std::move(send));
+  co_return sent ? Resent::kSent : Resent::kLinkEnded;
+}
+
+/// Sends again the waiting messages `pick` chooses, in send order; the first of a conversation held keeps
+/// the later ones of that conversation back, so that they keep their order.
+template <class Pick>
+boost::asio::awaitable<void> send_waiting(CoreState& state, Pick pick) {
   const std::optional<std::string> device_id = core_device_id(state);
   if (!device_id) co_return;
   const std::deque<UnconfirmedSend> waiting = state.unconfirmed_sends.get();
-  const auto forget = [&](const std::string& tag) {
-    state.unconfirmed_sends.with([&](std::deque<UnconfirmedSend>& q) {
-      std::erase_if(q, [&](const UnconfirmedSend& x) { return x.client_tag == tag; });
-    });
-  };
+  std::vector<std::string> held_back;
   for (const UnconfirmedSend& u : waiting) {
-    auto sealed = with_engine(state, [&](MlsEngine& engine) {
-      return engine.encrypt(mls_bytes(u.conversation), mls_bytes(u.content));
-    });
-    if (!sealed) {
-      // The group is gone (left, deleted) or cannot take it: it goes nowhere any more.
-      forget(u.client_tag);
+    if (!pick(u)) continue;
+    if (std::find(held_back.begin(), held_back.end(), u.conversation) != held_back.end()) {
+      set_held(state, u.client_tag, true);
       continue;
     }
-    PreparedSend send;
-    send.group_id = u.conversation;
-    send.device_id = *device_id;
-    send.content_type = kApplicationContent;
-    send.message = std::move(*sealed);
-    send.client_tag = u.client_tag;
-    auto sent = co_await send_content_frame(state, std::move(send));
-    if (!sent) co_return;  // the link ended again: the next reconnect sends the rest
+    const Resent r = co_await send_again(state, *device_id, u);
+    if (r == Resent::kLinkEnded) co_return;  // the next reconnect sends the rest
+    if (r == Resent::kHeld) held_back.push_back(u.conversation);
   }
+}
+
+}  // namespace
+
+boost::asio::awaitable<void> resend_unconfirmed(CoreState& state) {
+  co_await send_waiting(state, [](const UnconfirmedSend&) { return true; });
+}
+
+boost::asio::awaitable<void> send_held(CoreState& state, const std::string& conv) {
+  co_await send_waiting(state, [&](const UnconfirmedSend& u) { return u.held && u.conversation == conv; });
 }
 
 boost::asio::awaitable<CoreResult<std::string>> send_message(CoreState& state, std::string conv, std::string text) {

@@ -63,7 +63,13 @@ inline constexpr std::size_t kMaxUnconfirmedSends = 256;
 /// client tag. A receiver that has the message already passes the copy over (its content id, from the
 /// same device). Run by the reconnect once the link is greeted and the commits in flight resolved; a send
 /// that fails leaves the rest for the next reconnect, and a message waits until its confirmation comes.
+/// A message its group will not seal while this device is still a member (a proposal waits for its
+/// commit) is held, with the later ones of its conversation, until that group's next commit (send_held);
+/// one of a group this device is no longer in is given up.
 boost::asio::awaitable<void> resend_unconfirmed(CoreState& state);
+
+/// Sends the held messages of `conv` (resend_unconfirmed): called once a commit of that group is applied.
+boost::asio::awaitable<void> send_held(CoreState& state, const std::string& conv);
 
 /// `a` + `b` in signed 64 bits, held at the type's limits instead of wrapping.
 std::int64_t saturating_add(std::int64_t a, std::int64_t b) noexcept;

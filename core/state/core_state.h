@@ -174,6 +174,7 @@ struct UnconfirmedSend {
   std::string client_tag;
   std::string conversation;
   std::string content;  // the content's JSON text as sent
+  bool held = false;    // its group refused to seal it at the last try (a proposal waits): goes after its next commit
 };
 
 /// Message-backup bookkeeping.

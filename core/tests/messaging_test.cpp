@@ -256,6 +256,35 @@ TEST(ResendUnconfirmed, SendsAgainWhatTheServerNeverConfirmed) {
   EXPECT_EQ(fx.transport->sent_frames().size(), sent);
 }
 
+// A group that will not seal a message while this device is in it (a proposal waits for its commit) holds
+// it, and the later ones of that conversation, in order, until its next commit; a group this device left
+// gives them up.
+TEST(ResendUnconfirmed, AMessageItsGroupWillNotSealYetWaitsForTheNextCommit) {
+  SendFixture fx;
+  ASSERT_TRUE(run_op(messaging::send_message(*fx.state, "dm:1", "one")));
+  ASSERT_TRUE(run_op(messaging::send_message(*fx.state, "dm:1", "two")));
+  const std::string one = fx.mls(0)->client_tag;
+  const std::string two = fx.mls(1)->client_tag;
+  fx.engine->failures.emplace("encrypt", CoreError::crypto("the group has proposals waiting to be committed"));
+  run_op(messaging::resend_unconfirmed(*fx.state));
+  EXPECT_EQ(fx.transport->sent_frames().size(), 2u);
+
+  fx.engine->failures.clear();
+  run_op(messaging::send_held(*fx.state, "dm:1"));
+  ASSERT_EQ(fx.transport->sent_frames().size(), 4u);
+  EXPECT_EQ(fx.mls(2)->client_tag, one);
+  EXPECT_EQ(fx.mls(3)->client_tag, two);
+  run_op(messaging::send_held(*fx.state, "dm:1"));  // sent: no longer held
+  EXPECT_EQ(fx.transport->sent_frames().size(), 4u);
+
+  fx.engine->failures.emplace("encrypt", CoreError::crypto("group inactive"));
+  fx.engine->identities["dm:1"] = {"me-2"};  // this device was removed
+  run_op(messaging::resend_unconfirmed(*fx.state));
+  fx.engine->failures.clear();
+  run_op(messaging::resend_unconfirmed(*fx.state));
+  EXPECT_EQ(fx.transport->sent_frames().size(), 4u);
+}
+
 // However often the link ends, a message waits for its confirmation; only past kMaxUnconfirmedSends waiting
 // ones is the oldest given up, with one line.
 TEST(ResendUnconfirmed, KeepsAMessageThroughEveryReconnectAndAtMostTheCapOfThem) {

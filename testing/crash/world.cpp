@@ -334,7 +334,13 @@ void World::check(bool full_look) {
       auto o = g.client->call<commands::ListConversationOrder>();
       return o && std::find(o->begin(), o->end(), ch_) != o->end();
     };
-    if (!g.client->settle(order, 30s)) throw CheckFailed(g.user + " is in the group but was never welcomed");
+    if (g.client->settle(order, 30s)) continue;
+    if (!tolerate_lost_welcomes) throw CheckFailed(g.user + " is in the group but was never welcomed");
+    ++lost_welcomes_;
+    auto removed = p1_->call<commands::Offboard>(ch_, g.device);
+    if (!removed) throw CheckFailed(g.user + " was never welcomed, and peer1 cannot remove it: " + removed.error());
+    check(full_look);  // the group without it
+    return;
   }
 
   // A new message in each conversation from every side reaches every other side.
