@@ -51,7 +51,14 @@ boost::asio::awaitable<void> drop_in_flight(CoreState& state, const std::string&
   if (!deleted) core_diagnostic(state, "a settled commit's record could not be deleted: " + core_error_text(deleted.error()));
 }
 
-/// Sends the Welcome of a merged commit to the devices it added.
+/// The client tag a merged commit's Welcome goes under, the same at every sending of it (a resend after a
+/// restart included): the server's MessageSent for that tag is what ends the commit's record. Made of the
+/// commit's group and epoch, which the server already knows, so that no new record field is needed.
+std::string welcome_client_tag(const std::string& group, const CommitInFlight& commit) {
+  return std::string(kWelcomeTagPrefix) + std::to_string(commit.epoch) + ":" + group;
+}
+
+/// Sends the Welcome of a merged commit to the devices it added, under its own client tag.
 boost::asio::awaitable<CoreResult<void>> send_welcome(CoreState& state, const std::string& group,
                                                       const CommitInFlight& commit) {
   auto own_id = core_device_id(state);
@@ -63,20 +70,20 @@ boost::asio::awaitable<CoreResult<void>> send_welcome(CoreState& state, const st
   welcome.message = commit.welcome;
   welcome.recipient_devices = commit.added;
   welcome.added_devices = commit.added;
-  auto sent = co_await send_to_self_group(state, std::move(welcome));
+  welcome.client_tag = welcome_client_tag(group, commit);
+  welcome.ephemeral = false;
+  auto sent = co_await send_content_frame(state, std::move(welcome));
   co_return sent;
 }
 
-/// Sends the Welcome of a merged commit, then forgets the commit; one that cannot go stays in flight,
-/// merged, for the next reconnect or start.
+/// Sends the Welcome of a merged commit. The commit stays in flight, merged, whether or not the write
+/// went: a write to a link the server has already closed succeeds here, so only the server's MessageSent
+/// for the Welcome's tag (confirm_welcome) forgets it; until then the next reconnect or start sends the
+/// Welcome again.
 boost::asio::awaitable<CoreResult<void>> welcome_added(CoreState& state, const std::string& group, CommitInFlight commit) {
   auto sent = co_await send_welcome(state, group, commit);
-  if (!sent) {
-    keep_in_flight(state, group, std::move(commit));
-    co_return sent;
-  }
-  co_await drop_in_flight(state, group);
-  co_return CoreResult<void>{};
+  keep_in_flight(state, group, std::move(commit));
+  co_return sent;
 }
 
 /// Merges (`holds`) or drops the staged commit of `group`, and writes what is left of its record in the
@@ -199,7 +206,12 @@ boost::asio::awaitable<void> resolve_commits_in_flight(CoreState& state) {
   const TextMap<CommitInFlight> in_flight = state.commits_in_flight.get();
   for (const auto& [group, commit] : in_flight) {
     if (commit.merged) {
-      // Only its Welcome is still to go.
+      // Only its Welcome is still to go, unless the group is gone from this device meanwhile.
+      auto held = with_engine(state, [&](MlsEngine& engine) { return engine.epoch(mls_bytes(group)); });
+      if (!held) {
+        co_await drop_in_flight(state, group);
+        continue;
+      }
       auto taken = take_in_flight(state, group);
       if (!taken) continue;
       auto welcomed = co_await welcome_added(state, group, std::move(*taken));
@@ -237,6 +249,18 @@ boost::asio::awaitable<CoreResult<void>> load_commits_in_flight(CoreState& state
   if (!stored) co_return unexpected(std::move(stored).error());
   for (auto& [group, commit] : *stored) keep_in_flight(state, group, std::move(commit));
   co_return CoreResult<void>{};
+}
+
+boost::asio::awaitable<void> confirm_welcome(CoreState& state, const std::string& client_tag) {
+  if (!client_tag.starts_with(kWelcomeTagPrefix)) co_return;
+  const std::optional<std::string> group =
+      state.commits_in_flight.with([&](const TextMap<CommitInFlight>& map) -> std::optional<std::string> {
+        for (const auto& [g, commit] : map) {
+          if (commit.merged && welcome_client_tag(g, commit) == client_tag) return g;
+        }
+        return std::nullopt;
+      });
+  if (group) co_await drop_in_flight(state, *group);
 }
 
 boost::asio::awaitable<void> apply_late_verdict(CoreState& state, const proto::Payload& payload) {

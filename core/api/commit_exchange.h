@@ -9,8 +9,10 @@
 // its epoch while no other member's commit of that epoch has reached this device, it is the commit the
 // server already applied and is merged too; any other rejection drops it. A verdict that arrives after its
 // wait ended (the command was cancelled) settles the commit the same way when it is applied as a push. A
-// merged commit that added devices sends them their Welcome; a merged one whose Welcome could not go yet
-// stays recorded until it has.
+// merged commit that added devices sends them their Welcome under a client tag of its own and stays
+// recorded, merged, until the server's MessageSent for that tag says the Welcome reached it; every
+// reconnect or start before then sends the Welcome again (a device that already joined passes the copy
+// over).
 //
 // Threading: core actor thread.
 
@@ -58,6 +60,13 @@ boost::asio::awaitable<void> resolve_commits_in_flight(CoreState& state);
 /// Takes the commits in flight the store kept (a program that stopped with commits in flight) into the
 /// core state, for resolve_commits_in_flight.
 boost::asio::awaitable<CoreResult<void>> load_commits_in_flight(CoreState& state);
+
+/// The prefix of the client tag a merged commit's Welcome goes under; no other send uses it.
+inline constexpr std::string_view kWelcomeTagPrefix = "welcome:";
+
+/// A MessageSent's `client_tag`: when it is the tag of a merged commit's Welcome, the Welcome reached the
+/// server and the commit's record is forgotten, in memory and in the store. Any other tag changes nothing.
+boost::asio::awaitable<void> confirm_welcome(CoreState& state, const std::string& client_tag);
 
 /// A CommitAccepted or CommitRejected that no wait took: settles the commit in flight of its group, if
 /// any (an accepted one is merged, a rejected one dropped). Other payloads change nothing.

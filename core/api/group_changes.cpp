@@ -131,6 +131,11 @@ boost::asio::awaitable<void> record_device_changes(CoreState& state, const std::
 }  // namespace
 
 boost::asio::awaitable<CoreResult<void>> apply_welcome(CoreState& state, const proto::MlsMessage& message) {
+  // A copy of a Welcome already taken: its sender sends it again until the server confirms it had it.
+  if (!message.group_id.empty()) {
+    auto held = with_engine(state, [&](MlsEngine& engine) { return engine.epoch(mls_bytes(message.group_id)); });
+    if (held) co_return CoreResult<void>{};
+  }
   auto joined = with_engine(state, [&](MlsEngine& engine) { return engine.join_from_welcome(message.payload); });
   if (!joined) {
     state.message_counters.welcome_failed.fetch_add(1);

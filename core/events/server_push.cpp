@@ -191,6 +191,7 @@ boost::asio::awaitable<std::optional<CoreResult<Applied>>> apply_payload(CoreSta
     if (auto sent = awaited(state, m->client_tag)) {
       state.sent_queue.push(SentEntry{std::move(sent->conversation), std::move(sent->message_id), m->at_ms});
     }
+    co_await api::device::confirm_welcome(state, m->client_tag);
     co_return done();
   }
   if (auto* m = p.get_if<proto::DeliveryReceipt>()) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/api/request.h"
+#include "core/events/server_push.h"
 #include "core/tests/op_test_support.h"
 #include "proto/client_frame.h"
 #include "testing/core/core_fixture.h"
@@ -194,17 +195,21 @@ TEST(SendCommit, IsStoredInFlightUntilSettledAndARecordTheStoreRefusesSendsNothi
   EXPECT_EQ(fx.store->commits_in_flight, (std::map<std::string, CommitInFlight>{{"ch:1", recorded}}));
   EXPECT_EQ(fx.state->commits_in_flight.get().at("ch:1"), recorded);
 
-  // Accepted after the reconnect: merged, and the record goes once the Welcome is out.
+  // Accepted after the reconnect: merged, and the record goes once the server confirms the Welcome.
   fx.transport->on_reconnect({});
   ASSERT_TRUE(run_op(fx.transport->reconnect()));
   fx.transport->on_send({frame_of(proto::CommitAccepted{"ch:1", 5}, "dev-1", 1)});
   run_op(device::resolve_commits_in_flight(*fx.state));
-  EXPECT_TRUE(fx.store->commits_in_flight.empty());
-  EXPECT_TRUE(fx.state->commits_in_flight.get().empty());
   EXPECT_EQ(fx.engine->epochs["ch:1"], 5u);
   const auto* welcome = fx.sent_mls(fx.transport->sent_frames().size() - 1);
   ASSERT_NE(welcome, nullptr);
   EXPECT_EQ(welcome->content_type, 1);
+  CommitInFlight merged = recorded;
+  merged.merged = true;
+  EXPECT_EQ(fx.store->commits_in_flight, (std::map<std::string, CommitInFlight>{{"ch:1", merged}}));
+  ASSERT_TRUE(run_op(api::apply_server_event(*fx.state, frame_of(proto::MessageSent{"ch:1", welcome->client_tag, 9}))));
+  EXPECT_TRUE(fx.store->commits_in_flight.empty());
+  EXPECT_TRUE(fx.state->commits_in_flight.get().empty());
 
   // The record and the staging are one write: a record the store refuses leaves nothing staged or sent.
   fx.engine->calls.clear();
@@ -272,8 +277,53 @@ TEST(ResolveCommits, AMergedAddSendsItsWelcomeWhenTheLinkIsBack) {
   EXPECT_EQ(welcome->content_type, 1);
   EXPECT_EQ(welcome->recipient_devices, std::vector<std::string>{"d2"});
   EXPECT_EQ(welcome->payload, (Bytes{0x57}));
+  EXPECT_EQ(fx.engine->calls, std::vector<std::string>{"epoch"});  // nothing merged twice
+}
+
+// A Welcome written to a link the server had already closed goes nowhere, and its write still succeeds:
+// the merged add stays recorded until the server's MessageSent for the Welcome's own tag, and every
+// reconnect before then sends the Welcome again.
+TEST(ResolveCommits, AWelcomeTheLinkLostIsSentAgainAtTheReconnect) {
+  DeviceFixture fx;
+  fx.engine->epochs["ch:1"] = 4;
+  fx.transport->on_send({frame_of(proto::CommitAccepted{"ch:1", 5}, "dev-1", 1)});
+  auto added = run_op(device::send_commit(*fx.state, "ch:1", {0x43}, {"d2"}, {}, {0x57}));
+  ASSERT_TRUE(added && *added);
+  const CommitInFlight merged{4, {0x43}, {"d2"}, {}, {0x57}, true};
+  EXPECT_EQ(fx.store->commits_in_flight, (std::map<std::string, CommitInFlight>{{"ch:1", merged}}));
+  EXPECT_EQ(fx.state->commits_in_flight.get().at("ch:1"), merged);
+  ASSERT_EQ(fx.transport->sent_frames().size(), 2u);
+  const auto* first = fx.sent_mls(1);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->content_type, 1);
+  const std::string tag = first->client_tag;
+  EXPECT_FALSE(tag.empty());
+
+  fx.transport->on_reconnect({});
+  ASSERT_TRUE(run_op(fx.transport->reconnect()));
+  run_op(device::resolve_commits_in_flight(*fx.state));
+  ASSERT_EQ(fx.transport->sent_frames().size(), 3u);
+  const auto* again = fx.sent_mls(2);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->content_type, 1);
+  EXPECT_EQ(again->recipient_devices, std::vector<std::string>{"d2"});
+  EXPECT_EQ(again->payload, (Bytes{0x57}));
+  EXPECT_EQ(again->client_tag, tag);
+  EXPECT_EQ(fx.engine->epochs["ch:1"], 5u);  // merged once
+
+  // Only the Welcome's own tag ends the record, and its MessageSent queues no sent event.
+  auto confirm = [&](std::string t) {
+    ASSERT_TRUE(run_op(api::apply_server_event(*fx.state, frame_of(proto::MessageSent{"ch:1", std::move(t), 9}))));
+  };
+  confirm("tag:other");
+  EXPECT_EQ(fx.store->commits_in_flight.size(), 1u);
+  confirm(tag);
   EXPECT_TRUE(fx.store->commits_in_flight.empty());
-  EXPECT_TRUE(fx.engine->calls.empty());  // nothing merged twice
+  EXPECT_TRUE(fx.state->commits_in_flight.get().empty());
+  EXPECT_FALSE(fx.state->sent_queue.pop().has_value());
+  const std::size_t sent = fx.transport->sent_frames().size();
+  run_op(device::resolve_commits_in_flight(*fx.state));
+  EXPECT_EQ(fx.transport->sent_frames().size(), sent);
 }
 
 // An attestation of user u2's device d2 as the recording engine accepts it.

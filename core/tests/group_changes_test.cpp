@@ -70,6 +70,20 @@ TEST(Welcome, RefusedWelcomeCountsAndPublishesKeyPackagesWhateverThePublishGives
   EXPECT_EQ(std::count(fx.engine->calls.begin(), fx.engine->calls.end(), "new_key_package"), 5);
 }
 
+// Its sender sends a Welcome again until the server confirms it: a copy for a group already here is
+// passed over, neither joined nor counted as refused.
+TEST(Welcome, ACopyForAGroupAlreadyHeldIsPassedOver) {
+  GroupFixture fx;
+  fx.engine->epochs["dm:held"] = 3;
+  auto out = fx.process("dm:held", 1);
+  ASSERT_TRUE(out);
+  EXPECT_FALSE(*out);
+  EXPECT_EQ(fx.engine->calls, std::vector<std::string>{"epoch"});
+  EXPECT_EQ(core_metrics(*fx.state).welcome_failed, 0u);
+  EXPECT_TRUE(fx.store->conversations.empty());
+  EXPECT_TRUE(fx.transport->sent_frames().empty());
+}
+
 TEST(Welcome, OrdinaryGroupIsJoinedAndListed) {
   GroupFixture fx;
   fx.engine->joined_group = "dm:joined";

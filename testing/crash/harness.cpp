@@ -318,7 +318,6 @@ void Run::link_phase(int rounds) {
   if (!chosen) throw CheckFailed("no link fault is called " + options.link_only);
   const test_server::LinkFaults& faults = *chosen;
   last_kill = "none (the link phase)";
-  world.tolerate_lost_welcomes = !options.strict_welcomes;
   for (int round = 1; round <= rounds; ++round) {
     ++life;
     Plan plan = make_plan(rng, world, std::nullopt);
@@ -329,7 +328,6 @@ void Run::link_phase(int rounds) {
     world.router().set_link_faults({});
     world.check(round == rounds);
   }
-  world.tolerate_lost_welcomes = false;
   const test_server::LinkFaultCounts n = world.router().link_fault_counts();
   figures.link_rounds = rounds;
   figures.link = n;
@@ -343,7 +341,6 @@ std::string rerun_command(const HarnessOptions& options, int kills) {
   if (options.point) out += " --point " + std::string(crash_point_name(*options.point));
   if (!options.link_faults) out += " --no-link-faults";
   if (!options.link_only.empty()) out += " --link-only " + options.link_only;
-  if (options.strict_welcomes) out += " --strict-welcomes";
   if (!options.disk_faults) out += " --no-disk-faults";
   return out;
 }
@@ -364,10 +361,6 @@ void print_figures(const Figures& f, const World& world) {
                 f.link_rounds, static_cast<unsigned long long>(f.link.cut), static_cast<unsigned long long>(f.link.ended),
                 static_cast<unsigned long long>(f.link.verdicts_dropped),
                 static_cast<unsigned long long>(f.link.duplicated), static_cast<unsigned long long>(f.link.reordered));
-    if (world.lost_welcomes() > 0)
-      std::printf("crash harness: %llu Welcomes lost with the link (a fault not mended yet: each guest left unwelcomed "
-                  "was removed; --strict-welcomes fails on it)\n",
-                  static_cast<unsigned long long>(world.lost_welcomes()));
   }
   for (const std::string& line : f.disk) std::printf("crash harness: %s\n", line.c_str());
 }

@@ -26,8 +26,6 @@ struct HarnessOptions {
   /// When set, the link phase makes only this fault ("cut", "end", "verdict", "duplicate", "reorder"),
   /// and makes it often.
   std::string link_only;
-  /// A guest the link phase left unwelcomed fails the run (World::tolerate_lost_welcomes).
-  bool strict_welcomes = false;
   /// Run the full-disk and read-only phases.
   bool disk_faults = true;
   /// A folder of the run's own; a new temporary one when empty.

@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::string_view kUsage =
     "usage: velnor-crash-harness [--seed S] [--kills N] [--point P] [--link-only F] [--no-link-faults]\n"
-    "                            [--strict-welcomes] [--no-disk-faults] [--folder DIR] [--verbose]\n"
+    "                            [--no-disk-faults] [--folder DIR] [--verbose]\n"
     "  --seed S          the generator's seed (default 1): the same seed runs the same lives\n"
     "  --kills N         kills before the run ends (default 200)\n"
     "  --point P         every life dies at crash point P (inbound_decrypted, inbound_applied, inbound_committed,\n"
@@ -24,8 +24,6 @@ constexpr std::string_view kUsage =
     "  --no-link-faults  leaves out the phase where the server breaks the link\n"
     "  --link-only F     that phase makes only fault F, often: cut (a frame cut in its middle), end (the link\n"
     "                    ends after a frame), verdict (a commit's verdict lost), duplicate, reorder\n"
-    "  --strict-welcomes a guest whose Welcome the link lost fails the run (by default the link phase\n"
-    "                    counts it and has a peer remove it)\n"
     "  --no-disk-faults  leaves out the full-disk and read-only phases\n"
     "  --folder DIR      the run's folder, kept (default: a new temporary one, removed after a pass)\n"
     "  --verbose         one line per life on standard error\n";
@@ -57,8 +55,6 @@ int main(int argc, char** argv) {
       options.link_only = argv[++i];
     } else if (a == "--no-link-faults") {
       options.link_faults = false;
-    } else if (a == "--strict-welcomes") {
-      options.strict_welcomes = true;
     } else if (a == "--no-disk-faults") {
       options.disk_faults = false;
     } else if (a == "--folder" && has_value) {

@@ -335,12 +335,7 @@ void World::check(bool full_look) {
       return o && std::find(o->begin(), o->end(), ch_) != o->end();
     };
     if (g.client->settle(order, 30s)) continue;
-    if (!tolerate_lost_welcomes) throw CheckFailed(g.user + " is in the group but was never welcomed");
-    ++lost_welcomes_;
-    auto removed = p1_->call<commands::Offboard>(ch_, g.device);
-    if (!removed) throw CheckFailed(g.user + " was never welcomed, and peer1 cannot remove it: " + removed.error());
-    check(full_look);  // the group without it
-    return;
+    throw CheckFailed(g.user + " is in the group but was never welcomed");
   }
 
   // A new message in each conversation from every side reaches every other side.

@@ -146,13 +146,6 @@ class World {
   /// commit's merge, a window as long as the adder stays dead), cannot be read by it. A guest's reading of
   /// what comes after is checked (check()).
   std::uint64_t guest_unreadable() const { return guest_unreadable_; }
-  /// A guest added while the link broke that never got its Welcome: a Welcome has no answer of its own, so
-  /// one written to a link the server had already closed is lost unseen, and the added device stays a
-  /// member that never joined (a fault not mended yet). While this holds (the link phase, unless
-  /// --strict-welcomes) check() counts such a guest, has the first peer remove it and goes on; otherwise
-  /// it fails.
-  bool tolerate_lost_welcomes = false;
-  std::uint64_t lost_welcomes() const { return lost_welcomes_; }
   /// Each side's stored state of the channel's group and the server's epoch, for a failed check.
   std::string channel_states();
   /// The body the next message gets.
@@ -195,7 +188,6 @@ class World {
   std::uint64_t deliveries_checked_ = 0;
   std::uint64_t unreadable_ = 0;
   std::uint64_t guest_unreadable_ = 0;
-  std::uint64_t lost_welcomes_ = 0;
   std::size_t victim_unreadable_seen_ = 0;
 };
 

@@ -101,6 +101,7 @@ void handle(Exchange& ex, const proto::MlsMessage& m) {
     for (const std::string& d : m.recipient_devices) {
       if (group.members.contains(d) && d != sender->id) ex.push(d, out);
     }
+    ex.push(sender->id, proto::MessageSent{.conv = m.group_id, .client_tag = m.client_tag, .at_ms = now});
     return;
   }
   fan_out(ex, group.members, out, sender->id);

@@ -115,9 +115,11 @@ TEST(RouterGroups, OnlyMembersSendAndWelcomesReachOnlyTheirRecipients) {
   expect_reply<proto::CommitAccepted>(*a);
   auto welcome = mls("ch:1", 1, "welcome");
   welcome.recipient_devices = {b->device_id, c->device_id};  // carol was not added: she gets nothing
+  welcome.client_tag = "welcome-tag";
   a->send(welcome);
   EXPECT_EQ(expect_push<proto::MlsMessage>(*b).content_type, 1);
   expect_quiet(*c);
+  EXPECT_EQ(expect_push<proto::MessageSent>(*a).client_tag, "welcome-tag");  // the sender hears it went
 
   c->send(mls("ch:1", 4, "intruder"));
   EXPECT_EQ(expect_reply<proto::RequestRejected>(*c).reason, "not a member");

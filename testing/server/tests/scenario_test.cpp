@@ -55,6 +55,7 @@ class Scenario : public ::testing::TestWithParam<DoorKind> {
     EXPECT_EQ(got.content_type, kWelcome);
     EXPECT_EQ(got.payload, bytes_of("welcome for bob"));
     EXPECT_EQ(got.sender_device, alice->device_id);
+    EXPECT_EQ(expect_push<proto::MessageSent>(*alice).conv, kGroup);  // Alice hears the Welcome went
   }
 
   proto::MlsMessage text(std::string body, std::string tag) {
