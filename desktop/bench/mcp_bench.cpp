@@ -140,7 +140,8 @@ struct DmWorld {
     auto dm_id = alice->call<commands::OpenDm>(std::string("bob"), std::string());
     if (!dm_id) fail("open dm: " + dm_id.error());
     dm = *dm_id;
-    open_send_gate();
+    if (std::string why; !alice->open_send_gate(dm, &why, std::chrono::seconds(120)))
+      fail("the send gate stayed closed: " + why);
     append_history(*alice, dm, history);
     drainer = std::thread([this] {
       while (!stop.load()) {
@@ -155,23 +156,6 @@ struct DmWorld {
     if (drainer.joinable()) drainer.join();
   }
 
-  void open_send_gate() {
-    const auto end = Clock::now() + std::chrono::seconds(120);
-    while (Clock::now() < end) {
-      auto gate = alice->call<commands::SendGate>(dm);
-      if (!gate) fail("send gate: " + gate.error());
-      if (gate->clear) return;
-      const bool waiting = std::any_of(gate->attention.begin(), gate->attention.end(),
-                                       [](const MemberTrust& row) { return row.user_id.empty(); });
-      if (waiting) {
-        drain_alice();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      } else if (auto acked = alice->call<commands::AcknowledgeSend>(dm); !acked) {
-        fail("acknowledge: " + acked.error());
-      }
-    }
-    fail("the send gate stayed closed");
-  }
   /// The frames the server sent alice meanwhile (the acknowledgements of her sends), taken.
   void drain_alice() {
     for (;;) {
