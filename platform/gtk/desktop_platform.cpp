@@ -17,6 +17,7 @@ PlatformResult<std::unique_ptr<DesktopLinuxPlatform>> DesktopLinuxPlatform::open
 DesktopLinuxPlatform::DesktopLinuxPlatform(AppInfo info, std::vector<std::string> args,
                                            const std::filesystem::path& program, std::vector<std::string> schemes)
     : lifecycle(args),
+      windows(requested_automation(args, info.product_name, info.version)),
       notifier(info.product_name),
       autostart(info.identifier, info.product_name, program),
       folders(info.identifier),

@@ -79,6 +79,20 @@ std::optional<json::Value> invoke_arguments(const std::optional<std::string>& te
   return std::move(*value);
 }
 
+// One part of a version "1.2.3-pre+build": its leading digits, 0 where there are none.
+guint64 version_part(const std::string& version, std::size_t index) {
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < index; ++i) {
+    at = version.find('.', at);
+    if (at == std::string::npos) return 0;
+    ++at;
+  }
+  guint64 value = 0;
+  for (; at < version.size() && version[at] >= '0' && version[at] <= '9' && value < 65535; ++at)
+    value = value * 10 + static_cast<guint64>(version[at] - '0');
+  return std::min<guint64>(value, 65535);
+}
+
 // GTK sizes are whole logical pixels.
 gint logical_pixels(double size) { return static_cast<gint>(size + 0.5); }
 
@@ -135,8 +149,8 @@ void WebkitWindow::build(WebKitWebContext* context, const WindowSpec& spec) {
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeHandlerName, nullptr);
   const std::string signal = std::string("script-message-with-reply-received::") + kBridgeHandlerName;
   g_signal_connect(content, signal.c_str(), G_CALLBACK(on_script_message), this);
-  view_ = WEBKIT_WEB_VIEW(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
+                                       "is-controlled-by-automation", owner_.automated() ? TRUE : FALSE, nullptr));
   g_object_unref(content);  // the view holds it
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
@@ -316,13 +330,47 @@ gboolean WebkitWindow::on_focus_out(GtkWidget*, GdkEvent*, gpointer data) {
   return FALSE;
 }
 
+// ---- Automation
+
+std::optional<WebkitAutomation> requested_automation(const std::vector<std::string>& args, std::string name,
+                                                      std::string version) {
+  if (std::find(args.begin() + std::min<std::size_t>(1, args.size()), args.end(), kAutomationArg) == args.end())
+    return std::nullopt;
+  return WebkitAutomation{std::move(name), std::move(version)};
+}
+
+void WebkitWindows::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  auto* self = static_cast<WebkitWindows*>(data);
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, self->automation_->name.c_str());
+  const std::string& version = self->automation_->version;
+  webkit_application_info_set_version(info, version_part(version, 0), version_part(version, 1),
+                                      version_part(version, 2));
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_view), self);
+}
+
+WebKitWebView* WebkitWindows::on_automation_view(WebKitAutomationSession*, gpointer data) {
+  auto* self = static_cast<WebkitWindows*>(data);
+  std::lock_guard lock(self->mutex_);
+  for (const auto& w : self->windows_)
+    if (w->view()) return w->view();
+  return nullptr;
+}
+
 // ---- WebkitWindows
 
-WebkitWindows::WebkitWindows() : context_(webkit_web_context_new()) {
+WebkitWindows::WebkitWindows(std::optional<WebkitAutomation> automation)
+    : automation_(std::move(automation)), context_(webkit_web_context_new()) {
   webkit_web_context_register_uri_scheme(context_, std::string(kBundleScheme).c_str(), serve_bundle, nullptr,
                                          nullptr);
   webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context_),
                                                          std::string(kBundleScheme).c_str());
+  if (automation_) {
+    webkit_web_context_set_automation_allowed(context_, TRUE);
+    g_signal_connect(context_, "automation-started", G_CALLBACK(on_automation_started), this);
+  }
 }
 
 WebkitWindows::~WebkitWindows() {
@@ -338,6 +386,8 @@ WebkitWindows::~WebkitWindows() {
     for (const auto& w : windows)
       if (w->view()) (void)w->close();
   });
+  // One web context of the process may allow automation: this one lets go of it before it goes.
+  if (automation_) webkit_web_context_set_automation_allowed(context_, FALSE);
   g_object_unref(context_);
 }
 

@@ -15,12 +15,18 @@
 // ignored: windows of their own are the program's pop-outs, opened by its commands with create().
 //
 // A window has no taskbar overlay on this desktop; set_overlay_icon succeeds and draws nothing.
+//
+// Automation (WebDriver through WebKitWebDriver) is off unless the layer is built with a WebkitAutomation:
+// then the web context allows it, every webview is created controlled by automation, and a session that
+// asks for a browsing context gets the first window's webview (the program's main window, which is its
+// first), with the page it has loaded. A user's run never allows it.
 
 #include <webkit2/webkit2.h>
 
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +39,20 @@ namespace velnor::platform::gtk {
 inline constexpr const char* kBridgeHandlerName = "velnor";
 inline constexpr std::string_view kWindowClosedText = "the window is closed";
 inline constexpr std::string_view kBadInvokeText = "the invoke carries no command name or no JSON arguments";
+
+/// The program argument that starts it for WebDriver; nothing else allows automation.
+inline constexpr std::string_view kAutomationArg = "--automation";
+
+/// What a WebDriver session is told of the application it drives.
+struct WebkitAutomation {
+  std::string name;     // "Velnor"
+  std::string version;  // "1.2.3"; parts that are not numbers count as 0
+};
+
+/// The automation that `args` (the process's, program path first) ask for: some only when one of them,
+/// after the program path, is exactly kAutomationArg.
+std::optional<WebkitAutomation> requested_automation(const std::vector<std::string>& args, std::string name,
+                                                      std::string version);
 
 class WebkitWindows;
 
@@ -82,8 +102,8 @@ class WebkitWindow final : public Window, public std::enable_shared_from_this<We
 
 class WebkitWindows final : public Windows, public EventSink {
  public:
-  /// Main thread only, after open_display().
-  WebkitWindows();
+  /// Main thread only, after open_display(). Without `automation` no WebDriver session can start.
+  explicit WebkitWindows(std::optional<WebkitAutomation> automation = std::nullopt);
   ~WebkitWindows() override;
   WebkitWindows(const WebkitWindows&) = delete;
   WebkitWindows& operator=(const WebkitWindows&) = delete;
@@ -102,7 +122,14 @@ class WebkitWindows final : public Windows, public EventSink {
   void invoke(Invoke invoke);
   void forget(const WebkitWindow& window);
 
+  /// Whether webviews are created controlled by automation.
+  bool automated() const { return automation_.has_value(); }
+
  private:
+  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession*, gpointer);
+  static WebKitWebView* on_automation_view(WebKitAutomationSession*, gpointer);
+
+  const std::optional<WebkitAutomation> automation_;
   WebKitWebContext* context_;
   std::mutex mutex_;
   std::vector<std::shared_ptr<WebkitWindow>> windows_;

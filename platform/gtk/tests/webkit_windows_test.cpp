@@ -272,5 +272,41 @@ TEST_F(WebkitWindowsTest, TheInnerSizeNeverFallsBelowTheMinimum) {
   }
 }
 
+TEST(WebkitAutomationRequest, OnlyTheExactFlagAfterTheProgramPathAsksForIt) {
+  const std::pair<std::vector<std::string>, bool> cases[] = {
+      {{"velnor-desktop"}, false},
+      {{"velnor-desktop", "--automation"}, true},
+      {{"velnor-desktop", "velnor://open", "--automation"}, true},
+      {{"--automation"}, false},  // the program path itself
+      {{"velnor-desktop", "--automation=1"}, false},
+      {{"velnor-desktop", "--Automation"}, false},
+      {{}, false},
+  };
+  for (const auto& [args, asked] : cases) {
+    const auto automation = requested_automation(args, "Velnor", "1.2.3");
+    EXPECT_EQ(automation.has_value(), asked) << ::testing::PrintToString(args);
+    if (automation) {
+      EXPECT_EQ(automation->name, "Velnor");
+    }
+  }
+}
+
+TEST_F(WebkitWindowsTest, OnlyAnAutomatedLayerLetsWebDriverDriveItsViews) {
+  auto window = open("main", "index.html");
+  ASSERT_TRUE(window);
+  EXPECT_FALSE(webkit_web_view_is_controlled_by_automation(window->view()));
+  EXPECT_FALSE(webkit_web_context_is_automation_allowed(webkit_web_view_get_context(window->view())));
+  window.reset();
+  windows_.reset();
+
+  windows_.emplace(WebkitAutomation{"Velnor", "1.2.3"});
+  window = open("main", "index.html");
+  ASSERT_TRUE(window);
+  EXPECT_TRUE(webkit_web_view_is_controlled_by_automation(window->view()));
+  EXPECT_TRUE(webkit_web_context_is_automation_allowed(webkit_web_view_get_context(window->view())));
+  // The bundle is served to an automated view as to any other.
+  EXPECT_EQ(run_script(window->view(), "return document.querySelector('h1').textContent;"), "\"Velnor\"");
+}
+
 }  // namespace
 }  // namespace velnor::platform::gtk
