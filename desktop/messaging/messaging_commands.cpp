@@ -30,6 +30,12 @@ constexpr json::Field<c::SendAction> kSendActionArgs[] = {
 constexpr json::Field<c::ListMessages> kMessagesArgs[] = {
     arg<&c::ListMessages::conv>("conv"),
 };
+// The window's page of a stored conversation: the visible messages before a position (0: the newest).
+constexpr json::Field<c::MessagePage> kMessagePageArgs[] = {
+    arg<&c::MessagePage::conv>("conv"),
+    arg<&c::MessagePage::before>("before"),
+    arg<&c::MessagePage::limit>("limit"),
+};
 constexpr json::Field<c::EditMessage> kEditArgs[] = {
     arg<&c::EditMessage::conv>("conv"),
     arg<&c::EditMessage::target>("target"),
@@ -77,6 +83,7 @@ constexpr shell::CommandRow kMessagingRows[] = {
     core_command<kSendReplyArgs>("send_reply"),
     core_command<kSendActionArgs>("send_action"),
     core_command<kMessagesArgs, &message_list_json>("messages"),
+    core_command<kMessagePageArgs, &visible_page_json>("message_page"),
     core_command<kEditArgs>("edit"),
     core_command<kReactArgs>("react"),
     core_command<kDeleteMessageArgs>("delete_message"),

@@ -79,6 +79,7 @@ TEST(MessageHistoryCommands, SendTheirFieldsAndAnswerTheirViews) {
       R"("expireTimerMs":0,"decorations":null,"poll":null,"note":null,"artifact":null,"imported":null,)"
       R"("body":"👍","sentAt":-1,"unverified":false})";
   const auto messages = fields<&c::ListMessages::conv>();
+  const auto page = fields<&c::MessagePage::conv, &c::MessagePage::before, &c::MessagePage::limit>();
   const auto edit = fields<&c::EditMessage::conv, &c::EditMessage::target, &c::EditMessage::new_body>();
   const auto react = fields<&c::React::conv, &c::React::target, &c::React::emoji, &c::React::remove>();
   const auto erase = fields<&c::DeleteMessage::conv, &c::DeleteMessage::target>();
@@ -89,6 +90,17 @@ TEST(MessageHistoryCommands, SendTheirFieldsAndAnswerTheirViews) {
       {"messages", R"({"conv":""})", fails("storage error: disk I/O error"),
        {false, "storage error: disk I/O error"}, messages, R"([""])"},
       {"messages", R"({"conv":"dm:1"})", drops(), {false, kDropped}, messages, R"(["dm:1"])"},
+      {"message_page", R"({"conv":"dm:1","before":0,"limit":50})", answers(VisiblePage{}),
+       {true, R"({"messages":[],"hasMore":false,"oldestPosition":0})"}, page, R"(["dm:1",0,50])"},
+      {"message_page", R"({"conv":"dm:1","before":41,"limit":2})", answers(VisiblePage{{plain}, true, 17}),
+       {true, R"({"messages":[)" + plain_view + R"(],"hasMore":true,"oldestPosition":17})"}, page,
+       R"(["dm:1",41,2])"},
+      {"message_page", R"({"conv":"dm:1","before":-1,"limit":2})", nullptr,
+       {false, "invalid args `before` for command `message_page`: invalid value: integer `-1`, expected u64"}},
+      {"message_page", R"({"conv":"dm:1","limit":2})", nullptr,
+       {false, "command message_page missing required key before"}},
+      {"message_page", R"({"conv":"dm:1","before":0,"limit":2})", fails("storage error: disk I/O error"),
+       {false, "storage error: disk I/O error"}, page, R"(["dm:1",0,2])"},
       {"edit", R"({"conv":"dm:1","target":"msg:1","newBody":"hi!"})", answers(kMsgId), {true, kMsgAnswer}, edit,
        R"(["dm:1","msg:1","hi!"])"},
       {"edit", R"({"conv":"dm:1","newBody":"hi!"})", nullptr, {false, "command edit missing required key target"}},

@@ -33,6 +33,8 @@ constexpr std::string_view kSwitchesOnTheBlockingPool[] = {
 // What the program's own page (platform/gtk/bundle/) asks beside the interface's commands: the profile's
 // state while it opens, which none of the interface's commands answers.
 constexpr std::string_view kOwnPageCommands[] = {"profile_state"};
+// And the stored conversation's page by page, which the interface's commands give only whole.
+constexpr std::string_view kOwnPageCoreCommands[] = {"message_page"};
 
 // The commands that run off the main thread, as tasks of the command runtime or jobs of the blocking pool.
 constexpr std::string_view kOffTheMainThread[] = {
@@ -109,8 +111,10 @@ TEST(ProgramCommands, TheTableHoldsEveryCommandOfTheInterfaceWhereItRuns) {
   expect_rows(kOwnPageCommands, [](shell::Runs r) { return r == shell::Runs::Main; });
   expect_rows(kSwitchesOnTheBlockingPool, [](shell::Runs r) { return r == shell::Runs::Blocking; });
   expect_rows(kOffTheMainThread, [](shell::Runs r) { return r != shell::Runs::Main; });
+  expect_rows(kOwnPageCoreCommands, [](shell::Runs r) { return r != shell::Runs::Main; });
   EXPECT_EQ(table->size(), std::size(kOnTheMainThread) + std::size(kSwitchesOnTheBlockingPool) +
-                               std::size(kOffTheMainThread) + std::size(kOwnPageCommands));
+                               std::size(kOffTheMainThread) + std::size(kOwnPageCommands) +
+                               std::size(kOwnPageCoreCommands));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/events/core_event.h"
+#include "core/records/message_page_records.h"
 #include "core/wire_message.h"
 #include "native/commands/reply_records.h"
 #include "proto/messages.h"
@@ -15,6 +16,10 @@ namespace velnor::desktop {
 
 /// `messages`: the stored messages, in the core's order, as an array of message views ([] for none).
 std::string message_list_json(std::vector<WireMessage>&& messages);
+
+/// `message_page`: the page of visible messages as {"messages": [message views, oldest first], "hasMore",
+/// "oldestPosition"}; "oldestPosition" is the `before` of the next older page, 0 when there is none.
+std::string visible_page_json(VisiblePage&& page);
 
 /// `list_user_presence`: one member per user the entries name, the user id as its key and its
 /// PresenceView as its value; a later entry for the same user replaces an earlier one ({} for none).

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "platform/gtk/bundle_files.h"
 #include "platform/gtk/gtk_dialogs.h"
@@ -38,6 +39,49 @@ TEST(Bundle, ServesTheIndexAndEveryFileItNames) {
   EXPECT_EQ(named, 3);
   for (const char* missing : {"/missing.js", "/index.html/", "index.html", "/../index.html", "//index.html"})
     EXPECT_FALSE(bundle_file(missing)) << missing;
+}
+
+// The path a module's import specifier names, from the importing file's path ("/screens/a.js" importing
+// "../lib/b.js" names "/lib/b.js").
+std::string resolved(std::string_view from, std::string_view specifier) {
+  std::string base(from.substr(0, from.rfind('/')));
+  while (specifier.starts_with("../")) {
+    base = base.substr(0, base.rfind('/'));
+    specifier.remove_prefix(3);
+  }
+  if (specifier.starts_with("./")) specifier.remove_prefix(2);
+  return base + "/" + std::string(specifier);
+}
+
+TEST(Bundle, EveryModuleImportsOnlyFilesOfTheBundle) {
+  int imports = 0;
+  for (const BundleEntry& entry : bundle_entries()) {
+    if (!entry.path.ends_with(".js")) continue;
+    const std::string text(reinterpret_cast<const char*>(entry.bytes), entry.size);
+    for (auto at = text.find(" from \""); at != std::string::npos; at = text.find(" from \"", at + 1), ++imports) {
+      const auto start = at + 7;
+      const std::string specifier = text.substr(start, text.find('"', start) - start);
+      EXPECT_TRUE(specifier.starts_with("./") || specifier.starts_with("../")) << entry.path << ": " << specifier;
+      EXPECT_TRUE(bundle_file(resolved(entry.path, specifier))) << entry.path << ": " << specifier;
+    }
+  }
+  EXPECT_GT(imports, 10);
+}
+
+// Texts from outside (bodies, names, file names, error texts) reach the page's elements only as text: no
+// file of the bundle parses markup, writes the document or evaluates text as script.
+TEST(Bundle, NoFileParsesMarkupOrEvaluatesText) {
+  for (const BundleEntry& entry : bundle_entries()) {
+    const std::string text(reinterpret_cast<const char*>(entry.bytes), entry.size);
+    for (const char* unsafe : {"innerHTML", "outerHTML", "insertAdjacentHTML", "document.write", "eval(",
+                               "new Function", "DOMParser", "createContextualFragment", "setTimeout(\"",
+                               "javascript:"})
+      EXPECT_EQ(text.find(unsafe), std::string::npos) << entry.path << " holds " << unsafe;
+    if (entry.path.ends_with(".html")) {
+      for (const char* inline_code : {"<script>", " on", "style="})
+        EXPECT_EQ(text.find(inline_code), std::string::npos) << entry.path << " holds " << inline_code;
+    }
+  }
 }
 
 TEST(PixbufImage, KeepsPixelsBothWaysAndRefusesInconsistentImages) {

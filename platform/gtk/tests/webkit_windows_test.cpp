@@ -74,9 +74,11 @@ bool uniform(const RgbaImage& image) {
 TEST_F(WebkitWindowsTest, ShowsTheEmbeddedPageAndItsPictureIsNotEmpty) {
   auto window = open("main", "index.html");
   ASSERT_TRUE(window);
-  EXPECT_EQ(run_script(window->view(), "return document.querySelector('h1').textContent;"), "\"Velnor\"");
-  // The page has queried the program (no command is known here) and drawn its rows.
-  ASSERT_TRUE(pump_until([&] { return run_script(window->view(), "return document.querySelectorAll('dt').length;") != "0"; }));
+  // The page's modules have run: with no command known here the profile's state cannot be read, and the
+  // page shows its diagnostics view with the rows of what it asked.
+  ASSERT_TRUE(pump_until([&] {
+    return run_script(window->view(), "return document.querySelectorAll('[aria-label=\"Profile state\"] dt').length;") != "0";
+  }));
   std::optional<PlatformResult<RgbaImage>> picture;
   window->snapshot([&](PlatformResult<RgbaImage> image) { picture = std::move(image); });
   ASSERT_TRUE(pump_until([&] { return picture.has_value(); }, 20000));
@@ -139,8 +141,10 @@ TEST_F(WebkitWindowsTest, ForeignPagesAreRefusedBeforeTheHandler) {
 TEST_F(WebkitWindowsTest, BundleResponsesCarryTheContentPolicyAndUnknownFilesFail) {
   auto window = open("main", "index.html");
   ASSERT_TRUE(window);
-  EXPECT_EQ(run_script(window->view(), "return (await fetch('state.css')).headers.get('content-security-policy');"),
+  EXPECT_EQ(run_script(window->view(), "return (await fetch('app.css')).headers.get('content-security-policy');"),
             json::to_json(json::Value(std::string(kBundleContentPolicy))));
+  EXPECT_EQ(run_script(window->view(), "return (await fetch('lib/dom.js')).headers.get('content-type');"),
+            "\"text/javascript\"");
   EXPECT_EQ(run_script(window->view(), "try { await fetch('missing.js'); return 'found'; } catch (e) { return 'failed'; }"),
             "\"failed\"");
   EXPECT_EQ(run_script(window->view(),

@@ -1,0 +1,27 @@
+// Modal dialogs: a <dialog> named by its title, closed with Escape or its Close button; focus goes to its
+// first field and back where it was when it closes.
+import { el, button } from "./dom.js";
+
+/// Opens a dialog titled `title` holding `content` (elements); answers {node, close}.
+export function openDialog(title, ...content) {
+  const returnFocus = document.activeElement;
+  const node = el("dialog", { class: "dialog", attrs: { "aria-label": title } },
+                  el("h2", { text: title }), ...content);
+  const close = () => {
+    if (node.open) node.close();
+    node.remove();
+    if (returnFocus && returnFocus.isConnected) returnFocus.focus();
+  };
+  node.append(el("div", { class: "dialog-actions" }, button("Close", close)));
+  node.addEventListener("cancel", (e) => { e.preventDefault(); close(); });
+  document.body.append(node);
+  node.showModal();
+  const first = node.querySelector("input, textarea, select, button");
+  if (first) first.focus();
+  return { node, close };
+}
+
+/// A labelled field: a <label> holding its text and `input`.
+export function field(label, input) {
+  return el("label", { class: "field" }, el("span", { text: label }), input);
+}

@@ -1,0 +1,134 @@
+// The conversation list: direct messages, group DMs, channels and open channels, each with its unread
+// count and last message, archived ones apart; and the ways to start one: a DM with a user found by
+// search, a new channel, an open channel browsed and joined.
+import { el, button, replace } from "../lib/dom.js";
+import { call, errorRegion, attempt } from "../lib/calls.js";
+import { openDialog, field } from "../lib/dialog.js";
+import { session, onSession, titleOf, activeWorkspace, learnName, noteConversation,
+         refreshConversations } from "../lib/session.js";
+import { onUnread, unreadOf, lastMessageOf } from "../lib/unread.js";
+import { userSearch } from "./user_search.js";
+
+// What each kind of conversation is called in the list, by its id's prefix.
+const kKindLabels = { dm: "Direct message", gdm: "Group", ch: "Channel", open: "Open channel", udm: "Unsecured DM",
+                      me: "Notes to self" };
+const kindLabel = (conv) => kKindLabels[conv.split(":")[0]] || "";
+
+/// The words a conversation's last message is shown by in the list.
+function preview(message) {
+  if (!message) return "";
+  if (message.attachment) return "Attachment";
+  return (message.body || "").split("\n")[0].slice(0, 80);
+}
+
+/// The list; `onOpen(convId)` opens a conversation, `selected()` names the one on screen.
+export function conversationList({ onOpen, selected }) {
+  const errors = errorRegion();
+  const list = el("ul", { class: "conversations", attrs: { role: "list", "aria-label": "Conversations" } });
+  const archivedList = el("ul", { class: "conversations", attrs: { role: "list", "aria-label": "Archived conversations" } });
+  const archived = el("details", { class: "archived", hidden: true }, el("summary", { text: "Archived" }), archivedList);
+
+  function entry(conv) {
+    const unread = unreadOf(conv);
+    const title = titleOf(conv);
+    const name = unread ? `${title}, ${unread} unread` : title;
+    const current = selected() === conv;
+    return el("li", {},
+              el("button", { type: "button", class: current ? "conversation current" : "conversation",
+                             attrs: { "aria-label": name, "aria-current": current ? "true" : null,
+                                      "data-conversation": conv },
+                             on: { click: () => onOpen(conv) } },
+                 el("span", { class: "title", text: title }),
+                 el("span", { class: "kind", text: kindLabel(conv) }),
+                 unread ? el("span", { class: "badge", text: String(unread), attrs: { "aria-hidden": "true" } }) : null,
+                 el("span", { class: "last", text: preview(lastMessageOf(conv)) })));
+  }
+
+  function render() {
+    const focused = document.activeElement && document.activeElement.dataset
+      ? document.activeElement.dataset.conversation : undefined;
+    const ids = session.order.filter((id) => !id.startsWith("self:"));
+    const isArchived = (id) => session.metas.get(id) && session.metas.get(id).archived;
+    replace(list, ...ids.filter((id) => !isArchived(id)).map(entry));
+    const old = ids.filter(isArchived);
+    archived.hidden = old.length === 0;
+    replace(archivedList, ...old.map(entry));
+    if (!ids.length) list.append(el("li", { class: "empty", text: "No conversations yet." }));
+    if (focused) {
+      const again = view.querySelector(`[data-conversation="${CSS.escape(focused)}"]`);
+      if (again) again.focus();
+    }
+  }
+
+  const view = el("section", { class: "sidebar", attrs: { role: "region", "aria-label": "Conversation list" } },
+                  el("div", { class: "sidebar-actions" },
+                     button("New direct message", () => newDirectMessage(onOpen)),
+                     button("New channel", () => newChannel(onOpen)),
+                     button("Browse open channels", () => browseOpenChannels(onOpen))),
+                  errors.node, list, archived);
+  onSession(render);
+  onUnread(render);
+  render();
+  return { node: view, render };
+}
+
+function newDirectMessage(onOpen) {
+  const errors = errorRegion();
+  const dialog = openDialog("New direct message", userSearch(errors, async (user) => {
+    const conv = await attempt(errors, async () => {
+      learnName(user.userId, user.displayName);
+      return call("open_dm", { peer: user.userId, workspaceId: await activeWorkspace() }, "opening the conversation");
+    });
+    if (conv === undefined) return;
+    dialog.close();
+    noteConversation(conv);
+    onOpen(conv);
+    refreshConversations().catch((e) => console.error(`conversations: ${e}`));
+  }), errors.node);
+}
+
+function newChannel(onOpen) {
+  const errors = errorRegion();
+  const name = el("input", { type: "text", attrs: { "aria-label": "Channel name" } });
+  const create = async (e) => {
+    if (e) e.preventDefault();
+    if (!name.value.trim()) {
+      errors.show("Enter the channel's name.");
+      return;
+    }
+    const conv = await attempt(errors, async () =>
+      call("create_channel", { name: name.value.trim(), workspaceId: await activeWorkspace() }, "creating the channel"));
+    if (conv === undefined) return;
+    dialog.close();
+    noteConversation(conv);
+    await refreshConversations().catch((error) => console.error(`conversations: ${error}`));
+    onOpen(conv);
+  };
+  const dialog = openDialog("New channel",
+                            el("form", { on: { submit: create } }, field("Channel name", name),
+                               el("button", { type: "submit", text: "Create" })),
+                            errors.node);
+}
+
+async function browseOpenChannels(onOpen) {
+  const errors = errorRegion();
+  const list = el("ul", { class: "choices", attrs: { role: "list", "aria-label": "Open channels" } },
+                  el("li", { text: "Loading…" }));
+  const dialog = openDialog("Browse open channels", list, errors.node);
+  const channels = await attempt(errors, () => call("list_open_channels", {}, "listing the open channels"));
+  if (channels === undefined) {
+    replace(list);
+    return;
+  }
+  replace(list, ...channels.map((c) => el("li", {},
+    button(c.name || c.id, async () => {
+      const joined = await attempt(errors, () => call("join_open", { conv: c.id }, "joining the channel"));
+      if (joined === undefined) return;
+      dialog.close();
+      noteConversation(c.id);
+      await refreshConversations().catch((e) => console.error(`conversations: ${e}`));
+      onOpen(c.id);
+    }, { name: `Join ${c.name || c.id}` }),
+    c.topic ? el("span", { class: "topic", text: c.topic }) : null)));
+  if (!channels.length) list.append(el("li", { text: "No open channels." }));
+}

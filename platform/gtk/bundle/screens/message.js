@@ -1,0 +1,117 @@
+// One message of the timeline as an article named "Message from <sender>", carrying data-message-id. Its
+// record is a MessageView (a page's) or the "message" UiEvent (a live one): the same camelCase keys. The
+// core has already applied edits and deletions to the records it gives; the page shows what it is given.
+import { el, button, linkedText } from "../lib/dom.js";
+import { nameOf, session } from "../lib/session.js";
+
+/// The reactions offered by the React button.
+export const kQuickReactions = ["👍", "❤️", "😂", "🎉", "😮", "😢"];
+
+/// The sender's name and, when the record has the mark, the visible word "unverified" with what it means.
+export function senderLabel(record) {
+  const name = nameOf(record.senderUser);
+  return el("span", { class: "sender" }, el("span", { class: "sender-name", text: name }),
+            record.unverified ? el("span", { class: "unverified", text: "unverified",
+                                             title: "No attested device of this user vouches for this message: only the server names the sender." })
+                              : null);
+}
+
+/// The attachment a record carries, read from its JSON text; null when it has none or it does not read.
+export function attachmentOf(record) {
+  if (!record.attachment) return null;
+  try {
+    const a = JSON.parse(record.attachment);
+    return a && typeof a === "object" ? a : null;
+  } catch {
+    return null;
+  }
+}
+
+function time(sentAt) {
+  const at = new Date(sentAt);
+  return el("time", { dateTime: at.toISOString(), text: at.toLocaleTimeString([], { hour: "2-digit", minute: "2-digit" }),
+                      title: at.toLocaleString() });
+}
+
+/// The article of `record`. `state` says how it stands: {pending, failed (error text), deleted, edited,
+/// reactions: [{emoji, count, mine}], replyQuote (record or null)}; `actions` are the handlers {reply,
+/// react, edit, remove, toggleReaction, open, save, retry, openUrl}.
+export function messageArticle(record, state, actions) {
+  const own = record.senderUser === session.selfUser;
+  const undecryptable = record.undecryptable || (record.id || "").startsWith("undec:");
+  const article = el("article", { class: own ? "message own" : "message",
+                                  attrs: { role: "article", "aria-label": `Message from ${nameOf(record.senderUser)}`,
+                                           "data-message-id": record.id, tabindex: "-1" } });
+  const header = el("header", {}, senderLabel(record), " ", time(record.sentAt),
+                    state.edited ? el("span", { class: "edited", text: " (edited)" }) : null,
+                    record.forwardedFrom ? el("span", { class: "forwarded", text: " forwarded" }) : null);
+  article.append(header);
+  if (state.replyQuote !== undefined) {
+    const quoted = state.replyQuote;
+    article.append(el("blockquote", { class: "reply-quote" },
+                      quoted ? [`Reply to ${nameOf(quoted.senderUser)}: `, (quoted.body || "").slice(0, 120)]
+                             : "Reply to an earlier message"));
+  }
+  if (state.deleted) {
+    article.append(el("p", { class: "deleted", text: "This message was deleted" }));
+    return article;
+  }
+  if (undecryptable) {
+    article.append(el("p", { class: "undecryptable", text: "This message could not be decrypted" }));
+  } else if (record.body) {
+    article.append(el("p", { class: record.isAction ? "body action" : "body" },
+                      record.isAction ? `${nameOf(record.senderUser)} ` : null, linkedText(record.body, actions.openUrl)));
+  }
+  const attachment = attachmentOf(record);
+  if (attachment) {
+    const name = String(attachment.name || "attachment");
+    const size = Number(attachment.size) > 0 ? ` (${formatSize(Number(attachment.size))})` : "";
+    const inline = typeof attachment.dataB64 === "string";
+    article.append(el("div", { class: "attachment" }, el("span", { class: "file-name", text: name + size }),
+                      inline ? button("Open", () => actions.open(record, attachment), { name: `Open ${name}` }) : null,
+                      inline ? button("Save", () => actions.save(record, attachment), { name: `Save ${name}` }) : null,
+                      inline ? null : el("span", { class: "note", text: " kept in the server's file store, which this window does not reach" })));
+  }
+  if (record.linkPreview) {
+    try {
+      const preview = JSON.parse(record.linkPreview);
+      if (preview && (preview.title || preview.url)) {
+        article.append(el("div", { class: "link-preview" }, el("strong", { text: String(preview.title || "") }),
+                          preview.description ? el("p", { text: String(preview.description) }) : null,
+                          preview.url ? el("span", {}, linkedText(String(preview.url), actions.openUrl)) : null));
+      }
+    } catch {
+      // A preview that does not read is not shown.
+    }
+  }
+  if (state.reactions && state.reactions.length) {
+    article.append(el("div", { class: "reactions", attrs: { role: "group", "aria-label": "Reactions" } },
+                      state.reactions.map((r) => el("button", { type: "button", class: r.mine ? "reaction mine" : "reaction",
+                                                                 text: `${r.emoji} ${r.count}`,
+                                                                 attrs: { "aria-pressed": r.mine ? "true" : "false" },
+                                                                 on: { click: () => actions.toggleReaction(record, r) } }))));
+  }
+  if (state.pending) article.append(el("p", { class: "delivery", text: "Sending…" }));
+  if (state.failed) {
+    article.append(el("div", { class: "delivery failed" }, el("span", { text: `Not sent: ${state.failed}` }), " ",
+                      button("Send again", () => actions.retry(record))));
+  }
+  if (state.notDelivered) {
+    article.append(el("div", { class: "delivery failed" }, el("span", { text: "Not delivered" }), " ",
+                      button("Send again", () => actions.retry(record), { name: "Send again as new" })));
+  }
+  if (!state.pending && !state.failed && !undecryptable) {
+    article.append(el("div", { class: "message-actions" },
+                      button("Reply", () => actions.reply(record)),
+                      button("React", () => actions.react(record, article)),
+                      own && !attachment ? button("Edit", () => actions.edit(record)) : null,
+                      own ? button("Delete", () => actions.remove(record)) : null));
+  }
+  return article;
+}
+
+export function formatSize(bytes) {
+  if (bytes < 1024) return `${bytes} B`;
+  if (bytes < 1024 * 1024) return `${(bytes / 1024).toFixed(1)} KiB`;
+  return `${(bytes / 1024 / 1024).toFixed(1)} MiB`;
+}

@@ -1,0 +1,140 @@
+// Settings: the MCP server (switch, port, the token shown and regenerated), display name, own devices,
+// notification levels, message backup, startup. Each section reads its state when the screen opens and
+// shows every failure in words.
+import { el, button, replace } from "../lib/dom.js";
+import { call, errorRegion, attempt } from "../lib/calls.js";
+import { field } from "../lib/dialog.js";
+import { session, nameOf } from "../lib/session.js";
+
+function section(title, ...content) {
+  return el("section", { class: "settings-section", attrs: { "aria-label": title } }, el("h3", { text: title }), ...content);
+}
+
+function mcpSection() {
+  const errors = errorRegion();
+  const enabled = el("input", { type: "checkbox", attrs: { "aria-label": "MCP server" } });
+  const port = el("input", { type: "number", min: 1024, max: 65535, attrs: { "aria-label": "Port", role: "spinbutton" } });
+  const token = el("code", { class: "token", attrs: { "aria-label": "MCP token", role: "textbox", "aria-readonly": "true" } });
+  const state = el("p", { class: "note" });
+  function show(status) {
+    enabled.checked = !!status.enabled;
+    port.value = status.port;
+    token.textContent = status.token || "(none)";
+    state.textContent = status.running ? `Running on 127.0.0.1:${status.boundPort || status.port}` :
+      status.error ? `Not running: ${status.error}` : "Not running";
+  }
+  async function load() {
+    const status = await attempt(errors, () => call("mcp_status", {}, "reading the MCP server's state"));
+    if (status) show(status);
+  }
+  async function apply() {
+    const wanted = Number(port.value);
+    if (!Number.isInteger(wanted) || wanted < 1024 || wanted > 65535) {
+      errors.show("The port is a whole number from 1024 to 65535.");
+      return;
+    }
+    const status = await attempt(errors, () => call("mcp_configure", { enabled: enabled.checked, port: wanted },
+                                                    "configuring the MCP server"));
+    if (status !== undefined) await load();
+  }
+  enabled.addEventListener("change", apply);
+  port.addEventListener("change", apply);
+  load();
+  return section("MCP server",
+                 el("label", { class: "field" }, enabled, el("span", { text: "MCP server" })),
+                 field("Port", port),
+                 el("div", { class: "field" }, el("span", { text: "Token" }), token),
+                 button("Regenerate token", async () => {
+                   const done = await attempt(errors, () => call("mcp_regenerate_token", {}, "making a new token"));
+                   if (done !== undefined) await load();
+                 }),
+                 state, errors.node);
+}
+
+function profileSection() {
+  const errors = errorRegion();
+  const name = el("input", { type: "text", value: nameOf(session.selfUser), attrs: { "aria-label": "Display name" } });
+  const fingerprint = el("code", { class: "fingerprint", attrs: { "aria-label": "Your fingerprint" } });
+  attempt(null, () => call("fingerprint")).then((fp) => { if (fp) fingerprint.textContent = fp; });
+  return section("Display name",
+                 el("form", { on: { submit: async (e) => {
+                   e.preventDefault();
+                   const done = await attempt(errors, () => call("set_display_name", { displayName: name.value.trim() },
+                                                                 "changing the display name"));
+                   if (done !== undefined) session.names.set(session.selfUser, name.value.trim());
+                 } } }, field("Display name", name), el("button", { type: "submit", text: "Save display name" })),
+                 el("div", { class: "field" }, el("span", { text: "Your fingerprint" }), fingerprint),
+                 errors.node);
+}
+
+function devicesSection() {
+  const errors = errorRegion();
+  const list = el("ul", { attrs: { role: "list", "aria-label": "Devices" } });
+  async function load() {
+    const devices = await attempt(errors, () => call("list_my_devices", {}, "listing your devices"));
+    if (!devices) return;
+    replace(list, ...devices.map((d) => el("li", {},
+      el("span", { text: `${d.name || d.deviceId}${d.current ? " (this device)" : ""}${d.approved ? "" : " — not approved"}` }), " ",
+      d.current ? null : button("Remove", async () => {
+        const done = await attempt(errors, () => call("remove_device", { deviceId: d.deviceId }, "removing the device"));
+        if (done !== undefined) load();
+      }, { name: `Remove ${d.name || d.deviceId}` }))));
+  }
+  load();
+  return section("Devices", list, errors.node);
+}
+
+function notificationsSection() {
+  const errors = errorRegion();
+  const level = el("select", { attrs: { "aria-label": "Notify me of" } },
+                   el("option", { value: "all", text: "All messages" }),
+                   el("option", { value: "mentions", text: "Mentions only" }),
+                   el("option", { value: "none", text: "Nothing" }));
+  level.addEventListener("change", () => attempt(errors, () => call("set_default_level", { level: level.value },
+                                                                     "changing notifications")));
+  return section("Notifications", field("Notify me of", level), errors.node);
+}
+
+function backupSection() {
+  const errors = errorRegion();
+  const enabled = el("input", { type: "checkbox", attrs: { "aria-label": "Message backup" } });
+  const status = el("p", { class: "note" });
+  attempt(null, () => call("is_message_backup_enabled")).then((on) => { enabled.checked = !!on; });
+  enabled.addEventListener("change", () => attempt(errors, () => call("set_message_backup", { enabled: enabled.checked },
+                                                                       "changing the message backup")));
+  return section("Backup",
+                 el("label", { class: "field" }, enabled, el("span", { text: "Message backup" })),
+                 button("Export a backup of this profile", async () => {
+                   const done = await attempt(errors, () => call("export_backup", {}, "exporting the backup"));
+                   if (done) status.textContent = `Backup written to ${done.path}. Keep its code: ${done.code}`;
+                 }),
+                 status, errors.node);
+}
+
+function startupSection() {
+  const errors = errorRegion();
+  const mode = el("select", { attrs: { "aria-label": "At start" } },
+                  el("option", { value: "window", text: "Open the window" }),
+                  el("option", { value: "tray", text: "Stay in the tray" }));
+  const autostart = el("input", { type: "checkbox", attrs: { "aria-label": "Start with the session" } });
+  let current = {};
+  attempt(errors, () => call("startup_settings")).then((s) => {
+    if (!s) return;
+    current = s;
+    if (s.mode) mode.value = s.mode;
+    autostart.checked = !!s.autostart;
+  });
+  const save = () => attempt(errors, () => call("set_startup_settings",
+                                                { settings: { ...current, mode: mode.value, autostart: autostart.checked } },
+                                                "saving the startup settings"));
+  mode.addEventListener("change", save);
+  autostart.addEventListener("change", save);
+  return section("Startup", field("At start", mode),
+                 el("label", { class: "field" }, autostart, el("span", { text: "Start with the session" })), errors.node);
+}
+
+export function settingsView() {
+  return el("section", { class: "settings", attrs: { role: "region", "aria-label": "Settings" } },
+            el("h2", { text: "Settings" }), mcpSection(), profileSection(), devicesSection(), notificationsSection(),
+            backupSection(), startupSection());
+}
