@@ -309,7 +309,7 @@ TEST_F(WebkitWindowsTest, OnlyAnAutomatedLayerLetsWebDriverDriveItsViews) {
   EXPECT_TRUE(webkit_web_view_is_controlled_by_automation(window->view()));
   EXPECT_TRUE(webkit_web_context_is_automation_allowed(webkit_web_view_get_context(window->view())));
   // The bundle is served to an automated view as to any other.
-  EXPECT_EQ(run_script(window->view(), "return document.querySelector('h1').textContent;"), "\"Velnor\"");
+  EXPECT_EQ(run_script(window->view(), "return document.title;"), "\"Velnor\"");
 }
 
 }  // namespace
