@@ -78,7 +78,7 @@ function showMain() {
                  button("Diagnostics", () => showScreen(diagnosticsView())));
   const approvals = approvalsView();
   const body = el("div", { class: "main" }, list.node, content);
-  replace(root, nav, approvals, body);
+  replace(root, nav, approvals, accountBanners, body);
 
   function closeConversation() {
     if (openConversation) openConversation.view.close();
@@ -114,6 +114,25 @@ function showMain() {
 const main = { open: null };
 
 // ---- live changes the whole window follows
+// A new device's first identity, taken on the word of the device that handed it over: shown with the
+// fingerprint it took, for the person to compare with the one an existing device shows.
+const accountBanners = el("div", { class: "banners account" });
+onUiEvent("trust", async (t) => {
+  if (t.action !== "identity_adopted") return;
+  let fingerprint = "";
+  try {
+    fingerprint = await call("fingerprint", {}, "reading the fingerprint");
+  } catch (error) {
+    fingerprint = `(not readable: ${error})`;
+  }
+  const banner = el("div", { class: "banner", attrs: { role: "alert" } },
+                    el("span", { text: "This device took the account's identity on another device's word. Its fingerprint is " }),
+                    el("code", { class: "fingerprint", text: String(fingerprint) }),
+                    el("span", { text: ". Compare it with the one an existing device shows in Settings; if they differ, remove this device." }),
+                    " ", button("Dismiss", () => banner.remove()));
+  accountBanners.append(banner);
+});
+
 onUiEvent("message", (m) => {
   if (!mainShown) return;
   if (!session.metas.has(m.conversation) && !session.order.includes(m.conversation)) {

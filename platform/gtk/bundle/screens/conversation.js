@@ -69,13 +69,20 @@ export function conversationView(conv, { onGone } = {}) {
     toggleReaction: (record, r) => react(record, r.emoji, !!r.mine),
     open: (record, attachment) => openAttachment(attachment),
     save: (record, attachment) => saveAttachment(attachment),
-    retry: (record) => { forget(record.id); send(record.body, record.replyTo); },
+    retry: (record) => {
+      // A failed send is sent again in its place; a message given up stays, and a new one is sent.
+      if (stateOf(record.id).failed) forget(record.id);
+      send(record.body, record.replyTo, record.attachment);
+    },
     openUrl: (url) => attempt(errors, () => call("open_url", { url }, "opening the link")),
   };
   function articleOf(id) {
     const record = records.get(id);
     const state = { ...stateOf(id) };
-    if (record.replyTo) state.replyQuote = records.get(record.replyTo) || null;
+    if (record.replyTo) {
+      const quoted = records.get(record.replyTo);
+      state.replyQuote = quoted && stateOf(quoted.id).deleted ? { ...quoted, body: "This message was deleted" } : quoted || null;
+    }
     return messageArticle(record, state, actions);
   }
   function render(keepAnchor) {
@@ -213,6 +220,11 @@ export function conversationView(conv, { onGone } = {}) {
     const seen = newestOwn ? [...readers].filter(([, at]) => at >= newestOwn.sentAt).map(([u]) => nameOf(u)) : [];
     receipts.textContent = seen.length ? `Seen by ${seen.join(", ")}` : "";
   }));
+  unsubscribers.push(onUiEvent("notDelivered", (n) => {
+    if (n.conversation !== conv || !records.has(n.messageId)) return;
+    stateOf(n.messageId).notDelivered = n.reason || "not delivered";
+    rerender(n.messageId);
+  }));
   unsubscribers.push(onUiEvent("deleted", (d) => {
     if (d.conversation === conv && onGone) onGone();
   }));
@@ -319,6 +331,11 @@ export function conversationView(conv, { onGone } = {}) {
     e.preventDefault();
     for (const file of e.dataTransfer.files) sendFile(file);
   });
+
+  // The window coming back to the front reads what arrived while it was behind.
+  const onFocus = () => { if (isAtBottom()) read(); };
+  window.addEventListener("focus", onFocus);
+  unsubscribers.push(() => window.removeEventListener("focus", onFocus));
 
   loadNewest();
   return {

@@ -7,6 +7,13 @@ import { nameOf, session } from "../lib/session.js";
 /// The reactions offered by the React button.
 export const kQuickReactions = ["👍", "❤️", "😂", "🎉", "😮", "😢"];
 
+/// Why a message was given up, in words, by the reason its "notDelivered" event names.
+const kNotDeliveredReasons = {
+  members_changed: "the conversation's members changed before it reached them",
+  send_gate: "a member it was written for is no longer trusted",
+  not_a_member: "this device is no longer in the conversation",
+};
+
 /// The sender's name and, when the record has the mark, the visible word "unverified" with what it means.
 export function senderLabel(record) {
   const name = nameOf(record.senderUser);
@@ -97,7 +104,8 @@ export function messageArticle(record, state, actions) {
                       button("Send again", () => actions.retry(record))));
   }
   if (state.notDelivered) {
-    article.append(el("div", { class: "delivery failed" }, el("span", { text: "Not delivered" }), " ",
+    const why = kNotDeliveredReasons[state.notDelivered];
+    article.append(el("div", { class: "delivery failed" }, el("span", { text: why ? `Not delivered: ${why}` : "Not delivered" }), " ",
                       button("Send again", () => actions.retry(record), { name: "Send again as new" })));
   }
   if (!state.pending && !state.failed && !undecryptable) {

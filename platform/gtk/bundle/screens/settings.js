@@ -20,8 +20,8 @@ function mcpSection() {
     enabled.checked = !!status.enabled;
     port.value = status.port;
     token.textContent = status.token || "(none)";
-    state.textContent = status.running ? `Running on 127.0.0.1:${status.boundPort || status.port}` :
-      status.error ? `Not running: ${status.error}` : "Not running";
+    state.textContent = status.running ? `Running on 127.0.0.1:${status.port}` :
+      status.lastError ? `Not running: ${status.lastError}` : "Not running";
   }
   async function load() {
     const status = await attempt(errors, () => call("mcp_status", {}, "reading the MCP server's state"));
@@ -89,7 +89,15 @@ function notificationsSection() {
   const level = el("select", { attrs: { "aria-label": "Notify me of" } },
                    el("option", { value: "all", text: "All messages" }),
                    el("option", { value: "mentions", text: "Mentions only" }),
-                   el("option", { value: "none", text: "Nothing" }));
+                   el("option", { value: "nothing", text: "Nothing" }));
+  attempt(null, () => call("export_user_settings")).then((doc) => {
+    try {
+      const stored = JSON.parse(doc).default_level;
+      if (stored && typeof stored.value === "string") level.value = stored.value;
+    } catch {
+      // The document's level stays unshown; the choice still works.
+    }
+  });
   level.addEventListener("change", () => attempt(errors, () => call("set_default_level", { level: level.value },
                                                                      "changing notifications")));
   return section("Notifications", field("Notify me of", level), errors.node);
@@ -100,7 +108,7 @@ function backupSection() {
   const enabled = el("input", { type: "checkbox", attrs: { "aria-label": "Message backup" } });
   const status = el("p", { class: "note" });
   attempt(null, () => call("is_message_backup_enabled")).then((on) => { enabled.checked = !!on; });
-  enabled.addEventListener("change", () => attempt(errors, () => call("set_message_backup", { enabled: enabled.checked },
+  enabled.addEventListener("change", () => attempt(errors, () => call("set_message_backup", { on: enabled.checked },
                                                                        "changing the message backup")));
   return section("Backup",
                  el("label", { class: "field" }, enabled, el("span", { text: "Message backup" })),
@@ -117,15 +125,13 @@ function startupSection() {
                   el("option", { value: "window", text: "Open the window" }),
                   el("option", { value: "tray", text: "Stay in the tray" }));
   const autostart = el("input", { type: "checkbox", attrs: { "aria-label": "Start with the session" } });
-  let current = {};
   attempt(errors, () => call("startup_settings")).then((s) => {
     if (!s) return;
-    current = s;
     if (s.mode) mode.value = s.mode;
-    autostart.checked = !!s.autostart;
+    autostart.checked = !!s.isEnabled;
+    autostart.disabled = s.isSupported === false;
   });
-  const save = () => attempt(errors, () => call("set_startup_settings",
-                                                { settings: { ...current, mode: mode.value, autostart: autostart.checked } },
+  const save = () => attempt(errors, () => call("set_startup_settings", { enabled: autostart.checked, mode: mode.value },
                                                 "saving the startup settings"));
   mode.addEventListener("change", save);
   autostart.addEventListener("change", save);

@@ -12,7 +12,6 @@ import { nameOf, session } from "../lib/session.js";
 const kIdentityNotices = {
   identity_changed: (name) => `${name}'s identity key changed. Compare fingerprints before you trust new messages.`,
   identity_conflict: (name) => `${name}'s devices do not agree on one identity. Compare fingerprints and remove a device you do not know.`,
-  identity_adopted: () => "This device took the account's identity on another device's word. Compare the fingerprint in Settings with the one an existing device shows.",
 };
 
 export function trustPanel(conv, errors) {
