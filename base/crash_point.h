@@ -19,8 +19,8 @@ enum class CrashPoint : std::uint8_t {
   kInboundDecrypted,   // an application message decrypted, its ratchet written into the frame's batch
   kInboundApplied,     // a frame's work done (message stored, commit applied), its position not yet written
   kInboundCommitted,   // a frame's changes and position committed, its acknowledgement not yet sent
-  kOutgoingSealed,     // an outgoing message encrypted and its ratchet stored, not yet sent
-  kOutgoingSent,       // an outgoing message sent, not yet stored in the sender's own history
+  kOutgoingSealed,     // an outgoing message encrypted, its ratchet, copy and waiting record committed, not yet sent
+  kOutgoingSent,       // an outgoing message sent, not yet answered to its caller
   kCommitStaged,       // a commit made and its next epoch staged, not yet recorded as in flight
   kCommitRecorded,     // a commit staged and recorded as in flight, not yet sent
   kCommitVerdict,      // the server's verdict on a commit of ours read, not yet acted on

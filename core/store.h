@@ -83,6 +83,22 @@ struct CommitInFlight {
   friend bool operator==(const CommitInFlight&, const CommitInFlight&) = default;
 };
 
+/// A Secure message of this device written to the server whose MessageSent has not come yet
+/// (core/api/messaging.h): what it takes to send it again, and to whom it may go. Stored in the transaction
+/// that stores the sender's copy of the message, before its frame goes out, and removed in the one that
+/// applies its MessageSent, so that a program that stops meanwhile sends it again when it starts.
+struct WaitingSend {
+  std::string client_tag;                  // "tag:…", the same at every sending
+  std::string conversation;
+  std::string message_id;
+  std::string content;                     // the WireContent JSON as first sealed (it holds the text)
+  std::uint64_t epoch = 0;                 // the group's epoch at the first sealing
+  std::vector<std::string> members;        // the group's member devices at the first sealing
+  std::optional<std::int64_t> expire_at;   // the sender's copy's expiry, when it has one
+
+  friend bool operator==(const WaitingSend&, const WaitingSend&) = default;
+};
+
 /// A stored message removed by an expiry sweep.
 struct ExpiredMessage {
   std::string conv;
@@ -239,6 +255,18 @@ class CoreStore {
   virtual StoreOp<std::vector<std::pair<std::string, CommitInFlight>>> list_commits_in_flight() = 0;
   /// Removes the group's commit in flight; none stored is success.
   virtual StoreOp<void> delete_commit_in_flight(const std::string& group) = 0;
+
+  // Messages waiting for the server's confirmation, by client tag (WaitingSend).
+  /// Adds one after those stored; a tag stored already is replaced in place.
+  virtual StoreOp<void> put_waiting_send(const WaitingSend& send) = 0;
+  /// Every waiting message, in the order they were first put.
+  virtual StoreOp<std::vector<WaitingSend>> list_waiting_sends() = 0;
+  /// Removes the waiting message of `client_tag`; none stored is success.
+  virtual StoreOp<void> delete_waiting_send(const std::string& client_tag) = 0;
+  /// Takes back a send whose frame never left: the waiting message of `client_tag` and the stored records
+  /// of `conv` with id `message_id`, in one transaction.
+  virtual StoreOp<void> withdraw_send(const std::string& conv, const std::string& message_id,
+                                      const std::string& client_tag) = 0;
 };
 
 /// The write batch of one piece of work: opened when made, rolled back when it goes out of scope

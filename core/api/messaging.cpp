@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <limits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "core/api/trust.h"
 #include "core/content/wire_content.h"
 #include "core/ids.h"
+#include "crypto/secret.h"
 #include "proto/client_frame.h"
 
 namespace velnor::api::messaging {
@@ -130,6 +132,36 @@ boost::asio::awaitable<CoreResult<std::optional<std::int64_t>>> outgoing_expiry(
   co_return R(std::nullopt);
 }
 
+/// Wipes the content (and with it the text) of the waiting messages `gone` chooses and takes them out of
+/// the queue in memory.
+template <class Gone>
+void forget_waiting_if(CoreState& state, Gone gone) {
+  state.unconfirmed_sends.with([&](std::deque<UnconfirmedSend>& q) {
+    for (auto it = q.begin(); it != q.end();) {
+      if (!gone(*it)) {
+        ++it;
+        continue;
+      }
+      crypto::wipe_string(it->content);
+      it = q.erase(it);
+    }
+  });
+}
+
+void forget_waiting(CoreState& state, const std::string& tag) {
+  forget_waiting_if(state, [&](const UnconfirmedSend& u) { return u.client_tag == tag; });
+}
+
+/// The waiting messages of `conv` whose id is `target` (a message its sender now edits or deletes).
+std::vector<std::string> waiting_tags_of(CoreState& state, const std::string& conv, const std::string& target) {
+  std::vector<std::string> tags;
+  state.unconfirmed_sends.with([&](const std::deque<UnconfirmedSend>& q) {
+    for (const UnconfirmedSend& u : q)
+      if (u.conversation == conv && u.message_id == target) tags.push_back(u.client_tag);
+  });
+  return tags;
+}
+
 boost::asio::awaitable<CoreResult<std::string>> send_secure(CoreState& state, std::string conv, std::string device_id,
                                                             std::string text, OutgoingContent content) {
   if (is_group_conversation(state, conv)) {
@@ -142,41 +174,73 @@ boost::asio::awaitable<CoreResult<std::string>> send_secure(CoreState& state, st
   auto expiry = co_await outgoing_expiry(state, conv, content);
   if (!expiry) co_return unexpected(std::move(expiry).error());
   const std::int64_t sent_at = now_signed(state);
-
-  const std::string body = build_wire_content(wire_content(*id, text, content, *expiry));
-  auto sealed = with_engine(state, [&](MlsEngine& engine) { return engine.encrypt(mls_bytes(conv), mls_bytes(body)); });
-  if (!sealed) co_return unexpected(std::move(sealed).error());
-  crash_point(CrashPoint::kOutgoingSealed);
-
   auto tag = new_random_id("tag:");
   if (!tag) co_return unexpected(std::move(tag).error());
+
+  UnconfirmedSend waiting;
+  waiting.client_tag = *tag;
+  waiting.conversation = conv;
+  waiting.message_id = *id;
+  waiting.content = build_wire_content(wire_content(*id, text, content, *expiry));
+  if (*expiry) waiting.expire_at = saturating_add(sent_at, **expiry);
+  WireMessage m = stored_message(state, *id, device_id, std::move(text), content, sent_at);
+  m.expire_at = waiting.expire_at;
+  m.expire_timer_ms = content.expire_timer_ms;
+  // A message its sender edits or deletes while it waits is not sent again in its first form.
+  std::vector<std::string> replaced;
+  for (const std::optional<std::string>* target : {&content.edit_target, &content.delete_target}) {
+    if (!*target) continue;
+    for (std::string& t : waiting_tags_of(state, conv, **target)) replaced.push_back(std::move(t));
+  }
+
+  // The ratchet's step, the sender's copy and the waiting record are one transaction, committed before
+  // the frame goes out: a program stopped after it sends the message again when it starts.
+  MlsBytes sealed;
+  {
+    StoreBatch batch(*state.store);
+    auto sealing = with_engine(state, [&](MlsEngine& engine) -> CoreResult<MlsBytes> {
+      auto out = engine.encrypt(mls_bytes(conv), mls_bytes(waiting.content));
+      if (!out) return out;
+      // Members it cannot tell are nobody: such a message is never sealed again.
+      waiting.members = engine.member_identities(mls_bytes(conv)).value_or(std::vector<std::string>{});
+      std::sort(waiting.members.begin(), waiting.members.end());
+      waiting.epoch = engine.epoch(mls_bytes(conv)).value_or(0);
+      return out;
+    });
+    if (!sealing) co_return unexpected(std::move(sealing).error());
+    sealed = std::move(*sealing);
+    auto kept = co_await state.store->put_waiting_send(waiting);
+    for (std::size_t i = 0; kept && i < replaced.size(); ++i) kept = co_await state.store->delete_waiting_send(replaced[i]);
+    if (kept) kept = co_await state.store->insert_message(conv, m);
+    if (kept) kept = batch.commit();
+    if (!kept) co_return unexpected(std::move(kept).error());
+  }
+  crash_point(CrashPoint::kOutgoingSealed);
+  for (const std::string& t : replaced) forget_waiting(state, t);
   state.awaiting_delivery.with([&](TextMap<AwaitedDelivery>& map) {
     map.insert_or_assign(*tag, AwaitedDelivery{conv, *id});
   });
+  push_back_locked(state.unconfirmed_sends, std::move(waiting));
+
   PreparedSend send;
   send.group_id = conv;
   send.device_id = device_id;
   send.content_type = kApplicationContent;
-  send.message = std::move(*sealed);
+  send.message = std::move(sealed);
   send.client_tag = *tag;
   auto sent = co_await send_content_frame(state, std::move(send));
-  if (!sent) co_return unexpected(std::move(sent).error());
+  if (!sent) {
+    // The frame never left: the message is taken back, as if it had never been written. A profile that
+    // cannot take it back keeps it waiting, and it goes at the next reconnect: it is sent then.
+    auto withdrawn = co_await state.store->withdraw_send(conv, *id, *tag);
+    if (withdrawn) {
+      forget_waiting(state, *tag);
+      co_return unexpected(std::move(sent).error());
+    }
+    core_diagnostic(state, "a message the link refused could not be taken back (" +
+                               core_error_text(withdrawn.error()) + "): it is sent at the next reconnect");
+  }
   crash_point(CrashPoint::kOutgoingSent);
-  const bool gave_up = state.unconfirmed_sends.with([&](std::deque<UnconfirmedSend>& q) {
-    q.push_back(UnconfirmedSend{std::move(*tag), conv, body});
-    if (q.size() <= kMaxUnconfirmedSends) return false;
-    q.pop_front();
-    return true;
-  });
-  if (gave_up)
-    core_diagnostic(state, "more than " + std::to_string(kMaxUnconfirmedSends) +
-                               " messages wait for the server's confirmation: the oldest is no longer sent again");
-
-  WireMessage m = stored_message(state, *id, std::move(device_id), std::move(text), content, sent_at);
-  if (*expiry) m.expire_at = saturating_add(sent_at, **expiry);
-  m.expire_timer_ms = content.expire_timer_ms;
-  auto stored = co_await state.store->insert_message(conv, m);
-  if (!stored) co_return unexpected(std::move(stored).error());
   (void)mark_for_backup(state, conv);
   co_return std::move(*id);
 }
@@ -211,7 +275,7 @@ boost::asio::awaitable<CoreResult<std::string>> send_text(CoreState& state, std:
 
 namespace {
 
-enum class Resent { kSent, kHeld, kForgotten, kLinkEnded };
+enum class Resent { kSent, kHeld, kGone, kLinkEnded };
 
 void set_held(CoreState& state, const std::string& tag, bool held) {
   state.unconfirmed_sends.with([&](std::deque<UnconfirmedSend>& q) {
@@ -220,22 +284,81 @@ void set_held(CoreState& state, const std::string& tag, bool held) {
   });
 }
 
-/// Seals `u` anew at its group's present epoch and sends it under its client tag. A group that will not
-/// seal it while this device is still a member (a proposal waits for its commit) holds it until its next
-/// commit; one this device is no longer in forgets it.
-boost::asio::awaitable<Resent> send_again(CoreState& state, const std::string& device_id, const UnconfirmedSend& u) {
+/// Removes `u` from the profile and from memory, its text wiped. A removal the profile refuses leaves the
+/// record there, and the next start meets it again.
+boost::asio::awaitable<void> drop_waiting(CoreState& state, const UnconfirmedSend& u) {
+  auto deleted = co_await state.store->delete_waiting_send(u.client_tag);
+  if (!deleted)
+    core_diagnostic(state, "a message no longer sent again could not be removed: " + core_error_text(deleted.error()));
+  forget_waiting(state, u.client_tag);
+}
+
+/// Gives `u` up: it is no longer sent, and the interface is told that it was not delivered.
+boost::asio::awaitable<void> give_up(CoreState& state, const UnconfirmedSend& u, std::string_view reason) {
+  const std::string conv = u.conversation;
+  const std::string message_id = u.message_id;
+  co_await drop_waiting(state, u);
+  state.not_delivered_queue.push(NotDeliveredEntry{conv, message_id, std::string(reason)});
+}
+
+/// Whether every device of `now` is one of `then` (both sorted).
+bool same_or_fewer(const std::vector<std::string>& now, const std::vector<std::string>& then) {
+  return std::includes(then.begin(), then.end(), now.begin(), now.end());
+}
+
+/// What a pass over the waiting messages learnt of each conversation's send gate: asked once a pass.
+using GateAnswers = std::unordered_map<std::string, bool>;
+
+/// Sends `u` again, sealed anew at its group's present epoch, under its client tag, when it may still go
+/// to those it was written for: it has not expired, this device is still in the group, the group's members
+/// are the same or fewer, and the conversation's send gate is clear. A message that may not is given up
+/// (an expired one silently, the others told as not delivered). A group that will not seal it while this
+/// device is still a member (a proposal waits for its commit) holds it until its next commit.
+boost::asio::awaitable<Resent> send_again(CoreState& state, const std::string& device_id, const UnconfirmedSend& u,
+                                          GateAnswers& gates) {
+  if (u.expire_at && *u.expire_at <= now_signed(state)) {
+    co_await drop_waiting(state, u);
+    co_return Resent::kGone;
+  }
   const MlsBytes group = mls_bytes(u.conversation);
+  struct Now {
+    bool member = false;
+    std::vector<std::string> members;
+  };
+  const Now now = with_engine(state, [&](MlsEngine& engine) -> CoreResult<Now> {
+    Now out;
+    auto self = engine.find_member(group, mls_bytes(device_id));
+    auto members = engine.member_identities(group);
+    out.member = self && self->has_value() && members;
+    if (!out.member) return out;
+    out.members = std::move(*members);
+    std::sort(out.members.begin(), out.members.end());
+    return out;
+  }).value_or(Now{});
+  if (!now.member) {
+    co_await give_up(state, u, kNotDeliveredNotAMember);
+    co_return Resent::kGone;
+  }
+  if (!same_or_fewer(now.members, u.members)) {
+    co_await give_up(state, u, kNotDeliveredMembersChanged);
+    co_return Resent::kGone;
+  }
+  if (is_group_conversation(state, u.conversation)) {
+    auto known = gates.find(u.conversation);
+    if (known == gates.end()) {
+      auto gate = co_await trust_api::send_gate(state, u.conversation);
+      if (!gate) co_return Resent::kLinkEnded;  // asked again at the next reconnect
+      known = gates.emplace(u.conversation, gate->clear).first;
+    }
+    if (!known->second) {
+      co_await give_up(state, u, kNotDeliveredSendGate);
+      co_return Resent::kGone;
+    }
+  }
   auto sealed = with_engine(state, [&](MlsEngine& engine) { return engine.encrypt(group, mls_bytes(u.content)); });
   if (!sealed) {
-    auto member = with_engine(state, [&](MlsEngine& engine) { return engine.find_member(group, mls_bytes(device_id)); });
-    if (member && member->has_value()) {
-      set_held(state, u.client_tag, true);
-      co_return Resent::kHeld;
-    }
-    state.unconfirmed_sends.with([&](std::deque<UnconfirmedSend>& q) {
-      std::erase_if(q, [&](const UnconfirmedSend& x) { return x.client_tag == u.client_tag; });
-    });
-    co_return Resent::kForgotten;
+    set_held(state, u.client_tag, true);
+    co_return Resent::kHeld;
   }
   set_held(state, u.client_tag, false);
   PreparedSend send;
@@ -256,19 +379,46 @@ boost::asio::awaitable<void> send_waiting(CoreState& state, Pick pick) {
   if (!device_id) co_return;
   const std::deque<UnconfirmedSend> waiting = state.unconfirmed_sends.get();
   std::vector<std::string> held_back;
+  GateAnswers gates;
   for (const UnconfirmedSend& u : waiting) {
     if (!pick(u)) continue;
     if (std::find(held_back.begin(), held_back.end(), u.conversation) != held_back.end()) {
       set_held(state, u.client_tag, true);
       continue;
     }
-    const Resent r = co_await send_again(state, *device_id, u);
+    const Resent r = co_await send_again(state, *device_id, u, gates);
     if (r == Resent::kLinkEnded) co_return;  // the next reconnect sends the rest
     if (r == Resent::kHeld) held_back.push_back(u.conversation);
   }
 }
 
 }  // namespace
+
+boost::asio::awaitable<CoreResult<void>> load_unconfirmed(CoreState& state) {
+  auto stored = co_await state.store->list_waiting_sends();
+  if (!stored) co_return unexpected(std::move(stored).error());
+  std::deque<UnconfirmedSend> loaded;
+  for (WaitingSend& w : *stored) {
+    state.awaiting_delivery.with([&](TextMap<AwaitedDelivery>& map) {
+      map.insert_or_assign(w.client_tag, AwaitedDelivery{w.conversation, w.message_id});
+    });
+    UnconfirmedSend u;
+    static_cast<WaitingSend&>(u) = std::move(w);
+    loaded.push_back(std::move(u));
+  }
+  state.unconfirmed_sends.with([&](std::deque<UnconfirmedSend>& q) {
+    for (UnconfirmedSend& u : q) crypto::wipe_string(u.content);
+    q = std::move(loaded);
+  });
+  co_return CoreResult<void>{};
+}
+
+boost::asio::awaitable<CoreResult<void>> confirm_sent(CoreState& state, const std::string& client_tag) {
+  auto deleted = co_await state.store->delete_waiting_send(client_tag);
+  if (!deleted) co_return deleted;
+  forget_waiting(state, client_tag);
+  co_return CoreResult<void>{};
+}
 
 boost::asio::awaitable<void> resend_unconfirmed(CoreState& state) {
   co_await send_waiting(state, [](const UnconfirmedSend&) { return true; });

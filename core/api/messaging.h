@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <boost/asio/awaitable.hpp>
 
@@ -42,7 +43,9 @@ struct OutgoingContent {
 /// Sends and stores one message; its new id. Before registration: Unauthorized. A gated conversation
 /// ("dm:", "gdm:", "ch:" other than the own-devices group) whose gate is closed: TrustGate with the
 /// blocking users. The timer given for a Secure conversation is stored before anything is encrypted and
-/// stays whatever fails later; a failed send stores nothing.
+/// stays whatever fails later; a failed send stores nothing. A Secure message's ratchet step, its stored
+/// copy and its waiting record (WaitingSend) are written in one transaction before its frame goes out; a
+/// frame the link refuses takes the copy and the record back (withdraw_send).
 boost::asio::awaitable<CoreResult<std::string>> send_content(CoreState& state, std::string conv, std::string text,
                                                              OutgoingContent content);
 
@@ -53,23 +56,36 @@ boost::asio::awaitable<CoreResult<std::string>> send_text(CoreState& state, std:
 /// send_text without a reply.
 boost::asio::awaitable<CoreResult<std::string>> send_message(CoreState& state, std::string conv, std::string text);
 
-/// How many messages wait for the server's confirmation: past them the oldest is given up (one diagnostic
-/// line), so that a server that takes messages and never says so cannot make the core keep and send again
-/// every message of its run.
-inline constexpr std::size_t kMaxUnconfirmedSends = 256;
-
 /// Sends again, in send order, every Secure message whose MessageSent has not come (the link ended before
-/// the server confirmed it): the same content, sealed anew at the group's present epoch, under the same
-/// client tag. A receiver that has the message already passes the copy over (its content id, from the
-/// same device). Run by the reconnect once the link is greeted and the commits in flight resolved; a send
-/// that fails leaves the rest for the next reconnect, and a message waits until its confirmation comes.
-/// A message its group will not seal while this device is still a member (a proposal waits for its
-/// commit) is held, with the later ones of its conversation, until that group's next commit (send_held);
-/// one of a group this device is no longer in is given up.
+/// the server confirmed it, or the program stopped): the same content, sealed anew at the group's present
+/// epoch, under the same client tag. A receiver that has the message already passes the copy over (its
+/// content id, from the same device). Run by the reconnect and the start once the link is greeted and the
+/// commits in flight resolved; a send that fails leaves the rest for the next reconnect, and a message
+/// waits until its confirmation comes, however many wait. It goes again only to those it was written for:
+/// while this device is in the group, the group's members are those of its first sealing or fewer, and
+/// the conversation's send gate is clear; otherwise it is given up and a "notDelivered" event names it. An
+/// expired one is dropped. A message its group will not seal while this device is still a member (a
+/// proposal waits for its commit) is held, with the later ones of its conversation, until that group's
+/// next commit (send_held).
 boost::asio::awaitable<void> resend_unconfirmed(CoreState& state);
 
 /// Sends the held messages of `conv` (resend_unconfirmed): called once a commit of that group is applied.
 boost::asio::awaitable<void> send_held(CoreState& state, const std::string& conv);
+
+/// Takes the stored waiting messages into the state (its queue and its client-tag table), as a start does
+/// before the first resend.
+boost::asio::awaitable<CoreResult<void>> load_unconfirmed(CoreState& state);
+
+/// The server confirmed the message of `client_tag` (its MessageSent): its waiting record goes, in the
+/// caller's write batch when one is open, and its text with it. A tag that names no waiting message
+/// changes nothing.
+boost::asio::awaitable<CoreResult<void>> confirm_sent(CoreState& state, const std::string& client_tag);
+
+/// The reasons a "notDelivered" event gives (NotDeliveredEntry::reason) for a waiting message the core
+/// gave up sending again.
+inline constexpr std::string_view kNotDeliveredMembersChanged = "members_changed";  // members it was not written for
+inline constexpr std::string_view kNotDeliveredSendGate = "send_gate";              // the send gate is not clear
+inline constexpr std::string_view kNotDeliveredNotAMember = "not_a_member";         // this device left the group
 
 /// `a` + `b` in signed 64 bits, held at the type's limits instead of wrapping.
 std::int64_t saturating_add(std::int64_t a, std::int64_t b) noexcept;

@@ -7,6 +7,7 @@
 #include "core/api/devices.h"
 #include "core/api/engine_call.h"
 #include "core/api/local_state.h"
+#include "core/api/messaging.h"
 #include "core/api/self_group.h"
 #include "core/trust/trust_doc.h"
 
@@ -142,6 +143,9 @@ boost::asio::awaitable<CoreResult<std::optional<std::string>>> resume(CoreState&
   // next reconnect.
   auto in_flight = co_await load_commits_in_flight(state);
   if (!in_flight) co_return unexpected(std::move(in_flight).error());
+  // So are the messages it wrote that the server had not confirmed: they go again as at a reconnect.
+  auto waiting = co_await messaging::load_unconfirmed(state);
+  if (!waiting) co_return unexpected(std::move(waiting).error());
 
   auto greeted = co_await ensure_handshake(state);
   if (!greeted) {
@@ -150,6 +154,7 @@ boost::asio::awaitable<CoreResult<std::optional<std::string>>> resume(CoreState&
     co_return device_id;
   }
   co_await resolve_commits_in_flight(state);
+  co_await messaging::resend_unconfirmed(state);
   (void)co_await publish_attestation(state);
   (void)co_await publish_key_packages(state, kReconnectKeyPackages);
   co_await resume_device(state);

@@ -9,7 +9,7 @@ constexpr std::array<std::string_view, kCoreEventKindCount> kKindTexts = {
     "message",     "approval",         "settings",  "membership", "decorations", "typing",
     "pluginSignal", "read_receipt",    "delivered", "sent",       "approved",    "approvalResolved",
     "history",     "scheduled",        "deleted",   "readCursor", "conversationArchived",
-    "orgSettings", "workspaceMembership", "trust",  "trustdoc",
+    "orgSettings", "workspaceMembership", "trust",  "trustdoc", "notDelivered",
 };
 }  // namespace
 

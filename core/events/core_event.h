@@ -1,6 +1,6 @@
 #pragma once
 // CoreEvent: one thing the core has to tell the interface, handed out by the event poll one at a time.
-// The 21 kinds are numbered in the order of `CoreEventKind`; the variant's alternatives stand in the same
+// The 22 kinds are numbered in the order of `CoreEventKind`; the variant's alternatives stand in the same
 // order, so `kind()` is the variant's index. Queued kinds reuse the queue entries of core/state/ as they
 // are; the field order of each kind is the order in which the interface receives its fields.
 
@@ -38,9 +38,10 @@ enum class CoreEventKind : std::uint8_t {
   WorkspaceMembership = 18,
   Trust = 19,
   TrustDoc = 20,
+  NotDelivered = 21,
 };
 
-inline constexpr std::size_t kCoreEventKindCount = 21;
+inline constexpr std::size_t kCoreEventKindCount = 22;
 
 struct CoreEvent {
   /// A message applied by the poll that answers it. `message` is the record as stored, except that its
@@ -93,10 +94,11 @@ struct CoreEvent {
   struct TrustDoc {
     friend bool operator==(const TrustDoc&, const TrustDoc&) = default;
   };
+  using NotDelivered = NotDeliveredEntry;
 
   using Value = std::variant<Message, Approval, Settings, Membership, Decorations, Typing, PluginSignal, ReadReceipt,
                              Delivered, Sent, Approved, ApprovalResolved, History, Scheduled, Deleted, ReadCursor,
-                             ConversationArchived, OrgSettings, WorkspaceMembership, Trust, TrustDoc>;
+                             ConversationArchived, OrgSettings, WorkspaceMembership, Trust, TrustDoc, NotDelivered>;
 
   Value value;
 

@@ -156,6 +156,7 @@ std::optional<CoreEvent> take_next_event(CoreState& state) {
       take_into<CoreEvent::Sent>(state, state.sent_queue, out) ||
       take_into<CoreEvent::Deleted>(state, state.deleted_queue, out) ||
       take_into<CoreEvent::Trust>(state, state.trust_change_queue, out) ||
+      take_into<CoreEvent::NotDelivered>(state, state.not_delivered_queue, out) ||
       take_flag_into<CoreEvent::TrustDoc>(state.trustdoc_event_pending, out) ||
       take_flag_into<CoreEvent::Settings>(state.settings_event_pending, out) ||
       take_flag_into<CoreEvent::History>(state.history_event_pending, out) ||

@@ -8,6 +8,7 @@
 #include "core/api/devices.h"
 #include "core/api/forget_conversation.h"
 #include "core/api/group_changes.h"
+#include "core/api/messaging.h"
 #include "core/api/open_posts.h"
 #include "core/api/request.h"
 #include "core/events/core_services.h"
@@ -185,9 +186,9 @@ boost::asio::awaitable<std::optional<CoreResult<Applied>>> apply_payload(CoreSta
     co_return done();
   }
   if (auto* m = p.get_if<proto::MessageSent>()) {
-    state.unconfirmed_sends.with([&](std::deque<UnconfirmedSend>& q) {
-      std::erase_if(q, [&](const UnconfirmedSend& u) { return u.client_tag == m->client_tag; });
-    });
+    // The waiting record goes in the frame's batch, with its stream position.
+    auto confirmed = co_await api::messaging::confirm_sent(state, m->client_tag);
+    if (!confirmed) co_return R(unexpected(std::move(confirmed.error())));
     if (auto sent = awaited(state, m->client_tag)) {
       state.sent_queue.push(SentEntry{std::move(sent->conversation), std::move(sent->message_id), m->at_ms});
     }
@@ -284,10 +285,11 @@ boost::asio::awaitable<std::optional<CoreResult<Applied>>> apply_payload(CoreSta
 bool is_acknowledged(const std::string& stream) { return !stream.empty() && stream != kControlStream; }
 
 /// Frames whose work is the store's and the engine's alone (no wait on the link in the common case): an
-/// encrypted message of the application's, a post of an open channel. Their changes and their stream
+/// encrypted message of the application's, a post of an open channel, the server's confirmation of a sent
+/// message (its waiting record goes). Their changes and their stream
 /// position are written in one batch.
 bool applies_locally(const proto::Payload& p) {
-  if (p.get_if<proto::OpenPost>()) return true;
+  if (p.get_if<proto::OpenPost>() || p.get_if<proto::MessageSent>()) return true;
   const auto* m = p.get_if<proto::MlsMessage>();
   return m && m->content_type == static_cast<std::int32_t>(api::device::kContentApplication);
 }

@@ -166,15 +166,13 @@ struct AwaitedDelivery {
   friend bool operator==(const AwaitedDelivery&, const AwaitedDelivery&) = default;
 };
 
-/// A message sent into a Secure conversation whose MessageSent has not come yet: what it takes to send it
-/// again when the link ended before the server confirmed it (api::messaging::resend_unconfirmed). Its
-/// content goes out sealed anew under the same client tag and the same content id, which a receiver that
-/// has it already passes over.
-struct UnconfirmedSend {
-  std::string client_tag;
-  std::string conversation;
-  std::string content;  // the content's JSON text as sent
-  bool held = false;    // its group refused to seal it at the last try (a proposal waits): goes after its next commit
+/// A message sent into a Secure conversation whose MessageSent has not come yet: its stored record
+/// (WaitingSend, kept in the profile as well) and whether its group refused to seal it at the last try.
+/// It goes again at every reconnect and start (api::messaging::resend_unconfirmed), sealed anew under the
+/// same client tag and the same content id, which a receiver that has it already passes over, while the
+/// group's members are those it was written for or fewer. Its content is wiped when it goes.
+struct UnconfirmedSend : WaitingSend {
+  bool held = false;  // its group refused to seal it at the last try (a proposal waits): goes after its next commit
 };
 
 /// Message-backup bookkeeping.
@@ -257,6 +255,7 @@ struct CoreState {
   EventQueue<SentEntry> sent_queue;                                 // 12
   EventQueue<std::string> deleted_queue;                            // 13: conversation ids
   EventQueue<TrustChange> trust_change_queue;                       // 14
+  EventQueue<NotDeliveredEntry> not_delivered_queue;                // 15
 
   Locked<TextMap<RekeyProgressRecord>> rekey_progress_map;       // by group id
   Locked<TextMap<ConvMeta>> conv_meta_cache;                     // by conversation id

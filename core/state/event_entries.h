@@ -1,6 +1,6 @@
 #pragma once
 // The entries of the per-kind event queues that CoreState keeps for the interface, oldest first. The
-// event poll takes them in queue order 1 to 14; the fields are in the order the interface receives them.
+// event poll takes them in queue order 1 to 15; the fields are in the order the interface receives them.
 
 #include <cstdint>
 #include <optional>
@@ -116,6 +116,17 @@ struct SentEntry {
   std::string message_id;
   std::int64_t at_ms = 0;
   friend bool operator==(const SentEntry&, const SentEntry&) = default;
+};
+
+/// Queue 15: a message this device sent that will not reach its conversation: the server never confirmed
+/// it, and sending it again would reach others than those it was written for (the group has members it did
+/// not have then), a send gate now closed, or a group this device is no longer in. The message stays in the
+/// sender's history; the interface shows it as not delivered and offers to send it as a new one.
+struct NotDeliveredEntry {
+  std::string conversation;
+  std::string message_id;
+  std::string reason;  // "members_changed", "send_gate" or "not_a_member" (api::messaging::kNotDelivered*)
+  friend bool operator==(const NotDeliveredEntry&, const NotDeliveredEntry&) = default;
 };
 
 /// Queue 14: something about the trust in a user or device changed. Empty texts mean "not concerned".

@@ -33,13 +33,14 @@ TEST(CoreEvent, EachAlternativeHasItsNumberAndKindText) {
       {{CoreEvent::WorkspaceMembership{}}, "workspaceMembership"},
       {{CoreEvent::Trust{}}, "trust"},
       {{CoreEvent::TrustDoc{}}, "trustdoc"},
+      {{CoreEvent::NotDelivered{}}, "notDelivered"},
   };
   ASSERT_EQ(cases.size(), kCoreEventKindCount);
   for (std::size_t i = 0; i < cases.size(); ++i) {
     EXPECT_EQ(static_cast<std::size_t>(cases[i].first.kind()), i);
     EXPECT_EQ(core_event_kind_text(cases[i].first.kind()), cases[i].second);
   }
-  EXPECT_EQ(core_event_kind_text(static_cast<CoreEventKind>(21)), "");
+  EXPECT_EQ(core_event_kind_text(static_cast<CoreEventKind>(22)), "");
 }
 
 }  // namespace

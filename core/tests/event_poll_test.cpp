@@ -65,6 +65,7 @@ TEST(EventPoll, AnswersInTheFixedOrderOneEventAtATime) {
   s.membership_queue.push(MembershipEntry{"c", "u2", "", "left", 0});
   s.approval_resolved_queue.push(ApprovalResolvedEntry{"d", "r", "n", true, false});
   s.approved_event_pending = true;
+  s.not_delivered_queue.push(NotDeliveredEntry{"c", "m", "members_changed"});
 
   std::vector<CoreEventKind> kinds;
   while (auto e = poll(fx)) kinds.push_back(e->kind());
@@ -72,7 +73,7 @@ TEST(EventPoll, AnswersInTheFixedOrderOneEventAtATime) {
   EXPECT_EQ(kinds, (std::vector<K>{K::Approved, K::ApprovalResolved, K::Membership, K::Membership, K::Decorations,
                                    K::Typing, K::PluginSignal, K::ReadCursor, K::ConversationArchived, K::OrgSettings,
                                    K::WorkspaceMembership, K::ReadReceipt, K::Delivered, K::Sent, K::Deleted,
-                                   K::Trust, K::TrustDoc, K::Settings, K::History, K::Scheduled}));
+                                   K::Trust, K::NotDelivered, K::TrustDoc, K::Settings, K::History, K::Scheduled}));
 }
 
 TEST(EventPoll, AppliedMessageComesFirstAndQueuedEventsFollow) {

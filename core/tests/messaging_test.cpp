@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/content/wire_content.h"
+#include "core/api/trust.h"
 #include "core/events/server_push.h"
 #include "core/tests/op_test_support.h"
 #include "testing/core/core_fixture.h"
@@ -198,23 +199,49 @@ TEST(SendContent, FailuresLeaveWhatTheStepsBeforeThemWrote) {
     EXPECT_TRUE(fx.stored("dm:1").empty());
     EXPECT_EQ(fx.store->expiry.at("dm:1"), 9000);
   }
-  {  // the send fails: no row, the tag entry stays
+  {  // the send fails: no row and nothing waiting (taken back), the tag entry stays
     SendFixture fx;
     fx.transport->fail_sends(CoreError::transport("not connected"));
     EXPECT_EQ(err(run_op(messaging::send_message(*fx.state, "dm:1", "x")).error()), "transport error: not connected");
     EXPECT_EQ(fx.state->awaiting_delivery.get().size(), 1u);
     EXPECT_TRUE(fx.stored("dm:1").empty());
+    EXPECT_TRUE(fx.store->waiting_sends.empty());
+    EXPECT_TRUE(fx.state->unconfirmed_sends.get().empty());
+    run_op(messaging::resend_unconfirmed(*fx.state));
+    EXPECT_TRUE(fx.transport->sent_frames().empty());
     EXPECT_EQ(err(run_op(messaging::send_message(*fx.state, "open:1", "x")).error()), "transport error: not connected");
     EXPECT_TRUE(fx.stored("open:1").empty());
   }
-  {  // the timer cannot be read or the row cannot be written: the error, after the send for the latter
+  {  // the timer cannot be read, or the message or its waiting record cannot be written: the error, and
+     // nothing sent (the ratchet's step undone with the batch)
     SendFixture fx;
     fx.store->failures.emplace("get_conversation_expiry", CoreError::storage("busy"));
     EXPECT_EQ(err(run_op(messaging::send_message(*fx.state, "dm:1", "x")).error()), "storage error: busy");
     EXPECT_TRUE(fx.transport->sent_frames().empty());
-    fx.store->failures.clear();
-    fx.store->failures.emplace("insert_message", CoreError::storage("full"));
-    EXPECT_EQ(err(run_op(messaging::send_message(*fx.state, "dm:1", "x")).error()), "storage error: full");
+    for (const char* op : {"insert_message", "put_waiting_send", "commit_batch"}) {
+      fx.store->failures.clear();
+      fx.store->failures.emplace(op, CoreError::storage("full"));
+      EXPECT_EQ(err(run_op(messaging::send_message(*fx.state, "dm:1", "x")).error()), "storage error: full") << op;
+      EXPECT_TRUE(fx.transport->sent_frames().empty()) << op;
+      EXPECT_TRUE(fx.stored("dm:1").empty()) << op;
+      EXPECT_TRUE(fx.store->waiting_sends.empty()) << op;
+      EXPECT_TRUE(fx.state->unconfirmed_sends.get().empty()) << op;
+    }
+  }
+  {  // the link refuses the frame and the profile cannot take the message back: it waits, and the send
+     // answers its id, since the next reconnect sends it
+    SendFixture fx;
+    std::vector<std::string> lines;
+    fx.state->diagnostics = [&](std::string_view line) { lines.emplace_back(line); };
+    fx.transport->fail_sends(CoreError::transport("not connected"));
+    fx.store->failures.emplace("withdraw_send", CoreError::storage("full"));
+    auto id = run_op(messaging::send_message(*fx.state, "dm:1", "x"));
+    ASSERT_TRUE(id) << err(id.error());
+    EXPECT_EQ(fx.stored("dm:1").size(), 1u);
+    EXPECT_EQ(fx.store->waiting_sends.size(), 1u);
+    EXPECT_EQ(lines.size(), 1u);
+    fx.transport->fail_sends(std::nullopt);
+    run_op(messaging::resend_unconfirmed(*fx.state));
     EXPECT_EQ(fx.transport->sent_frames().size(), 1u);
   }
 }
@@ -285,9 +312,9 @@ TEST(ResendUnconfirmed, AMessageItsGroupWillNotSealYetWaitsForTheNextCommit) {
   EXPECT_EQ(fx.transport->sent_frames().size(), 4u);
 }
 
-// However often the link ends, a message waits for its confirmation; only past kMaxUnconfirmedSends waiting
-// ones is the oldest given up, with one line.
-TEST(ResendUnconfirmed, KeepsAMessageThroughEveryReconnectAndAtMostTheCapOfThem) {
+// However often the link ends, a message waits for its confirmation, however many wait: none is ever
+// given up for the ones after it.
+TEST(ResendUnconfirmed, KeepsEveryMessageThroughEveryReconnect) {
   SendFixture fx;
   std::vector<std::string> lines;
   fx.state->diagnostics = [&](std::string_view line) { lines.emplace_back(line); };
@@ -296,15 +323,168 @@ TEST(ResendUnconfirmed, KeepsAMessageThroughEveryReconnectAndAtMostTheCapOfThem)
   for (int reconnect = 0; reconnect < 5; ++reconnect) run_op(messaging::resend_unconfirmed(*fx.state));
   EXPECT_EQ(fx.transport->sent_frames().size(), 6u);
   EXPECT_EQ(fx.mls(5)->client_tag, first_tag);
-  EXPECT_TRUE(lines.empty());
 
-  for (std::size_t i = 0; i < messaging::kMaxUnconfirmedSends; ++i)
-    ASSERT_TRUE(run_op(messaging::send_message(*fx.state, "dm:1", "more")));
-  EXPECT_EQ(lines.size(), 1u);
+  constexpr std::size_t kMany = 400;  // above the 256 at which the oldest used to be given up
+  for (std::size_t i = 0; i < kMany; ++i) ASSERT_TRUE(run_op(messaging::send_message(*fx.state, "dm:1", "more")));
   const std::size_t sent = fx.transport->sent_frames().size();
   run_op(messaging::resend_unconfirmed(*fx.state));
-  ASSERT_EQ(fx.transport->sent_frames().size(), sent + messaging::kMaxUnconfirmedSends);
-  EXPECT_NE(fx.mls(sent)->client_tag, first_tag);  // the first was given up
+  ASSERT_EQ(fx.transport->sent_frames().size(), sent + kMany + 1);
+  EXPECT_EQ(fx.mls(sent)->client_tag, first_tag);
+  EXPECT_EQ(fx.store->waiting_sends.size(), kMany + 1);
+  EXPECT_TRUE(lines.empty());
+}
+
+// A send is one write: the ratchet's step, the sender's copy and the waiting record in one batch,
+// committed before the frame goes out; the record names the group's epoch and members of the sealing. The
+// MessageSent that confirms it removes the record in the frame's own batch, with its stream position.
+TEST(SendContent, OneWriteBeforeTheFrameAndTheConfirmationRemovesTheRecordInItsBatch) {
+  SendFixture fx;
+  fx.engine->epochs["dm:1"] = 7;
+  fx.engine->identities["dm:1"] = {"me-2", "me-1"};
+  auto id = run_op(messaging::send_message(*fx.state, "dm:1", "hello"));
+  ASSERT_TRUE(id) << err(id.error());
+  EXPECT_EQ(fx.store->batches.opened, 1);
+  EXPECT_EQ(fx.store->batches.committed, 1);
+  ASSERT_EQ(fx.store->waiting_sends.size(), 1u);
+  const WaitingSend& w = fx.store->waiting_sends[0];
+  EXPECT_EQ(w.client_tag, fx.mls(0)->client_tag);
+  EXPECT_EQ(w.conversation, "dm:1");
+  EXPECT_EQ(w.message_id, *id);
+  EXPECT_EQ(w.epoch, 7u);
+  EXPECT_EQ(w.members, (std::vector<std::string>{"me-1", "me-2"}));
+  EXPECT_EQ(parse_wire_content_json(w.content)->text, "hello");
+
+  InboundFrame confirmation = testing::frame_of(proto::MessageSent{"dm:1", w.client_tag, 9});
+  confirmation.stream_id = "me-1";
+  confirmation.seq = 1;
+  ASSERT_TRUE(run_op(api::apply_server_event(*fx.state, confirmation)));
+  EXPECT_TRUE(fx.store->waiting_sends.empty());
+  EXPECT_TRUE(fx.state->unconfirmed_sends.get().empty());
+  EXPECT_EQ(fx.store->batches.committed, 2);
+  EXPECT_EQ(fx.store->cursors.at("me-1"), 1);
+
+  // A confirmation the profile cannot apply is tried again, the record kept.
+  ASSERT_TRUE(run_op(messaging::send_message(*fx.state, "dm:1", "two")));
+  InboundFrame second = testing::frame_of(proto::MessageSent{"dm:1", fx.store->waiting_sends.at(0).client_tag, 10});
+  second.stream_id = "me-1";
+  second.seq = 2;
+  fx.store->failures.emplace("set_stream_cursor", CoreError::storage("full"));
+  EXPECT_FALSE(run_op(api::apply_server_event(*fx.state, second)));
+  EXPECT_EQ(fx.store->waiting_sends.size(), 1u);
+  EXPECT_EQ(fx.state->inbound_stash.get().size(), 1u);
+}
+
+// A start takes the stored waiting messages in and sends them as a reconnect does; their confirmation is
+// still tied to the message.
+TEST(ResendUnconfirmed, AStartTakesTheStoredMessagesInAndTheirConfirmationIsTold) {
+  SendFixture fx;
+  auto id = run_op(messaging::send_message(*fx.state, "dm:1", "kept"));
+  ASSERT_TRUE(id);
+  const std::string tag = fx.mls(0)->client_tag;
+  // The program stops: what it held in memory is gone.
+  fx.state->unconfirmed_sends.with([](auto& q) { q.clear(); });
+  fx.state->awaiting_delivery.with([](auto& map) { map.clear(); });
+
+  ASSERT_TRUE(run_op(messaging::load_unconfirmed(*fx.state)));
+  run_op(messaging::resend_unconfirmed(*fx.state));
+  ASSERT_EQ(fx.transport->sent_frames().size(), 2u);
+  EXPECT_EQ(fx.mls(1)->client_tag, tag);
+  EXPECT_EQ(fx.sent_content(1).id, *id);
+  ASSERT_TRUE(run_op(api::apply_server_event(*fx.state, testing::frame_of(proto::MessageSent{"dm:1", tag, 9}))));
+  EXPECT_EQ(fx.state->sent_queue.pop(), (SentEntry{"dm:1", *id, 9}));
+  EXPECT_TRUE(fx.store->waiting_sends.empty());
+}
+
+// A waiting message goes again only to those it was written for: the same members or fewer, and a clear
+// send gate. Otherwise it is given up, its record and text gone, and the interface told. One that expired,
+// or that its sender edited or deleted, is dropped without a word.
+TEST(ResendUnconfirmed, GoesOnlyToThoseItWasWrittenFor) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> members_then;  // the group's members at the resend
+    bool still_member = true;
+    std::optional<std::string> reason;      // the notDelivered reason; none: sent again
+  };
+  const std::vector<Case> cases = {
+      {"the same members", {"me-1", "me-2"}, true, std::nullopt},
+      {"fewer members", {"me-1"}, true, std::nullopt},
+      {"a device joined", {"me-1", "me-2", "me-3"}, true, std::string(messaging::kNotDeliveredMembersChanged)},
+      {"one left, another joined", {"me-1", "me-3"}, true, std::string(messaging::kNotDeliveredMembersChanged)},
+      {"this device left", {"me-2"}, false, std::string(messaging::kNotDeliveredNotAMember)},
+  };
+  for (const Case& c : cases) {
+    SendFixture fx;
+    auto id = run_op(messaging::send_message(*fx.state, "dm:1", "secret words"));
+    ASSERT_TRUE(id);
+    fx.engine->identities["dm:1"] = c.members_then;
+    run_op(messaging::resend_unconfirmed(*fx.state));
+    if (!c.reason) {
+      EXPECT_EQ(fx.transport->sent_frames().size(), 2u) << c.name;
+      EXPECT_EQ(fx.state->not_delivered_queue.pop(), std::nullopt) << c.name;
+      continue;
+    }
+    EXPECT_EQ(fx.transport->sent_frames().size(), 1u) << c.name;
+    EXPECT_EQ(fx.state->not_delivered_queue.pop(), (NotDeliveredEntry{"dm:1", *id, *c.reason})) << c.name;
+    EXPECT_TRUE(fx.store->waiting_sends.empty()) << c.name;
+    EXPECT_TRUE(fx.state->unconfirmed_sends.get().empty()) << c.name;
+    EXPECT_EQ(fx.stored("dm:1").size(), 1u) << c.name;  // the sender's history keeps it
+    run_op(messaging::resend_unconfirmed(*fx.state));
+    EXPECT_EQ(fx.transport->sent_frames().size(), 1u) << c.name;  // given up once
+  }
+}
+
+TEST(ResendUnconfirmed, AGroupWhoseSendGateClosedGetsNothingAgain) {
+  SendFixture fx;
+  // A group of another user's device, whose gate is clear at the send.
+  fx.engine->identities["ch:g"] = {"me-1", "bob-1"};
+  fx.engine->epochs["ch:g"] = 1;
+  fx.store->owners["bob-1"] = DeviceOwnerRow{"bob-1", "bob", "fp-bob", true, false};
+  ASSERT_TRUE(run_op(api::trust_api::acknowledge_send(*fx.state, "ch:g")));
+  auto id = run_op(messaging::send_message(*fx.state, "ch:g", "x"));
+  ASSERT_TRUE(id) << err(id.error());
+  const std::size_t sent = fx.transport->sent_frames().size();
+  // Bob's device now answers for another identity: the gate wants the user's attention.
+  fx.store->owners["bob-1"] = DeviceOwnerRow{"bob-1", "bob", "fp-changed", true, false};
+  auto gate = run_op(api::trust_api::send_gate(*fx.state, "ch:g"));
+  ASSERT_TRUE(gate);
+  ASSERT_FALSE(gate->clear) << "the fixture's gate must be closed";
+  run_op(messaging::resend_unconfirmed(*fx.state));
+  EXPECT_EQ(fx.transport->sent_frames().size(), sent);
+  EXPECT_EQ(fx.state->not_delivered_queue.pop(),
+            (NotDeliveredEntry{"ch:g", *id, std::string(messaging::kNotDeliveredSendGate)}));
+  EXPECT_TRUE(fx.store->waiting_sends.empty());
+}
+
+TEST(ResendUnconfirmed, AnExpiredEditedOrDeletedMessageIsDroppedSilently) {
+  SendFixture fx;
+  std::int64_t now = static_cast<std::int64_t>(kMessagingNow);
+  fx.state->clock = [&] { return static_cast<std::uint64_t>(now); };
+  ASSERT_TRUE(run_op(fx.store->set_conversation_expiry("dm:1", 60'000)));
+  ASSERT_TRUE(run_op(messaging::send_message(*fx.state, "dm:1", "gone soon")));
+  ASSERT_TRUE(run_op(fx.store->set_conversation_expiry("dm:1", 0)));
+  auto edited = run_op(messaging::send_message(*fx.state, "dm:1", "first form"));
+  auto deleted = run_op(messaging::send_message(*fx.state, "dm:1", "regretted"));
+  ASSERT_TRUE(edited && deleted);
+  messaging::OutgoingContent edit;
+  edit.edit_target = *edited;
+  ASSERT_TRUE(run_op(messaging::send_content(*fx.state, "dm:1", "second form", edit)));
+  messaging::OutgoingContent deletion;
+  deletion.delete_target = *deleted;
+  ASSERT_TRUE(run_op(messaging::send_content(*fx.state, "dm:1", "", deletion)));
+  ASSERT_EQ(fx.store->waiting_sends.size(), 3u);  // the expiring one, the edit and the deletion
+
+  now += 60'000;
+  const std::size_t sent = fx.transport->sent_frames().size();
+  run_op(messaging::resend_unconfirmed(*fx.state));
+  ASSERT_EQ(fx.transport->sent_frames().size(), sent + 2);
+  EXPECT_EQ(fx.sent_content(sent).text, "second form");
+  EXPECT_EQ(fx.sent_content(sent + 1).delete_target, *deleted);
+  EXPECT_EQ(fx.state->not_delivered_queue.pop(), std::nullopt);
+  EXPECT_EQ(fx.store->waiting_sends.size(), 2u);
+  for (const UnconfirmedSend& u : fx.state->unconfirmed_sends.get()) {
+    EXPECT_EQ(u.content.find("gone soon"), std::string::npos);
+    EXPECT_EQ(u.content.find("first form"), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -76,6 +76,8 @@ TEST(UiEvent, EveryCoreKindConvertsToItsOwnKind) {
       {{CoreEvent::Trust{"c", "u", "d", "identity_changed", -2}},
        R"({"kind":"trust","conversation":"c","user":"u","device":"d","action":"identity_changed","atMs":-2})"},
       {{CoreEvent::TrustDoc{}}, R"({"kind":"trustdoc"})"},
+      {{CoreEvent::NotDelivered{"ch:1", "msg:1", "members_changed"}},
+       R"({"kind":"notDelivered","conversation":"ch:1","messageId":"msg:1","reason":"members_changed"})"},
   };
   std::set<CoreEventKind> seen;
   for (const auto& c : cases) {

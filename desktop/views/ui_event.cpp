@@ -137,6 +137,14 @@ struct Keys<CoreEvent::Sent> {
 };
 
 template <>
+struct Keys<CoreEvent::NotDelivered> {
+  using C = CoreEvent::NotDelivered;
+  static constexpr Field<C> fields[] = {
+      out<&C::conversation, C>("conversation"), out<&C::message_id, C>("messageId"), out<&C::reason, C>("reason"),
+  };
+};
+
+template <>
 struct Keys<CoreEvent::ApprovalResolved> {
   using C = CoreEvent::ApprovalResolved;
   static constexpr Field<C> fields[] = {

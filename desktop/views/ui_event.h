@@ -31,7 +31,7 @@ struct UiEvent {
                              CoreEvent::Delivered, CoreEvent::Sent, CoreEvent::Approved, CoreEvent::ApprovalResolved,
                              CoreEvent::History, CoreEvent::Scheduled, CoreEvent::Deleted, CoreEvent::ReadCursor,
                              CoreEvent::ConversationArchived, CoreEvent::Trust, OrgSettings,
-                             CoreEvent::WorkspaceMembership, CoreEvent::TrustDoc, LocalState>;
+                             CoreEvent::WorkspaceMembership, CoreEvent::TrustDoc, CoreEvent::NotDelivered, LocalState>;
 
   Value value;
 };

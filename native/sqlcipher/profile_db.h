@@ -131,6 +131,11 @@ class ProfileDb final : public CoreStore {
   StoreOp<void> put_commit_in_flight(const std::string& group, const CommitInFlight& commit) override;
   StoreOp<std::vector<std::pair<std::string, CommitInFlight>>> list_commits_in_flight() override;
   StoreOp<void> delete_commit_in_flight(const std::string& group) override;
+  StoreOp<void> put_waiting_send(const WaitingSend& send) override;
+  StoreOp<std::vector<WaitingSend>> list_waiting_sends() override;
+  StoreOp<void> delete_waiting_send(const std::string& client_tag) override;
+  StoreOp<void> withdraw_send(const std::string& conv, const std::string& message_id,
+                              const std::string& client_tag) override;
 
  private:
   friend CoreResult<ProfileDbHandle> open_database(const std::filesystem::path&, std::optional<std::string_view>);

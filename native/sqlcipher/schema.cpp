@@ -95,6 +95,16 @@ CREATE TABLE IF NOT EXISTS commit_in_flight (
   welcome BLOB NOT NULL,
   merged INTEGER NOT NULL DEFAULT 0
 );
+CREATE TABLE IF NOT EXISTS waiting_send (
+  ord INTEGER PRIMARY KEY,
+  client_tag TEXT NOT NULL UNIQUE,
+  conv TEXT NOT NULL,
+  message_id TEXT NOT NULL,
+  content TEXT NOT NULL,
+  epoch INTEGER NOT NULL,
+  members TEXT NOT NULL,
+  expire_at INTEGER
+);
 )sql";
 
 const std::array<std::string_view, 25> kColumnMigrations = {

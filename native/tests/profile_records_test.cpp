@@ -45,6 +45,37 @@ TEST_F(ProfileRecordsTest, CommitsInFlightAreKeptWholeByGroup) {
   EXPECT_EQ(*await_op(db().list_commits_in_flight()), (Commits{{"ch:b", merged}}));
 }
 
+// The messages waiting for the server's confirmation keep their order, every field (the full epoch range
+// included) and their place when written again; a withdrawn send takes its record and the sender's copy
+// together, and the search no longer finds it.
+TEST_F(ProfileRecordsTest, WaitingSendsKeepTheirOrderAndAWithdrawnOneTakesItsCopy) {
+  using Waiting = std::vector<WaitingSend>;
+  EXPECT_EQ(*await_op(db().list_waiting_sends()), Waiting{});
+  const WaitingSend first{"tag:b", "ch:1", "msg:1", R"({"id":"msg:1","text":"h\u00e9"})",
+                          std::numeric_limits<std::uint64_t>::max(), {"dev-1", "dév\n2"}, std::nullopt};
+  const WaitingSend second{"tag:a", "dm:1", "msg:2", "{}", 3, {}, -5};
+  ASSERT_TRUE(await_op(db().put_waiting_send(first)));
+  ASSERT_TRUE(await_op(db().put_waiting_send(second)));
+  EXPECT_EQ(*await_op(db().list_waiting_sends()), (Waiting{first, second}));
+  WaitingSend again = first;
+  again.epoch = 4;
+  ASSERT_TRUE(await_op(db().put_waiting_send(again)));
+  EXPECT_EQ(*await_op(db().list_waiting_sends()), (Waiting{again, second}));
+  ASSERT_TRUE(await_op(db().delete_waiting_send("tag:none")));
+
+  ASSERT_TRUE(await_op(db().insert_message("ch:1", testing::make_message("msg:0", "dev-1", "kept words"))));
+  ASSERT_TRUE(await_op(db().insert_message("ch:1", testing::make_message("msg:1", "dev-1", "withdrawn words"))));
+  ASSERT_EQ(await_op(db().search_messages({"ch:1"}, "words", 10))->size(), 2u);
+  ASSERT_TRUE(await_op(db().withdraw_send("ch:1", "msg:1", "tag:b")));
+  EXPECT_EQ(*await_op(db().list_waiting_sends()), (Waiting{second}));
+  auto left = await_op(db().list_messages("ch:1", 0));
+  ASSERT_EQ(left->size(), 1u);
+  EXPECT_EQ(left->at(0).id, "msg:0");
+  EXPECT_EQ(await_op(db().search_messages({"ch:1"}, "withdrawn", 10))->size(), 0u);
+  ASSERT_TRUE(await_op(db().delete_waiting_send("tag:a")));
+  EXPECT_EQ(*await_op(db().list_waiting_sends()), Waiting{});
+}
+
 TEST_F(ProfileRecordsTest, MetaTextsAreAbsentEmptyOrStored) {
   using Set = StoreOp<void> (ProfileDb::*)(const std::string&);
   using Get = StoreOp<std::optional<std::string>> (ProfileDb::*)();

@@ -347,6 +347,30 @@ StoreOp<void> MemoryStore::delete_commit_in_flight(const std::string& group) {
   commits_in_flight.erase(group);
   co_return CoreResult<void>{};
 }
+StoreOp<void> MemoryStore::put_waiting_send(const WaitingSend& send) {
+  VELNOR_STORE_OP("put_waiting_send");
+  auto it = std::find_if(waiting_sends.begin(), waiting_sends.end(),
+                         [&](const WaitingSend& w) { return w.client_tag == send.client_tag; });
+  if (it != waiting_sends.end()) *it = send;
+  else waiting_sends.push_back(send);
+  co_return CoreResult<void>{};
+}
+StoreOp<std::vector<WaitingSend>> MemoryStore::list_waiting_sends() {
+  VELNOR_STORE_OP("list_waiting_sends");
+  co_return waiting_sends;
+}
+StoreOp<void> MemoryStore::delete_waiting_send(const std::string& client_tag) {
+  VELNOR_STORE_OP("delete_waiting_send");
+  std::erase_if(waiting_sends, [&](const WaitingSend& w) { return w.client_tag == client_tag; });
+  co_return CoreResult<void>{};
+}
+StoreOp<void> MemoryStore::withdraw_send(const std::string& conv, const std::string& message_id,
+                                         const std::string& client_tag) {
+  VELNOR_STORE_OP("withdraw_send");
+  std::erase_if(messages[conv], [&](const WireMessage& m) { return m.id == message_id; });
+  std::erase_if(waiting_sends, [&](const WaitingSend& w) { return w.client_tag == client_tag; });
+  co_return CoreResult<void>{};
+}
 
 #undef VELNOR_STORE_OP
 

@@ -38,6 +38,7 @@ struct MemoryRecords {
   std::optional<std::vector<std::uint8_t>> identity_secret;
   std::optional<std::string> trust_doc;
   std::map<std::string, CommitInFlight> commits_in_flight;
+  std::vector<WaitingSend> waiting_sends;  // in the order put
 };
 
 class MemoryStore final : public CoreStore, public MemoryRecords {
@@ -109,6 +110,11 @@ class MemoryStore final : public CoreStore, public MemoryRecords {
   StoreOp<void> put_commit_in_flight(const std::string& group, const CommitInFlight& commit) override;
   StoreOp<std::vector<std::pair<std::string, CommitInFlight>>> list_commits_in_flight() override;
   StoreOp<void> delete_commit_in_flight(const std::string& group) override;
+  StoreOp<void> put_waiting_send(const WaitingSend& send) override;
+  StoreOp<std::vector<WaitingSend>> list_waiting_sends() override;
+  StoreOp<void> delete_waiting_send(const std::string& client_tag) override;
+  StoreOp<void> withdraw_send(const std::string& conv, const std::string& message_id,
+                              const std::string& client_tag) override;
 
  private:
   const CoreError* record(const char* op);

@@ -26,9 +26,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/// The size under which the victim's writes fail: far below its database, so that a page written to the
-/// database or past the start of its log fails.
-constexpr const char* kFullDiskBytes = "32768";
+/// The size under which the victim's writes fail: one page, far below its database, so that a page
+/// written to the database or to its log fails, as on a disk without a free block (a larger limit let a
+/// small transaction in at the start of the log, and what it wrote was rightly acknowledged).
+constexpr const char* kFullDiskBytes = "4096";
 constexpr unsigned kNobody = 65534;
 
 /// Every file of the profile folder and its bytes.
@@ -83,6 +84,8 @@ void Run::disk_phase() {
   const bool export_refused = std::any_of(refusals.begin(), refusals.end(),
                                           [](const std::string& r) { return r.find("export") != std::string::npos; });
   if (!export_refused) throw CheckFailed("a backup export on a full disk was not refused");
+  if (refused_sends < 2)
+    throw CheckFailed("a send on a full disk was answered (" + std::to_string(refused_sends) + " of 2 refused)");
   const std::size_t queued = world.router().queued_frames(world.victim_device());
   if (queued < 5)
     throw CheckFailed("on a full disk the victim acknowledged frames it could not store (" + std::to_string(queued) +

@@ -41,10 +41,14 @@ class SwitchedLink final : public ServerTransport {
   SwitchedLink(Router& router, boost::asio::any_io_executor ex, bool online)
       : inner_(router, std::move(ex), {}, online), online_(online) {}
   void set_online(bool online) { online_ = online; }
+  /// While set, every send succeeds and goes nowhere, as a write to a socket the server has already
+  /// closed: the link is seen to be gone only later.
+  void set_swallowing(bool swallowing) { swallowing_ = swallowing; }
   std::size_t queued() const { return inner_.queued(); }
 
   boost::asio::awaitable<CoreResult<void>> send(proto::ClientFrame frame) override {
     if (!online_) co_return unexpected(CoreError::transport("not connected"));
+    if (swallowing_) co_return CoreResult<void>{};
     auto sent = co_await inner_.send(std::move(frame));
     co_return sent;
   }
@@ -69,6 +73,7 @@ class SwitchedLink final : public ServerTransport {
  private:
   InProcessTransport inner_;
   bool online_;
+  bool swallowing_ = false;
 };
 
 // One device: a profile database in a folder of its own, the real engine over it, and a core whose
