@@ -156,6 +156,9 @@ class CoreStore {
   virtual StoreOp<std::vector<StoredMessage>> find_messages(const std::string& conv, const std::string& id) = 0;
   /// Every record of `conv` that edits the message `target` (its `edit_target`), oldest first; indexed too.
   virtual StoreOp<std::vector<WireMessage>> find_edits(const std::string& conv, const std::string& target) = 0;
+  /// Every record of `conv` that reacts to the message `target` (its `react_target`), added or taken back,
+  /// oldest first; indexed too.
+  virtual StoreOp<std::vector<WireMessage>> find_reactions(const std::string& conv, const std::string& target) = 0;
   /// Whether a record of `conv` deletes the message `target` (its `delete_target`); indexed too.
   virtual StoreOp<bool> is_deleted(const std::string& conv, const std::string& target) = 0;
   /// The visible messages (is_visible_message, core/message_filters.h) of `convs`, conversation by

@@ -8,6 +8,7 @@
 #include "core/api/messaging.h"
 #include "core/message_decorations.h"
 #include "core/message_filters.h"
+#include "core/message_reactions.h"
 
 namespace velnor::api::messaging {
 
@@ -86,6 +87,23 @@ boost::asio::awaitable<CoreResult<void>> append_folded(CoreState& state, const s
   co_return CoreResult<void>{};
 }
 
+/// What the history says of each of `messages` (visible ones of `conv`) beside its record: whether it was
+/// edited, and the reactions it shows (fold_reactions), in order.
+boost::asio::awaitable<CoreResult<std::vector<MessageMarks>>> marks_of(CoreState& state, const std::string& conv,
+                                                                       const std::vector<WireMessage>& messages) {
+  const std::string self_user = core_self_user_id(state);
+  std::vector<MessageMarks> out;
+  out.reserve(messages.size());
+  for (const WireMessage& m : messages) {
+    auto edits = co_await state.store->find_edits(conv, m.id);
+    if (!edits) co_return unexpected(std::move(edits).error());
+    auto reactions = co_await state.store->find_reactions(conv, m.id);
+    if (!reactions) co_return unexpected(std::move(reactions).error());
+    out.push_back(MessageMarks{!edits->empty(), fold_reactions(*reactions, self_user)});
+  }
+  co_return out;
+}
+
 }  // namespace
 
 boost::asio::awaitable<CoreResult<std::vector<WireMessage>>> messages(CoreState& state, std::string conv) {
@@ -127,6 +145,9 @@ boost::asio::awaitable<CoreResult<VisiblePage>> message_page(CoreState& state, s
   std::reverse(older->begin(), older->end());
   auto done = co_await append_folded(state, conv, std::move(*older), page.messages);
   if (!done) co_return unexpected(std::move(done).error());
+  auto marks = co_await marks_of(state, conv, page.messages);
+  if (!marks) co_return unexpected(std::move(marks).error());
+  page.marks = std::move(*marks);
   if (auto committed = batch.commit(); !committed) co_return unexpected(std::move(committed).error());
   co_return page;
 }

@@ -33,7 +33,8 @@ inline constexpr std::string_view kTimerNegative = "disappearing-message timer c
 boost::asio::awaitable<CoreResult<std::vector<WireMessage>>> messages(CoreState& state, std::string conv);
 /// After the sweep: the visible messages of the conversation stored before the position `before` (the
 /// newest ones for 0), at most `limit`, oldest first; `oldest_position`, given when older ones exist, is
-/// the `before` of the next older page. Each message shows the decorations the listing gives it.
+/// the `before` of the next older page. Each message shows the decorations the listing gives it, and has
+/// its marks (edited, reactions) beside it in `marks`.
 boost::asio::awaitable<CoreResult<VisiblePage>> message_page(CoreState& state, std::string conv,
                                                              std::uint64_t before, std::uint32_t limit);
 /// After the sweep: the first visible message with the id `anchor_id` and up to `radius` visible messages

@@ -91,10 +91,17 @@ TEST(MessageHistoryCommands, SendTheirFieldsAndAnswerTheirViews) {
        {false, "storage error: disk I/O error"}, messages, R"([""])"},
       {"messages", R"({"conv":"dm:1"})", drops(), {false, kDropped}, messages, R"(["dm:1"])"},
       {"message_page", R"({"conv":"dm:1","before":0,"limit":50})", answers(VisiblePage{}),
-       {true, R"({"messages":[],"hasMore":false,"oldestPosition":0})"}, page, R"(["dm:1",0,50])"},
-      {"message_page", R"({"conv":"dm:1","before":41,"limit":2})", answers(VisiblePage{{plain}, true, 17}),
-       {true, R"({"messages":[)" + plain_view + R"(],"hasMore":true,"oldestPosition":17})"}, page,
-       R"(["dm:1",41,2])"},
+       {true, R"({"messages":[],"marks":[],"hasMore":false,"oldestPosition":0})"}, page, R"(["dm:1",0,50])"},
+      {"message_page", R"({"conv":"dm:1","before":41,"limit":2})",
+       answers(VisiblePage{{plain}, true, 17, {MessageMarks{true, {{"👍", 2, true}, {"\"", 1, false}}}}}),
+       {true, R"({"messages":[)" + plain_view +
+                  R"(],"marks":[{"edited":true,"reactions":[{"emoji":"👍","count":2,"mine":true},)"
+                  R"({"emoji":"\"","count":1,"mine":false}]}],"hasMore":true,"oldestPosition":17})"},
+       page, R"(["dm:1",41,2])"},
+      {"message_page", R"({"conv":"dm:1","before":0,"limit":1})", answers(VisiblePage{{plain}, false, 9, {MessageMarks{}}}),
+       {true, R"({"messages":[)" + plain_view +
+                  R"(],"marks":[{"edited":false,"reactions":[]}],"hasMore":false,"oldestPosition":0})"},
+       page, R"(["dm:1",0,1])"},
       {"message_page", R"({"conv":"dm:1","before":-1,"limit":2})", nullptr,
        {false, "invalid args `before` for command `message_page`: invalid value: integer `-1`, expected u64"}},
       {"message_page", R"({"conv":"dm:1","limit":2})", nullptr,

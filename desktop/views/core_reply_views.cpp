@@ -1,7 +1,6 @@
 #include "desktop/views/core_reply_views.h"
 
 #include <map>
-#include <string>
 #include <utility>
 
 #include "desktop/views/message_view.h"
@@ -16,14 +15,9 @@ std::string message_list_json(std::vector<WireMessage>&& messages) {
 }
 
 std::string visible_page_json(VisiblePage&& page) {
-  std::string out = R"({"messages":)";
-  out += message_view_list_json(to_message_views(std::move(page.messages)));
-  out += R"(,"hasMore":)";
-  out += page.has_more ? "true" : "false";
-  out += R"(,"oldestPosition":)";
-  out += std::to_string(page.has_more ? page.oldest_position : 0);
-  out += '}';
-  return out;
+  const std::uint64_t next = page.has_more ? page.oldest_position : 0;
+  return record_result(MessagePageView{MessageList{to_message_views(std::move(page.messages))}, std::move(page.marks),
+                                       page.has_more, next});
 }
 
 std::string user_presence_map_json(std::vector<proto::UserPresence>&& entries) {

@@ -17,7 +17,8 @@ namespace velnor::desktop {
 /// `messages`: the stored messages, in the core's order, as an array of message views ([] for none).
 std::string message_list_json(std::vector<WireMessage>&& messages);
 
-/// `message_page`: the page of visible messages as {"messages": [message views, oldest first], "hasMore",
+/// `message_page`: the page of visible messages as a MessagePageView: {"messages": [message views, oldest
+/// first], "marks": [{"edited", "reactions": [{"emoji", "count", "mine"}]}, one per message], "hasMore",
 /// "oldestPosition"}; "oldestPosition" is the `before` of the next older page, 0 when there is none.
 std::string visible_page_json(VisiblePage&& page);
 

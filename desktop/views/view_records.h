@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/records/message_page_records.h"
 #include "core/trust/trust_records.h"
 #include "desktop/views/message_view.h"
 #include "desktop/views/workspace_views.h"
@@ -139,6 +140,15 @@ struct HistoryPage {
   std::uint64_t oldest_seq = 0;
   std::uint64_t newest_seq = 0;
   bool has_more = false;
+};
+
+/// The answer of `message_page`: a page of a stored conversation's visible messages, oldest first, each
+/// with its marks at the same place in `marks`.
+struct MessagePageView {
+  MessageList messages;
+  std::vector<MessageMarks> marks;
+  bool has_more = false;
+  std::uint64_t oldest_position = 0;  // the `before` of the next older page; 0 when there is none
 };
 
 struct ContextPage {
@@ -433,6 +443,39 @@ struct velnor::json::Record<velnor::desktop::CustomEmojiView> {
       field<&T::created_by>("createdBy"),
       field<&T::created_at>("createdAt"),
       field<&T::workspace_id>("workspaceId"),
+  };
+};
+
+template <>
+struct velnor::json::Record<velnor::ReactionCount> {
+  using T = velnor::ReactionCount;
+  static constexpr std::string_view expecting = "struct ReactionCount";
+  static constexpr Field<T> fields[] = {
+      field<&T::emoji>("emoji"),
+      field<&T::count>("count"),
+      field<&T::mine>("mine"),
+  };
+};
+
+template <>
+struct velnor::json::Record<velnor::MessageMarks> {
+  using T = velnor::MessageMarks;
+  static constexpr std::string_view expecting = "struct MessageMarks";
+  static constexpr Field<T> fields[] = {
+      field<&T::edited>("edited"),
+      field<&T::reactions>("reactions"),
+  };
+};
+
+template <>
+struct velnor::json::Record<velnor::desktop::MessagePageView> {
+  using T = velnor::desktop::MessagePageView;
+  static constexpr std::string_view expecting = "struct MessagePageView";
+  static constexpr Field<T> fields[] = {
+      Field<T>{"messages", false, nullptr, nullptr, +[](Writer& w, const T& v) { encode(w, v.messages); }},
+      field<&T::marks>("marks"),
+      field<&T::has_more>("hasMore"),
+      field<&T::oldest_position>("oldestPosition"),
   };
 };
 

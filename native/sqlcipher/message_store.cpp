@@ -63,6 +63,8 @@ const std::string kMessagesById =
     select_from(kStoredColumns, "message INDEXED BY message_by_id WHERE conv = ?1 AND id = ?2 ORDER BY idx");
 const std::string kEditsOf =
     select_from(kMessageColumns, "message INDEXED BY message_edits WHERE conv = ?1 AND edit_target = ?2 ORDER BY idx");
+const std::string kReactionsTo = select_from(
+    kMessageColumns, "message INDEXED BY message_reactions WHERE conv = ?1 AND react_target = ?2 ORDER BY idx");
 constexpr std::string_view kDeletionOf =
     "SELECT 1 FROM message INDEXED BY message_deletes WHERE conv = ?1 AND delete_target = ?2 LIMIT 1";
 constexpr std::string_view kPutScheduled =
@@ -250,6 +252,13 @@ CoreResult<std::vector<WireMessage>> edits_of(sqlite3* c, const std::string& con
   return collect_rows(*st, message_from_row);
 }
 
+CoreResult<std::vector<WireMessage>> reactions_to(sqlite3* c, const std::string& conv, const std::string& target) {
+  CoreResult<Statement> st = Statement::prepare(c, kReactionsTo);
+  if (!st) return unexpected(std::move(st).error());
+  st->bind_text(1, conv).bind_text(2, target);
+  return collect_rows(*st, message_from_row);
+}
+
 CoreResult<bool> is_deleted_in(sqlite3* c, const std::string& conv, const std::string& target) {
   CoreResult<Statement> st = Statement::prepare(c, kDeletionOf);
   if (!st) return unexpected(std::move(st).error());
@@ -298,6 +307,10 @@ StoreOp<std::vector<StoredMessage>> ProfileDb::find_messages(const std::string& 
 
 StoreOp<std::vector<WireMessage>> ProfileDb::find_edits(const std::string& conv, const std::string& target) {
   return completed(with_connection([&](sqlite3* c) { return edits_of(c, conv, target); }));
+}
+
+StoreOp<std::vector<WireMessage>> ProfileDb::find_reactions(const std::string& conv, const std::string& target) {
+  return completed(with_connection([&](sqlite3* c) { return reactions_to(c, conv, target); }));
 }
 
 StoreOp<bool> ProfileDb::is_deleted(const std::string& conv, const std::string& target) {

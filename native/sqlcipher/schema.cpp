@@ -138,6 +138,7 @@ const std::array<std::string_view, 25> kColumnMigrations = {
 const char* const kIndexScript = R"sql(
 CREATE INDEX IF NOT EXISTS message_by_id ON message (conv, id);
 CREATE INDEX IF NOT EXISTS message_edits ON message (conv, edit_target) WHERE edit_target IS NOT NULL;
+CREATE INDEX IF NOT EXISTS message_reactions ON message (conv, react_target) WHERE react_target IS NOT NULL;
 CREATE INDEX IF NOT EXISTS message_deletes ON message (conv, delete_target) WHERE delete_target IS NOT NULL;
 CREATE INDEX IF NOT EXISTS message_expiry ON message (expire_at) WHERE expire_at IS NOT NULL;
 )sql";

@@ -44,7 +44,8 @@ std::vector<std::string> index_names(ProfileDb& db) {
   });
 }
 
-const std::vector<std::string> kIndexes = {"message_by_id", "message_deletes", "message_edits", "message_expiry"};
+const std::vector<std::string> kIndexes = {"message_by_id", "message_deletes", "message_edits", "message_expiry",
+                                           "message_reactions"};
 
 std::string journal_mode(ProfileDb& db) {
   return db.with_connection([](sqlite3* c) {

@@ -16,8 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "core/api/local_state.h"
 #include "core/api/message_history.h"
 #include "core/message_filters.h"
+#include "core/message_reactions.h"
 #include "core/state/core_state.h"
 #include "decorations/text_match.h"
 #include "native/tests/store_test_support.h"
@@ -51,6 +53,31 @@ std::vector<WireMessage> folded_listing(CoreState& state, const std::string& con
     visible.push_back(std::move(r));
   }
   return visible;
+}
+
+/// The marks of every message of `conv` as the whole listing gives them, by id: edited when any edit names
+/// it, and the reactions of every reaction record naming it.
+std::map<std::string, MessageMarks> reference_marks(CoreState& state, const std::string& conv) {
+  auto listed = run_op(messaging::messages(state, conv));
+  std::map<std::string, MessageMarks> out;
+  std::map<std::string, std::vector<WireMessage>> reactions;
+  for (const WireMessage& r : *listed) {
+    if (r.edit_target) out[*r.edit_target].edited = true;
+    if (r.react_target) reactions[*r.react_target].push_back(r);
+  }
+  for (const auto& [id, records] : reactions) out[id].reactions = fold_reactions(records, core_self_user_id(state));
+  return out;
+}
+
+/// The marks of each of `messages` from `by_id`.
+std::vector<MessageMarks> marks_of(const std::map<std::string, MessageMarks>& by_id,
+                                   const std::vector<WireMessage>& messages) {
+  std::vector<MessageMarks> out;
+  for (const WireMessage& m : messages) {
+    const auto it = by_id.find(m.id);
+    out.push_back(it == by_id.end() ? MessageMarks{} : it->second);
+  }
+  return out;
 }
 
 /// The pages of `visible`, newest first, each `limit` long, the next one `skip` visible messages in.
@@ -187,6 +214,7 @@ class VisibleMessagesTest : public testing::SharedDbTest {
     for (const std::string& conv : convs) {
       SCOPED_TRACE(when + ", " + conv);
       const std::vector<WireMessage> visible = folded_listing(*state_, conv);
+      const std::map<std::string, MessageMarks> marks = reference_marks(*state_, conv);
       for (const std::uint32_t limit : {1u, 3u, 50u}) {
         const std::vector<VisiblePage> expected = reference_pages(visible, limit);
         std::uint64_t before = 0;
@@ -195,6 +223,7 @@ class VisibleMessagesTest : public testing::SharedDbTest {
           ASSERT_TRUE(page) << page.error().text;
           ASSERT_EQ(ids(page->messages), ids(expected[i].messages)) << "limit " << limit << ", page " << i;
           ASSERT_EQ(page->messages, expected[i].messages);
+          ASSERT_EQ(page->marks, marks_of(marks, page->messages)) << "limit " << limit << ", page " << i;
           ASSERT_EQ(page->has_more, expected[i].has_more) << "limit " << limit << ", page " << i;
           ASSERT_EQ(page->oldest_position != 0, page->has_more);
           before = page->oldest_position;

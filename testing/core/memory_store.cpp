@@ -121,6 +121,13 @@ StoreOp<std::vector<WireMessage>> MemoryStore::find_edits(const std::string& con
     if (m.edit_target == target) found.push_back(m);
   co_return found;
 }
+StoreOp<std::vector<WireMessage>> MemoryStore::find_reactions(const std::string& conv, const std::string& target) {
+  VELNOR_STORE_OP("find_reactions");
+  std::vector<WireMessage> found;
+  for (const WireMessage& m : messages[conv])
+    if (m.react_target == target) found.push_back(m);
+  co_return found;
+}
 StoreOp<void> MemoryStore::replace_conversation_messages(const std::string& conv,
                                                          const std::vector<WireMessage>& msgs) {
   VELNOR_STORE_OP("replace_conversation_messages");

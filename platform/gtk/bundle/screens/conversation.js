@@ -114,18 +114,22 @@ export function conversationView(conv, { onGone } = {}) {
   const isAtBottom = () => timeline.scrollHeight - timeline.scrollTop - timeline.clientHeight < 40;
 
   // ---- reading the core's pages
-  function take(messages) {
-    for (const m of messages) {
+  // A page's records with their marks (edited, reactions), as the core's fold gives them.
+  function take(page) {
+    page.messages.forEach((m, i) => {
       records.set(m.id, m);
-      if (m.senderUser) learnName(m.senderUser, null);
-    }
+      const marks = (page.marks || [])[i] || {};
+      const state = stateOf(m.id);
+      state.edited = !!marks.edited;
+      state.reactions = marks.reactions || [];
+    });
   }
   async function loadNewest() {
     const page = await attempt(errors, () => call("message_page", { conv, before: 0, limit: kPageSize }, "loading messages"));
     if (page === undefined) return;
     records.clear();
     for (const [id, s] of states) if (!s.pending && !s.failed) states.delete(id);
-    take(page.messages);
+    take(page);
     order = page.messages.map((m) => m.id);
     for (const [id, s] of states) if (s.pending || s.failed) order.push(id);
     older = { hasMore: page.hasMore, position: page.oldestPosition };
@@ -140,7 +144,7 @@ export function conversationView(conv, { onGone } = {}) {
                                                   "loading older messages"));
     loadingOlder = false;
     if (page === undefined) return;
-    take(page.messages);
+    take(page);
     order = [...page.messages.map((m) => m.id).filter((id) => !order.includes(id)), ...order];
     older = { hasMore: page.hasMore, position: page.oldestPosition };
     if (order.length > kMaxShownMessages) {
@@ -159,9 +163,11 @@ export function conversationView(conv, { onGone } = {}) {
     const page = await attempt(errors, () => call("message_page", { conv, before: 0, limit: Math.max(shown, 1) },
                                                   "updating messages"));
     if (page === undefined) return;
-    const fresh = new Map(page.messages.map((m) => [m.id, m]));
+    const fresh = new Set(page.messages.map((m) => m.id));
+    take({ messages: page.messages.filter((m) => records.has(m.id)),
+           marks: (page.marks || []).filter((_, i) => records.has(page.messages[i].id)) });
     for (const id of order) {
-      if (fresh.has(id)) records.set(id, fresh.get(id));
+      if (fresh.has(id)) continue;
       else if (records.has(id) && !stateOf(id).pending && !stateOf(id).failed) stateOf(id).deleted = true;
     }
     render(true);
