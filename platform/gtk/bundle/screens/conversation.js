@@ -171,6 +171,8 @@ export function conversationView(conv, { onGone } = {}) {
       else if (records.has(id) && !stateOf(id).pending && !stateOf(id).failed) stateOf(id).deleted = true;
     }
     render(true);
+    const newest = page.messages[page.messages.length - 1];
+    if (newest) noteLast(conv, newest);
   }
   timeline.addEventListener("scroll", () => {
     if (timeline.scrollTop < kLoadOlderMargin) loadOlder();
@@ -278,15 +280,31 @@ export function conversationView(conv, { onGone } = {}) {
       return false;
     }
   }
+  // A change the send gate holds back ("trust_gate:<users>") is offered again once the person lets it go.
+  async function gated(work) {
+    errors.clear();
+    try {
+      return await work();
+    } catch (error) {
+      const text = String(error);
+      if (text.startsWith("trust_gate:")) trust.gateClosed(text, () => gated(work));
+      else errors.show(text);
+      return undefined;
+    }
+  }
   async function edit(id, body) {
-    const done = await attempt(errors, () => call("edit", { conv, target: id, newBody: body }, "editing"));
-    if (done === undefined) return false;
-    await refold();
-    return true;
+    const done = await gated(async () => {
+      await call("edit", { conv, target: id, newBody: body }, "editing");
+      await refold();
+      return true;
+    });
+    return done === true;
   }
   async function react(record, emoji, remove) {
-    const done = await attempt(errors, () => call("react", { conv, target: record.id, emoji, remove }, "reacting"));
-    if (done !== undefined) await refold();
+    await gated(async () => {
+      await call("react", { conv, target: record.id, emoji, remove }, "reacting");
+      await refold();
+    });
   }
   function pickReaction(record, article) {
     const dialog = openDialog("React", el("div", { class: "emoji-choices" },
@@ -297,9 +315,10 @@ export function conversationView(conv, { onGone } = {}) {
     const dialog = openDialog("Delete message", el("p", { text: "Delete this message for everyone in the conversation?" }),
                               button("Delete for everyone", async () => {
                                 dialog.close();
-                                const done = await attempt(errors, () => call("delete_message", { conv, target: record.id },
-                                                                                "deleting"));
-                                if (done !== undefined) await refold();
+                                await gated(async () => {
+                                  await call("delete_message", { conv, target: record.id }, "deleting");
+                                  await refold();
+                                });
                               }));
   }
   async function sendFile(file) {
