@@ -41,7 +41,8 @@ export async function loadUnread() {
   } catch (error) {
     console.error(`read cursors: ${error}`);
   }
-  await Promise.all(session.order.map(async (conv) => {
+  // Open channels are the server's: their counts come from what arrives.
+  await Promise.all(session.order.filter((conv) => !conv.startsWith("open:")).map(async (conv) => {
     try {
       const page = await call("message_page", { conv, before: 0, limit: kUnreadLookBack }, "reading the conversations");
       const cursor = cursors.get(conv) || 0;

@@ -114,6 +114,15 @@ export function conversationView(conv, { onGone } = {}) {
   const isAtBottom = () => timeline.scrollHeight - timeline.scrollTop - timeline.clientHeight < 40;
 
   // ---- reading the core's pages
+  // One page before a position: the store's for a conversation of this device, the server's for an open
+  // channel (which the server keeps; its pages carry no marks, and its reaction, edit and deletion records
+  // are not shown as messages).
+  async function readPage(before, limit, label) {
+    if (kind !== "open") return call("message_page", { conv, before, limit }, label);
+    const page = await call("open_history", { conv, beforeSeq: before, limit }, label);
+    const shown = page.messages.filter((m) => !m.reactTarget && !m.editTarget && !m.deleteTarget);
+    return { messages: shown, marks: [], hasMore: page.hasMore, oldestPosition: page.hasMore ? page.oldestSeq : 0 };
+  }
   // A page's records with their marks (edited, reactions), as the core's fold gives them.
   function take(page) {
     page.messages.forEach((m, i) => {
@@ -125,7 +134,7 @@ export function conversationView(conv, { onGone } = {}) {
     });
   }
   async function loadNewest() {
-    const page = await attempt(errors, () => call("message_page", { conv, before: 0, limit: kPageSize }, "loading messages"));
+    const page = await attempt(errors, () => readPage(0, kPageSize, "loading messages"));
     if (page === undefined) return;
     records.clear();
     for (const [id, s] of states) if (!s.pending && !s.failed) states.delete(id);
@@ -140,8 +149,7 @@ export function conversationView(conv, { onGone } = {}) {
   async function loadOlder() {
     if (loadingOlder || !older.hasMore) return;
     loadingOlder = true;
-    const page = await attempt(errors, () => call("message_page", { conv, before: older.position, limit: kPageSize },
-                                                  "loading older messages"));
+    const page = await attempt(errors, () => readPage(older.position, kPageSize, "loading older messages"));
     loadingOlder = false;
     if (page === undefined) return;
     take(page);
@@ -160,8 +168,7 @@ export function conversationView(conv, { onGone } = {}) {
   async function refold() {
     if (newestDropped) return;
     const shown = order.filter((id) => !stateOf(id).pending && !stateOf(id).failed).length;
-    const page = await attempt(errors, () => call("message_page", { conv, before: 0, limit: Math.max(shown, 1) },
-                                                  "updating messages"));
+    const page = await attempt(errors, () => readPage(0, Math.max(shown, 1), "updating messages"));
     if (page === undefined) return;
     const fresh = new Set(page.messages.map((m) => m.id));
     take({ messages: page.messages.filter((m) => records.has(m.id)),

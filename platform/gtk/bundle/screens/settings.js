@@ -5,6 +5,10 @@ import { el, button, replace } from "../lib/dom.js";
 import { call, errorRegion, attempt } from "../lib/calls.js";
 import { field } from "../lib/dialog.js";
 import { session, nameOf } from "../lib/session.js";
+import { onEvent } from "../lib/events.js";
+
+/// The newest entries of the assistant's activity log and chat shown.
+const kAssistantShown = 30;
 
 function section(title, ...content) {
   return el("section", { class: "settings-section", attrs: { "aria-label": title } }, el("h3", { text: title }), ...content);
@@ -139,8 +143,80 @@ function startupSection() {
                  el("label", { class: "field" }, autostart, el("span", { text: "Start with the session" })), errors.node);
 }
 
+// The assistant: its configuration (the master switch, start with the program, the agent's program and
+// model), start and stop, its state and cost, the chat with it and its activity log. Every change sends the
+// whole configuration back (`assistant_set_config`), as the panel read it.
+function assistantSection() {
+  const errors = errorRegion();
+  const enabled = el("input", { type: "checkbox", attrs: { "aria-label": "Assistant" } });
+  const onLaunch = el("input", { type: "checkbox", attrs: { "aria-label": "Start the assistant with the program" } });
+  const cliPath = el("input", { type: "text", attrs: { "aria-label": "Agent program" } });
+  const model = el("input", { type: "text", attrs: { "aria-label": "Model" } });
+  const status = el("p", { class: "note", attrs: { "aria-live": "polite" } });
+  const chat = el("ol", { class: "assistant-chat", attrs: { "aria-label": "Assistant chat" } });
+  const log = el("ol", { class: "assistant-log", attrs: { "aria-label": "Assistant activity" } });
+  const ask = el("textarea", { rows: 2, attrs: { "aria-label": "Ask the assistant" } });
+  let config = null;
+
+  function show(panel) {
+    config = panel.config;
+    enabled.checked = !!config.isEnabled;
+    onLaunch.checked = !!config.startsOnLaunch;
+    if (document.activeElement !== cliPath) cliPath.value = config.cliPath || "";
+    if (document.activeElement !== model) model.value = config.model || "";
+    const st = panel.status || {};
+    status.textContent = [st.isRunning ? `Running${st.model ? ` (${st.model})` : ""}` : "Not running",
+                          `cost $${Number(st.costUsd || 0).toFixed(2)}`,
+                          st.lastError ? `last error: ${st.lastError}` : ""].filter(Boolean).join(" — ");
+    replace(chat, ...(panel.chat || []).slice(-kAssistantShown).map((m) => el("li", {}, el("strong", { text: `${m.role}: ` }), m.text)));
+    replace(log, ...(panel.log || []).slice(-kAssistantShown).reverse()
+      .map((e) => el("li", { text: `${new Date(e.at).toLocaleTimeString()} ${e.kind}: ${e.summary}` })));
+  }
+  async function load() {
+    const panel = await attempt(errors, () => call("assistant_state", {}, "reading the assistant's state"));
+    if (panel) show(panel);
+  }
+  async function save(change) {
+    if (!config) return;
+    const next = { ...config, ...change };
+    const done = await attempt(errors, () => call("assistant_set_config", { config: next }, "saving the assistant's settings"));
+    if (done !== undefined) await load();
+  }
+  enabled.addEventListener("change", () => save({ isEnabled: enabled.checked }));
+  onLaunch.addEventListener("change", () => save({ startsOnLaunch: onLaunch.checked }));
+  cliPath.addEventListener("change", () => save({ cliPath: cliPath.value.trim() }));
+  model.addEventListener("change", () => save({ model: model.value.trim() }));
+  const off = onEvent("velnor://assistant", () => { if (node.isConnected) load(); else off(); });
+  const node = section("Assistant",
+                       el("label", { class: "field" }, enabled, el("span", { text: "Assistant" })),
+                       el("label", { class: "field" }, onLaunch, el("span", { text: "Start the assistant with the program" })),
+                       field("Agent program", cliPath), field("Model", model),
+                       el("div", { class: "actions" },
+                          button("Start assistant", async () => {
+                            if (await attempt(errors, () => call("assistant_start", {}, "starting the assistant")) !== undefined) load();
+                          }),
+                          button("Stop assistant", async () => {
+                            if (await attempt(errors, () => call("assistant_stop", {}, "stopping the assistant")) !== undefined) load();
+                          })),
+                       status, errors.node,
+                       el("h4", { text: "Chat" }), chat,
+                       el("form", { on: { submit: async (e) => {
+                         e.preventDefault();
+                         const text = ask.value.trim();
+                         if (!text) return;
+                         const done = await attempt(errors, () => call("assistant_chat", { text }, "asking the assistant"));
+                         if (done !== undefined) {
+                           ask.value = "";
+                           load();
+                         }
+                       } } }, field("Ask the assistant", ask), el("button", { type: "submit", text: "Send to the assistant" })),
+                       el("h4", { text: "Activity" }), log);
+  load();
+  return node;
+}
+
 export function settingsView() {
   return el("section", { class: "settings", attrs: { role: "region", "aria-label": "Settings" } },
-            el("h2", { text: "Settings" }), mcpSection(), profileSection(), devicesSection(), notificationsSection(),
-            backupSection(), startupSection());
+            el("h2", { text: "Settings" }), mcpSection(), assistantSection(), profileSection(), devicesSection(),
+            notificationsSection(), backupSection(), startupSection());
 }
