@@ -2,10 +2,11 @@
 // conversation list and the open conversation, the settings, the diagnostics). The outside ways in (a
 // clicked notification, a deep link) open their conversation.
 import { el, button, replace } from "./lib/dom.js";
-import { call } from "./lib/calls.js";
+import { call, errorRegion, attempt } from "./lib/calls.js";
+import { openDialog } from "./lib/dialog.js";
 import { onUiEvent, onEvent } from "./lib/events.js";
 import { settledProfile } from "./lib/profile.js";
-import { session, takeSnapshot, refreshConversations } from "./lib/session.js";
+import { session, takeSnapshot, refreshConversations, nameOf, titleOf, kindOf } from "./lib/session.js";
 import { loadUnread, arrived, cursorMoved } from "./lib/unread.js";
 import { diagnosticsView } from "./screens/diagnostics.js";
 import { signInView } from "./screens/signin.js";
@@ -15,6 +16,8 @@ import { settingsView } from "./screens/settings.js";
 import { approvalsView } from "./screens/approvals.js";
 
 const root = document.getElementById("app");
+/// The most characters of a message's body a notification shows.
+const kNotificationBodyChars = 200;
 let openConversation = null;
 let mainShown = false;
 let pendingOpen = null;
@@ -138,8 +141,35 @@ onUiEvent("message", (m) => {
   if (!session.metas.has(m.conversation) && !session.order.includes(m.conversation)) {
     refreshConversations().catch((e) => console.error(`conversations: ${e}`));
   }
-  arrived(m, !!openConversation && openConversation.conv === m.conversation && document.hasFocus());
+  const onScreen = !!openConversation && openConversation.conv === m.conversation && document.hasFocus();
+  arrived(m, onScreen);
+  if (!onScreen) notifyOf(m);
 });
+
+/// The minute of the local week the notification rules are asked with: day 0 is Monday.
+function localWeekMinute(at = new Date()) {
+  return ((at.getDay() + 6) % 7) * 24 * 60 + at.getHours() * 60 + at.getMinutes();
+}
+
+/// A message from someone else, off screen: the notification the core's rules allow (levels, mutes, quiet
+/// hours), which opens its conversation when clicked.
+async function notifyOf(m) {
+  if (m.senderUser === session.selfUser || m.reactTarget || m.editTarget || m.deleteTarget || m.systemAction) return;
+  try {
+    const meta = session.metas.get(m.conversation);
+    const decision = await call("evaluate_notification", {
+      conv: m.conversation, workspaceId: (meta && meta.workspaceId) || "", isMention: !!m.mentionsSelf,
+      localWeekMinute: localWeekMinute() });
+    if (!decision || !decision.should_alert) return;
+    const sender = nameOf(m.senderUser);
+    const title = kindOf(m.conversation) === "dm" ? sender : `${sender} in ${titleOf(m.conversation)}`;
+    const body = m.undecryptable ? "A message that could not be decrypted" :
+      m.attachment ? "Sent a file" : (m.body || "").slice(0, kNotificationBodyChars);
+    await call("notify", { title, body, sound: true, chime: false, conv: m.conversation });
+  } catch (error) {
+    console.error(`notification: ${error}`);
+  }
+}
 onUiEvent("readCursor", (c) => cursorMoved(c.conversation, c.lastReadMs));
 for (const kind of ["membership", "conversationArchived", "deleted", "history", "workspaceMembership"]) {
   onUiEvent(kind, () => { if (mainShown) refreshConversations().catch((e) => console.error(`conversations: ${e}`)); });
@@ -166,14 +196,30 @@ onEvent("velnor://notify-open", (payload) => {
   openFromOutside(typeof payload === "string" ? payload : payload && (payload.conversation || payload.conv));
 });
 onEvent("velnor://open-url", (url) => {
-  // velnor://msg/<conversation>/<message> opens the conversation; an invite is shown as it is.
+  // velnor://msg/<conversation>[/<message>] opens the conversation; velnor://invite/<token> shows the
+  // invitation with the way to join its workspace.
   try {
     const link = new URL(String(url));
-    const parts = link.pathname.split("/").filter(Boolean).map(decodeURIComponent);
+    const parts = link.pathname.split("/").filter(Boolean);
     if (link.hostname === "msg" && parts.length) openFromOutside(parts[0]);
+    else if (link.hostname === "invite" && parts.length && mainShown) showInvite(parts.join("/"));
   } catch (error) {
     console.error(`open-url: ${error}`);
   }
 });
+
+async function showInvite(token) {
+  const errors = errorRegion();
+  const about = el("p", { text: "Reading the invitation…" });
+  const dialog = openDialog("Invitation", about, errors.node,
+                            button("Join the workspace", async () => {
+                              const done = await attempt(errors, () => call("redeem_invite", { token }, "joining the workspace"));
+                              if (done === undefined) return;
+                              dialog.close();
+                              refreshConversations().catch((e) => console.error(`conversations: ${e}`));
+                            }));
+  const preview = await attempt(errors, () => call("preview_invite", { token }, "reading the invitation"));
+  if (preview) about.textContent = `An invitation to ${preview.name || preview.workspaceId} (${preview.status}).`;
+}
 
 start();

@@ -88,7 +88,20 @@ export function conversationView(conv, { onGone } = {}) {
   function render(keepAnchor) {
     const anchor = keepAnchor ? firstVisible() : null;
     const atBottom = isAtBottom();
+    // Focus stays on the same control of the same message, for whoever works by keyboard.
+    const active = document.activeElement;
+    const focusedArticle = active && timeline.contains(active) ? active.closest("[data-message-id]") : null;
+    const focusedId = focusedArticle ? focusedArticle.dataset.messageId : null;
+    const focusedLabel = focusedArticle && active !== focusedArticle ? active.textContent : null;
+    timeline.setAttribute("aria-busy", "true");
     replace(timeline, ...order.map(articleOf));
+    timeline.removeAttribute("aria-busy");
+    if (focusedId) {
+      const again = timeline.querySelector(`[data-message-id="${CSS.escape(focusedId)}"]`);
+      const control = again && focusedLabel !== null
+        ? [...again.querySelectorAll("button")].find((b) => b.textContent === focusedLabel) : again;
+      if (control) control.focus({ preventScroll: true });
+    }
     if (anchor) {
       const again = timeline.querySelector(`[data-message-id="${CSS.escape(anchor.id)}"]`);
       if (again) timeline.scrollTop += again.offsetTop - anchor.top;
