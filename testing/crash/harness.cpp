@@ -23,6 +23,10 @@ using Clock = std::chrono::steady_clock;
 
 /// Workloads of the link phase.
 constexpr int kLinkRounds = 30;
+/// The share of link rounds in which the victim is also killed, at a moment within kMaxKillAfter of the
+/// workload's start, and started again over an honest link.
+constexpr double kLinkKillChance = 0.35;
+constexpr int kMaxKillAfterMs = 300;
 
 /// One step of a life's workload.
 enum class Step { PeerBurst, VictimBurst, VictimAdd, VictimOffboard, PeerAdd, PeerOffboard, GuestLeave, Export };
@@ -161,7 +165,7 @@ Plan make_plan(std::mt19937_64& rng, World& world, std::optional<CrashPoint> for
   std::shuffle(plan.actions.begin(), plan.actions.end(), rng);
 
   const std::map<CrashPoint, int> points = points_of(plan.actions);
-  plan.kill_after = std::chrono::milliseconds(between(0, 300));
+  plan.kill_after = std::chrono::milliseconds(between(0, kMaxKillAfterMs));
   if (forced) {
     plan.arm = std::string(crash_point_name(*forced)) + ":" + std::to_string(between(1, points.at(*forced)));
     return plan;
@@ -194,6 +198,7 @@ void run_life_workload(World& world, const Plan& plan) {
         for (int i = 0; i < a.count; ++i) world.post_victim_send(a.conv);
         break;
       case Step::VictimAdd:
+        added[next_added]->written_before = world.messages();
         world.post_victim("add " + a.conv + " " + added[next_added++]->user);
         break;
       case Step::PeerAdd: {
@@ -286,9 +291,10 @@ void Run::kill_phase() {
 
 /// The link phase's faults: all of them at rates that break the link a few times a round, or one of them
 /// (HarnessOptions::link_only) often.
-std::optional<test_server::LinkFaults> link_faults_of(const HarnessOptions& options, const std::string& device) {
+std::optional<test_server::LinkFaults> link_faults_of(const HarnessOptions& options, const std::string& device,
+                                                      std::uint64_t draw_seed) {
   test_server::LinkFaults f;
-  f.seed = options.seed;
+  f.seed = draw_seed;
   f.devices = {device};
   const std::string& only = options.link_only;
   if (only.empty()) {
@@ -314,23 +320,51 @@ std::optional<test_server::LinkFaults> link_faults_of(const HarnessOptions& opti
 }
 
 void Run::link_phase(int rounds) {
-  const auto chosen = link_faults_of(options, world.victim_device());
-  if (!chosen) throw CheckFailed("no link fault is called " + options.link_only);
-  const test_server::LinkFaults& faults = *chosen;
+  if (!link_faults_of(options, world.victim_device(), 0))
+    throw CheckFailed("no link fault is called " + options.link_only);
   last_kill = "none (the link phase)";
   for (int round = 1; round <= rounds; ++round) {
     ++life;
     Plan plan = make_plan(rng, world, std::nullopt);
-    say("link round " + std::to_string(round) + ": " + describe(plan.actions));
-    world.router().set_link_faults(faults);
+    // Each round draws its faults afresh, from a seed of its own that the run's generator gives.
+    const std::uint64_t draw = rng();
+    const bool kill = std::uniform_real_distribution<double>(0, 1)(rng) < kLinkKillChance;
+    say("link round " + std::to_string(round) + ": " + describe(plan.actions) +
+        (kill ? "; killed " + std::to_string(plan.kill_after.count()) + " ms in" : ""));
+    world.router().set_link_faults(*link_faults_of(options, world.victim_device(), draw));
+    const auto started = Clock::now();
+    bool killed = false;
+    if (kill) {
+      world.on_pump = [&] {
+        if (!killed && Clock::now() - started >= plan.kill_after && world.victim().alive()) {
+          world.victim().kill();
+          killed = true;
+        }
+      };
+    }
     run_life_workload(world, plan);
+    if (kill) {
+      while (!killed && Clock::now() - started < plan.kill_after) world.pump();
+    }
+    world.on_pump = nullptr;
     // The checks read every side over an honest link.
     world.router().set_link_faults({});
-    world.check(round == rounds);
+    if (killed || !world.victim().alive()) {
+      if (!killed && world.victim().killed_by() != SIGKILL)
+        throw CheckFailed("the victim died on its own in a link round (exit " +
+                          std::to_string(world.victim().exit_code()) + ", signal " +
+                          std::to_string(world.victim().killed_by()) + ")");
+      ++figures.kills["link"];
+      ++figures.link_kills;
+      last_kill = "a kill " + std::to_string(plan.kill_after.count()) + " ms into link round " + std::to_string(round);
+      restart_and_check({}, round == rounds);
+    } else {
+      world.check(round == rounds);
+    }
   }
-  const test_server::LinkFaultCounts n = world.router().link_fault_counts();
   figures.link_rounds = rounds;
-  figures.link = n;
+  figures.lives = life;
+  figures.link = world.router().link_fault_counts();
 }
 
 namespace {
@@ -347,18 +381,21 @@ std::string rerun_command(const HarnessOptions& options, int kills) {
 
 void print_figures(const Figures& f, const World& world) {
   std::printf("crash harness: %d kills survived over %d lives (%d while recovering), %zu messages sent, %llu deliveries "
-              "checked, 0 lost, 0 doubled, %llu unreadable (and %llu at guests from before they joined)\n",
+              "checked, %llu unanswered sends checked on every side, %llu earlier messages checked absent at guests, "
+              "0 lost, 0 doubled, %llu unreadable (and %llu at guests from before they joined)\n",
               f.total(), f.lives, f.recovery_kills, world.messages(),
               static_cast<unsigned long long>(world.deliveries_checked()),
+              static_cast<unsigned long long>(world.unanswered_checked()),
+              static_cast<unsigned long long>(world.guest_checked()),
               static_cast<unsigned long long>(world.unreadable()),
               static_cast<unsigned long long>(world.guest_unreadable()));
   std::string by_point = "crash harness: kills by point:";
   for (const auto& [point, n] : f.kills) by_point += " " + point + "=" + std::to_string(n);
   std::printf("%s\n", by_point.c_str());
   if (f.link_rounds > 0) {
-    std::printf("crash harness: link faults over %d rounds: %llu frames cut, %llu links ended mid-burst, %llu verdicts "
-                "dropped, %llu frames sent twice, %llu messages reordered\n",
-                f.link_rounds, static_cast<unsigned long long>(f.link.cut), static_cast<unsigned long long>(f.link.ended),
+    std::printf("crash harness: link faults over %d rounds (%d with a kill): %llu frames cut, %llu links ended mid-burst, "
+                "%llu verdicts dropped, %llu frames sent twice, %llu messages reordered\n",
+                f.link_rounds, f.link_kills, static_cast<unsigned long long>(f.link.cut), static_cast<unsigned long long>(f.link.ended),
                 static_cast<unsigned long long>(f.link.verdicts_dropped),
                 static_cast<unsigned long long>(f.link.duplicated), static_cast<unsigned long long>(f.link.reordered));
   }

@@ -19,6 +19,7 @@ struct Figures {
   int recovery_kills = 0;            // kills while the victim recovered from the previous one
   int lives = 0;
   int link_rounds = 0;
+  int link_kills = 0;                // kills inside link rounds (also in `kills`, under "link")
   test_server::LinkFaultCounts link;
   std::vector<std::string> disk;     // one line per disk case: what it did, or why it was left out
   int total() const {
@@ -48,6 +49,8 @@ struct Run {
   /// `full`) against every message sent so far.
   void restart_and_check(const std::string& arm = {}, bool full = false) {
     world.start_victim(arm);
+    Answer intact = world.ask_victim("integrity");
+    if (!intact.ok || intact.text != "ok") throw CheckFailed("the profile is damaged after the restart: " + intact.text);
     Answer resumed = world.ask_victim("resume");
     if (!resumed.ok) throw CheckFailed("the victim cannot resume: " + resumed.text);
     world.check(full || life % kFullLook == 0);

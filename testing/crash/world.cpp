@@ -60,6 +60,10 @@ void World::start_victim(const std::string& arm, std::optional<unsigned> as_user
 
 std::optional<std::string> World::try_start_victim(std::optional<unsigned> as_user, const std::string& arm) {
   VictimStart how{options_.program, server_->url(), victim_dir_, victim_key_, arm, victim_log(), as_user};
+  // The answers the last life wrote before it died are still to be taken in: a send answered just before
+  // the kill is in the ledger with its id.
+  victim_.kill();
+  collect_victim_sends();
   victim_unreadable_seen_ = 0;
   posted_.clear();
   posted_sends_.clear();
@@ -292,6 +296,39 @@ void World::check_history(const std::string& side, const History& h, const std::
   }
 }
 
+void World::check_unanswered(const std::string& conv, const History& victim,
+                             const std::vector<std::pair<std::string, const History*>>& peers) {
+  std::set<std::string> at_victim;
+  for (const auto& [id, body] : victim) at_victim.insert(body);
+  for (const Sent& s : sent_) {
+    if (s.conv != conv || !s.id.empty() || s.from != "victim") continue;
+    for (const auto& [side, h] : peers) {
+      const bool reached = std::any_of(h->begin(), h->end(), [&](const auto& m) { return m.second == s.body; });
+      if (reached && !at_victim.contains(s.body))
+        throw CheckFailed(side + " holds the victim's unanswered message \"" + s.body + "\" of " + conv +
+                          ", which the victim's own history lacks");
+    }
+    ++unanswered_checked_;
+  }
+}
+
+void World::check_guests_hold_nothing_from_before() {
+  for (auto& g : guests_) {
+    if (!g.written_before || g.left) continue;
+    const History h = peer_history(*g.client, ch_);
+    std::set<std::string> held;
+    for (const auto& [id, body] : h) held.insert(body);
+    for (std::size_t i = 0; i < *g.written_before && i < sent_.size(); ++i) {
+      const Sent& s = sent_[i];
+      if (s.conv != ch_ || s.from != "victim") continue;
+      if (held.contains(s.body))
+        throw CheckFailed(g.user + " holds the victim's message \"" + s.body +
+                          "\", written for the group before the victim added it");
+      ++guest_checked_;
+    }
+  }
+}
+
 void World::check_reaches(const std::string& conv, const std::string& from, const std::string& id,
                           const std::vector<e2e::E2eClient*>& to) {
   for (e2e::E2eClient* c : to) {
@@ -338,6 +375,8 @@ void World::check(bool full_look) {
     throw CheckFailed(g.user + " is in the group but was never welcomed");
   }
 
+  check_guests_hold_nothing_from_before();
+
   // A new message in each conversation from every side reaches every other side.
   std::vector<e2e::E2eClient*> channel_peers = {p1_.get(), p2_.get()};
   for (auto& g : guests_) channel_peers.push_back(g.client.get());
@@ -373,11 +412,18 @@ void World::check(bool full_look) {
   none_twice("peer1", ch_, stored_twice(*p1_->database(), ch_));
   none_twice("peer2", ch_, stored_twice(*p2_->database(), ch_));
   if (full_look) {
-    check_history("the victim", victim_history(dm_), dm_);
-    check_history("the victim", victim_history(ch_), ch_);
-    check_history("peer1", peer_history(*p1_, dm_), dm_);
-    check_history("peer1", peer_history(*p1_, ch_), ch_);
-    check_history("peer2", peer_history(*p2_, ch_), ch_);
+    const History victim_dm = victim_history(dm_);
+    const History victim_ch = victim_history(ch_);
+    const History p1_dm = peer_history(*p1_, dm_);
+    const History p1_ch = peer_history(*p1_, ch_);
+    const History p2_ch = peer_history(*p2_, ch_);
+    check_history("the victim", victim_dm, dm_);
+    check_history("the victim", victim_ch, ch_);
+    check_history("peer1", p1_dm, dm_);
+    check_history("peer1", p1_ch, ch_);
+    check_history("peer2", p2_ch, ch_);
+    check_unanswered(dm_, victim_dm, {{"peer1", &p1_dm}});
+    check_unanswered(ch_, victim_ch, {{"peer1", &p1_ch}, {"peer2", &p2_ch}});
   } else {
     for (const std::string& conv : {dm_, ch_}) {
       std::vector<const Sent*> recent;

@@ -56,6 +56,9 @@ struct Guest {
   std::unique_ptr<e2e::E2eClient> client;
   bool member = false;  // in the group as the peers last saw it
   bool left = false;  // it left: what reaches it until its removal is committed is no concern of the checks
+  /// When the victim adds it: the ledger's size as the add was posted. The victim's messages before it were
+  /// written for the group without this guest, and none of them may ever reach it.
+  std::optional<std::size_t> written_before;
 };
 
 /// What one stored copy of a conversation holds: (id, body), oldest first.
@@ -138,6 +141,10 @@ class World {
   /// How many (message, side) pairs the checks confirmed, and the messages of the ledger.
   std::uint64_t deliveries_checked() const { return deliveries_checked_; }
   std::size_t messages() const { return sent_.size(); }
+  /// How many messages guests were checked not to hold (written before the victim added them).
+  std::uint64_t guest_checked() const { return guest_checked_; }
+  /// How many checks of an unanswered send against every side were made (check_unanswered).
+  std::uint64_t unanswered_checked() const { return unanswered_checked_; }
   /// Messages shown as undecryptable anywhere (0 in a passing run).
   std::uint64_t unreadable() const { return unreadable_; }
   /// Messages a guest could not read because they belong to the group as it was before the guest joined:
@@ -160,6 +167,11 @@ class World {
   /// Lets a guest apply what has come, counting what it could not read (see guest_unreadable()).
   void pump_guest(Guest& g);
   void check_history(const std::string& side, const History& h, const std::string& conv);
+  /// Every message the victim sent without answering that a peer holds is in the victim's own history too.
+  void check_unanswered(const std::string& conv, const History& victim,
+                        const std::vector<std::pair<std::string, const History*>>& peers);
+  /// No guest the victim added holds a message the victim wrote before the add.
+  void check_guests_hold_nothing_from_before();
   void check_reaches(const std::string& conv, const std::string& from, const std::string& id,
                      const std::vector<e2e::E2eClient*>& to);
 
@@ -186,6 +198,8 @@ class World {
   std::uint64_t body_count_ = 0;
   std::size_t looked_upto_ = 0;  // the ledger's entries before it were looked up by an earlier check
   std::uint64_t deliveries_checked_ = 0;
+  std::uint64_t unanswered_checked_ = 0;
+  std::uint64_t guest_checked_ = 0;
   std::uint64_t unreadable_ = 0;
   std::uint64_t guest_unreadable_ = 0;
   std::size_t victim_unreadable_seen_ = 0;
