@@ -1,0 +1,186 @@
+// The window's speed, measured in the real webview (not a test: it prints its figures). Two programs of
+// a build, driven as in the window's tests:
+//   1. opening a conversation of 100,000 stored messages until its newest page is drawn, against one of
+//      100 (medians of 20 clicks each, interleaved);
+//   2. a message reaching the page (the core's event handed to the page) until its node is in the DOM
+//      (median of 20);
+//   3. scrolling back through 5,000 messages: the most DOM nodes and the web process's largest resident
+//      memory meanwhile.
+// Run it with the build's paths (cmake --build <build> --target ui_bench, which the release build is for).
+import fs from "node:fs";
+import path from "node:path";
+import { spawn } from "node:child_process";
+
+import { Desktop } from "./harness/desktop.mjs";
+import { Key, Program, eventually } from "./harness/program.mjs";
+
+const kLong = 100_000;
+const kShort = 100;
+const kClicks = 20;
+const kLiveMessages = 20;
+const kScrollBack = 5_000;
+
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+};
+const round = (x) => Math.round(x * 10) / 10;
+
+const desktop = new Desktop();
+const alice = new Program(desktop, "alice");
+const bob = new Program(desktop, "bob");
+
+function seed(program, conv, count) {
+  const db = path.join(program.dataFolder, "profiles", "default", "velnor.db");
+  return new Promise((resolve, reject) => {
+    const filler = spawn(desktop.paths.seeder, [db, conv, String(count)], {
+      env: { PATH: process.env.PATH, VELNOR_DB_KEY: program.key },
+    });
+    let err = "";
+    filler.stderr.on("data", (d) => (err += d));
+    filler.on("exit", (code) => (code === 0 ? resolve() : reject(new Error(`velnor-ui-seed: ${err}`))));
+  });
+}
+
+async function register(program) {
+  await program.fill("textbox", "User name", program.name);
+  await program.click("button", "Register");
+  await program.find("navigation", "Main");
+}
+
+async function sendPast(program, text) {
+  const box = await program.find("textbox", "Message");
+  await box.sendKeys(text, Key.ENTER);
+  await eventually(async () => {
+    const [banner] = await program.findAll("alert", { includes: "trust_gate:" });
+    if (banner) {
+      const [anyway] = await program.findAll("button", "Send anyway", banner);
+      if (anyway) await anyway.click();
+    }
+    for (const a of await program.findAll("article", `Message from ${program.name}`)) {
+      const t = await program.text(a);
+      if (t.includes(text) && !/Sending…|Not sent/.test(t)) return true;
+    }
+    return false;
+  }, `${program.name}: "${text}" was not sent`);
+}
+
+// In the page: clicks the list entry `entry` and answers the milliseconds until the timeline holds the
+// message `newestId` and a frame has been drawn after it.
+function openAndTime(entry, newestId) {
+  return new Promise((resolve) => {
+    const shown = () => document.querySelector(`[role="log"] [data-message-id="${CSS.escape(newestId)}"]`);
+    const start = performance.now();
+    entry.click();
+    const wait = () => {
+      if (shown()) requestAnimationFrame(() => resolve(performance.now() - start));
+      else requestAnimationFrame(wait);
+    };
+    wait();
+  });
+}
+
+function webProcessRss(program) {
+  // The program's web process is its child running WebKitWebProcess.
+  const children = fs.readFileSync(`/proc/${program.pid}/task/${program.pid}/children`, "utf8").trim().split(/\s+/);
+  for (const pid of children) {
+    try {
+      if (!fs.readFileSync(`/proc/${pid}/cmdline`, "utf8").includes("WebKitWebProcess")) continue;
+      const rss = fs.readFileSync(`/proc/${pid}/status`, "utf8").match(/VmRSS:\s+(\d+) kB/);
+      if (rss) return Number(rss[1]) / 1024;
+    } catch {}
+  }
+  return NaN;
+}
+
+try {
+  await desktop.open();
+  await Promise.all([alice.start(), bob.start()]);
+  await Promise.all([register(alice), register(bob)]);
+
+  // A DM with Bob and Alice's notes to herself, one message each, as the patterns of the stored ones.
+  await alice.click("button", "New direct message");
+  const dialog = await alice.find("dialog", "New direct message");
+  await alice.fill("searchbox", "Search users", "bob", { within: dialog });
+  await alice.click("button", { includes: "bob" }, { within: await alice.find("list", "Users", { within: dialog }) });
+  await sendPast(alice, "the long conversation begins");
+  await alice.click("button", { startsWith: "alice (you)" });
+  await sendPast(alice, "the short conversation begins");
+  const ids = await alice.script(async () => {
+    const sync = await velnor.invoke("sync_conversations", {});
+    return sync.conversations.map((c) => c.id);
+  });
+  const dm = ids.find((id) => id.startsWith("dm:"));
+  const notes = ids.find((id) => id.startsWith("me:"));
+  await alice.stop();
+  const seededAt = Date.now();
+  await seed(alice, dm, kLong - 1);
+  await seed(alice, notes, kShort - 1);
+  console.log(`seeded ${kLong} and ${kShort} stored messages in ${Date.now() - seededAt} ms`);
+  await alice.start();
+  await alice.find("navigation", "Main");
+  const list = await alice.find("list", "Conversations");
+  const long = await alice.find("button", { startsWith: "bob" }, { within: list });
+  const short = await alice.find("button", { startsWith: "alice (you)" }, { within: list });
+
+  // 1. Opening.
+  const times = { long: [], short: [] };
+  for (let i = 0; i < kClicks + 1; ++i) {
+    for (const [which, entry, newest] of [["long", long, `seed:${kLong - 1}`], ["short", short, `seed:${kShort - 1}`]]) {
+      const ms = await alice.script(openAndTime, entry, newest);
+      if (i > 0) times[which].push(ms);  // the first of each warms the caches
+    }
+  }
+  const openLong = median(times.long);
+  const openShort = median(times.short);
+  console.log(`open, newest page drawn: ${round(openLong)} ms with ${kLong} stored, ${round(openShort)} ms with ${kShort}` +
+              ` (medians of ${kClicks}; ratio ${round(openLong / openShort)})`);
+
+  // 2. Live messages: the core's event handed to the page, to the message's node in the DOM.
+  await alice.script((entry) => entry.click(), long);
+  await alice.find("log", "Messages");
+  await alice.script(() => {
+    window.__live = new Map();
+    velnor.listen((name, event) => {
+      if (name === "velnor://event" && event.kind === "message" && event.body?.startsWith("live "))
+        window.__live.set(event.id, { event: performance.now() });
+    });
+    new MutationObserver(() => {
+      for (const [id, t] of window.__live)
+        if (!t.dom && document.querySelector(`[data-message-id="${CSS.escape(id)}"]`)) t.dom = performance.now();
+    }).observe(document.querySelector('[role="log"]'), { childList: true, subtree: true });
+  });
+  await bob.click("button", { startsWith: "alice" }, { within: await bob.find("list", "Conversations") });
+  for (let i = 0; i < kLiveMessages; ++i) {
+    await sendPast(bob, `live ${i}`);
+    await eventually(async () => (await alice.script(() => [...window.__live.values()].filter((t) => t.dom).length)) > i,
+                     `alice did not show live ${i}`);
+  }
+  const live = await alice.script(() => [...window.__live.values()].map((t) => t.dom - t.event));
+  console.log(`live message, event to DOM node: median ${round(median(live))} ms, largest ${round(Math.max(...live))} ms` +
+              ` (${live.length} messages)`);
+
+  // 3. Scrolling back.
+  let most = 0;
+  let largest = 0;
+  const start = Date.now();
+  for (;;) {
+    const at = await alice.script(() => {
+      const log = document.querySelector('[role="log"]');
+      log.scrollTop = 0;
+      log.dispatchEvent(new Event("scroll"));
+      const numbers = [...log.querySelectorAll("[data-message-id^='seed:']")].map((a) => Number(a.dataset.messageId.slice(5)));
+      return { nodes: document.getElementsByTagName("*").length, oldest: Math.min(...numbers) };
+    });
+    most = Math.max(most, at.nodes);
+    largest = Math.max(largest, webProcessRss(alice));
+    if (at.oldest <= kLong - 1 - kScrollBack) break;
+    if (Date.now() - start > 600_000) throw new Error(`scrolling back reached only ${at.oldest}`);
+    await new Promise((resolve) => setTimeout(resolve, 30));
+  }
+  console.log(`scrolling back ${kScrollBack} messages in ${round((Date.now() - start) / 1000)} s: at most ${most} DOM nodes,` +
+              ` web process at most ${round(largest)} MB resident`);
+} finally {
+  await Promise.allSettled([alice.stop(), bob.stop()]);
+  await desktop.stop();
+}

@@ -1,0 +1,280 @@
+// One program of the run, started for WebDriver: its own home (data, configuration, cache and runtime
+// folders, so its own profile and single-instance socket), its own database key, and a WebKitWebDriver of
+// its own that starts it with --automation and drives its main window. The program's standard error (the
+// driver's, which it inherits) goes to <out>/logs/<name>.log.
+import { spawn } from "node:child_process";
+import crypto from "node:crypto";
+import fs from "node:fs";
+import http from "node:http";
+import net from "node:net";
+import path from "node:path";
+import { Builder, Key } from "selenium-webdriver";
+
+import { findByRoleInPage, nameMatcher } from "./roles.mjs";
+
+export { Key };
+
+/// How long a step may wait for the window to show what it expects. Far beyond what a passing run needs:
+/// the programs are sanitizer builds, and CI's machine may have two cores.
+export const kPatienceMs = 30000;
+
+/// How long a screenshot may take before the run goes on without it.
+const kScreenshotMs = 8000;
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.once("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+/// Polls `probe` (an async function) until it answers something truthy, which it resolves with; fails
+/// with `what` and the last error after `ms`.
+export async function eventually(probe, what, ms = kPatienceMs) {
+  const end = Date.now() + ms;
+  let last;
+  for (;;) {
+    try {
+      const value = await probe();
+      if (value) return value;
+    } catch (e) {
+      last = e;
+    }
+    if (Date.now() > end) throw new Error(`${what} (waited ${ms} ms)${last ? `: ${last.message}` : ""}`);
+    await sleep(50);
+  }
+}
+
+function alive(pid) {
+  try {
+    const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
+    return !/^\d+ \(.*\) [ZX] /.test(stat);
+  } catch {
+    return false;
+  }
+}
+
+export class Program {
+  /// `name` names its folder, log and screenshots; `extraEnv` adds to the desktop's variables.
+  constructor(desktop, name, extraEnv = {}) {
+    this.desktop = desktop;
+    this.name = name;
+    this.home = path.join(desktop.folder, name);
+    this.key = crypto.randomBytes(32).toString("hex");
+    this.extraEnv = extraEnv;
+    this.shots = 0;
+    for (const dir of ["data", "config", "cache", "run"]) fs.mkdirSync(path.join(this.home, dir), { recursive: true });
+    fs.chmodSync(path.join(this.home, "run"), 0o700);
+    fs.mkdirSync(path.join(desktop.paths.out, "logs"), { recursive: true });
+    fs.mkdirSync(path.join(desktop.paths.out, "screens"), { recursive: true });
+    this.logPath = path.join(desktop.paths.out, "logs", `${name}.log`);
+    fs.writeFileSync(this.logPath, "");
+    this.stepsPath = path.join(desktop.paths.out, "logs", `${name}.steps.log`);
+    fs.writeFileSync(this.stepsPath, "");
+  }
+
+  /// The program's data folder (where its profiles live).
+  get dataFolder() {
+    return path.join(this.home, "data", "chat.velnor.desktop");
+  }
+
+  environment() {
+    return {
+      ...this.desktop.environment,
+      DISPLAY: this.display,
+      HOME: this.home,
+      XDG_DATA_HOME: path.join(this.home, "data"),
+      XDG_CONFIG_HOME: path.join(this.home, "config"),
+      XDG_CACHE_HOME: path.join(this.home, "cache"),
+      XDG_RUNTIME_DIR: path.join(this.home, "run"),
+      VELNOR_DB_KEY: this.key,
+      ...this.extraEnv,
+    };
+  }
+
+  async start() {
+    if (!this.display) this.display = await this.desktop.display();
+    const port = await freePort();
+    const log = fs.openSync(this.logPath, "a");
+    this.driver = spawn("WebKitWebDriver", [`--port=${port}`], { env: this.environment(), stdio: ["ignore", log, log] });
+    fs.closeSync(log);
+    this.driver.on("error", () => {});
+    this.desktop.strays.add(this.driver.pid);
+    const url = `http://127.0.0.1:${port}`;
+    await eventually(async () => (await fetch(`${url}/status`)).ok, "WebKitWebDriver did not answer", 20000);
+    this.session = await new Builder()
+      .usingServer(url)
+      // A connection per command: WebKitWebDriver can leave a command unanswered that arrives on a kept-alive
+      // connection (node's default agent keeps them), and the client would wait for it forever.
+      .usingHttpAgent(new http.Agent({ keepAlive: false }))
+      .withCapabilities({
+        // The name the program gives its automation sessions: the driver checks it.
+        browserName: "Velnor",
+        // The window is one page that never navigates: no command waits for a page load. (With the default
+        // strategy a command could wait out the page-load limit for a navigation that never completes.)
+        pageLoadStrategy: "none",
+        "webkitgtk:browserOptions": { binary: this.desktop.paths.program, args: ["--automation"] },
+      })
+      .build();
+    // The program is the driver's child.
+    this.pid = Number(fs.readFileSync(`/proc/${this.driver.pid}/task/${this.driver.pid}/children`, "utf8").trim().split(/\s+/)[0]);
+    this.desktop.strays.add(this.pid);
+    await this.session.manage().setTimeouts({ script: kPatienceMs });
+    this.step(`session ${(await this.session.getSession()).getId()} at ${url}, program ${this.pid}`);
+  }
+
+  /// Ends the program as a person does (SIGTERM: it closes its profile and exits), then its driver. Fails
+  /// when the program does not end, or its log holds a sanitizer's report or its database key.
+  async stop() {
+    if (!this.driver) return;
+    if (this.pid && alive(this.pid)) {
+      process.kill(this.pid, "SIGTERM");
+      await eventually(async () => !alive(this.pid), `${this.name} did not end on SIGTERM`, 60000).catch((e) => {
+        process.kill(this.pid, "SIGKILL");
+        throw e;
+      });
+    }
+    const ended = new Promise((resolve) => this.driver.once("exit", resolve));
+    if (this.driver.exitCode === null) this.driver.kill("SIGTERM");
+    await ended;
+    this.desktop.strays.delete(this.pid);
+    this.desktop.strays.delete(this.driver.pid);
+    this.driver = null;
+    this.session = null;
+    const log = fs.readFileSync(this.logPath, "utf8");
+    for (const fault of ["ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:", "Failed to setup app"])
+      if (log.includes(fault)) throw new Error(`${this.name}'s log holds "${fault}" (${this.logPath})`);
+    if (log.includes(this.key)) throw new Error(`${this.name}'s database key reached its log`);
+  }
+
+  /// Notes a step in <out>/logs/<name>.steps.log, where a failed run's last steps are read.
+  step(what) {
+    fs.appendFileSync(this.stepsPath, `${new Date().toISOString().slice(11, 23)} ${what}\n`);
+  }
+
+  /// Runs `fn` (a self-contained function) in the page with `args`.
+  async script(fn, ...args) {
+    const n = (this.calls = (this.calls || 0) + 1);
+    if (process.env.VELNOR_UI_TRACE) this.step(`script ${n} ${fn.name || "anon"}`);
+    try {
+      return await this.session.executeScript(fn, ...args);
+    } finally {
+      if (process.env.VELNOR_UI_TRACE) this.step(`script ${n} done`);
+    }
+  }
+
+  /// Every element of `role` whose accessible name fits `name` (see roles.mjs), now.
+  findAll(role, name, within) {
+    return this.script(findByRoleInPage, role, nameMatcher(name), within ?? null);
+  }
+
+  /// The first element of `role` named `name`, waited for.
+  async find(role, name, { within, ms } = {}) {
+    this.step(`find ${role} ${JSON.stringify(name)}`);
+    const found = await eventually(
+      async () => (await this.findAll(role, name, within))[0],
+      `${this.name}: no ${role} named ${JSON.stringify(name)}${within ? " in its container" : ""}`,
+      ms,
+    );
+    return found;
+  }
+
+  /// Waits until no element of `role` named `name` is shown.
+  async gone(role, name, { within, ms } = {}) {
+    await eventually(
+      async () => (await this.findAll(role, name, within)).length === 0,
+      `${this.name}: the ${role} named ${JSON.stringify(name)} is still shown`,
+      ms,
+    );
+  }
+
+  async click(role, name, options) {
+    const el = await this.find(role, name, options);
+    this.step(`click ${role} ${JSON.stringify(name)}`);
+    await el.click();
+    this.step("clicked");
+    return el;
+  }
+
+  /// Types `text` into the textbox-like element of `role` named `name`, after clearing it.
+  async fill(role, name, text, options) {
+    const el = await this.find(role, name, options);
+    this.step(`fill ${role} ${JSON.stringify(name)} with ${JSON.stringify(text)}`);
+    await el.clear();
+    if (text) await el.sendKeys(text);
+    return el;
+  }
+
+  /// The message article from `sender` ("Message from <sender>") whose visible text holds `text`, waited for.
+  async message(sender, text, { ms } = {}) {
+    this.step(`find the message from ${sender} holding ${JSON.stringify(text)}`);
+    return eventually(async () => {
+      const articles = await this.findAll("article", `Message from ${sender}`);
+      for (const a of articles) if ((await this.text(a)).includes(text)) return a;
+      return null;
+    }, `${this.name}: no message from ${sender} holding ${JSON.stringify(text)}`, ms);
+  }
+
+  /// The element of `role` named `name` inside the message from `sender` holding `text`, waited for. The
+  /// article is looked for again at each try: the timeline draws a message anew when it changes.
+  async inMessage(sender, text, role, name, { ms } = {}) {
+    this.step(`find ${role} ${JSON.stringify(name)} in the message from ${sender} holding ${JSON.stringify(text)}`);
+    return eventually(async () => {
+      for (const a of await this.findAll("article", `Message from ${sender}`)) {
+        if (!(await this.text(a)).includes(text)) continue;
+        const [found] = await this.findAll(role, name, a);
+        if (found) return found;
+      }
+      return null;
+    }, `${this.name}: no ${role} named ${JSON.stringify(name)} in a message from ${sender} holding ${JSON.stringify(text)}`, ms);
+  }
+
+  /// The visible text of an element (its innerText).
+  text(el) {
+    return this.script((e) => e.innerText, el);
+  }
+
+  /// Waits until `el`'s visible text fits `test` (a function of the text); the text.
+  async waitForText(el, test, what, ms) {
+    return eventually(async () => {
+      const t = await this.text(el);
+      return test(t) ? t : null;
+    }, `${this.name}: ${what}`, ms);
+  }
+
+  /// A picture of the window as it is now: <out>/screens/<name>-<n>-<what>.png; its path, or null when
+  /// WebKit gave none within kScreenshotMs. The pictures document the screens; no test depends on one, and
+  /// WebKit can leave a picture of an unchanged page waiting for a frame that never comes, so a late one
+  /// is noted in the steps log and the run goes on (the driver still answers other commands meanwhile).
+  async screenshot(what) {
+    this.step(`screenshot ${what}`);
+    // A frame to draw: the picture is taken after the next one. (Should neither picture come, the steps
+    // log says so.)
+    await this.script(() => {
+      document.documentElement.style.setProperty("--velnor-shot", String(Math.random()));
+      return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve(true))));
+    });
+    let png = null;
+    for (let attempt = 0; attempt < 2 && !png; ++attempt) {
+      let timer;
+      const late = new Promise((resolve) => (timer = setTimeout(() => resolve(null), kScreenshotMs)));
+      png = await Promise.race([this.session.takeScreenshot(), late]);
+      clearTimeout(timer);
+    }
+    if (!png) {
+      this.step(`screenshot ${what} did not come within 2 × ${kScreenshotMs} ms`);
+      return null;
+    }
+    this.shots += 1;
+    const file = path.join(this.desktop.paths.out, "screens", `${this.name}-${String(this.shots).padStart(2, "0")}-${what}.png`);
+    fs.writeFileSync(file, Buffer.from(png, "base64"));
+    this.step("screenshot taken");
+    return file;
+  }
+}
