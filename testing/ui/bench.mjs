@@ -65,10 +65,11 @@ async function sendPast(program, text) {
   }, `${program.name}: "${text}" was not sent`);
 }
 
-// In the page: clicks the list entry `entry` and answers the milliseconds until the timeline holds the
+// In the page: clicks the list entry of `conv` and answers the milliseconds until the timeline holds the
 // message `newestId` and a frame has been drawn after it.
-function openAndTime(entry, newestId) {
+function openAndTime(conv, newestId) {
   return new Promise((resolve) => {
+    const entry = document.querySelector(`[role="list"] button[data-conversation="${CSS.escape(conv)}"]`);
     const shown = () => document.querySelector(`[role="log"] [data-message-id="${CSS.escape(newestId)}"]`);
     const start = performance.now();
     entry.click();
@@ -120,14 +121,14 @@ try {
   await alice.start();
   await alice.find("navigation", "Main");
   const list = await alice.find("list", "Conversations");
-  const long = await alice.find("button", { startsWith: "bob" }, { within: list });
-  const short = await alice.find("button", { startsWith: "alice (you)" }, { within: list });
+  await alice.find("button", { startsWith: "bob" }, { within: list });
+  await alice.find("button", { startsWith: "alice (you)" }, { within: list });
 
   // 1. Opening.
   const times = { long: [], short: [] };
   for (let i = 0; i < kClicks + 1; ++i) {
-    for (const [which, entry, newest] of [["long", long, `seed:${kLong - 1}`], ["short", short, `seed:${kShort - 1}`]]) {
-      const ms = await alice.script(openAndTime, entry, newest);
+    for (const [which, conv, newest] of [["long", dm, `seed:${kLong - 1}`], ["short", notes, `seed:${kShort - 1}`]]) {
+      const ms = await alice.script(openAndTime, conv, newest);
       if (i > 0) times[which].push(ms);  // the first of each warms the caches
     }
   }
@@ -137,7 +138,7 @@ try {
               ` (medians of ${kClicks}; ratio ${round(openLong / openShort)})`);
 
   // 2. Live messages: the core's event handed to the page, to the message's node in the DOM.
-  await alice.script((entry) => entry.click(), long);
+  await alice.script((conv) => document.querySelector(`[role="list"] button[data-conversation="${CSS.escape(conv)}"]`).click(), dm);
   await alice.find("log", "Messages");
   await alice.script(() => {
     window.__live = new Map();
@@ -163,6 +164,7 @@ try {
   // 3. Scrolling back.
   let most = 0;
   let largest = 0;
+  const before = webProcessRss(alice);
   const start = Date.now();
   for (;;) {
     const at = await alice.script(() => {
@@ -179,7 +181,7 @@ try {
     await new Promise((resolve) => setTimeout(resolve, 30));
   }
   console.log(`scrolling back ${kScrollBack} messages in ${round((Date.now() - start) / 1000)} s: at most ${most} DOM nodes,` +
-              ` web process at most ${round(largest)} MB resident`);
+              ` web process at most ${round(largest)} MB resident (${round(before)} MB before)`);
 } finally {
   await Promise.allSettled([alice.stop(), bob.stop()]);
   await desktop.stop();
