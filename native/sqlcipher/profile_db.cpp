@@ -23,13 +23,20 @@ constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_O
 constexpr int kExtendedCodesSince = 3037000;  // SQLITE_OPEN_EXRESCODE exists from SQLite 3.37
 constexpr std::string_view kNotADatabase = "file is not a database";
 constexpr const char* kKeyCheck = "SELECT count(*) FROM sqlite_master";
+// The connection holds the file's lock from its first read until it closes, so that no other connection (a
+// second program on the same profile, a database tool) can read the file: a reader elsewhere would hold
+// the log, and the checkpoint after each commit could not copy it into the main file, which would keep
+// the pages a read message's key was deleted from. Set before the first read, which puts the log's index
+// in this connection's memory: no -shm file is made, and no lock call on it is paid. A second open of the
+// same profile fails with "database is locked" once the busy time has passed.
+constexpr const char* kLockingMode = "PRAGMA locking_mode = EXCLUSIVE";
 // The journal: a write-ahead log, synced at every commit. Each changed page is encrypted and written once
 // (a rollback journal writes it twice, into the journal and into the file, and creates and deletes the
 // journal in every transaction), and a commit is durable when it returns, as it was with the rollback
 // journal: what the core acknowledged to the server after a commit survives a crash or a power loss.
 // The mode is kept in the file; a file made before it is switched at its first open, and SQLite of any
-// version since 3.7 reads either. On a file system without shared memory the switch leaves the
-// rollback journal, which is as durable. Deleted cells and freed pages are overwritten with zeros
+// version since 3.7 reads either. The log needs no shared memory: with the exclusive lock its index is
+// in the connection's memory (kLockingMode). Deleted cells and freed pages are overwritten with zeros
 // (SQLCipher sets secure_delete on every keyed file; it is set here for every file, so that a plain one
 // behaves alike). With a size limit of 0, the first commit after the log starts over cuts the file back
 // to that commit's own frames (kCheckpointAfterCommit relies on it).
@@ -45,17 +52,17 @@ constexpr const char* kJournalMode =
 // (RESTART). Once a commit has returned, the main file holds every page as it is now; the log holds only
 // that commit's frames, each the page as the main file now holds it (the frames before them were
 // overwritten, and the file cut back, when the log started over), until the next commit overwrites them;
-// the -shm file holds an index of frame numbers, no page content. The checkpoint copies the pages as they
-// are encrypted: no page is encrypted twice. Emptying the log (TRUNCATE) after each commit would keep
-// nothing less, but it frees and grows the file at every commit, which costs more, on a disk most
-// (docs/performance.md). A log that may hold more (one left by an earlier run, or one after a checkpoint
-// that could not run) is emptied instead. This follows every commit, not only those that wrote MLS
-// state, so that no writer of a secret (a ratchet, an epoch's keys, a key package's private key, a
-// deleted message) has to say so.
+// the log's index of frame numbers is kept in the connection's memory (kLockingMode). The checkpoint
+// copies the pages as they are encrypted: no page is encrypted twice. Emptying the log (TRUNCATE) after
+// each commit would keep nothing less, but it frees and grows the file at every commit, which costs more,
+// on a disk most (docs/performance.md). A log that may hold more (one left by an earlier run, or one after
+// a checkpoint that could not run) is emptied instead, as soon as the connection is free. This follows
+// every commit, not only those that wrote MLS state, so that no writer of a secret (a ratchet, an epoch's
+// keys, a key package's private key, a deleted message) has to say so.
 constexpr int kCheckpointAfterCommit = SQLITE_CHECKPOINT_RESTART;
 constexpr int kCheckpointToEmptyLog = SQLITE_CHECKPOINT_TRUNCATE;
-// The connection's client data holding the checkpoint its next commit runs (an int).
-constexpr const char* kNextCheckpoint = "velnor.next_checkpoint";
+// The connection's client data holding the state of its checkpoints (LogState).
+constexpr const char* kLogState = "velnor.log_state";
 constexpr std::string_view kBatchOpen = "a write batch is already open";
 constexpr std::string_view kBatchBegin = "BEGIN IMMEDIATE";
 constexpr std::string_view kBatchCommit = "COMMIT";
@@ -73,34 +80,45 @@ std::string cannot_decrypt_text(const std::filesystem::path& path, CoreError err
       path.string(), core_error_text(std::move(err)));
 }
 
-/// Runs the checkpoint `mode`, true when it ran to its end. One that cannot (another reader of the file,
-/// or a statement of this connection still reading) writes one line; what was committed stands either way.
-bool checkpoint(sqlite3* db, const char* schema, int mode) {
+/// What the connection's checkpoints left: the one its next commit runs, and whether one has failed.
+struct LogState {
+  int next = kCheckpointAfterCommit;
+  bool failed_once = false;
+};
+
+/// Runs the checkpoint `mode`, true when it ran to its end. One that cannot (a statement of this connection
+/// still reading) writes one line the first time on this connection; what was committed stands either way,
+/// and the log is emptied once the connection is free again (ProfileDb::settle_log) or at the next commit.
+bool checkpoint(sqlite3* db, const char* schema, int mode, LogState& log) {
   // A read still open on this connection holds the log: waiting for it would wait on ourselves.
   const int rc = sqlite3_txn_state(db, schema) != SQLITE_TXN_NONE
                      ? SQLITE_BUSY
                      : sqlite3_wal_checkpoint_v2(db, schema, mode, nullptr, nullptr);
+  log.next = rc == SQLITE_OK ? kCheckpointAfterCommit : kCheckpointToEmptyLog;
   if (rc == SQLITE_OK) return true;
-  actor::write_stderr_line(fmt::format("velnor: profile database: the log is kept until the next commit ({})",
-                                       sqlite3_errstr(rc)));
+  if (!log.failed_once)
+    actor::write_stderr_line(fmt::format("velnor: profile database: a checkpoint could not run; the log is emptied once the "
+                                         "connection is free ({})",
+                                         sqlite3_errstr(rc)));
+  log.failed_once = true;
   return false;
 }
 
 /// The log's commit hook (sqlite3_wal_hook), run once a commit has made its frames durable and released
-/// the write lock, before the statement that committed returns. `next` is the connection's kNextCheckpoint.
-int checkpoint_after_commit(void* next, sqlite3* db, const char* schema, int frames) {
-  int& mode = *static_cast<int*>(next);
-  if (frames > 0) mode = checkpoint(db, schema, mode) ? kCheckpointAfterCommit : kCheckpointToEmptyLog;
+/// the write lock, before the statement that committed returns. `state` is the connection's kLogState.
+int checkpoint_after_commit(void* state, sqlite3* db, const char* schema, int frames) {
+  LogState& log = *static_cast<LogState*>(state);
+  if (frames > 0) (void)checkpoint(db, schema, log.next, log);
   return SQLITE_OK;
 }
 
 /// Makes every commit of `db` checkpoint the log (kCheckpointAfterCommit), and empties a log left by an
 /// earlier run (a crash, or a version that copied it into the file only every thousand pages).
 void checkpoint_every_commit(sqlite3* db) {
-  auto* next =
-      new int(checkpoint(db, "main", kCheckpointToEmptyLog) ? kCheckpointAfterCommit : kCheckpointToEmptyLog);
-  sqlite3_set_clientdata(db, kNextCheckpoint, next, [](void* p) { delete static_cast<int*>(p); });
-  sqlite3_wal_hook(db, checkpoint_after_commit, next);
+  auto* log = new LogState;
+  (void)checkpoint(db, "main", kCheckpointToEmptyLog, *log);
+  sqlite3_set_clientdata(db, kLogState, log, [](void* p) { delete static_cast<LogState*>(p); });
+  sqlite3_wal_hook(db, checkpoint_after_commit, log);
 }
 
 /// Creates the database file empty with mode 0600 when it is missing, and narrows an existing one to 0600.
@@ -148,7 +166,8 @@ CoreResult<ProfileDbHandle> open_database(const std::filesystem::path& path, std
   // The first read of the file: a key that does not fit fails here, before anything is written. The schema
   // script alone would notice it too, but SQLCipher reports a page it cannot decrypt during CREATE TABLE as
   // "out of memory"; a plain read reports it as "file is not a database".
-  CoreResult<void> r = exec_batch(raw, kKeyCheck);
+  CoreResult<void> r = exec_batch(raw, kLockingMode);
+  if (r) r = exec_batch(raw, kKeyCheck);
   if (r) r = exec_batch(raw, kJournalMode);
   if (r) checkpoint_every_commit(raw);
   if (r) r = apply_schema(raw);
@@ -169,6 +188,11 @@ CoreResult<ProfileDbHandle> open_profile_db(const std::filesystem::path& path, s
 std::string open_profile_db_text(CoreError err) { return core_error_text(std::move(err)); }
 
 ProfileDb::ProfileDb(sqlite3* conn) : conn_(conn) { StatementCache::install(conn_, &statements_); }
+
+void ProfileDb::settle_log() {
+  auto* log = static_cast<LogState*>(sqlite3_get_clientdata(conn_, kLogState));
+  if (log && log->next != kCheckpointAfterCommit) (void)checkpoint(conn_, "main", log->next, *log);
+}
 
 ProfileDb::~ProfileDb() {
   StatementCache::install(conn_, nullptr);
@@ -212,6 +236,7 @@ void ProfileDb::end_batch(bool committed) {
   std::vector<std::function<void()>> undone = std::move(batch_undone_);
   batch_undone_.clear();
   batch_thread_.store(std::thread::id());
+  if (holds_ == 0) settle_log();
   mutex_.unlock();
   if (!committed)
     for (auto& f : undone) f();

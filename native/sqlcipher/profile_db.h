@@ -64,6 +64,7 @@ class ProfileDb final : public CoreStore {
   template <class F>
   decltype(auto) with_connection(F&& f) {
     std::lock_guard lock(mutex_);
+    Hold hold(*this);
     return std::forward<F>(f)(conn_);
   }
 
@@ -143,12 +144,30 @@ class ProfileDb final : public CoreStore {
   explicit ProfileDb(sqlite3* conn);
   /// Ends the open batch, committed or not, and releases the lock it held.
   void end_batch(bool committed);
+  /// Runs again a checkpoint that could not run (a statement of this connection was still reading), once
+  /// the connection is free: the outermost with_connection() outside a batch, or a batch, has ended.
+  void settle_log();
+
+  /// One with_connection() call under the lock; the outermost one settles the log as it ends.
+  class Hold {
+   public:
+    explicit Hold(ProfileDb& db) : db_(db) { ++db_.holds_; }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+    ~Hold() {
+      if (--db_.holds_ == 0 && !db_.in_batch()) db_.settle_log();
+    }
+
+   private:
+    ProfileDb& db_;
+  };
 
   std::recursive_mutex mutex_;
   sqlite3* conn_;
   StatementCache statements_;
   std::atomic<std::thread::id> batch_thread_{};  // the thread whose batch is open, none when none is
   std::vector<std::function<void()>> batch_undone_;
+  int holds_ = 0;  // with_connection() calls under way, guarded by mutex_
 };
 
 /// Opens with `key`, or unencrypted when `key` is none. Only benchmarks and tests compare against a

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <thread>
@@ -256,8 +257,8 @@ fs::path copy_main_file(const fs::path& db, const fs::path& to) {
 
 // Every commit, made alone, as a transaction or as a write batch, returns with its pages in the main file
 // and nothing else in the log: no frame of an earlier commit, so no earlier image of a page. A commit made
-// while a statement of the connection still reads cannot be copied into the file: it says so once, and
-// the next commit empties the log.
+// while a statement of the connection still reads cannot be copied into the file: it says so the first
+// time, and the log is emptied as soon as the connection is free, whether or not another commit follows.
 TEST(ProfileDbLog, EveryCommitLeavesInTheLogOnlyItsOwnPages) {
   TempDir dir;
   const fs::path path = dir.path() / "velnor.db";
@@ -295,16 +296,53 @@ TEST(ProfileDbLog, EveryCommitLeavesInTheLogOnlyItsOwnPages) {
               c.rows);
   }
 
+  const auto commit_while_reading = [&](const char* sql) {
+    (*db)->with_connection([&](sqlite3* c) {
+      auto reading = Statement::prepare(c, "SELECT id FROM message ORDER BY idx");
+      ASSERT_TRUE(reading && *reading->step());
+      ASSERT_TRUE(exec_batch(c, sql));
+    });
+  };
   ::testing::internal::CaptureStderr();
-  (*db)->with_connection([&](sqlite3* c) {
-    auto reading = Statement::prepare(c, "SELECT id FROM message ORDER BY idx");
-    ASSERT_TRUE(reading && *reading->step());
-    ASSERT_TRUE(exec_batch(c, "INSERT INTO meta (k, v) VALUES ('a', x'01')"));
-  });
-  const std::string said = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(said, "velnor: profile database: the log is kept until the next commit (database is locked)\n");
-  ASSERT_TRUE(meta_put(**db, "b", bytes("2")));
+  commit_while_reading("INSERT INTO meta (k, v) VALUES ('a', x'01')");
   EXPECT_EQ(fs::file_size(log_of(path)), 0u);
+  commit_while_reading("INSERT INTO meta (k, v) VALUES ('b', x'02')");
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said,
+            "velnor: profile database: a checkpoint could not run; the log is emptied once the connection is "
+            "free (database is locked)\n");
+  EXPECT_EQ(fs::file_size(log_of(path)), 0u);
+  ASSERT_TRUE(meta_put(**db, "c", bytes("3")));
+  EXPECT_TRUE(holds_at_most_one_commit(path));
+}
+
+// Another connection to the profile (a second program, a database tool) holding a read would hold the log:
+// the checkpoint after a commit could not copy it into the main file, which would keep the page as it was
+// before, with the key a read message deleted. No other connection can read the file while the profile is
+// open, so every commit still reaches the main file.
+TEST(ProfileDbLog, ACheckpointThatCannotRunKeepsReadKeys) {
+  TempDir dir;
+  const fs::path path = dir.path() / "velnor.db";
+  CoreResult<ProfileDbHandle> db = open_profile_db(path, kTestKey);
+  ASSERT_TRUE(db) << db.error().text;
+  ASSERT_TRUE(meta_put(**db, "ratchet", bytes("consumed-key")));
+
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  std::unique_ptr<sqlite3, int (*)(sqlite3*)> closer(other, sqlite3_close_v2);
+  ASSERT_EQ(sqlite3_key_v2(other, "main", kTestKey, static_cast<int>(std::strlen(kTestKey))), SQLITE_OK);
+  sqlite3_busy_timeout(other, 50);
+  const int reading = sqlite3_exec(other, "BEGIN; SELECT count(*) FROM meta;", nullptr, nullptr, nullptr);
+  EXPECT_EQ(reading & 0xff, SQLITE_BUSY) << "another connection read the open profile";
+
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(meta_put(**db, "ratchet", bytes("next-key")));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  CoreResult<ProfileDbHandle> copy = open_profile_db(copy_main_file(path, dir.path() / "copy"), kTestKey);
+  ASSERT_TRUE(copy) << copy.error().text;
+  const auto kept = meta_get(**copy, "ratchet");
+  ASSERT_TRUE(kept && *kept);
+  EXPECT_EQ(std::string((*kept)->begin(), (*kept)->end()), "next-key");
 }
 
 // A log an earlier run left beside the file (a crash, or a version that copied it into the file only every

@@ -567,9 +567,10 @@ TEST_F(MaliciousServerScenario, AfterALostCommitVerdictTheGroupGoesOnAndNoPendin
     read_while_pending = tap->messages.front();
   }
   {
-    auto db = native::open_profile_db(alice.database_path(), alice.database_key());
-    ASSERT_TRUE(db) << core_error_text(db.error());
-    auto provider = native::new_mls_provider(*db);
+    // Read over alice's own connection: no other connection can read an open profile.
+    native::ProfileDbHandle db = alice.database();
+    ASSERT_TRUE(db);
+    auto provider = native::new_mls_provider(db);
     const MlsBytes group = bytes_of(ch);
     auto staged_bytes = provider->pending_commit(group);
     ASSERT_TRUE(staged_bytes && *staged_bytes) << "no commit pending while its verdict is lost";
