@@ -135,6 +135,13 @@ class CoreStore {
   virtual void rollback_batch() = 0;
   /// Whether the calling thread has a batch open.
   virtual bool in_batch() const = 0;
+  /// Inside the calling thread's batch: marks where the next piece of work begins (a mark made before is
+  /// dropped, its work kept in the batch). Outside a batch it does nothing.
+  virtual CoreResult<void> mark_batch() = 0;
+  /// Inside the calling thread's batch: undoes every write made since the last mark, keeping the batch and
+  /// what it held before the mark (the engine reads the groups written since from the store again).
+  /// Without a batch or a mark it does nothing.
+  virtual void undo_to_mark() = 0;
 
   // Messages. Every record has an index within its conversation: the conversation's largest plus one,
   // 0 for its first; indexes order the history (insertion order) and are never renumbered.

@@ -336,9 +336,10 @@ InboundOutcome process_inbound_message(CoreState& state, proto::MlsMessage messa
 }
 
 InboundOutcome apply_next_inbound(CoreState& state) {
+  if (std::optional<CoreEvent::Message> held = pop_front_locked(state.held_messages)) co_return Outcome(std::move(held));
   auto frame = co_await next_inbound_frame(state);
   if (!frame) co_return no_event();
-  auto applied = co_await apply_server_event(state, std::move(*frame));
+  auto applied = co_await apply_server_events(state, std::move(*frame));
   co_return applied;
 }
 

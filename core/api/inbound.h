@@ -44,7 +44,9 @@ boost::asio::awaitable<CoreResult<void>> take_identity(CoreState& state, const s
                                                        const std::string& from_device,
                                                        const std::vector<std::uint8_t>& provision);
 
-/// Waits for the next inbound frame (the stash first) and applies it; none when the link has ended.
+/// The message of a batch applied earlier (held_messages) when one waits; else waits for the next inbound
+/// frame (the stash first) and applies it, with the frames that may share its batch
+/// (api::apply_server_events); none when the link has ended.
 InboundOutcome apply_next_inbound(CoreState& state);
 
 /// Writes the bundle's messages that are neither stored already (by id) nor expired into its

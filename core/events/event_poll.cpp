@@ -171,13 +171,17 @@ boost::asio::awaitable<CoreResult<std::optional<CoreEvent>>> poll_events(CoreSta
   auto before = co_await services.pending_approvals(state);
   if (!before) co_return unexpected(std::move(before.error()));
 
-  std::optional<CoreEvent::Message> message;
-  std::optional<InboundFrame> frame = pop_front_locked(state.inbound_stash);
-  if (!frame) frame = co_await state.transport->try_recv();
-  if (frame) {
-    auto applied = co_await apply_server_event(state, std::move(*frame));
-    if (!applied) co_return unexpected(std::move(applied.error()));
-    message = std::move(*applied);
+  // A message of a batch applied earlier is answered before any further frame is applied, so that what
+  // waits never grows past one batch.
+  std::optional<CoreEvent::Message> message = pop_front_locked(state.held_messages);
+  if (!message) {
+    std::optional<InboundFrame> frame = pop_front_locked(state.inbound_stash);
+    if (!frame) frame = co_await state.transport->try_recv();
+    if (frame) {
+      auto applied = co_await apply_server_events(state, std::move(*frame));
+      if (!applied) co_return unexpected(std::move(applied.error()));
+      message = std::move(*applied);
+    }
   }
 
   co_await housekeeping(state);

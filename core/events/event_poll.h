@@ -1,8 +1,10 @@
 #pragma once
-// The event poll: each poll moves the core forward by at most one server frame that has already arrived
-// (it never waits for one), runs the core's housekeeping, and answers at most one event for the
-// interface in a fixed order: the applied frame's message, the approved flag, queues 1 to 14, the
-// trust-document, settings, history and scheduled flags, and last a new approval request.
+// The event poll: each poll moves the core forward by the frames that have already arrived (it never
+// waits for one): the next one, with those after it that share its write batch (api::apply_server_events),
+// or none while a message of the last batch is still to be answered. It then runs the core's
+// housekeeping, and answers at most one event for the interface in a fixed order: the message of a frame
+// applied (the oldest held one first), the approved flag, queues 1 to 14, the trust-document, settings,
+// history and scheduled flags, and last a new approval request.
 //
 // Threading: core actor thread, one poll at a time with exclusive use of the CoreState.
 

@@ -1,7 +1,10 @@
 #include "core/events/server_push.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/crash_point.h"
 #include "core/api/commit_exchange.h"
@@ -294,6 +297,180 @@ bool applies_locally(const proto::Payload& p) {
   return m && m->content_type == static_cast<std::int32_t>(api::device::kContentApplication);
 }
 
+/// What applying one frame left to do once its changes are durable: its message event, and the position
+/// to acknowledge.
+struct FrameApplied {
+  Outcome event;
+  std::optional<proto::StreamCursor> ack;
+};
+
+/// The work of `frame` and the write of its position, neither committed nor acknowledged. A frame the
+/// position applied already shows, or of a kind that is only a reply, gives nothing to do.
+boost::asio::awaitable<CoreResult<FrameApplied>> apply_frame(CoreState& state, InboundFrame& frame) {
+  if (!frame.payload) co_return FrameApplied{};
+  if (is_acknowledged(frame.stream_id) && frame.seq > 0) {
+    // A frame at or below the position already applied is one the server sent twice: it is applied once.
+    // (A stream's positions count from 1.)
+    auto applied_up_to = co_await state.store->get_stream_cursor(frame.stream_id);
+    if (applied_up_to && *applied_up_to && **applied_up_to > 0 &&
+        static_cast<std::uint64_t>(**applied_up_to) >= frame.seq)
+      co_return FrameApplied{};
+  }
+  auto applied = co_await apply_payload(state, *frame.payload);
+  if (!applied) co_return FrameApplied{};
+  if (!*applied) co_return unexpected(std::move(applied->error()));
+  Applied& row = **applied;
+  crash_point(CrashPoint::kInboundApplied);
+  FrameApplied out{std::move(row.event), std::nullopt};
+  if (row.record_position && is_acknowledged(frame.stream_id)) {
+    auto stored =
+        co_await state.store->set_stream_cursor(frame.stream_id, static_cast<std::int64_t>(frame.seq));
+    if (!stored) co_return unexpected(std::move(stored.error()));
+    out.ack = proto::StreamCursor{frame.stream_id, frame.seq};
+  }
+  co_return out;
+}
+
+/// Sends the acknowledgement of each position.
+boost::asio::awaitable<CoreResult<void>> acknowledge(CoreState& state, std::vector<proto::StreamCursor> acks) {
+  for (proto::StreamCursor& position : acks) {
+    proto::ClientFrame ack;
+    ack.request.emplace(std::move(position));
+    if (auto sent = co_await state.transport->send(std::move(ack)); !sent) co_return sent;
+  }
+  co_return CoreResult<void>{};
+}
+
+/// Whether `frame` may share a write batch with the frames around it: its work is local and its stream
+/// acknowledged, so that a batch that cannot be committed can give every frame back to be applied again.
+bool joins_batch(const InboundFrame& frame) {
+  return frame.payload && applies_locally(*frame.payload) && is_acknowledged(frame.stream_id) && frame.seq > 0;
+}
+
+/// What a frame weighs against kInboundBatchBytes: the bytes it carries.
+std::size_t batch_weight(const InboundFrame& frame) {
+  constexpr std::size_t kFrameOverhead = 64;  // the stream id, the envelope's fields
+  if (const auto* m = frame.payload->get_if<proto::MlsMessage>()) return kFrameOverhead + m->payload.size();
+  if (const auto* p = frame.payload->get_if<proto::OpenPost>()) return kFrameOverhead + p->text.size();
+  return kFrameOverhead;
+}
+
+/// The next frame that has already arrived, without waiting: the stash first, then the link.
+boost::asio::awaitable<std::optional<InboundFrame>> next_arrived_frame(CoreState& state) {
+  std::optional<InboundFrame> frame = pop_front_locked(state.inbound_stash);
+  if (!frame) frame = co_await state.transport->try_recv();
+  co_return frame;
+}
+
+/// `first` and the frames that arrived after it and may share its batch, within the batch's bounds; the
+/// first frame that may not goes back to the stash, ahead of everything else.
+boost::asio::awaitable<std::vector<InboundFrame>> gather_batch(CoreState& state, InboundFrame first) {
+  std::vector<InboundFrame> frames;
+  std::size_t bytes = batch_weight(first);
+  frames.push_back(std::move(first));
+  while (frames.size() < api::kInboundBatchFrames) {
+    std::optional<InboundFrame> next = co_await next_arrived_frame(state);
+    if (!next) break;
+    if (!joins_batch(*next) || bytes + batch_weight(*next) > api::kInboundBatchBytes) {
+      put_back_frames(state, {std::move(*next)});
+      break;
+    }
+    bytes += batch_weight(*next);
+    frames.push_back(std::move(*next));
+  }
+  co_return frames;
+}
+
+/// Gives `frames[from, to)` back to the stash, ahead of what it holds, in their order.
+void give_back(CoreState& state, std::vector<InboundFrame>& frames, std::size_t from, std::size_t to) {
+  if (from >= to) return;
+  put_back_frames(state, std::vector<InboundFrame>(std::make_move_iterator(frames.begin() + from),
+                                                   std::make_move_iterator(frames.begin() + to)));
+}
+
+/// The acknowledgements of `positions`: each stream's last, in the order the streams came.
+std::vector<proto::StreamCursor> last_positions(std::vector<proto::StreamCursor> positions) {
+  std::vector<proto::StreamCursor> out;
+  for (proto::StreamCursor& p : positions) {
+    auto same = std::find_if(out.begin(), out.end(), [&](const proto::StreamCursor& o) { return o.stream_id == p.stream_id; });
+    if (same == out.end()) {
+      out.push_back(std::move(p));
+    } else {
+      same->seq = std::max(same->seq, p.seq);
+    }
+  }
+  return out;
+}
+
+/// Applies the frames of one batch (at least two) in one write batch, each behind a mark: a frame that
+/// fails is undone alone and goes back to the stash with the frames after it, to be applied first by the
+/// next call (where its failure is that call's outcome, as for a frame alone); the frames before it are
+/// committed and acknowledged. A commit that fails gives every frame back. A frame whose work ended the
+/// batch early (it had to wait on the server) ends it there, and the frames after it go back.
+boost::asio::awaitable<CoreResult<Outcome>> apply_batch(CoreState& state, std::vector<InboundFrame> frames) {
+  std::optional<StoreBatch> batch;
+  batch.emplace(*state.store);
+  std::vector<Outcome> events;
+  std::vector<proto::StreamCursor> positions;
+  std::optional<CoreError> failure;  // of a frame that could not be undone alone
+  std::size_t applied = 0;           // frames whose work is in the batch
+  while (applied < frames.size()) {
+    (void)state.store->mark_batch();
+    InboundFrame frame = frames[applied];  // the frame itself is kept, to be given back
+    auto done = co_await apply_frame(state, frame);
+    if (!done) {
+      const bool undone_alone = state.store->in_batch();
+      if (applied == 0) {
+        batch.reset();
+        const bool again = done.error().kind == CoreError::Kind::Storage;
+        give_back(state, frames, again ? 0 : 1, frames.size());
+        co_return unexpected(std::move(done.error()));
+      }
+      if (undone_alone) {
+        state.store->undo_to_mark();
+        give_back(state, frames, applied, frames.size());
+      } else {
+        // Its work so far is committed with the frames before it: it is not applied again unless the store
+        // refused it, as for a frame alone.
+        const bool again = done.error().kind == CoreError::Kind::Storage;
+        give_back(state, frames, again ? applied : applied + 1, frames.size());
+        failure = std::move(done.error());
+      }
+      break;
+    }
+    ++applied;
+    if (done->event) events.push_back(std::move(done->event));
+    if (done->ack) positions.push_back(std::move(*done->ack));
+    if (!state.store->in_batch()) {
+      give_back(state, frames, applied, frames.size());
+      break;
+    }
+  }
+  if (auto committed = batch->commit(); !committed) {
+    give_back(state, frames, 0, applied);
+    co_return unexpected(std::move(committed.error()));
+  }
+  crash_point(CrashPoint::kInboundCommitted);
+
+  // The first message is the outcome; the others wait for the next calls (held_messages).
+  Outcome first;
+  for (Outcome& event : events) {
+    if (!first && !failure) {
+      first = std::move(event);
+    } else {
+      state.held_messages.with([&](std::deque<CoreEvent::Message>& held) { held.push_back(std::move(*event)); });
+    }
+  }
+  std::vector<proto::StreamCursor> acks = last_positions(std::move(positions));
+  auto sent = co_await acknowledge(state, std::move(acks));
+  if (!sent) {
+    if (first) state.held_messages.with([&](std::deque<CoreEvent::Message>& held) { held.push_front(std::move(*first)); });
+    co_return unexpected(std::move(sent.error()));
+  }
+  if (failure) co_return unexpected(std::move(*failure));
+  co_return first;
+}
+
 }  // namespace
 
 namespace api {
@@ -301,14 +478,6 @@ namespace api {
 boost::asio::awaitable<CoreResult<std::optional<CoreEvent::Message>>> apply_server_event(CoreState& state,
                                                                                          InboundFrame frame) {
   if (!frame.payload) co_return Outcome{};
-  if (is_acknowledged(frame.stream_id) && frame.seq > 0) {
-    // A frame at or below the position already applied is one the server sent twice: it is applied once.
-    // (A stream's positions count from 1.)
-    auto applied_up_to = co_await state.store->get_stream_cursor(frame.stream_id);
-    if (applied_up_to && *applied_up_to && **applied_up_to > 0 &&
-        static_cast<std::uint64_t>(**applied_up_to) >= frame.seq)
-      co_return Outcome{};
-  }
   // The frame's changes and its position go into the store together, and the position is acknowledged
   // only once they are durable: a crash before the commit leaves the frame unacknowledged, to be sent
   // again, and never half applied (a ratchet moved past a message that was not stored).
@@ -326,28 +495,26 @@ boost::asio::awaitable<CoreResult<std::optional<CoreEvent::Message>>> apply_serv
     }
     return unexpected(std::move(e));
   };
-  auto applied = co_await apply_payload(state, *frame.payload);
-  if (!applied) co_return Outcome{};
-  if (!*applied) co_return failed(std::move(applied->error()));
-  Applied& row = **applied;
-  crash_point(CrashPoint::kInboundApplied);
-  const bool acknowledge = row.record_position && is_acknowledged(frame.stream_id);
-  if (acknowledge) {
-    auto stored =
-        co_await state.store->set_stream_cursor(frame.stream_id, static_cast<std::int64_t>(frame.seq));
-    if (!stored) co_return failed(std::move(stored.error()));
-  }
+  auto done = co_await apply_frame(state, frame);
+  if (!done) co_return failed(std::move(done.error()));
   if (batch) {
     if (auto committed = batch->commit(); !committed) co_return failed(std::move(committed.error()));
   }
   crash_point(CrashPoint::kInboundCommitted);
-  if (acknowledge) {
-    proto::ClientFrame ack;
-    ack.request.emplace(proto::StreamCursor{frame.stream_id, frame.seq});
-    if (auto sent = co_await state.transport->send(std::move(ack)); !sent)
-      co_return unexpected(std::move(sent.error()));
+  if (done->ack) {
+    std::vector<proto::StreamCursor> positions{std::move(*done->ack)};
+    auto sent = co_await acknowledge(state, std::move(positions));
+    if (!sent) co_return unexpected(std::move(sent.error()));
   }
-  co_return std::move(row.event);
+  co_return std::move(done->event);
+}
+
+boost::asio::awaitable<CoreResult<std::optional<CoreEvent::Message>>> apply_server_events(CoreState& state,
+                                                                                          InboundFrame first) {
+  if (!joins_batch(first)) co_return co_await apply_server_event(state, std::move(first));
+  std::vector<InboundFrame> frames = co_await gather_batch(state, std::move(first));
+  if (frames.size() == 1) co_return co_await apply_server_event(state, std::move(frames.front()));
+  co_return co_await apply_batch(state, std::move(frames));
 }
 
 }  // namespace api

@@ -6,6 +6,7 @@
 // Threading: core actor thread, one frame at a time. Each CoreState field is locked only for the step
 // that touches it; no lock is held across an await.
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -35,6 +36,23 @@ namespace api {
 /// are, with the position unrecorded.
 boost::asio::awaitable<CoreResult<std::optional<CoreEvent::Message>>> apply_server_event(CoreState& state,
                                                                                          InboundFrame frame);
+
+/// The most frames one write batch applies, and the most bytes they may carry together (a frame alone may
+/// carry more).
+inline constexpr std::size_t kInboundBatchFrames = 64;
+inline constexpr std::size_t kInboundBatchBytes = std::size_t{4} << 20;
+
+/// Applies `first` as apply_server_event does and, when its work is local (an application message, an
+/// open channel's post) on an acknowledged stream, with it the frames of that kind that have already
+/// arrived after it (the stash first, then the link, never waiting), up to kInboundBatchFrames or
+/// kInboundBatchBytes: their changes and positions in one write batch, one commit (and so one checkpoint)
+/// for all, then each stream's last position acknowledged. A frame alone is applied at once; the first
+/// frame of another kind ends the batch before it and waits in the stash. Nothing is acknowledged before
+/// its commit; a frame that fails inside the batch is undone alone and is the first of the next call,
+/// where its failure is reported as for a frame alone; a commit that fails gives every frame back to the
+/// stash. The outcome is the first message event; those of the later frames wait in `held_messages`.
+boost::asio::awaitable<CoreResult<std::optional<CoreEvent::Message>>> apply_server_events(CoreState& state,
+                                                                                          InboundFrame first);
 
 }  // namespace api
 

@@ -28,6 +28,7 @@
 #include "base/locked.h"
 #include "core/content/sub_records.h"
 #include "core/conv_meta.h"
+#include "core/events/core_event.h"
 #include "core/ids.h"
 #include "core/mls_engine.h"
 #include "core/records/display_names.h"
@@ -239,6 +240,9 @@ struct CoreState {
   Locked<std::optional<std::string>> self_group_id;
   Locked<std::vector<ApprovalRequestRecord>> pending_approvals;
   LockedQueue<InboundFrame> inbound_stash;
+  // The message events of frames applied in a batch after its first, served before any further frame is
+  // applied (api::apply_server_events).
+  LockedQueue<CoreEvent::Message> held_messages;
 
   // Event queues, in poll order, each bounded by kEventQueueCapacity.
   EventQueue<ApprovalResolvedEntry> approval_resolved_queue;        // 1

@@ -515,6 +515,110 @@ TEST(InboundFrame, AQuestionToTheServerEndsTheBatchFirst) {
   EXPECT_EQ(fx.transport->sent_frames().size(), 2u);  // the question, then the acknowledgement
 }
 
+/// The frames of `seqs` on the stream "dev-1": application messages, each its own text.
+std::vector<InboundFrame> app_frames(std::initializer_list<std::uint64_t> seqs) {
+  std::vector<InboundFrame> out;
+  for (std::uint64_t seq : seqs) out.push_back(testing::frame_of(InboundFixture::app(), "dev-1", seq));
+  return out;
+}
+
+struct BatchFixture : FrameFixture {
+  /// Applies frame 7, with what the link has already delivered after it.
+  CoreResult<std::optional<CoreEvent::Message>> apply_batch() {
+    return run_op(api::apply_server_events(*state, testing::frame_of(app(), "dev-1", 7)));
+  }
+  void deliver(std::vector<InboundFrame> frames) {
+    for (auto& f : frames) transport->deliver(std::move(f));
+  }
+  std::vector<std::uint64_t> stashed() {
+    std::vector<std::uint64_t> out;
+    for (const auto& f : state->inbound_stash.get()) out.push_back(f.seq);
+    return out;
+  }
+  std::vector<proto::StreamCursor> acknowledged() {
+    std::vector<proto::StreamCursor> out;
+    for (const auto& f : transport->sent_frames())
+      if (const auto* c = f.request->get_if<proto::StreamCursor>()) out.push_back(*c);
+    return out;
+  }
+};
+
+// The frames that have arrived when the core takes the next share its write batch: one commit, then one
+// acknowledgement of the stream's last position; a frame the server sent twice is applied once. The first
+// message is the outcome, the others wait in order; the first frame of another kind (a commit) ends the
+// batch before it and waits in the stash.
+TEST(InboundBatch, FramesAlreadyArrivedShareOneCommitAndOneAcknowledgement) {
+  BatchFixture fx;
+  fx.content(text_content("hello"));
+  fx.deliver(app_frames({8, 9, 9, 10}));
+  proto::MlsMessage commit = InboundFixture::app();
+  commit.content_type = 3;
+  fx.transport->deliver(testing::frame_of(std::move(commit), "dev-1", 11));
+  auto out = fx.apply_batch();
+  ASSERT_TRUE(out && *out);
+  EXPECT_EQ(fx.store->batches.opened, 1);
+  EXPECT_EQ(fx.store->batches.committed, 1);
+  EXPECT_EQ(fx.stored().size(), 4u);
+  EXPECT_EQ(fx.store->cursors.at("dev-1"), 10);
+  EXPECT_EQ(fx.acknowledged(), (std::vector<proto::StreamCursor>{{"dev-1", 10}}));
+  EXPECT_EQ(fx.transport->calls_while_busy(), 0u);
+  EXPECT_EQ(fx.stashed(), (std::vector<std::uint64_t>{11}));
+  std::vector<std::string> ids{(*out)->message.id};
+  for (const auto& held : fx.state->held_messages.get()) ids.push_back(held.message.id);
+  std::vector<std::string> stored_ids;
+  for (const auto& m : fx.stored()) stored_ids.push_back(m.id);
+  EXPECT_EQ(ids, stored_ids);
+
+  // A frame alone is applied at once, in a batch of its own.
+  BatchFixture alone;
+  alone.content(text_content("alone"));
+  ASSERT_TRUE(alone.apply_batch());
+  EXPECT_EQ(alone.store->batches.committed, 1);
+  EXPECT_EQ(alone.acknowledged(), (std::vector<proto::StreamCursor>{{"dev-1", 7}}));
+  EXPECT_TRUE(alone.state->held_messages.get().empty());
+}
+
+// A batch whose commit fails stores nothing, acknowledges nothing, shows nothing, and gives every frame
+// back to the stash in order, ahead of what waited there: each is applied again by the next call.
+TEST(InboundBatch, ACommitThatFailsGivesEveryFrameBack) {
+  BatchFixture fx;
+  fx.content(text_content("hello"));
+  fx.state->inbound_stash.with([](std::deque<InboundFrame>& stash) {
+    for (auto& f : app_frames({8, 9})) stash.push_back(std::move(f));
+  });
+  fx.store->failures.emplace("commit_batch", CoreError::storage("disk full"));
+  auto out = fx.apply_batch();
+  ASSERT_FALSE(out);
+  EXPECT_EQ(core_error_text(out.error()), "storage error: disk full");
+  EXPECT_TRUE(fx.stored().empty());
+  EXPECT_FALSE(fx.store->cursors.contains("dev-1"));
+  EXPECT_TRUE(fx.acknowledged().empty());
+  EXPECT_TRUE(fx.state->held_messages.get().empty());
+  EXPECT_EQ(fx.stashed(), (std::vector<std::uint64_t>{7, 8, 9}));
+
+  fx.store->failures.clear();
+  auto again = run_op(api::apply_server_events(*fx.state, *pop_front_locked(fx.state->inbound_stash)));
+  ASSERT_TRUE(again && *again);
+  EXPECT_EQ(fx.stored().size(), 3u);
+  EXPECT_EQ(fx.acknowledged(), (std::vector<proto::StreamCursor>{{"dev-1", 9}}));
+}
+
+// A frame whose work must ask the server (a sender without an attested owner) commits the batch before
+// the question; the batch ends with that frame, and the frames after it wait in the stash, unacknowledged.
+TEST(InboundBatch, AFrameThatAsksTheServerEndsTheBatchWithIt) {
+  BatchFixture fx;
+  fx.content(text_content("x"), "x9");
+  fx.deliver(app_frames({8, 9}));
+  auto out = run_op(api::apply_server_events(
+      *fx.state, testing::frame_of(InboundFixture::app("dm:1", "x9", "xavier"), "dev-1", 7)));
+  ASSERT_TRUE(out && *out);
+  EXPECT_EQ(fx.transport->calls_while_busy(), 0u);
+  EXPECT_EQ(fx.sent_of_attestations(), 1u);
+  EXPECT_EQ(fx.stored().size(), 1u);
+  EXPECT_EQ(fx.acknowledged(), (std::vector<proto::StreamCursor>{{"dev-1", 7}}));
+  EXPECT_EQ(fx.stashed(), (std::vector<std::uint64_t>{8, 9}));
+}
+
 TEST(ImportHistory, WritesWhatIsNeitherStoredNorExpired) {
   InboundFixture fx;
   WireMessage kept;

@@ -67,6 +67,9 @@ constexpr std::string_view kBatchOpen = "a write batch is already open";
 constexpr std::string_view kBatchBegin = "BEGIN IMMEDIATE";
 constexpr std::string_view kBatchCommit = "COMMIT";
 constexpr std::string_view kBatchRollback = "ROLLBACK";
+constexpr std::string_view kMarkBegin = "SAVEPOINT batch_mark";
+constexpr std::string_view kMarkRelease = "RELEASE batch_mark";
+constexpr std::string_view kMarkUndo = "ROLLBACK TO batch_mark";
 
 struct ConnectionCloser {
   void operator()(sqlite3* c) const { sqlite3_close_v2(c); }
@@ -228,6 +231,27 @@ void ProfileDb::rollback_batch() {
   end_batch(false);
 }
 
+CoreResult<void> ProfileDb::mark_batch() {
+  if (!in_batch()) return {};
+  if (mark_) {
+    if (CoreResult<void> r = run_statement(conn_, kMarkRelease); !r) return r;
+    mark_.reset();
+  }
+  if (CoreResult<void> r = run_statement(conn_, kMarkBegin); !r) return r;
+  mark_ = batch_undone_.size();
+  return {};
+}
+
+void ProfileDb::undo_to_mark() {
+  if (!in_batch() || !mark_) return;
+  // The savepoint stays open after ROLLBACK TO; it is released with the batch or at the next mark.
+  (void)run_statement(conn_, kMarkUndo);
+  std::vector<std::function<void()>> undone(std::make_move_iterator(batch_undone_.begin() + *mark_),
+                                            std::make_move_iterator(batch_undone_.end()));
+  batch_undone_.resize(*mark_);
+  for (auto& f : undone) f();
+}
+
 void ProfileDb::on_batch_undone(std::function<void()> undone) {
   if (in_batch()) batch_undone_.push_back(std::move(undone));
 }
@@ -235,6 +259,7 @@ void ProfileDb::on_batch_undone(std::function<void()> undone) {
 void ProfileDb::end_batch(bool committed) {
   std::vector<std::function<void()>> undone = std::move(batch_undone_);
   batch_undone_.clear();
+  mark_.reset();
   batch_thread_.store(std::thread::id());
   if (holds_ == 0) settle_log();
   mutex_.unlock();

@@ -73,6 +73,10 @@ class ProfileDb final : public CoreStore {
   CoreResult<void> commit_batch() override;
   void rollback_batch() override;
   bool in_batch() const override;
+  /// A savepoint of the batch (SAVEPOINT); undo_to_mark() rolls back to it and runs the on_batch_undone()
+  /// callbacks registered since, so that the MLS engine reads the groups written since from the store again.
+  CoreResult<void> mark_batch() override;
+  void undo_to_mark() override;
   /// Inside the calling thread's batch: runs `undone` once that batch is rolled back or fails to commit,
   /// after the lock is released, so that a holder of state written into the batch can drop it. Outside a
   /// batch it does nothing.
@@ -168,6 +172,7 @@ class ProfileDb final : public CoreStore {
   std::atomic<std::thread::id> batch_thread_{};  // the thread whose batch is open, none when none is
   std::vector<std::function<void()>> batch_undone_;
   int holds_ = 0;  // with_connection() calls under way, guarded by mutex_
+  std::optional<std::size_t> mark_;  // the batch's mark: how many undo callbacks were registered before it
 };
 
 /// Opens with `key`, or unencrypted when `key` is none. Only benchmarks and tests compare against a

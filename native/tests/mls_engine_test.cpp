@@ -756,7 +756,8 @@ std::size_t pieces_found(const std::string& bytes, const std::unordered_set<std:
 }
 
 // A member reads messages (one of an epoch that a commit then leaves, one of the next), and the profile's
-// files are copied while its database is open: the main file alone, and with its log and index. No copy,
+// files are copied while its database is open: the main file alone, and with its log and index. Two of the
+// messages are read in one write batch, as frames that arrived together are. No copy,
 // nor any earlier state the copied log holds, opens a message already read with the database key, even
 // given the commit the server relayed; a message not read yet opens from either copy. On a plain file no
 // 32 bytes of the secrets the reads replaced are left anywhere in the files, free space included (the
@@ -774,8 +775,10 @@ TEST(MlsEngine, ReadMessagesAreNotReadableAgainFromACopyOfTheDatabase) {
     ASSERT_TRUE(before_commit && commit);
     ASSERT_TRUE(alice->merge_pending_commit(kDm));
     auto after_commit = alice->encrypt(kDm, b("read after the commit"));
+    auto batch_first = alice->encrypt(kDm, b("read first in a batch"));
+    auto batch_second = alice->encrypt(kDm, b("read second in the batch"));
     auto unread = alice->encrypt(kDm, b("not read yet"));
-    ASSERT_TRUE(after_commit && unread);
+    ASSERT_TRUE(after_commit && batch_first && batch_second && unread);
 
     bob.open();  // a start of the program: what the log held is in the main file
     std::vector<std::vector<std::pair<MlsBytes, MlsBytes>>> replaced{mls_rows(bob)};
@@ -784,6 +787,12 @@ TEST(MlsEngine, ReadMessagesAreNotReadableAgainFromACopyOfTheDatabase) {
     ASSERT_TRUE(bob->process_commit(kDm, *commit));
     replaced.push_back(mls_rows(bob));
     ASSERT_TRUE(bob->decrypt(kDm, *after_commit));
+    replaced.push_back(mls_rows(bob));
+    ASSERT_TRUE(bob.db().begin_batch());
+    ASSERT_TRUE(bob->decrypt(kDm, *batch_first));
+    replaced.push_back(mls_rows(bob));
+    ASSERT_TRUE(bob->decrypt(kDm, *batch_second));
+    ASSERT_TRUE(bob.db().commit_batch());
     const auto gone = gone_pieces(replaced, mls_rows(bob));
     ASSERT_FALSE(gone.empty());
 
@@ -801,6 +810,8 @@ TEST(MlsEngine, ReadMessagesAreNotReadableAgainFromACopyOfTheDatabase) {
       copy.set_identity("dev-bob");
       EXPECT_FALSE(copy->decrypt(kDm, *before_commit)) << "the message read before the commit opened";
       EXPECT_FALSE(copy->decrypt(kDm, *after_commit)) << "the message read after the commit opened";
+      EXPECT_FALSE(copy->decrypt(kDm, *batch_first)) << "the first message read in the batch opened";
+      EXPECT_FALSE(copy->decrypt(kDm, *batch_second)) << "the second message read in the batch opened";
       (void)copy->process_commit(kDm, *commit);
       EXPECT_FALSE(copy->decrypt(kDm, *after_commit)) << "the commit opened the message read after it";
       if (expect_unread) {

@@ -28,6 +28,7 @@ CoreResult<void> MemoryStore::commit_batch() {
     return unexpected(it->second);
   }
   saved_.reset();
+  marked_.reset();
   ++batches.committed;
   return {};
 }
@@ -36,7 +37,17 @@ void MemoryStore::rollback_batch() {
   if (!saved_) return;
   static_cast<MemoryRecords&>(*this) = std::move(*saved_);
   saved_.reset();
+  marked_.reset();
   ++batches.rolled_back;
+}
+
+CoreResult<void> MemoryStore::mark_batch() {
+  if (saved_) marked_.emplace(static_cast<const MemoryRecords&>(*this));
+  return {};
+}
+
+void MemoryStore::undo_to_mark() {
+  if (saved_ && marked_) static_cast<MemoryRecords&>(*this) = *marked_;
 }
 
 // Every operation's work is synchronous, as in the database: the awaitable is complete when made.

@@ -6,7 +6,8 @@
 // never renumbers); the search reads the lists themselves.
 //
 // A write batch keeps a copy of every record when it opens and puts it back when the batch is rolled
-// back or its commit fails ("commit_batch" in `failures`). The batch calls are counted in `batches`,
+// back or its commit fails ("commit_batch" in `failures`), and a copy at each mark (mark_batch) that
+// undo_to_mark() puts back. The batch calls are counted in `batches`,
 // not recorded in `calls`.
 
 #include <map>
@@ -57,6 +58,8 @@ class MemoryStore final : public CoreStore, public MemoryRecords {
   CoreResult<void> commit_batch() override;
   void rollback_batch() override;
   bool in_batch() const override { return saved_.has_value(); }
+  CoreResult<void> mark_batch() override;
+  void undo_to_mark() override;
 
   StoreOp<void> insert_message(const std::string& conv, const WireMessage& msg) override;
   StoreOp<std::vector<WireMessage>> list_messages(const std::string& conv, std::uint32_t limit) override;
@@ -120,7 +123,8 @@ class MemoryStore final : public CoreStore, public MemoryRecords {
  private:
   const CoreError* record(const char* op);
 
-  std::optional<MemoryRecords> saved_;  // the records as the open batch found them
+  std::optional<MemoryRecords> saved_;   // the records as the open batch found them
+  std::optional<MemoryRecords> marked_;  // the records as the batch's last mark found them
 };
 
 }  // namespace velnor::testing
