@@ -26,7 +26,12 @@ constexpr std::string_view kPutOwner =
     "             VALUES (?1, ?2, ?3, ?4, ?5)";
 constexpr std::string_view kListOwners = "SELECT device_id, user_id, identity_fp, attested, revoked FROM device_owner";
 constexpr std::string_view kRevokeOwner = "UPDATE device_owner SET revoked = 1 WHERE device_id = ?1";
-constexpr std::string_view kPutConvMeta = "INSERT OR REPLACE INTO conv_meta (id, meta) VALUES (?1, ?2)";
+// Rewriting what a row already holds would still write its pages, and every commit that writes pays a
+// sync and a checkpoint: the records a listing writes back as the server sent them (a conversation's
+// metadata, the display names, the workspaces) are written only when they differ from the stored ones.
+constexpr std::string_view kPutConvMeta =
+    "INSERT INTO conv_meta (id, meta) VALUES (?1, ?2) "
+    "ON CONFLICT (id) DO UPDATE SET meta = excluded.meta WHERE meta IS NOT excluded.meta";
 constexpr std::string_view kListConvMeta = "SELECT meta FROM conv_meta";
 
 /// One fixed meta key with its own write and read statement; the key is part of the statement's text.
@@ -45,9 +50,11 @@ constexpr MetaKey kDeviceApproved{"INSERT OR REPLACE INTO meta (k, v) VALUES ('d
 /// The stored forms of the approval flag; any other stored value reads as not approved.
 constexpr std::string_view kApprovedValue = "1";
 constexpr std::string_view kNotApprovedValue = "0";
-constexpr MetaKey kDisplayNames{"INSERT OR REPLACE INTO meta (k, v) VALUES ('display_names', ?1)",
+constexpr MetaKey kDisplayNames{"INSERT INTO meta (k, v) VALUES ('display_names', ?1) "
+                                "ON CONFLICT (k) DO UPDATE SET v = excluded.v WHERE v IS NOT excluded.v",
                                 "SELECT v FROM meta WHERE k = 'display_names'"};
-constexpr MetaKey kWorkspaces{"INSERT OR REPLACE INTO meta (k, v) VALUES ('workspaces', ?1)",
+constexpr MetaKey kWorkspaces{"INSERT INTO meta (k, v) VALUES ('workspaces', ?1) "
+                              "ON CONFLICT (k) DO UPDATE SET v = excluded.v WHERE v IS NOT excluded.v",
                               "SELECT v FROM meta WHERE k = 'workspaces'"};
 constexpr MetaKey kIdentitySecret{"INSERT OR REPLACE INTO meta (k, v) VALUES ('identity_secret', ?1)",
                                   "SELECT v FROM meta WHERE k = 'identity_secret'"};

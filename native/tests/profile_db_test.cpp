@@ -345,6 +345,44 @@ TEST(ProfileDbLog, ACheckpointThatCannotRunKeepsReadKeys) {
   EXPECT_EQ(std::string((*kept)->begin(), (*kept)->end()), "next-key");
 }
 
+// A listing writes back what the server sent (each conversation's metadata, the display names, the
+// workspaces): what the profile holds already is not written again, so such a read commits nothing to the
+// log and pays no sync and no checkpoint; a change is written as before.
+TEST(ProfileDbLog, WritingBackWhatIsStoredWritesNothing) {
+  TempDir dir;
+  const fs::path path = dir.path() / "velnor.db";
+  CoreResult<ProfileDbHandle> db = open_profile_db(path, kTestKey);
+  ASSERT_TRUE(db) << db.error().text;
+  ConvMeta meta;
+  meta.id = "dm:1";
+  meta.name = "first";
+  const DisplayNames names{{"bob", "Bob"}};
+  const std::vector<WorkspaceInfo> workspaces{WorkspaceInfo{"ws-1", "One"}};
+  const struct {
+    const char* what;
+    std::function<bool()> write;
+  } cases[] = {
+      {"conversation metadata", [&] { return await_op((*db)->put_conv_meta(meta)).has_value(); }},
+      {"display names", [&] { return await_op((*db)->set_display_names(names)).has_value(); }},
+      {"workspaces", [&] { return await_op((*db)->set_workspaces(workspaces, "ws-1")).has_value(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(c.write());
+    const std::string log = file_bytes(log_of(path));
+    ASSERT_FALSE(log.empty());
+    ASSERT_TRUE(c.write());
+    EXPECT_EQ(file_bytes(log_of(path)), log) << "the same value was committed again";
+  }
+  meta.name = "renamed";
+  const std::string log = file_bytes(log_of(path));
+  ASSERT_TRUE(await_op((*db)->put_conv_meta(meta)));
+  EXPECT_NE(file_bytes(log_of(path)), log);
+  const auto stored = await_op((*db)->list_conv_meta());
+  ASSERT_TRUE(stored && stored->size() == 1u);
+  EXPECT_EQ(stored->front().name, "renamed");
+}
+
 // A log an earlier run left beside the file (a crash, or a version that copied it into the file only every
 // thousand pages) is copied into the file and cut back at the open, with nothing of it lost.
 TEST(ProfileDbOpen, ALogLeftByAnEarlierRunGoesIntoTheFileAtTheOpen) {
