@@ -263,6 +263,24 @@ void BM_SendMessage(benchmark::State& state) {
   }
 }
 
+/// Rows the profile's connection has written so far.
+std::int64_t rows_written(E2eClient& client) {
+  auto db = client.database();
+  if (!db) fail("the database is closed");
+  return db->with_connection([](sqlite3* c) { return static_cast<std::int64_t>(sqlite3_total_changes64(c)); });
+}
+
+/// The conversations as an agent lists them, and the rows each call writes into the profile (a read
+/// writes none, so it pays no commit, no sync and no checkpoint).
+void BM_ListConversations(benchmark::State& state) {
+  DmWorld& w = dm_world(static_cast<int>(state.range(0)));
+  (void)w.program->call("list_conversations", "{}");  // what a first listing stores is stored
+  const std::int64_t before = rows_written(*w.alice);
+  timed(state, [&] { benchmark::DoNotOptimize(w.program->call("list_conversations", "{}")); });
+  state.counters["rows_per_call"] =
+      static_cast<double>(rows_written(*w.alice) - before) / static_cast<double>(state.iterations());
+}
+
 /// The core's whole listing of the DM, as the window's "messages" asks for it.
 void BM_Listing(benchmark::State& state) {
   DmWorld& w = dm_world(static_cast<int>(state.range(0)));
@@ -337,6 +355,7 @@ void BM_SearchByListing(benchmark::State& state) {
 BENCHMARK(BM_ReadNewestPage)->Arg(1'000)->Arg(100'000)->Iterations(200)->Repetitions(15)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadMiddlePage)->Arg(1'000)->Arg(100'000)->Iterations(200)->Repetitions(15)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SendMessage)->Arg(1'000)->Arg(100'000)->Iterations(100)->Repetitions(15)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ListConversations)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Iterations(100)->Repetitions(9)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Listing)->Arg(10'000)->Arg(50'000)->Arg(100'000)->Iterations(5)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadNewestPageByListing)->Arg(1'000)->Arg(100'000)->Iterations(5)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Search)->ArgsProduct({{100, 1'000}, {0, 1, 2}})->Iterations(200)->Repetitions(9)->UseManualTime()->Unit(benchmark::kMicrosecond);

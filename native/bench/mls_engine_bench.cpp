@@ -13,6 +13,10 @@
 // no page whose content a statement leaves unchanged.
 #include <benchmark/benchmark.h>
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/use_future.hpp>
+
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -237,6 +241,52 @@ Floor& commit_floor(Groups& g) {
   return *f;
 }
 
+/// A store operation's result (they are complete when made).
+template <class T>
+CoreResult<T> run_store(StoreOp<T> op) {
+  boost::asio::io_context io;
+  auto done = boost::asio::co_spawn(io, std::move(op), boost::asio::use_future);
+  io.run();
+  return done.get();
+}
+
+constexpr int kBacklog = 5000;
+constexpr std::size_t kBatchFrames = 64;
+constexpr std::size_t kBacklogMessageSize = 200;
+
+/// The floor of a catch-up: a backlog of kBacklog messages, encrypted beforehand, decrypted by the
+/// receiving engine and stored with their stream position as the core stores them, kBatchFrames to one
+/// write batch (one commit, one checkpoint). Its rate is what a receiver that applies a backlog in
+/// batches cannot beat on the same files.
+void BM_CatchUpFloor(benchmark::State& state) {
+  Groups& g = groups(static_cast<std::size_t>(state.range(0)));
+  const MlsBytes plaintext(kBacklogMessageSize, 'm');
+  std::int64_t seq = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<MlsBytes> backlog;
+    for (int i = 0; i < kBacklog; ++i) backlog.push_back(must(g.a.engine->encrypt(g.id, plaintext), "encrypt"));
+    state.ResumeTiming();
+    for (std::size_t i = 0; i < backlog.size(); i += kBatchFrames) {
+      if (!g.b.db->begin_batch()) fail("begin batch");
+      for (std::size_t j = i; j < std::min(backlog.size(), i + kBatchFrames); ++j) {
+        auto read = must(g.b.engine->decrypt(g.id, backlog[j]), "decrypt");
+        WireMessage m;
+        m.id = "msg:" + std::to_string(++seq);
+        m.sender = "dev-a";
+        m.sender_user = "alice";
+        m.body.assign(read.plaintext.begin(), read.plaintext.end());
+        m.sent_at = 1'700'000'000'000 + seq;
+        if (!run_store(g.b.db->insert_message("ch:floor", m))) fail("store");
+        if (!run_store(g.b.db->set_stream_cursor("dev-b", seq))) fail("position");
+      }
+      if (!g.b.db->commit_batch()) fail("commit batch");
+    }
+  }
+  state.counters["msgs_per_s"] = benchmark::Counter(static_cast<double>(kBacklog) * static_cast<double>(state.iterations()),
+                                                    benchmark::Counter::kIsRate);
+}
+
 void BM_LibraryMessage(benchmark::State& state) {
   Groups& g = groups(static_cast<std::size_t>(state.range(0)));
   const mls::Bytes plaintext(kMessageSize, 'm');
@@ -309,6 +359,7 @@ BENCHMARK(BM_EngineMessage)->Arg(2)->Arg(128)->Arg(1024)->Unit(benchmark::kMicro
 BENCHMARK(BM_EngineMessageFloor)->Arg(2)->Arg(128)->Arg(1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LibraryCommit)->Arg(2)->Arg(128)->Arg(1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineCommit)->Arg(2)->Arg(128)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CatchUpFloor)->Arg(2)->Arg(8)->Iterations(1)->Repetitions(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineCommitFloor)->Arg(2)->Arg(128)->Arg(1024)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Whole clients through the protocol test server over loopback WebSockets: how long one message takes
-// from the sender's send to the receiver's event, and how fast a burst of 1,000 messages gets through in a
-// DM and in a group of 50 devices.
+// from the sender's send to the receiver's event, how fast a burst of 1,000 messages gets through in a
+// DM and in a group of 50 devices, and how fast receivers that stood still take a backlog of 5,000 in a DM
+// and in a group of 8 devices (the catch-up after a time offline).
 //
 // Beside each figure stands the share of it that is the clients' own work, measured around the two core
 // commands that do it, as the shell calls them: the sender's send (encrypt, store, hand the frame to the
@@ -43,6 +44,11 @@ constexpr int kBurst = 1000;
 // The burst each stored-history case measures the receiver's work over.
 constexpr int kHistoryBurst = 200;
 constexpr int kGroupDevices = 50;
+// The backlog of a catch-up case, and the devices of its group.
+constexpr int kCatchUp = 5000;
+constexpr int kCatchUpGroupDevices = 8;
+// How long the server is given to route the last message of a backlog to every receiver's stream.
+constexpr auto kRouteWait = std::chrono::milliseconds(500);
 constexpr int kWarmUp = 5;
 // A wait on the inbound signal gives up after this, in case a signal was taken by a frame already applied.
 constexpr auto kSignalWait = std::chrono::milliseconds(1);
@@ -112,6 +118,9 @@ class Receiver {
     stop_.store(true);
     if (thread_.joinable()) thread_.join();
   }
+  /// Stops polling until resume(): what arrives meanwhile waits, as for a device offline.
+  void pause() { paused_.store(true); }
+  void resume() { paused_.store(false); }
 
   /// The arrivals noted from the `from`-th on.
   std::vector<Arrival> arrivals(std::size_t from) {
@@ -126,6 +135,10 @@ class Receiver {
  private:
   void run() {
     while (!stop_.load()) {
+      if (paused_.load()) {
+        std::this_thread::sleep_for(kSignalWait);
+        continue;
+      }
       const auto asked = Clock::now();
       auto polled = client_->call<commands::PollEvents>();
       const auto answered = Clock::now();
@@ -150,6 +163,7 @@ class Receiver {
   std::string conv_;
   std::thread thread_;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> paused_{false};
   std::mutex mutex_;
   std::vector<Arrival> arrivals_;
 };
@@ -283,6 +297,8 @@ std::unique_ptr<Room> make_room(int receivers, const OpenConversation& open) {
 std::unique_ptr<Room> g_dm;
 std::unique_ptr<Room> g_group;
 std::unique_ptr<Room> g_history;
+std::unique_ptr<Room> g_catch_up_dm;
+std::unique_ptr<Room> g_catch_up_group;
 
 Room& dm_room() {
   if (!g_dm) {
@@ -300,6 +316,24 @@ Room& group_room() {
     });
   }
   return *g_group;
+}
+
+Room& catch_up_dm_room() {
+  if (!g_catch_up_dm) {
+    g_catch_up_dm = make_room(1, [](E2eClient& sender, std::vector<std::string> users) {
+      return sender.call<commands::OpenDm>(users.front(), std::string());
+    });
+  }
+  return *g_catch_up_dm;
+}
+
+Room& catch_up_group_room() {
+  if (!g_catch_up_group) {
+    g_catch_up_group = make_room(kCatchUpGroupDevices - 1, [](E2eClient& sender, std::vector<std::string> users) {
+      return sender.call<commands::OpenGroupDm>(std::move(users), std::string());
+    });
+  }
+  return *g_catch_up_group;
 }
 
 Room& history_room() {
@@ -385,16 +419,56 @@ void BM_DmReceiveAtHistory(benchmark::State& state) {
   }
 }
 
+/// A backlog of kCatchUp messages sent while every receiver stood still, then taken: the time from the
+/// receivers' start to the last receiver's last event, and each receiver's own work per message. The sends
+/// and the server's routing are outside the timed part.
+void catch_up(benchmark::State& state, Room& room) {
+  for (auto _ : state) {
+    for (auto& r : room.receivers) r->pause();
+    std::vector<std::size_t> before;
+    for (auto& r : room.receivers) before.push_back(r->arrived());
+    const std::size_t expected = room.tally.count() + static_cast<std::size_t>(kCatchUp) * room.receivers.size();
+    for (int i = 0; i < kCatchUp; ++i) {
+      const std::string body = "message " + std::to_string(room.sent++) + " of the backlog, a line of ordinary length";
+      if (auto id = room.sender->call<commands::SendMessage>(room.conv, body); !id) fail("send: " + id.error());
+      if (i % 64 == 63) drain(*room.sender);
+    }
+    drain(*room.sender);
+    std::this_thread::sleep_for(kRouteWait);
+    const auto start = Clock::now();
+    for (auto& r : room.receivers) r->resume();
+    room.tally.wait_for(expected);
+    Clock::time_point last = start;
+    std::vector<double> apply;
+    for (std::size_t i = 0; i < room.receivers.size(); ++i) {
+      Clock::duration own{};
+      for (const Arrival& a : room.receivers[i]->arrivals(before[i])) {
+        last = std::max(last, a.at);
+        own += a.apply;
+      }
+      apply.push_back(seconds(own));
+    }
+    const double whole = seconds(last - start);
+    state.SetIterationTime(whole);
+    state.counters["msgs_per_s"] = kCatchUp / whole;
+    state.counters["receive_us"] = median(apply) / kCatchUp * 1e6;
+  }
+}
+
 void BM_DmLatency(benchmark::State& state) { latency(state, dm_room()); }
 void BM_GroupLatency(benchmark::State& state) { latency(state, group_room()); }
 void BM_DmBurst(benchmark::State& state) { burst(state, dm_room()); }
 void BM_GroupBurst(benchmark::State& state) { burst(state, group_room()); }
+void BM_DmCatchUp(benchmark::State& state) { catch_up(state, catch_up_dm_room()); }
+void BM_GroupCatchUp(benchmark::State& state) { catch_up(state, catch_up_group_room()); }
 
 BENCHMARK(BM_DmLatency)->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DmBurst)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DmReceiveAtHistory)->Arg(300)->Arg(3000)->Arg(30000)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GroupLatency)->Iterations(50)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GroupBurst)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DmCatchUp)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GroupCatchUp)->Iterations(1)->Repetitions(1)->ReportAggregatesOnly(true)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
