@@ -195,11 +195,19 @@ export class Program {
   }
 
   async click(role, name, options) {
-    const el = await this.find(role, name, options);
-    this.step(`click ${role} ${JSON.stringify(name)}`);
-    await el.click();
-    this.step("clicked");
-    return el;
+    // Found again when the page drew it anew between the finding and the click.
+    return eventually(async () => {
+      const el = await this.find(role, name, options);
+      this.step(`click ${role} ${JSON.stringify(name)}`);
+      try {
+        await el.click();
+      } catch (e) {
+        if (e.name === "StaleElementReferenceError") return null;
+        throw e;
+      }
+      this.step("clicked");
+      return el;
+    }, `${this.name}: the ${role} named ${JSON.stringify(name)} could not be clicked`);
   }
 
   /// Types `text` into the textbox-like element of `role` named `name`, after clearing it.
