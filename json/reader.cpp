@@ -133,6 +133,13 @@ Result<bool, Error> Reader::read_bool() {
 }
 
 Result<Number, Error> Reader::read_number() {
+  auto n = read_any_number();
+  if (!n) return unexpected(std::move(n).error());
+  if (!*n) return unexpected(fail("number out of range", pos_));
+  return **n;
+}
+
+Result<std::optional<Number>, Error> Reader::read_any_number() {
   auto t = peek();
   if (!t) return unexpected(std::move(t).error());
   if (*t != Type::Number) return unexpected(fail("expected a number", pos_ + 1));
@@ -188,10 +195,10 @@ Result<Number, Error> Reader::read_number() {
       magnitude = magnitude * 10 + d;
     }
     if (!overflow) {
-      if (!negative) return Number::from_u64(magnitude);
+      if (!negative) return std::optional(Number::from_u64(magnitude));
       constexpr std::uint64_t kMinMagnitude = static_cast<std::uint64_t>(INT64_MAX) + 1;
-      if (magnitude < kMinMagnitude) return Number::from_i64(-static_cast<std::int64_t>(magnitude));
-      if (magnitude == kMinMagnitude) return Number::from_i64(INT64_MIN);
+      if (magnitude < kMinMagnitude) return std::optional(Number::from_i64(-static_cast<std::int64_t>(magnitude)));
+      if (magnitude == kMinMagnitude) return std::optional(Number::from_i64(INT64_MIN));
     }
     // An integer token beyond both ranges is kept as a float.
   }
@@ -212,13 +219,13 @@ Result<Number, Error> Reader::read_number() {
         lead_exp = -static_cast<std::int64_t>(i - frac_start) - 1;
         found = true;
       }
-    if (found && lead_exp + exp_value > 0) return unexpected(fail("number out of range", pos_));
+    if (found && lead_exp + exp_value > 0) return std::optional<Number>();  // beyond the range
     value = negative ? -0.0 : 0.0;
   } else if (res.ec != std::errc() || res.ptr != data_ + pos_) {
     return unexpected(fail("invalid number", pos_));
   }
-  if (!std::isfinite(value)) return unexpected(fail("number out of range", pos_));
-  return Number::from_f64(value);
+  if (!std::isfinite(value)) return std::optional<Number>();
+  return std::optional(Number::from_f64(value));
 }
 
 Result<std::string_view, Error> Reader::read_string() {
@@ -426,8 +433,13 @@ Result<void, Error> Reader::skip_value() {
         break;
       }
       case Type::Number: {
-        auto n = read_number();
-        if (!n) r = unexpected(std::move(n).error());
+        if (passes_numbers_beyond_range_) {
+          auto n = read_any_number();
+          if (!n) r = unexpected(std::move(n).error());
+        } else {
+          auto n = read_number();
+          if (!n) r = unexpected(std::move(n).error());
+        }
         break;
       }
       case Type::String: {

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -45,7 +46,10 @@ class Reader {
 
   Result<void, Error> read_null();
   Result<bool, Error> read_bool();
+  /// Refuses a number beyond a double's range (1e400, -1e400) as "number out of range".
   Result<Number, Error> read_number();
+  /// Reads a number as read_number does, except that one beyond a double's range answers none.
+  Result<std::optional<Number>, Error> read_any_number();
   /// The decoded text of a string. The view points into the input when the string has no escape, else
   /// into a buffer of the reader; it stays valid until the next read_string or skip_value.
   Result<std::string_view, Error> read_string();
@@ -66,6 +70,12 @@ class Reader {
   /// space around it: a number keeps every digit of its token (an integer beyond 64 bits included), a
   /// string its escapes. The view points into the input.
   Result<std::string_view, Error> read_raw();
+
+  /// From now on skip_value and read_raw pass over a number beyond a double's range rather than refuse it,
+  /// and the value reader (value.h) keeps it as null, as json::Value keeps a double that is not finite:
+  /// for texts whose numbers are checked where they are used, not where they are read.
+  void pass_numbers_beyond_range() noexcept { passes_numbers_beyond_range_ = true; }
+  bool passes_numbers_beyond_range() const noexcept { return passes_numbers_beyond_range_; }
 
   /// Succeeds when only white space remains.
   Result<void, Error> finish();
@@ -94,6 +104,7 @@ class Reader {
   std::size_t depth_ = 0;
   std::size_t max_depth_;
   bool first_ = false;  // the container just entered has had no element yet
+  bool passes_numbers_beyond_range_ = false;
   std::string key_scratch_;
   std::string string_scratch_;
 };

@@ -47,6 +47,11 @@ Result<Value, Error> read_tree(Reader& r, ObjectMode mode, std::size_t levels) {
       return Value(*v);
     }
     case Type::Number: {
+      if (r.passes_numbers_beyond_range()) {
+        auto v = r.read_any_number();
+        if (!v) return unexpected(std::move(v).error());
+        return *v ? Value(**v) : Value();
+      }
       auto v = r.read_number();
       if (!v) return unexpected(std::move(v).error());
       return Value(*v);

@@ -9,11 +9,25 @@
 // asks the core (recovery_commands.cpp). No argument, phrase, credential or reply is written to a
 // diagnostic line.
 
+#include <optional>
 #include <span>
+#include <string>
 
+#include <boost/asio/awaitable.hpp>
+
+#include "base/result.h"
+#include "desktop/wire/profile_snapshot.h"
 #include "shell/ipc/command_table.h"
 
 namespace velnor::desktop {
+
+class AppState;
+
+/// What the `resume` command does, which a window's page asks for first: nothing (none) when the profile
+/// is signed out; otherwise the core resumes the stored registration (none when the device never
+/// registered) and the profile snapshot is drawn and cached. A program without a window runs it itself
+/// once its profile has opened.
+boost::asio::awaitable<Result<std::optional<ProfileSnapshot>, std::string>> resume_profile(AppState& state);
 
 std::span<const shell::CommandRow> account_command_rows();
 std::span<const shell::CommandRow> registration_command_rows();

@@ -123,10 +123,7 @@ boost::asio::awaitable<Snapshot> resume_registration(AppState& state) {
 boost::asio::awaitable<Snapshot> resume(CommandContext& ctx) {
   auto state = ctx.state<AppState>("state");
   if (!state) co_return unexpected(std::move(state).error());
-  auto out = profile_signed_out(**state);
-  if (!out) co_return unexpected(std::move(out).error());
-  if (*out) co_return std::optional<ProfileSnapshot>{};
-  co_return co_await resume_registration(**state);
+  co_return co_await resume_profile(**state);
 }
 
 // Signing in again ends a sign-out: the marker is cleared before the resume, whatever it held.
@@ -173,6 +170,13 @@ constexpr shell::CommandRow kRegistrationRows[] = {
 };
 
 }  // namespace
+
+boost::asio::awaitable<Snapshot> resume_profile(AppState& state) {
+  auto out = profile_signed_out(state);
+  if (!out) co_return unexpected(std::move(out).error());
+  if (*out) co_return std::optional<ProfileSnapshot>{};
+  co_return co_await resume_registration(state);
+}
 
 std::span<const shell::CommandRow> registration_command_rows() { return kRegistrationRows; }
 

@@ -299,6 +299,11 @@ McpToolTask tool_join_open(platform::App& app, const json::Value& args) {
   if (!conv) co_return ToolOutcome::error(std::move(conv).error());
   auto sender = core_handle_for_mcp(app);
   if (!sender) co_return ToolOutcome::error(std::move(sender).error());
+  // The server does not answer a join, whatever its id names: only a channel it lists is joined, so that
+  // no id becomes a conversation of this device that no one has.
+  auto listed = co_await is_listed_open_channel(*sender, *conv);
+  if (!listed) co_return ToolOutcome::error(std::move(listed).error());
+  if (!*listed) co_return ToolOutcome::error(std::string(kUnknownOpenChannel));
   auto joined = co_await request_join_open_channel(*sender, *conv);
   if (!joined) co_return ToolOutcome::error(std::move(joined).error());
   // The conversation list takes the channel in now, as the window's refresh would: the tools that read

@@ -42,6 +42,23 @@ boost::asio::awaitable<Result<McpHistory, std::string>> history_source_for_mcp(c
   co_return McpHistory::Store;
 }
 
+boost::asio::awaitable<Result<bool, std::string>> is_listed_open_channel(const CoreCommandSender& sender,
+                                                                         std::string conv) {
+  auto listed = co_await request_list_open_channels(sender);
+  if (!listed) co_return unexpected(std::move(listed).error());
+  co_return std::any_of(listed->begin(), listed->end(), [&](const ConvMeta& m) { return m.id == conv; });
+}
+
+boost::asio::awaitable<std::string> open_read_error(const CoreCommandSender& sender, std::string conv,
+                                                    std::string error) {
+  // A channel this device has joined stays the server's to refuse, with its own reason.
+  auto kind = co_await conversation_kind_for_mcp(sender, conv);
+  if (!kind || !kind->empty()) co_return error;
+  auto listed = co_await is_listed_open_channel(sender, std::move(conv));
+  if (!listed) co_return error;
+  co_return std::string(*listed ? kJoinOpenChannelFirst : kUnknownConversation);
+}
+
 boost::asio::awaitable<Result<std::string, std::string>> active_workspace_for_mcp(const CoreCommandSender& sender) {
   auto list = co_await request_list_workspaces(sender);
   if (!list) co_return unexpected(std::move(list).error());

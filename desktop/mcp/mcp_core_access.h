@@ -46,6 +46,23 @@ inline constexpr std::string_view kUnknownConversation =
 boost::asio::awaitable<Result<McpHistory, std::string>> history_source_for_mcp(const CoreCommandSender& sender,
                                                                               std::string conv);
 
+/// The text of a join_open whose id names no open channel.
+inline constexpr std::string_view kUnknownOpenChannel =
+    "unknown open channel id — list_open_channels gives the open channels the user can join";
+/// The text of a read of an open channel that the user has not joined and whose server will not page it.
+inline constexpr std::string_view kJoinOpenChannelFirst =
+    "the user hasn't joined that open channel — join it with join_open first, then read it";
+
+/// Whether `conv` is one of the organisation's open channels, joined or not, as the server lists them.
+boost::asio::awaitable<Result<bool, std::string>> is_listed_open_channel(const CoreCommandSender& sender,
+                                                                         std::string conv);
+
+/// The error of a read of the open channel `conv` that failed with `error`: for a channel this device has
+/// not joined, kJoinOpenChannelFirst when the server lists it and kUnknownConversation when it does not;
+/// otherwise, or when that cannot be told, `error` as it stands.
+boost::asio::awaitable<std::string> open_read_error(const CoreCommandSender& sender, std::string conv,
+                                                    std::string error);
+
 /// The id of the active workspace, from the core's workspace list.
 boost::asio::awaitable<Result<std::string, std::string>> active_workspace_for_mcp(const CoreCommandSender& sender);
 

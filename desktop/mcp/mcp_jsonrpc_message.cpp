@@ -51,6 +51,9 @@ bool read_members(json::Reader& reader, JsonRpcMessage& out, ObjectMembers& seen
 JsonRpcMessage read_jsonrpc_message(std::string_view body) {
   JsonRpcMessage out;
   json::Reader reader(body, json::kValueMaxDepth);
+  // A number beyond a double's range is still JSON: an id comes back as written, and in the params it
+  // reads as null, which every argument that wants a value refuses as that argument.
+  reader.pass_numbers_beyond_range();
   const auto type = reader.peek();
   if (!type) return out;
   ObjectMembers seen;

@@ -3,7 +3,9 @@
 // the envelopes of its replies. Pure: nothing here reaches a core.
 //
 // The id is kept as the text the client wrote and written back as it stands, so that an id that no
-// number type holds exactly (18446744073709551616, 1.000000000000000001) comes back unchanged.
+// number type holds exactly (18446744073709551616, 1.000000000000000001, 1e400) comes back unchanged. A
+// number beyond a double's range inside the params reads as null, which the tools' arguments
+// refuse as they refuse any value of the wrong kind.
 
 #include <cstdint>
 #include <string>

@@ -272,7 +272,7 @@ asio::awaitable<void> mcp_accept_loop(platform::App& app, shell::CommandRuntime&
 }  // the listening socket closes here
 
 asio::awaitable<void> mcp_start_at_launch(platform::App& app, std::shared_ptr<McpState> state) {
-  if (auto started = start_mcp_server(app); !started) state->last_error().set(std::move(started).error());
+  if (auto started = start_mcp_server(app); !started) record_failed_mcp_start(*state, std::move(started).error());
   co_return;
 }
 
@@ -320,6 +320,11 @@ Result<void, std::string> start_mcp_server(platform::App& app) {
   state->last_error().set(std::string());
   runtime->spawn_service(mcp_accept_loop(app, *runtime, std::move(shutdown), std::move(acceptor)), nullptr);
   return {};
+}
+
+void record_failed_mcp_start(McpState& state, std::string error) {
+  state.diagnose(std::string(kMcpServerOffLine) + escape_control_chars(error));
+  state.last_error().set(std::move(error));
 }
 
 void ensure_mcp_server(platform::App& app) {

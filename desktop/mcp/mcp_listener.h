@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "base/result.h"
 #include "platform/app/app.h"
@@ -32,8 +33,18 @@ std::chrono::milliseconds mcp_transfer_deadline(std::uint64_t bytes);
 /// caller's to set. A successful bind empties it.
 Result<void, std::string> start_mcp_server(platform::App& app);
 
-/// The start at launch: starts the listener in the background and keeps a failed start's text as the
-/// last error.
+/// The start of the line written on standard error when the listener cannot start; the start's error
+/// text follows (the port taken by another program: "couldn't listen on 127.0.0.1:41100: Address already
+/// in use").
+inline constexpr std::string_view kMcpServerOffLine = "the MCP server is off: ";
+
+class McpState;
+/// A failed start: its text becomes the last error and a line on standard error, so that a user who
+/// finds no settings page still learns that the port belongs to another program.
+void record_failed_mcp_start(McpState& state, std::string error);
+
+/// The start at launch: starts the listener in the background; a failed start is recorded
+/// (record_failed_mcp_start).
 void ensure_mcp_server(platform::App& app);
 
 }  // namespace velnor::desktop

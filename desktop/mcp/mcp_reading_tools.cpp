@@ -172,7 +172,11 @@ McpToolTask tool_read_messages(platform::App& app, const json::Value& args) {
 
   if (open && around) {
     auto page = co_await request_open_context(*sender, *conv, *around, radius);
-    if (!page) co_return ToolOutcome::error(std::move(page).error());
+    if (!page) {
+      std::string failed = std::move(page).error();
+      std::string error = co_await open_read_error(*sender, *conv, std::move(failed));
+      co_return ToolOutcome::error(std::move(error));
+    }
     json::Value o = json::Value::object();
     o.set("conversation_id", std::move(*conv));
     o.set("messages", mcp_message_list_json(fold_timeline(std::move(page->messages))));
@@ -188,7 +192,11 @@ McpToolTask tool_read_messages(platform::App& app, const json::Value& args) {
       position = *parsed;
     }
     auto page = co_await request_open_history(*sender, *conv, position, limit);
-    if (!page) co_return ToolOutcome::error(std::move(page).error());
+    if (!page) {
+      std::string failed = std::move(page).error();
+      std::string error = co_await open_read_error(*sender, *conv, std::move(failed));
+      co_return ToolOutcome::error(std::move(error));
+    }
     json::Value o = json::Value::object();
     o.set("conversation_id", std::move(*conv));
     o.set("messages", mcp_message_list_json(fold_timeline(std::move(page->messages))));

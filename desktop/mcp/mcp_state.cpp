@@ -50,7 +50,7 @@ Result<McpStatus, std::string> configure_mcp_server(platform::App& app, McpState
   if (!saved) return unexpected(std::move(saved).error());
   if (enabled) {
     if (auto started = start_mcp_server(app); !started) {
-      state.last_error().set(started.error());
+      record_failed_mcp_start(state, started.error());
       return unexpected(std::move(started).error());
     }
   } else {

@@ -133,8 +133,10 @@ void ProfileStart::run(platform::App& app, const std::shared_ptr<AppState>& stat
     }
     core_tx = std::move(*started);
   }
+  const bool core_started = core_tx.has_value();
   state->settle_open(std::move(opened->key.key), opened->db, std::move(opened->key.recovery_phrase),
                      std::move(core_tx), signal);
+  if (core_started && input.core_started) input.core_started();
 }
 
 }  // namespace velnor::desktop

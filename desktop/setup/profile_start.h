@@ -37,6 +37,9 @@ struct ProfileStartInput {
   RestoreEnvironment restore;
   std::optional<std::string> ws_url;
   std::function<void(std::string_view line)> say;
+  /// Called on the start's thread once the profile is open with a core (not when it settles locked or
+  /// degraded, nor without a WebSocket URL); empty: nothing.
+  std::function<void()> core_started;
 };
 
 class ProfileStart {

@@ -5,9 +5,11 @@
 #include <memory>
 #include <utility>
 
+#include <boost/asio/awaitable.hpp>
 #include <fmt/format.h>
 
 #include "base/text.h"
+#include "desktop/account/account_commands.h"
 #include "desktop/events/event_forwarder.h"
 #include "desktop/files/saved_downloads.h"
 #include "desktop/links/deep_links.h"
@@ -33,6 +35,12 @@ namespace velnor::desktop {
 
 namespace fs = std::filesystem;
 using Diagnostics = std::function<void(std::string_view)>;
+
+/// The start of the line written when a program without a window cannot resume its device; the core's
+/// error text follows.
+constexpr std::string_view kResumeWithoutWindowFailedLine = "resume without a window failed: ";
+constexpr std::string_view kNoRuntimeToResumeLine =
+    "no command runtime: the device is not resumed, and the server sends it nothing";
 
 RestoreEnvironment RestoreEnvironment::from_process() {
   RestoreEnvironment env;
@@ -86,6 +94,20 @@ void start_events_without_window(platform::App& app, std::shared_ptr<AppState> s
   start_event_forwarder(app, *runtime, std::move(state), [](platform::App& a) { return forward_core_events(a); });
 }
 
+// Without a window no page asks for `resume`, which brings the stored registration into the core (its
+// device id, so that the server routes the device's stream to it, and its cached state): once the
+// profile has opened with a core, the program asks for it itself, as a page's first call does.
+std::function<void()> resume_once_open(platform::App& app, std::shared_ptr<AppState> state, Diagnostics say) {
+  return [&app, state = std::move(state), say = std::move(say)] {
+    shell::CommandRuntime* runtime = shell::registered_runtime(app);
+    if (runtime == nullptr) return say(kNoRuntimeToResumeLine);
+    runtime->spawn([](std::shared_ptr<AppState> s, Diagnostics line) -> boost::asio::awaitable<void> {
+      auto resumed = co_await resume_profile(*s);
+      if (!resumed) line(std::string(kResumeWithoutWindowFailedLine) + escape_control_chars(resumed.error()));
+    }(state, say));
+  };
+}
+
 }  // namespace
 
 platform::PlatformResult<void> setup(platform::App& app, SetupOptions options) {
@@ -135,11 +157,12 @@ platform::PlatformResult<void> setup(platform::App& app, SetupOptions options) {
   const AppState::Endpoints state_endpoints{endpoints.kc_url, endpoints.http_url, endpoints.server};
   auto state = std::shared_ptr<AppState>(AppState::opening(id, profile_paths(*dir, id).sidecar, state_endpoints));
   app.state.manage(state);
-  app.state.manage(ProfileStart::begin(
-      app, app.state.get<AppState>(), app.state.get<ProfileServices>(),
-      ProfileStartInput{*dir, std::move(id), std::move(options.restore), endpoints.ws_url, say}));
+  ProfileStartInput start_input{*dir, std::move(id), std::move(options.restore), endpoints.ws_url, say, nullptr};
+  if (options.without_window) start_input.core_started = resume_once_open(app, state, say);
+  app.state.manage(ProfileStart::begin(app, app.state.get<AppState>(), app.state.get<ProfileServices>(),
+                                       std::move(start_input)));
   // 19. Without a window nothing calls start_events: the forwarder starts here. It waits for the core the
-  // profile's start brings, as it follows every core the shell replaces.
+  // profile's start brings, as it follows every core the shell replaces; that start resumes the device.
   if (options.without_window) start_events_without_window(app, state, say);
   return {};
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "base/clock.h"
+#include "desktop/mcp/mcp_core_access.h"
 #include "desktop/tests/mcp_tool_test_support.h"
 
 namespace velnor::desktop {
@@ -281,13 +282,31 @@ TEST(McpActingTools, OpenConversations) {
   }
   EXPECT_EQ(s.call("open_group_dm", "{}"), error_answer("peers needs at least 2 other user ids — for one person use open_dm"));
 
-  // The join, then the conversation list refreshed at once; a refresh that fails leaves the join standing.
+  // The join of a listed channel, then the conversation list refreshed at once; a refresh that fails
+  // leaves the join standing.
+  s.core().reply(std::vector<ConvMeta>{conv_meta("open:0", "open"), conv_meta("open:1", "open")});
   s.core().reply();
   s.core().fail("transport error: not connected");
   EXPECT_EQ(s.call("join_open", R"({"conversation_id":"open:1"})"), json_answer(R"({"joined":"open:1"})"));
   EXPECT_EQ(s.core().sent<c::JoinOpenChannel>().conv, "open:1");
-  EXPECT_TRUE(s.sent().ends_with("JoinOpenChannel ListConversations")) << s.sent();
+  EXPECT_TRUE(s.sent().ends_with("ListOpenChannels JoinOpenChannel ListConversations")) << s.sent();
   EXPECT_EQ(s.events(), Events(6, "localState:conversations"));
+}
+
+// The server answers no join, so a join of an id that names no open channel read as joined (and the id
+// became a conversation of this device); only a channel the server lists is joined now.
+TEST(McpActingTools, AJoinOfAChannelThatDoesNotExistIsRefused) {
+  McpToolShell s;
+  for (const char* id : {"open:nope", "dm:1"}) {
+    s.core().reply(std::vector<ConvMeta>{conv_meta("open:1", "open")});
+    EXPECT_EQ(s.call("join_open", std::string(R"({"conversation_id":")") + id + "\"}"),
+              error_answer(std::string(kUnknownOpenChannel)))
+        << id;
+  }
+  s.core().fail("transport error: not connected");
+  EXPECT_EQ(s.call("join_open", R"({"conversation_id":"open:1"})"), error_answer("transport error: not connected"));
+  EXPECT_EQ(s.sent(), "ListOpenChannels ListOpenChannels ListOpenChannels") << "nothing was joined";
+  EXPECT_TRUE(s.events().empty());
 }
 
 }  // namespace

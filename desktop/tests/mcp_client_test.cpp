@@ -4,6 +4,7 @@
 // that the peer receives, joins an open channel and reads its post there, is told that an unknown
 // conversation id is unknown, and is refused with a wrong token.
 
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 
 #include "desktop/events/event_forwarder.h"
 #include "desktop/mcp/mcp_core_access.h"
+#include "desktop/tests/mcp_test_support.h"
 #include "desktop/tests/real_core_shell.h"
 #include "json/writer.h"
 #include "testing/process/child_process.h"
@@ -59,20 +61,23 @@ bool stored(RealDevice& d, const std::string& conv, std::string_view body) {
          std::any_of(messages->begin(), messages->end(), [&](const WireMessage& m) { return m.body == body; });
 }
 
-/// Switches the device's MCP server on at a free port (the answer holds the token an agent is given)
-/// and runs the official client's check.mjs on it with `args` after the URL and token: what the client
-/// saw, or none when it failed (the test fails with its output).
-std::optional<json::Value> run_official_client(RealDevice& d, std::vector<std::string> args) {
+/// Switches the device's MCP server on at `port`; the token an agent is given.
+std::string switch_mcp_on(RealDevice& d, std::uint16_t port) {
+  const json::Value status = json_of(d.invoke("mcp_configure", client_args({{"enabled", true}, {"port", int(port)}})));
+  const std::string token = client_text(status, "token");
+  EXPECT_FALSE(token.empty()) << json::to_text(status);
+  return token;
+}
+
+/// Runs the official client's check.mjs on the MCP server at `port` with `args` after the URL and token:
+/// what the client saw, or none when it failed (the test fails with its output).
+std::optional<json::Value> run_official_client(std::uint16_t port, const std::string& token,
+                                               std::vector<std::string> args) {
   const std::filesystem::path client = VELNOR_MCP_CLIENT_DIR;
   if (!std::filesystem::exists(client / "node_modules" / "@modelcontextprotocol" / "sdk")) {
     ADD_FAILURE() << "the MCP client is not installed: run scripts/setup";
     return std::nullopt;
   }
-  const std::uint16_t port = client_port();
-  const json::Value status = json_of(d.invoke("mcp_configure", client_args({{"enabled", true}, {"port", int(port)}})));
-  const std::string token = client_text(status, "token");
-  EXPECT_FALSE(token.empty()) << json::to_text(status);
-
   std::vector<std::string> command = {VELNOR_NODE_PROGRAM, (client / "check.mjs").string(),
                                       "http://127.0.0.1:" + std::to_string(port) + "/mcp", token};
   command.insert(command.end(), args.begin(), args.end());
@@ -92,6 +97,13 @@ std::optional<json::Value> run_official_client(RealDevice& d, std::vector<std::s
   auto answer = json::parse(seen);
   if (!answer) ADD_FAILURE() << seen;
   return answer ? std::optional<json::Value>(std::move(*answer)) : std::nullopt;
+}
+
+/// Switches the device's MCP server on at a free port and runs the official client on it.
+std::optional<json::Value> run_official_client(RealDevice& d, std::vector<std::string> args) {
+  const std::uint16_t port = client_port();
+  const std::string token = switch_mcp_on(d, port);
+  return run_official_client(port, token, std::move(args));
 }
 
 TEST(McpClientEndToEnd, TheOfficialClientReadsAndSendsAsTheUser) {
@@ -117,6 +129,9 @@ TEST(McpClientEndToEnd, TheOfficialClientReadsAndSendsAsTheUser) {
   EXPECT_EQ(client_text(*answer, "server"), "velnor-desktop");
   EXPECT_EQ(json::to_text(*answer->find("tools")), "22");
   EXPECT_EQ(client_text(*answer, "chunked"), "answered") << "a body in the chunked transfer coding is read";
+  EXPECT_EQ(client_text(*answer, "huge_id"), "as written") << "an id beyond a double's range comes back as sent";
+  EXPECT_EQ(client_text(*answer, "before_join"), kJoinOpenChannelFirst);
+  EXPECT_EQ(client_text(*answer, "nonexistent"), kUnknownOpenChannel);
   EXPECT_EQ(json::to_text(*answer->find("wrong_token")), "401");
   EXPECT_EQ(json::to_text(*answer->find("post_found")), "true");
   EXPECT_EQ(client_text(*answer, "unknown"), kUnknownConversation);
@@ -156,6 +171,74 @@ TEST(McpClientEndToEnd, AProgramWithoutAWindowAppliesWhatArrives) {
   const auto answer = run_official_client(alice, {dm, "the build is green"});
   ASSERT_TRUE(answer);
   EXPECT_EQ(json::to_text(*answer->find("found")), "true");
+}
+
+// The program itself, started as on a machine without a display, on a profile whose device registered
+// in an earlier run: nothing but the program asks for `resume`, and its device must come back all the
+// same, so that the server sends it its stream and an agent reads a peer's message. Such a program used
+// to greet the server as no device at all for as long as it ran.
+TEST(McpClientEndToEnd, TheProgramWithoutADisplayResumesItsDevice) {
+  namespace fs = std::filesystem;
+  velnor::testing::TempFolder home("velnor-headless-resume");
+  const fs::path data = home.path() / "data" / "chat.velnor.desktop";
+  fs::create_directories(home.path() / "run");
+  fs::permissions(home.path() / "run", fs::perms::owner_all);
+  // A raw key in SQLCipher's form: no passphrase derivation, which the sanitizers make slow.
+  const std::string key = "x'5d2e8a1f3b7c9e0d4a6f8b1c3e5d7a9f0b2c4e6d8f1a3c5e7b9d0f2a4c6e8b1d'";
+  const std::uint16_t port = client_port();
+
+  RealCoreShells net;
+  RealDevice& bob = net.first_device("bob");
+  // Alice's device registers in a program of the tests, with her MCP server on; then that program ends.
+  RealDevice& first_run = net.first_device("alice", "desk", {.data_folder = data, .db_key = key});
+  const std::string token = switch_mcp_on(first_run, port);
+  first_run.close();
+
+  const std::size_t before = net.server().connections();
+  velnor::testing::Child program;
+  const auto env = velnor::testing::environment_with({
+      {"HOME", home.path().string()},
+      {"XDG_DATA_HOME", (home.path() / "data").string()},
+      {"XDG_CONFIG_HOME", (home.path() / "config").string()},
+      {"XDG_RUNTIME_DIR", (home.path() / "run").string()},
+      {"TMPDIR", home.path().string()},
+      {"DISPLAY", std::nullopt},
+      {"WAYLAND_DISPLAY", std::nullopt},
+      {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (home.path() / "no-bus").string()},
+      {"VELNOR_DB_KEY", key},
+      {"VELNOR_WS", net.server().url()},
+      {"VELNOR_ALLOW_MULTI_INSTANCE", std::nullopt},
+  });
+  const fs::path err = home.path() / "program.err";
+  ASSERT_TRUE(program.start({VELNOR_PROGRAM}, env, home.path() / "program.out", err));
+  ASSERT_TRUE(velnor::testing::eventually([&] { return net.server().connections() > before; },
+                                          testing::kRealCorePatience))
+      << "the program never linked to the server\n" << velnor::testing::read_text(err);
+
+  const std::string dm = json_text(bob.invoke("open_dm", client_args({{"peer", "alice"}, {"workspaceId", "ws:team"}})));
+  ASSERT_TRUE(bob.open_send_gate(dm));
+  json_text(bob.invoke("send_message", client_args({{"conv", dm}, {"body", "the build is green"}})));
+
+  // The program applies the welcome and the message on its own; an agent finds the message once it has.
+  const std::string read = R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"read_messages",)"
+                           R"("arguments":{"conversation_id":")" + dm + R"("}}})";
+  std::string last;
+  const bool arrived = velnor::testing::eventually(
+      [&] {
+        last = testing::answer_body(testing::mcp_post(port, read, token));
+        return last.find("the build is green") != std::string::npos;
+      },
+      testing::kRealCorePatience);
+  ASSERT_TRUE(arrived) << "the program without a display never received the message: " << last << "\n"
+                       << velnor::testing::read_text(err);
+  const auto answer = run_official_client(port, token, {dm, "the build is green"});
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(json::to_text(*answer->find("found")), "true");
+
+  program.signal(SIGTERM);
+  const auto status = program.wait_for(std::chrono::seconds(30));
+  EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+      << velnor::testing::describe_status(status) << "\n" << velnor::testing::read_text(err);
 }
 
 }  // namespace

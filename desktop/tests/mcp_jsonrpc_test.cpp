@@ -113,6 +113,38 @@ TEST(McpJsonRpc, MessagesAndTheirReplies) {
   }
 }
 
+// A number beyond a double's range is JSON all the same: such an id comes back as written, and such an
+// argument is refused as that argument. The whole body used to be a parse error with a null id.
+TEST(McpJsonRpc, ANumberBeyondADoublesRangeIsNoParseError) {
+  McpShell s;
+  const struct {
+    const char* body;
+    Kind kind;
+    const char* reply;
+  } cases[] = {
+      {R"({"jsonrpc":"2.0","id":1e400,"method":"ping"})", Kind::Reply, R"({"id":1e400,"jsonrpc":"2.0","result":{}})"},
+      {R"({"id":-1E+400,"method":"ping"})", Kind::Reply, R"({"id":-1E+400,"jsonrpc":"2.0","result":{}})"},
+      {R"({"id":2,"method":"ping","meta":[1e400]})", Kind::Reply, R"({"id":2,"jsonrpc":"2.0","result":{}})"},
+      {R"({"method":"ping","n":1e400})", Kind::NoReply, ""},
+      {R"({"id":3,"method":"tools/call","params":{"name":"schedule_message","arguments":)"
+       R"({"conversation_id":"dm:x","body":"b","send_at_ms":1e400}}})",
+       Kind::Reply,
+       R"({"id":3,"jsonrpc":"2.0","result":{"content":[{"text":"missing required argument: send_at_ms",)"
+       R"("type":"text"}],"isError":true}})"},
+      {R"({"id":4,"method":"tools/call","params":{"name":"read_messages","arguments":{"conversation_id":1e400}}})",
+       Kind::Reply,
+       R"({"id":4,"jsonrpc":"2.0","result":{"content":[{"text":"missing required argument: conversation_id",)"
+       R"("type":"text"}],"isError":true}})"},
+      {R"({"id":5,"method":"ping"} 1e400)", Kind::ParseError,
+       R"({"error":{"code":-32700,"message":"parse error"},"id":null,"jsonrpc":"2.0"})"},
+  };
+  for (const auto& c : cases) {
+    const Answered a = answer(s.shell.app(), c.body);
+    EXPECT_EQ(a.kind, c.kind) << c.body;
+    EXPECT_EQ(a.reply, c.reply) << c.body;
+  }
+}
+
 TEST(McpJsonRpc, ToolsListIsTheConstantCatalog) {
   McpShell s;
   const Answered first = answer(s.shell.app(), R"({"id":1,"method":"tools/list","params":{"cursor":"x"}})");

@@ -355,6 +355,45 @@ TEST(McpReadingTools, AnOpenChannelTheListDoesNotHoldIsReadFromTheServer) {
   EXPECT_EQ(s.core().sent<c::OpenContext>().conv, "open:new");
 }
 
+// An open channel this device has not joined and whose server will not page it for the user: the answer
+// says to join it first (or that no such channel exists), where it used to be the server's bare refusal.
+// A joined channel's refusal, and a failure that is not the server's, stay as they are.
+TEST(McpReadingTools, AnOpenChannelNotJoinedSaysToJoinItFirst) {
+  McpToolShell s;
+  const std::string listed = R"({"conversation_id":"open:town"})";
+  s.core().reply(snapshot_of({conv_meta("dm:1", "dm")}));
+  s.core().fail("not a member");
+  s.core().reply(snapshot_of({conv_meta("dm:1", "dm")}));
+  s.core().reply(std::vector<ConvMeta>{conv_meta("open:town", "open")});
+  EXPECT_EQ(s.call("read_messages", listed), error_answer(std::string(kJoinOpenChannelFirst)));
+  EXPECT_EQ(s.sent(), "ConversationMetaSnapshot OpenHistory ConversationMetaSnapshot ListOpenChannels");
+
+  s.core().reply(snapshot_of({}));
+  s.core().fail("not a member");
+  s.core().reply(snapshot_of({}));
+  s.core().reply(std::vector<ConvMeta>{conv_meta("open:town", "open")});
+  EXPECT_EQ(s.call("read_messages", R"({"conversation_id":"open:town","around_message_id":"p1"})"),
+            error_answer(std::string(kJoinOpenChannelFirst)));
+
+  s.core().reply(snapshot_of({}));
+  s.core().fail("not a member");
+  s.core().reply(snapshot_of({}));
+  s.core().reply(std::vector<ConvMeta>{conv_meta("open:town", "open")});
+  EXPECT_EQ(s.call("read_messages", R"({"conversation_id":"open:gone"})"),
+            error_answer(std::string(kUnknownConversation)));
+
+  s.core().reply(snapshot_of({conv_meta("open:town", "open")}));
+  s.core().fail("not a member");
+  s.core().reply(snapshot_of({conv_meta("open:town", "open")}));
+  EXPECT_EQ(s.call("read_messages", listed), error_answer("not a member")) << "joined here: the server's reason";
+
+  s.core().reply(snapshot_of({}));
+  s.core().fail("transport error: closed awaiting open history");
+  s.core().reply(snapshot_of({}));
+  s.core().fail("transport error: not connected");
+  EXPECT_EQ(s.call("read_messages", listed), error_answer("transport error: closed awaiting open history"));
+}
+
 // An id that neither the snapshot, the stored conversation order nor the open channels know is an error
 // that says so; it used to read as an empty page, which an agent takes for a quiet conversation.
 TEST(McpReadingTools, AnUnknownConversationIsAnErrorNotAnEmptyPage) {

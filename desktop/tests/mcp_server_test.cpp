@@ -120,6 +120,24 @@ TEST(McpServer, ConfigureStartsMovesAndStops) {
   EXPECT_EQ(running_mcp_endpoint(*s.state()), std::nullopt);
 }
 
+// A port that another program holds at launch leaves the server off: the user is told so on standard
+// error, as well as in the status, rather than finding the other program where the server should be.
+TEST(McpServer, APortTakenAtLaunchIsSaidOnStandardError) {
+  asio::io_context io;
+  asio::ip::tcp::acceptor taken(io, {asio::ip::make_address_v4("127.0.0.1"), 0});
+  const std::uint16_t busy = taken.local_endpoint().port();
+  const std::string text = "couldn't listen on 127.0.0.1:" + std::to_string(busy) + ": Address already in use";
+
+  ::testing::internal::CaptureStderr();
+  McpShell s(R"({"enabled": true, "port": )" + std::to_string(busy) + R"(, "token": "velnor-mcp-x"})");
+  const bool failed = eventually([&] { return !s.state()->last_error().get().empty(); });
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(mcp_status_snapshot(*s.state()).last_error, text);
+  EXPECT_NE(said.find(std::string(kMcpServerOffLine) + text + "\n"), std::string::npos) << said;
+  EXPECT_EQ(said.find("velnor-mcp-x"), std::string::npos) << "no token in a diagnostic";
+}
+
 TEST(McpServer, ABindFailureLeavesNoListener) {
   asio::io_context io;
   asio::ip::tcp::acceptor taken(io, {asio::ip::make_address_v4("127.0.0.1"), 0});

@@ -32,7 +32,9 @@ RealDevice::RealDevice(const std::string& ws_url, std::string name, DeviceOption
   o.without_window = shape.without_window;
   o.args = {"/usr/bin/velnor-desktop"};
   o.endpoints.ws = ws_url;
-  o.keys.db_key = next_db_key();
+  o.keys.db_key = shape.db_key.empty() ? next_db_key() : crypto::SecretString(shape.db_key);
+  if (!shape.data_folder.empty())
+    shell_->fakes().folders.set(platform::FakeKnownFolders::Folder::AppData, shape.data_folder);
   o.updater = {"https://updates.example/releases/desktop/latest.json", "key"};
   // The product's start-up seams; the actor runs on a thread of this device's own.
   o.start_core = [this](CoreThreadInput in) -> Result<CoreCommandSender, std::string> {
@@ -56,7 +58,9 @@ RealDevice::RealDevice(const std::string& ws_url, std::string name, DeviceOption
   (void)call<commands::ConnectionClosed>();
 }
 
-RealDevice::~RealDevice() {
+RealDevice::~RealDevice() { close(); }
+
+void RealDevice::close() {
   // The program ends: its tasks, its states and with them the last senders of its cores' queues.
   shell_.reset();
   std::lock_guard lock(threads_mutex_);

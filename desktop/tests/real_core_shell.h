@@ -16,6 +16,7 @@
 // runs on a thread the device joins when it goes, so nothing of it outlives the test.
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -47,6 +48,11 @@ struct DeviceOptions {
   /// A program without a window, as on a machine without a display: setup starts the event forwarder,
   /// so its core applies what arrives without the test polling it.
   bool without_window = false;
+  /// The program's data folder (its profiles and settings files), which outlives the program; empty: one
+  /// inside the test shell's own folder, gone with it.
+  std::filesystem::path data_folder;
+  /// The database key the program is given as VELNOR_DB_KEY would give it; empty: one of its own.
+  std::string db_key;
 };
 
 class RealDevice {
@@ -55,6 +61,8 @@ class RealDevice {
   RealDevice(const std::string& ws_url, std::string name, DeviceOptions options = {});
   /// Ends the program, then waits for its cores to let go of their databases.
   ~RealDevice();
+  /// Ends the program now, as the destructor does; nothing of it may be used afterwards.
+  void close();
   RealDevice(const RealDevice&) = delete;
   RealDevice& operator=(const RealDevice&) = delete;
 

@@ -136,6 +136,29 @@ TEST(Reader, RawValuesAreTheirTextAsWritten) {
   EXPECT_FALSE(bad.read_raw()) << "a raw value is checked like any other";
 }
 
+TEST(Reader, NumbersBeyondADoublesRangeCanBePassedOver) {
+  const std::string_view text = R"({"id": 1e400, "v": [-1e400, 1e-400, 2]})";
+  Reader strict(text, kValueMaxDepth);
+  EXPECT_FALSE(strict.skip_value()) << "refused unless asked otherwise";
+
+  Reader raw(text, kValueMaxDepth);
+  raw.pass_numbers_beyond_range();
+  ASSERT_TRUE(raw.begin_object());
+  std::string_view key;
+  std::vector<std::string> raws;
+  while (*raw.next_member(key)) raws.emplace_back(*raw.read_raw());
+  EXPECT_EQ(raws, (std::vector<std::string>{"1e400", "[-1e400, 1e-400, 2]"}));
+
+  Reader tree(text, kValueMaxDepth);
+  tree.pass_numbers_beyond_range();
+  auto v = read_value(tree, ObjectMode::Sorted);
+  ASSERT_TRUE(v) << v.error().text();
+  EXPECT_EQ(to_json(*v), R"({"id":null,"v":[null,0.0,2]})");
+  Reader malformed("[1e400x]", kValueMaxDepth);
+  malformed.pass_numbers_beyond_range();
+  EXPECT_FALSE(malformed.skip_value()) << "the token's form is still checked";
+}
+
 TEST(Reader, NumbersAreClassifiedByTheirToken) {
   const auto num = [](std::string_view t) { return *parse(t)->as_number().to_i64(); };
   EXPECT_EQ(num("9223372036854775807"), INT64_MAX);
