@@ -1,7 +1,9 @@
 #include "desktop/profile/backup_commands.h"
 
 #include <filesystem>
+#include <mutex>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include <fmt/format.h>
@@ -14,6 +16,7 @@
 #include "desktop/state/profile_services.h"
 #include "desktop/views/shell_views.h"
 #include "native/sqlcipher/backup.h"
+#include "native/sqlcipher/whole_file.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/folders/known_folders.h"
 #include "platform/lifecycle/lifecycle.h"
@@ -45,6 +48,40 @@ std::string backup_file_name(WallTime now) {
 
 namespace {
 
+fs::path export_claim_path(const fs::path& db_path) { return db_path.parent_path() / kExportClaimFileName; }
+
+// The claimed backup file when it is an empty regular file (never through a link), as an export that
+// never wrote it leaves it.
+void remove_if_empty_claim(const fs::path& claimed) {
+  std::error_code ec;
+  const auto status = fs::symlink_status(claimed, ec);
+  if (ec || !fs::is_regular_file(status) || fs::file_size(claimed, ec) != 0 || ec) return;
+  fs::remove(claimed, ec);
+}
+
+// Exports of this program run one at a time: each one's clean-up of an unfinished export must never take
+// the file another has just claimed.
+std::mutex& export_mutex() {
+  static std::mutex m;
+  return m;
+}
+
+}  // namespace
+
+void remove_unfinished_export(const fs::path& db_path) {
+  native::remove_export_snapshot(db_path);
+  const fs::path claim = export_claim_path(db_path);
+  if (auto recorded = native::read_whole_file(claim); recorded) {
+    const std::string text(recorded->begin(), recorded->end());
+    if (is_valid_utf8(text) && text.find('\0') == std::string::npos && fs::path(text).is_absolute())
+      remove_if_empty_claim(fs::path(text));
+  }
+  std::error_code ignored;
+  fs::remove(claim, ignored);
+}
+
+namespace {
+
 // The Downloads folder, else the home folder; else the path facility's text.
 platform::PlatformResult<fs::path> backup_folder(platform::KnownFolders& folders) {
   if (auto downloads = folders.downloads()) return downloads;
@@ -58,19 +95,30 @@ Result<BackupExport, std::string> export_backup(CommandContext& ctx) {
   if (!folder) return unexpected(std::move(folder).error());
   auto db = (*state)->core_handle();
   if (!db) return unexpected(std::move(db).error());
+  auto data_dir = ctx.app.folders.app_data();
+  if (!data_dir) return unexpected(std::move(data_dir).error());
+  const fs::path db_path = profile_paths(*data_dir, (*state)->active_profile_id()).db;
+  std::lock_guard one_at_a_time(export_mutex());
+  remove_unfinished_export(db_path);
   // The name is claimed first, so that another export in the same second takes the next one rather than
-  // replacing this file, whose code the user is about to be shown.
+  // replacing this file, whose code the user is about to be shown; the claim is recorded until the file
+  // is written or removed.
   auto claimed = create_new_file(*folder, backup_file_name(std::chrono::system_clock::now()), 0600);
   if (!claimed) return unexpected(std::move(claimed).error());
   claimed->fd.reset();
   const fs::path destination = std::move(claimed->path);
+  std::error_code unknown;
+  const std::string recorded = fs::absolute(destination, unknown).string();
+  if (!unknown) {
+    (void)native::write_private_file(export_claim_path(db_path),
+                                     std::span(reinterpret_cast<const std::uint8_t*>(recorded.data()), recorded.size()));
+  }
   const crypto::SecretString key = (*state)->db_key_text();
   auto code = native::export_backup_file(**db, key, destination);
-  if (!code) {
-    std::error_code ignored;
-    fs::remove(destination, ignored);
-    return unexpected(core_error_text(std::move(code).error()));
-  }
+  std::error_code ignored;
+  if (!code) fs::remove(destination, ignored);
+  fs::remove(export_claim_path(db_path), ignored);
+  if (!code) return unexpected(core_error_text(std::move(code).error()));
   return BackupExport{destination.string(), std::string(code->data(), code->size())};
 }
 

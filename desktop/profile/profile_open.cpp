@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "desktop/profile/backup_commands.h"
 #include "desktop/profile/profile_files.h"
 
 namespace velnor::desktop {
@@ -20,6 +21,8 @@ Result<native::LoadedDbKey, std::string> load_db_key_text(native::KeySources& ke
 }
 
 Result<OpenedProfile, std::string> open_profile_db_text(const std::filesystem::path& db_path, native::LoadedDbKey key) {
+  // An export stopped halfway may have left a whole copy of the database: it goes before anything opens.
+  remove_unfinished_export(db_path);
   auto db = native::open_profile_db(db_path, key.key);
   if (!db) return unexpected(native::open_profile_db_text(std::move(db).error()));
   return OpenedProfile{std::move(*db), std::move(key)};

@@ -1,9 +1,13 @@
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <regex>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "base/crash_point.h"
 #include "desktop/files/file_names.h"
 #include "desktop/profile/backup_commands.h"
 #include "desktop/state/profile_services.h"
@@ -115,6 +119,63 @@ TEST(BackupExport, TwoExportsInOneSecondKeepBothFiles) {
   EXPECT_NE(first.path, second.path);
   EXPECT_TRUE(native::read_backup_header(first.path, first.code));
   EXPECT_TRUE(native::read_backup_header(second.path, second.code));
+}
+
+// What an export has left in Downloads and in the profile's folder when it has made its snapshot and
+// not yet written its backup: what a program stopped there leaves.
+std::vector<std::string> g_downloads_when_stopped;
+std::vector<std::string> g_profile_when_stopped;
+fs::path g_downloads;
+fs::path g_profile;
+
+void look_at_the_stopped_export(CrashPoint p) {
+  if (p != CrashPoint::kBackupSnapshot) return;
+  g_downloads_when_stopped = testing::names_in(g_downloads);
+  g_profile_when_stopped = testing::names_in(g_profile);
+}
+
+// An export stopped halfway used to leave a whole copy of the profile's database beside its backup in
+// Downloads, and an empty file under the name it had claimed, which nothing ever removed. Now only the
+// claim is in Downloads while an export runs, its snapshot and the record of its claim are in the
+// profile's folder, and what a stopped export left there goes at the next open of the profile and before
+// the next export: the snapshot, and the claimed file while it is empty.
+TEST(BackupExport, AnExportStoppedHalfwayLeavesNothingBehind) {
+  BackupShell b;
+  const fs::path profile = b.profiles() / "default";
+  const auto leave_a_stopped_export = [&](const std::string& claimed) {
+    plant(profile / native::kExportSnapshotFileName, "a whole copy of the database");
+    plant(profile / kExportClaimFileName, (b.downloads() / claimed).string());
+    plant(b.downloads() / claimed, "");
+  };
+  leave_a_stopped_export("velnor-backup-5.velnorbackup");
+  plant(b.downloads() / "velnor-backup-6.velnorbackup", "");  // empty, but no export of ours claimed it
+  ASSERT_TRUE(b.s.run());
+  EXPECT_EQ(testing::names_in(b.downloads()), (std::vector<std::string>{"velnor-backup-6.velnorbackup"}));
+  EXPECT_FALSE(fs::exists(profile / native::kExportSnapshotFileName));
+  EXPECT_FALSE(fs::exists(profile / kExportClaimFileName));
+
+  leave_a_stopped_export("velnor-backup-7.velnorbackup");
+  plant(b.downloads() / "velnor-backup-8.velnorbackup", "a backup written since");
+  plant(profile / kExportClaimFileName, (b.downloads() / "velnor-backup-8.velnorbackup").string());
+  g_downloads = b.downloads();
+  g_profile = profile;
+  set_crash_handler(&look_at_the_stopped_export);
+  const Exported e = read_export(b.invoke("export_backup"));
+  set_crash_handler(nullptr);
+  EXPECT_TRUE(native::read_backup_header(e.path, e.code));
+  const std::string name = e.path.filename().string();
+  std::vector<std::string> claims = {"velnor-backup-6.velnorbackup", "velnor-backup-7.velnorbackup",
+                                     "velnor-backup-8.velnorbackup", name};
+  std::sort(claims.begin(), claims.end());
+  EXPECT_EQ(g_downloads_when_stopped, claims) << "no copy of the database beside the backup";
+  EXPECT_NE(std::find(g_profile_when_stopped.begin(), g_profile_when_stopped.end(), native::kExportSnapshotFileName),
+            g_profile_when_stopped.end());
+  EXPECT_NE(std::find(g_profile_when_stopped.begin(), g_profile_when_stopped.end(), kExportClaimFileName),
+            g_profile_when_stopped.end());
+  EXPECT_EQ(slurp(b.downloads() / "velnor-backup-8.velnorbackup"), "a backup written since") << "not empty: kept";
+  EXPECT_EQ(testing::names_in(b.downloads()), claims) << "an earlier claim is only the claim record's to judge";
+  EXPECT_FALSE(fs::exists(profile / native::kExportSnapshotFileName));
+  EXPECT_FALSE(fs::exists(profile / kExportClaimFileName));
 }
 
 TEST(BackupExport, FallsBackToHomeAndFailsWithoutAFolderOrAnOpenProfile) {

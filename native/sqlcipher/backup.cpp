@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <optional>
 #include <system_error>
 
 #include "base/crash_point.h"
@@ -75,12 +76,9 @@ CoreResult<std::optional<std::string>> probe_snapshot(const fs::path& probe, con
 
 }  // namespace
 
-fs::path snapshot_path_for(const fs::path& backup) {
-  fs::path snap = backup;
-  snap.replace_extension("snap-tmp");
-  if (snap == backup) snap += ".snap-tmp";
-  return snap;
-}
+fs::path export_snapshot_path(const fs::path& db_path) { return db_path.parent_path() / kExportSnapshotFileName; }
+
+void remove_export_snapshot(const fs::path& db_path) { remove_db_files(export_snapshot_path(db_path)); }
 
 CoreResult<void> vacuum_into(ProfileDb& db, const fs::path& target) {
   // An absolute name never reads as a "file:" URI, whose query could name another key or none; the file
@@ -102,14 +100,20 @@ CoreResult<void> vacuum_into(ProfileDb& db, const fs::path& target) {
 }
 
 CoreResult<SecretString> export_backup_file(ProfileDb& db, std::string_view key, const fs::path& backup) {
-  const fs::path snapshot = snapshot_path_for(backup);
-  // The snapshot of an export that never finished (the program stopped halfway): a whole copy of the
-  // database, which nothing else removes, and which would refuse this export its place.
-  remove_quietly(snapshot);
+  const auto db_file = db.with_connection([](sqlite3* conn) -> std::optional<fs::path> {
+    const char* name = sqlite3_db_filename(conn, "main");
+    if (name == nullptr || *name == '\0') return std::nullopt;
+    return fs::path(name);
+  });
+  if (!db_file) return unexpected(CoreError::storage("snapshot path: the database has no file"));
+  const fs::path snapshot = export_snapshot_path(*db_file);
+  // The snapshot of an export that never finished (the program stopped halfway), which would refuse
+  // this export its place.
+  remove_export_snapshot(*db_file);
   if (auto v = vacuum_into(db, snapshot); !v) return unexpected(std::move(v).error());
   crash_point(CrashPoint::kBackupSnapshot);
   auto code = write_backup(key, snapshot, backup);
-  remove_quietly(snapshot);
+  remove_export_snapshot(*db_file);
   return code;
 }
 

@@ -32,15 +32,25 @@ struct StagedRestore {
   bool from_backup = false;  // the id came from the snapshot's own stamp
 };
 
-/// The temporary snapshot written beside a backup during its export: the backup path with its extension
-/// replaced by "snap-tmp", or with ".snap-tmp" appended when that would name the backup itself.
-std::filesystem::path snapshot_path_for(const std::filesystem::path& backup);
+/// The snapshot an export makes of the database, a whole copy under the profile's key: in the profile's
+/// own folder (mode 0700) beside the database, never beside the backup in a shared folder, and under one
+/// name, so that the snapshot of an export that was stopped halfway is found and removed: before every
+/// export and at every open of the profile (remove_export_snapshot).
+inline constexpr std::string_view kExportSnapshotFileName = "velnor.db.export.tmp";
+
+/// The export snapshot of the database at `db_path`: kExportSnapshotFileName in its folder.
+std::filesystem::path export_snapshot_path(const std::filesystem::path& db_path);
+
+/// Removes the export snapshot of the database at `db_path` with its -wal, -shm and -journal companions,
+/// ignoring every failure (none is there after a finished export).
+void remove_export_snapshot(const std::filesystem::path& db_path);
 
 /// VACUUM INTO `target` under the database's lock. The target is made absolute (never read as a URI) and
 /// must not exist; it is created with mode 0600 and removed again when the copy fails.
 CoreResult<void> vacuum_into(ProfileDb& db, const std::filesystem::path& target);
 
-/// Writes the backup file and returns its code.
+/// Writes the backup file and returns its code. The snapshot goes to export_snapshot_path of the
+/// database's own file, made afresh, and is removed again whatever the outcome.
 CoreResult<SecretString> export_backup_file(ProfileDb& db, std::string_view key, const std::filesystem::path& backup);
 
 CoreResult<BackupContents> read_backup_header(const std::filesystem::path& backup, std::string_view code);

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <regex>
 
+#include "base/crash_point.h"
 #include "native/tests/store_test_support.h"
 #include "platform/secret_store/memory_secret_store.h"
 
@@ -91,7 +92,7 @@ class BackupTest : public ::testing::Test {
 
 TEST_F(BackupTest, FileHoldsTheSealedKeyHeaderAndASnapshotThatOpens) {
   EXPECT_TRUE(std::regex_match(code, std::regex("([0-9a-f]{8}-){7}[0-9a-f]{8}")));
-  EXPECT_FALSE(fs::exists(snapshot_path_for(backup)));
+  EXPECT_FALSE(fs::exists(export_snapshot_path(source_db)));
   const std::string file = slurp(backup);
   const std::size_t nl = file.find('\n');
   ASSERT_NE(nl, std::string::npos);
@@ -147,31 +148,51 @@ TEST_F(BackupTest, FailedVacuumRemovesItsTarget) {
   EXPECT_EQ(slurp(target), "mine");
 }
 
-// A backup named like the temporary snapshot must survive its own export.
-TEST_F(BackupTest, ExportToAPathWithTheSnapshotExtensionKeepsTheBackup) {
-  auto db = open_profile_db(source_db, kNewKey);
-  ASSERT_TRUE(db);
-  const fs::path odd = dir.path() / "export" / "backup.snap-tmp";
-  EXPECT_NE(snapshot_path_for(odd), odd);
-  auto c = export_backup_file(**db, kNewKey, odd);
-  ASSERT_TRUE(c) << c.error().text;
-  auto contents = read_backup_header(odd, *c);
-  ASSERT_TRUE(contents) << contents.error().text;
-  EXPECT_EQ(contents->key, kNewKey);
-  EXPECT_EQ(snapshot_path_for(dir.path() / "noext"), dir.path() / "noext.snap-tmp");
+// What the folder of the backup and the profile's folder hold at the moment an export has made its
+// snapshot and not yet written its backup: what a program stopped there leaves.
+std::vector<std::string> g_stopped_export_folder;
+bool g_stopped_export_snapshot = false;
+fs::path g_stopped_export_dir;
+fs::path g_stopped_export_db;
+
+void look_at_the_stopped_export(CrashPoint p) {
+  if (p != CrashPoint::kBackupSnapshot) return;
+  for (const auto& e : fs::directory_iterator(g_stopped_export_dir)) g_stopped_export_folder.push_back(e.path().filename().string());
+  g_stopped_export_snapshot = fs::is_regular_file(export_snapshot_path(g_stopped_export_db));
 }
 
-// An export the program never finished (it stopped after the snapshot) leaves its snapshot; the next
-// export to that backup replaces it rather than failing on it, and leaves no copy of the database behind.
-TEST_F(BackupTest, AnExportAfterOneThatStoppedHalfwaySucceeds) {
+// An export stopped after its snapshot used to leave "<backup>.snap-tmp", a whole copy of the database
+// under the profile's key, in the shared folder beside the backup, under a name that changed every
+// second so that nothing ever found it again. The snapshot is made in the database's own folder, under
+// one name, and the next export (or the next open of the profile, desktop/profile) removes it.
+TEST_F(BackupTest, AnExportStoppedHalfwayLeavesNoCopyBesideTheBackup) {
   auto db = open_profile_db(source_db, kNewKey);
   ASSERT_TRUE(db);
-  ASSERT_TRUE(vacuum_into(**db, snapshot_path_for(backup)));
-  auto c = export_backup_file(**db, kNewKey, backup);
+  const fs::path shared = dir.path() / "Downloads";
+  fs::create_directories(shared);
+  g_stopped_export_dir = shared;
+  g_stopped_export_db = source_db;
+  set_crash_handler(&look_at_the_stopped_export);
+  auto c = export_backup_file(**db, kNewKey, shared / "velnor-backup-1.velnorbackup");
+  set_crash_handler(nullptr);
   ASSERT_TRUE(c) << c.error().text;
-  auto contents = read_backup_header(backup, *c);
+  EXPECT_TRUE(g_stopped_export_folder.empty()) << g_stopped_export_folder.front();
+  EXPECT_TRUE(g_stopped_export_snapshot) << "the snapshot is beside the database";
+  EXPECT_EQ(export_snapshot_path(source_db), source_db.parent_path() / "velnor.db.export.tmp");
+  EXPECT_FALSE(fs::exists(export_snapshot_path(source_db))) << "and gone once the export is done";
+
+  // A snapshot left by an export that was stopped: the next export replaces it rather than failing on
+  // it, and leaves no copy of the database behind.
+  ASSERT_TRUE(vacuum_into(**db, export_snapshot_path(source_db)));
+  auto again = export_backup_file(**db, kNewKey, backup);
+  ASSERT_TRUE(again) << again.error().text;
+  auto contents = read_backup_header(backup, *again);
   ASSERT_TRUE(contents) << contents.error().text;
-  EXPECT_FALSE(fs::exists(snapshot_path_for(backup)));
+  EXPECT_EQ(contents->key, kNewKey);
+  EXPECT_FALSE(fs::exists(export_snapshot_path(source_db)));
+  spit(export_snapshot_path(source_db), "left");
+  remove_export_snapshot(source_db);
+  EXPECT_FALSE(fs::exists(export_snapshot_path(source_db)));
 }
 
 TEST_F(BackupTest, ReadingRefusesWrongCodesAndDamagedFiles) {
