@@ -1,7 +1,12 @@
 #include "desktop/oidc/callback_server.h"
 
+#include <sys/socket.h>
+#include <sys/time.h>
+
+#include <array>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/connect.hpp>
@@ -189,6 +194,29 @@ TEST(CallbackServer, AConnectionThatResetsDoesNotEndTheSignIn) {
   ASSERT_FALSE(server.finished()) << "the resets ended the sign-in";
   EXPECT_EQ(ask(server.port(), "GET /callback?code=c&state=xyz HTTP/1.1\r\n\r\n"), success());
   EXPECT_EQ(server.result()->code, "c");
+}
+
+// A local program that queued a few hundred idle connections before the browser's redirect used to push
+// the sign-in past its limit: one connection was read at a time, each waited out its read limit. They are
+// read side by side now, and only a bounded number stay open.
+TEST(CallbackServer, TheRedirectIsAnsweredBehindHundredsOfIdleConnections) {
+  CallbackServer server;  // the product's read limit: 300 of them one after the other would take 15 minutes
+  asio::io_context io;
+  std::vector<tcp::socket> idle;
+  for (int i = 0; i < 300; ++i) idle.push_back(connect_to(io, server.port()));
+  const auto from = std::chrono::steady_clock::now();
+  auto redirect = connect_to(io, server.port());
+  const timeval patience{10, 0};  // a read that waits longer gives up: the answer is then missing
+  ASSERT_EQ(::setsockopt(redirect.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience), 0);
+  asio::write(redirect, asio::buffer(std::string_view("GET /callback?code=c&state=xyz HTTP/1.1\r\n\r\n")));
+  std::string answered;
+  std::array<char, 4096> chunk{};
+  for (ssize_t n; (n = ::recv(redirect.native_handle(), chunk.data(), chunk.size(), 0)) > 0;) answered.append(chunk.data(), n);
+  ASSERT_EQ(answered, success()) << "the redirect waited behind the idle connections";
+  EXPECT_LT(std::chrono::steady_clock::now() - from, kCallbackReadLimit);
+  EXPECT_EQ(server.result()->code, "c");
+  // Every idle connection is closed by now, unanswered: dropped to make room, or with the server's end.
+  for (auto& s : idle) EXPECT_EQ(read_all(s), "");
 }
 
 }  // namespace
