@@ -25,9 +25,9 @@ function connect(bearer) {
   return { client, connected: client.connect(transport) };
 }
 
-/// A POST of `body` as it stands (no client library would write an id beyond a double's range); the
-/// reply's status and text.
-function rawPost(bearer, body) {
+/// A POST of `pieces`, each written as it stands (no client library would write an id beyond a double's
+/// range; more than one piece goes chunked, without a Content-Length); the reply's status and text.
+function rawPost(bearer, ...pieces) {
   return new Promise((resolve, reject) => {
     const request = http.request(new URL(url), {
       method: "POST",
@@ -40,28 +40,13 @@ function rawPost(bearer, body) {
       response.on("end", () => resolve({ status: response.statusCode, body: text }));
     });
     request.on("error", reject);
-    request.end(body);
+    for (const piece of pieces.slice(0, -1)) request.write(piece);
+    request.end(pieces[pieces.length - 1]);
   });
 }
 
-/// A JSON-RPC ping whose body goes in two chunks, without a Content-Length; the reply's JSON.
-function chunkedPing(bearer) {
-  return new Promise((resolve, reject) => {
-    const request = http.request(new URL(url), {
-      method: "POST",
-      headers: { Authorization: `Bearer ${bearer}`, "Content-Type": "application/json", Accept: "application/json" },
-    });
-    request.on("response", (response) => {
-      let text = "";
-      response.setEncoding("utf8");
-      response.on("data", (piece) => (text += piece));
-      response.on("end", () => resolve({ status: response.statusCode, body: text }));
-    });
-    request.on("error", reject);
-    request.write('{"jsonrpc":"2.0","id":"chunked",');
-    request.end('"method":"ping"}');
-  });
-}
+/// A JSON-RPC ping whose body goes in two chunks, without a Content-Length.
+const chunkedPing = (bearer) => rawPost(bearer, '{"jsonrpc":"2.0","id":"chunked",', '"method":"ping"}');
 
 /// The text of a tool's failure; "answered" when it did not fail.
 function toolText(result) {
