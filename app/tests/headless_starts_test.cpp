@@ -62,7 +62,7 @@ struct Lane {
   }
 
   void run_once(int n) {
-    const std::size_t before = door.connections();
+    const std::size_t before = door.accepted();
     Child program;
     const fs::path out = home / ("run-" + std::to_string(n) + ".out");
     const fs::path err = home / ("run-" + std::to_string(n) + ".err");
@@ -70,7 +70,7 @@ struct Lane {
       failures.push_back("start " + std::to_string(n) + ": cannot start the program");
       return;
     }
-    const bool linked = eventually([&] { return door.connections() > before; }, kLinkLimit);
+    const bool linked = eventually([&] { return door.accepted() > before; }, kLinkLimit);
     if (!linked) {
       failures.push_back("start " + std::to_string(n) + ": no link within the limit; " +
                          describe_status(program.wait_for(0ms)) + "\n" + read_text(err));

@@ -194,7 +194,7 @@ TEST(McpClientEndToEnd, TheProgramWithoutADisplayResumesItsDevice) {
   const std::string token = switch_mcp_on(first_run, port);
   first_run.close();
 
-  const std::size_t before = net.server().connections();
+  const std::size_t before = net.server().accepted();
   velnor::testing::Child program;
   const auto env = velnor::testing::environment_with({
       {"HOME", home.path().string()},
@@ -211,7 +211,7 @@ TEST(McpClientEndToEnd, TheProgramWithoutADisplayResumesItsDevice) {
   });
   const fs::path err = home.path() / "program.err";
   ASSERT_TRUE(program.start({VELNOR_PROGRAM}, env, home.path() / "program.out", err));
-  ASSERT_TRUE(velnor::testing::eventually([&] { return net.server().connections() > before; },
+  ASSERT_TRUE(velnor::testing::eventually([&] { return net.server().accepted() > before; },
                                           testing::kRealCorePatience))
       << "the program never linked to the server\n" << velnor::testing::read_text(err);
 

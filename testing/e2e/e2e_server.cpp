@@ -23,7 +23,12 @@ E2eServer::~E2eServer() { door_.reset(); }
 
 std::size_t E2eServer::connections() const { return door_ ? door_->connections() : 0; }
 
-void E2eServer::drop() { door_.reset(); }
+std::size_t E2eServer::accepted() const { return accepted_before_ + (door_ ? door_->accepted() : 0); }
+
+void E2eServer::drop() {
+  if (door_) accepted_before_ += door_->accepted();
+  door_.reset();
+}
 
 void E2eServer::bring_back() {
   if (!door_) door_.emplace(router_, test_server::WsDoorOptions{.port = port_, .tick_interval = kTick});

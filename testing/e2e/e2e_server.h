@@ -27,6 +27,8 @@ class E2eServer {
   test_server::Router& router() { return *router_; }
   /// Connections open now (0 while down).
   std::size_t connections() const;
+  /// Connections taken since the server started, across drop() and bring_back().
+  std::size_t accepted() const;
 
   /// Ends every connection and stops listening.
   void drop();
@@ -36,6 +38,8 @@ class E2eServer {
  private:
   std::shared_ptr<test_server::Router> router_;
   std::optional<test_server::WsDoor> door_;
+  /// What the doors taken down by drop() had accepted.
+  std::size_t accepted_before_ = 0;
   std::uint16_t port_ = 0;
   std::string url_;
 };

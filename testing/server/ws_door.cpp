@@ -138,5 +138,6 @@ const std::string& WsDoor::ca_pem() const {
 }
 
 std::size_t WsDoor::connections() const { return impl_->state.open.load(); }
+std::size_t WsDoor::accepted() const { return impl_->state.accepted.load(); }
 
 }  // namespace velnor::test_server

@@ -41,6 +41,9 @@ class WsDoor {
   const std::string& ca_pem() const;
   /// Connections open now.
   std::size_t connections() const;
+  /// Connections taken since the door opened; it never goes down, so a test that waits for a new
+  /// link is not misled by an old one that closes meanwhile.
+  std::size_t accepted() const;
   /// Closes the listener and every connection, then ends the thread. Idempotent.
   void stop();
 

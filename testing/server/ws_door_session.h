@@ -92,6 +92,7 @@ asio::awaitable<void> session(DoorState& door, std::shared_ptr<websocket::stream
         });
       });
   ++door.open;
+  ++door.accepted;
   // However the session ends (its end, or the door's io_context going away), the router hears of it.
   struct Joined {
     DoorState& door;

@@ -26,6 +26,8 @@ struct DoorState {
   std::shared_ptr<Router> router;
   std::string path;
   std::atomic<std::size_t> open{0};
+  /// Every connection this door has taken, open or since closed.
+  std::atomic<std::size_t> accepted{0};
   std::uint64_t last_session = 0;
   /// Ends one session's connection at once: by session number.
   std::map<std::uint64_t, std::function<void()>> closers;
