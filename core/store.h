@@ -269,12 +269,17 @@ class CoreStore {
   // Messages waiting for the server's confirmation, by client tag (WaitingSend).
   /// Adds one after those stored; a tag stored already is replaced in place.
   virtual StoreOp<void> put_waiting_send(const WaitingSend& send) = 0;
-  /// Every waiting message, in the order they were first put.
+  /// Every waiting message not replaced (mark_waiting_replaced), in the order they were first put.
   virtual StoreOp<std::vector<WaitingSend>> list_waiting_sends() = 0;
-  /// Removes the waiting message of `client_tag`; none stored is success.
+  /// Removes the waiting message of `client_tag` and those it replaced; none stored is success.
   virtual StoreOp<void> delete_waiting_send(const std::string& client_tag) = 0;
+  /// Marks the waiting message of `client_tag` as replaced by the waiting message of `by_tag` (an edit or
+  /// a deletion of it, stored in the same batch): it is no longer listed, and it goes with the record of
+  /// `by_tag`, unless withdraw_send takes that one back. None stored is success.
+  virtual StoreOp<void> mark_waiting_replaced(const std::string& client_tag, const std::string& by_tag) = 0;
   /// Takes back a send whose frame never left: the waiting message of `client_tag` and the stored records
-  /// of `conv` with id `message_id`, in one transaction.
+  /// of `conv` with id `message_id`, in one transaction; the waiting messages it replaced are listed
+  /// again, in their places.
   virtual StoreOp<void> withdraw_send(const std::string& conv, const std::string& message_id,
                                       const std::string& client_tag) = 0;
 };

@@ -162,6 +162,14 @@ std::vector<std::string> waiting_tags_of(CoreState& state, const std::string& co
   return tags;
 }
 
+/// Marks in memory the waiting messages of `tags` as replaced by the send of `by_tag` (empty: no longer).
+void set_replaced(CoreState& state, const std::vector<std::string>& tags, const std::string& by_tag) {
+  state.unconfirmed_sends.with([&](std::deque<UnconfirmedSend>& q) {
+    for (UnconfirmedSend& u : q)
+      if (std::find(tags.begin(), tags.end(), u.client_tag) != tags.end()) u.replaced_by = by_tag;
+  });
+}
+
 boost::asio::awaitable<CoreResult<std::string>> send_secure(CoreState& state, std::string conv, std::string device_id,
                                                             std::string text, OutgoingContent content) {
   if (is_group_conversation(state, conv)) {
@@ -186,7 +194,9 @@ boost::asio::awaitable<CoreResult<std::string>> send_secure(CoreState& state, st
   WireMessage m = stored_message(state, *id, device_id, std::move(text), content, sent_at);
   m.expire_at = waiting.expire_at;
   m.expire_timer_ms = content.expire_timer_ms;
-  // A message its sender edits or deletes while it waits is not sent again in its first form.
+  // A message its sender edits or deletes while it waits is not sent again in its first form. Its record
+  // is marked replaced in the edit's own batch, and goes with the edit's record; an edit whose frame never
+  // leaves is taken back with that mark, so the message it meant to replace still waits.
   std::vector<std::string> replaced;
   for (const std::optional<std::string>* target : {&content.edit_target, &content.delete_target}) {
     if (!*target) continue;
@@ -210,13 +220,14 @@ boost::asio::awaitable<CoreResult<std::string>> send_secure(CoreState& state, st
     if (!sealing) co_return unexpected(std::move(sealing).error());
     sealed = std::move(*sealing);
     auto kept = co_await state.store->put_waiting_send(waiting);
-    for (std::size_t i = 0; kept && i < replaced.size(); ++i) kept = co_await state.store->delete_waiting_send(replaced[i]);
+    for (std::size_t i = 0; kept && i < replaced.size(); ++i)
+      kept = co_await state.store->mark_waiting_replaced(replaced[i], *tag);
     if (kept) kept = co_await state.store->insert_message(conv, m);
     if (kept) kept = batch.commit();
     if (!kept) co_return unexpected(std::move(kept).error());
   }
   crash_point(CrashPoint::kOutgoingSealed);
-  for (const std::string& t : replaced) forget_waiting(state, t);
+  set_replaced(state, replaced, *tag);
   state.awaiting_delivery.with([&](TextMap<AwaitedDelivery>& map) {
     map.insert_or_assign(*tag, AwaitedDelivery{conv, *id});
   });
@@ -235,11 +246,13 @@ boost::asio::awaitable<CoreResult<std::string>> send_secure(CoreState& state, st
     auto withdrawn = co_await state.store->withdraw_send(conv, *id, *tag);
     if (withdrawn) {
       forget_waiting(state, *tag);
+      set_replaced(state, replaced, std::string());
       co_return unexpected(std::move(sent).error());
     }
     core_diagnostic(state, "a message the link refused could not be taken back (" +
                                core_error_text(withdrawn.error()) + "): it is sent at the next reconnect");
   }
+  for (const std::string& t : replaced) forget_waiting(state, t);
   crash_point(CrashPoint::kOutgoingSent);
   (void)mark_for_backup(state, conv);
   co_return std::move(*id);
@@ -371,6 +384,14 @@ boost::asio::awaitable<Resent> send_again(CoreState& state, const std::string& d
   co_return sent ? Resent::kSent : Resent::kLinkEnded;
 }
 
+/// Whether the message of `tag` still waits and no edit or deletion of it is going out.
+bool still_to_send(CoreState& state, const std::string& tag) {
+  return state.unconfirmed_sends.with([&](const std::deque<UnconfirmedSend>& q) {
+    return std::any_of(q.begin(), q.end(),
+                       [&](const UnconfirmedSend& u) { return u.client_tag == tag && u.replaced_by.empty(); });
+  });
+}
+
 /// Sends again the waiting messages `pick` chooses, in send order; the first of a conversation held keeps
 /// the later ones of that conversation back, so that they keep their order.
 template <class Pick>
@@ -381,7 +402,8 @@ boost::asio::awaitable<void> send_waiting(CoreState& state, Pick pick) {
   std::vector<std::string> held_back;
   GateAnswers gates;
   for (const UnconfirmedSend& u : waiting) {
-    if (!pick(u)) continue;
+    // The pass awaits between messages: one confirmed, dropped or replaced meanwhile is passed over.
+    if (!pick(u) || !still_to_send(state, u.client_tag)) continue;
     if (std::find(held_back.begin(), held_back.end(), u.conversation) != held_back.end()) {
       set_held(state, u.client_tag, true);
       continue;

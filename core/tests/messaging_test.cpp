@@ -47,6 +47,7 @@ struct SendFixture : CoreFixture {
     return read ? *read : WireContent{};
   }
   std::vector<WireMessage>& stored(const std::string& conv) { return store->messages[conv]; }
+  std::vector<WaitingSend> listed_waiting() { return run_op(store->list_waiting_sends()).value(); }
 };
 
 using testing::err;
@@ -471,7 +472,7 @@ TEST(ResendUnconfirmed, AnExpiredEditedOrDeletedMessageIsDroppedSilently) {
   messaging::OutgoingContent deletion;
   deletion.delete_target = *deleted;
   ASSERT_TRUE(run_op(messaging::send_content(*fx.state, "dm:1", "", deletion)));
-  ASSERT_EQ(fx.store->waiting_sends.size(), 3u);  // the expiring one, the edit and the deletion
+  ASSERT_EQ(fx.listed_waiting().size(), 3u);  // the expiring one, the edit and the deletion
 
   now += 60'000;
   const std::size_t sent = fx.transport->sent_frames().size();
@@ -480,10 +481,54 @@ TEST(ResendUnconfirmed, AnExpiredEditedOrDeletedMessageIsDroppedSilently) {
   EXPECT_EQ(fx.sent_content(sent).text, "second form");
   EXPECT_EQ(fx.sent_content(sent + 1).delete_target, *deleted);
   EXPECT_EQ(fx.state->not_delivered_queue.pop(), std::nullopt);
-  EXPECT_EQ(fx.store->waiting_sends.size(), 2u);
+  EXPECT_EQ(fx.listed_waiting().size(), 2u);
   for (const UnconfirmedSend& u : fx.state->unconfirmed_sends.get()) {
     EXPECT_EQ(u.content.find("gone soon"), std::string::npos);
     EXPECT_EQ(u.content.find("first form"), std::string::npos);
+  }
+}
+
+// An edit or deletion whose frame the link refuses is taken back, and the message it meant to replace still
+// waits, in its first form and its place, after a restart too; one the profile cannot take back keeps
+// waiting, and the message it replaces does not.
+TEST(ResendUnconfirmed, AnEditTheLinkRefusesLeavesItsTargetWaiting) {
+  for (const bool deletion : {false, true}) {
+    for (const bool withdraw_fails : {false, true}) {
+      SCOPED_TRACE(std::string(deletion ? "deletion" : "edit") + (withdraw_fails ? ", not taken back" : ""));
+      SendFixture fx;
+      auto target = run_op(messaging::send_message(*fx.state, "dm:1", "first form"));
+      auto later = run_op(messaging::send_message(*fx.state, "dm:1", "later"));
+      ASSERT_TRUE(target && later);
+      const std::vector<WaitingSend> before = fx.listed_waiting();
+      fx.transport->fail_sends(CoreError::transport("not connected"));
+      if (withdraw_fails) fx.store->failures.emplace("withdraw_send", CoreError::storage("full"));
+      messaging::OutgoingContent change;
+      (deletion ? change.delete_target : change.edit_target) = *target;
+      auto changed = run_op(messaging::send_content(*fx.state, "dm:1", deletion ? "" : "second form", change));
+      EXPECT_EQ(changed.has_value(), withdraw_fails);
+      fx.transport->fail_sends(std::nullopt);
+      fx.store->failures.clear();
+
+      ASSERT_TRUE(run_op(messaging::load_unconfirmed(*fx.state)));  // as a restart does
+      const std::size_t sent = fx.transport->sent_frames().size();
+      const std::size_t sealed = fx.engine->plaintexts.size();
+      run_op(messaging::resend_unconfirmed(*fx.state));
+      if (!withdraw_fails) {
+        EXPECT_EQ(fx.listed_waiting(), before);
+        ASSERT_EQ(fx.transport->sent_frames().size(), sent + 2);
+        EXPECT_EQ(fx.sent_content(sealed).text, "first form");
+        EXPECT_EQ(fx.sent_content(sealed + 1).text, "later");
+        continue;
+      }
+      ASSERT_EQ(fx.listed_waiting().size(), 2u);
+      EXPECT_EQ(fx.listed_waiting().at(0).message_id, *later);
+      ASSERT_EQ(fx.transport->sent_frames().size(), sent + 2);
+      EXPECT_EQ(fx.sent_content(sealed).text, "later");
+      EXPECT_EQ(fx.sent_content(sealed + 1).id, *changed);
+      // The replaced record goes with its edit's confirmation.
+      ASSERT_TRUE(run_op(messaging::confirm_sent(*fx.state, fx.listed_waiting().at(1).client_tag)));
+      EXPECT_EQ(fx.store->waiting_sends.size(), 1u);
+    }
   }
 }
 

@@ -140,6 +140,7 @@ class ProfileDb final : public CoreStore {
   StoreOp<void> put_waiting_send(const WaitingSend& send) override;
   StoreOp<std::vector<WaitingSend>> list_waiting_sends() override;
   StoreOp<void> delete_waiting_send(const std::string& client_tag) override;
+  StoreOp<void> mark_waiting_replaced(const std::string& client_tag, const std::string& by_tag) override;
   StoreOp<void> withdraw_send(const std::string& conv, const std::string& message_id,
                               const std::string& client_tag) override;
 

@@ -107,7 +107,7 @@ CREATE TABLE IF NOT EXISTS waiting_send (
 );
 )sql";
 
-const std::array<std::string_view, 25> kColumnMigrations = {
+const std::array<std::string_view, 26> kColumnMigrations = {
     "ALTER TABLE message ADD COLUMN sender_user TEXT NOT NULL DEFAULT ''",
     "ALTER TABLE message ADD COLUMN reply_to TEXT",
     "ALTER TABLE message ADD COLUMN react_target TEXT",
@@ -133,6 +133,7 @@ const std::array<std::string_view, 25> kColumnMigrations = {
     "ALTER TABLE message ADD COLUMN unverified INTEGER NOT NULL DEFAULT 0",
     "ALTER TABLE device_owner ADD COLUMN revoked INTEGER NOT NULL DEFAULT 0",
     "ALTER TABLE scheduled_send ADD COLUMN recurrence_ms INTEGER",
+    "ALTER TABLE waiting_send ADD COLUMN replaced_by TEXT",
 };
 
 const char* const kIndexScript = R"sql(

@@ -1,6 +1,8 @@
 // The messages of this device waiting for the server's confirmation (table waiting_send, one row per
 // client tag, in the order they were put): written with the sender's copy of the message, removed when its
 // MessageSent is applied or the core gives it up. The text they hold goes with the row (secure_delete).
+// A row whose sender edited or deleted it names the edit's or deletion's tag in replaced_by: it is listed
+// no more and goes with that row, or is listed again in its place when that send is taken back.
 
 #include "json/record.h"
 #include "native/sqlcipher/message_search.h"
@@ -20,8 +22,11 @@ constexpr std::string_view kPutWaiting =
     "    content = excluded.content, epoch = excluded.epoch, members = excluded.members,\n"
     "    expire_at = excluded.expire_at";
 constexpr std::string_view kListWaiting =
-    "SELECT client_tag, conv, message_id, content, epoch, members, expire_at FROM waiting_send ORDER BY ord";
-constexpr std::string_view kDeleteWaiting = "DELETE FROM waiting_send WHERE client_tag = ?1";
+    "SELECT client_tag, conv, message_id, content, epoch, members, expire_at FROM waiting_send\n"
+    "  WHERE replaced_by IS NULL ORDER BY ord";
+constexpr std::string_view kDeleteWaiting = "DELETE FROM waiting_send WHERE client_tag = ?1 OR replaced_by = ?1";
+constexpr std::string_view kMarkReplaced = "UPDATE waiting_send SET replaced_by = ?2 WHERE client_tag = ?1";
+constexpr std::string_view kUnmarkReplaced = "UPDATE waiting_send SET replaced_by = NULL WHERE replaced_by = ?1";
 constexpr std::string_view kSentRecords =
     "SELECT conv, id, idx, edit_target, delete_target FROM message INDEXED BY message_by_id WHERE conv = ?1 AND id = ?2";
 constexpr std::string_view kDeleteSentRecords = "DELETE FROM message WHERE conv = ?1 AND id = ?2";
@@ -76,6 +81,15 @@ StoreOp<void> ProfileDb::delete_waiting_send(const std::string& client_tag) {
   return completed(with_connection([&](sqlite3* c) { return exec_with_text(c, kDeleteWaiting, client_tag); }));
 }
 
+StoreOp<void> ProfileDb::mark_waiting_replaced(const std::string& client_tag, const std::string& by_tag) {
+  return completed(with_connection([&](sqlite3* c) -> CoreResult<void> {
+    CoreResult<Statement> st = Statement::prepare(c, kMarkReplaced);
+    if (!st) return unexpected(std::move(st).error());
+    st->bind_text(1, client_tag).bind_text(2, by_tag);
+    return st->run();
+  }));
+}
+
 StoreOp<void> ProfileDb::withdraw_send(const std::string& conv, const std::string& message_id,
                                        const std::string& client_tag) {
   return completed(with_connection([&](sqlite3* c) -> CoreResult<void> {
@@ -97,6 +111,8 @@ StoreOp<void> ProfileDb::withdraw_send(const std::string& conv, const std::strin
       if (CoreResult<void> r = st->run(); !r) return r;
     }
     if (CoreResult<void> r = search_index_removed(c, removed); !r) return r;
+    // What the send replaced waits again, in its place; then the send's own row goes.
+    if (CoreResult<void> r = exec_with_text(c, kUnmarkReplaced, client_tag); !r) return r;
     if (CoreResult<void> r = exec_with_text(c, kDeleteWaiting, client_tag); !r) return r;
     return tx->commit();
   }));

@@ -76,6 +76,27 @@ TEST_F(ProfileRecordsTest, WaitingSendsKeepTheirOrderAndAWithdrawnOneTakesItsCop
   EXPECT_EQ(*await_op(db().list_waiting_sends()), Waiting{});
 }
 
+// A waiting message replaced by an edit is listed no more and goes with the edit's record; an edit taken
+// back lists it again in its place.
+TEST_F(ProfileRecordsTest, AReplacedWaitingSendGoesWithItsEditOrComesBackInItsPlace) {
+  using Waiting = std::vector<WaitingSend>;
+  const WaitingSend target{"tag:1", "dm:1", "msg:1", "{}", 1, {}, std::nullopt};
+  const WaitingSend later{"tag:2", "dm:1", "msg:2", "{}", 1, {}, std::nullopt};
+  const WaitingSend edit{"tag:3", "dm:1", "msg:3", "{}", 1, {}, std::nullopt};
+  for (const WaitingSend& w : {target, later, edit}) ASSERT_TRUE(await_op(db().put_waiting_send(w)));
+  ASSERT_TRUE(await_op(db().mark_waiting_replaced("tag:1", "tag:3")));
+  ASSERT_TRUE(await_op(db().mark_waiting_replaced("tag:none", "tag:3")));
+  EXPECT_EQ(*await_op(db().list_waiting_sends()), (Waiting{later, edit}));
+  ASSERT_TRUE(await_op(db().withdraw_send("dm:1", "msg:3", "tag:3")));
+  EXPECT_EQ(*await_op(db().list_waiting_sends()), (Waiting{target, later}));
+
+  ASSERT_TRUE(await_op(db().put_waiting_send(edit)));
+  ASSERT_TRUE(await_op(db().mark_waiting_replaced("tag:1", "tag:3")));
+  ASSERT_TRUE(await_op(db().delete_waiting_send("tag:3")));
+  EXPECT_EQ(*await_op(db().list_waiting_sends()), (Waiting{later}));
+  EXPECT_EQ(testing::query_int(db(), "SELECT count(*) FROM waiting_send"), 1);
+}
+
 TEST_F(ProfileRecordsTest, MetaTextsAreAbsentEmptyOrStored) {
   using Set = StoreOp<void> (ProfileDb::*)(const std::string&);
   using Get = StoreOp<std::optional<std::string>> (ProfileDb::*)();

@@ -375,17 +375,34 @@ StoreOp<void> MemoryStore::put_waiting_send(const WaitingSend& send) {
 }
 StoreOp<std::vector<WaitingSend>> MemoryStore::list_waiting_sends() {
   VELNOR_STORE_OP("list_waiting_sends");
-  co_return waiting_sends;
+  std::vector<WaitingSend> listed;
+  for (const WaitingSend& w : waiting_sends)
+    if (!waiting_replaced_by.contains(w.client_tag)) listed.push_back(w);
+  co_return listed;
 }
 StoreOp<void> MemoryStore::delete_waiting_send(const std::string& client_tag) {
   VELNOR_STORE_OP("delete_waiting_send");
-  std::erase_if(waiting_sends, [&](const WaitingSend& w) { return w.client_tag == client_tag; });
+  std::erase_if(waiting_sends, [&](const WaitingSend& w) {
+    auto by = waiting_replaced_by.find(w.client_tag);
+    return w.client_tag == client_tag || (by != waiting_replaced_by.end() && by->second == client_tag);
+  });
+  std::erase_if(waiting_replaced_by, [&](const auto& entry) {
+    return entry.first == client_tag || entry.second == client_tag;
+  });
+  co_return CoreResult<void>{};
+}
+StoreOp<void> MemoryStore::mark_waiting_replaced(const std::string& client_tag, const std::string& by_tag) {
+  VELNOR_STORE_OP("mark_waiting_replaced");
+  if (std::any_of(waiting_sends.begin(), waiting_sends.end(),
+                  [&](const WaitingSend& w) { return w.client_tag == client_tag; }))
+    waiting_replaced_by.insert_or_assign(client_tag, by_tag);
   co_return CoreResult<void>{};
 }
 StoreOp<void> MemoryStore::withdraw_send(const std::string& conv, const std::string& message_id,
                                          const std::string& client_tag) {
   VELNOR_STORE_OP("withdraw_send");
   std::erase_if(messages[conv], [&](const WireMessage& m) { return m.id == message_id; });
+  std::erase_if(waiting_replaced_by, [&](const auto& entry) { return entry.second == client_tag; });
   std::erase_if(waiting_sends, [&](const WaitingSend& w) { return w.client_tag == client_tag; });
   co_return CoreResult<void>{};
 }

@@ -39,7 +39,8 @@ struct MemoryRecords {
   std::optional<std::vector<std::uint8_t>> identity_secret;
   std::optional<std::string> trust_doc;
   std::map<std::string, CommitInFlight> commits_in_flight;
-  std::vector<WaitingSend> waiting_sends;  // in the order put
+  std::vector<WaitingSend> waiting_sends;  // in the order put, those replaced too
+  std::map<std::string, std::string> waiting_replaced_by;  // client tag -> the tag of its edit or deletion
 };
 
 class MemoryStore final : public CoreStore, public MemoryRecords {
@@ -117,6 +118,7 @@ class MemoryStore final : public CoreStore, public MemoryRecords {
   StoreOp<void> put_waiting_send(const WaitingSend& send) override;
   StoreOp<std::vector<WaitingSend>> list_waiting_sends() override;
   StoreOp<void> delete_waiting_send(const std::string& client_tag) override;
+  StoreOp<void> mark_waiting_replaced(const std::string& client_tag, const std::string& by_tag) override;
   StoreOp<void> withdraw_send(const std::string& conv, const std::string& message_id,
                               const std::string& client_tag) override;
 
