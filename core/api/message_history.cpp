@@ -17,8 +17,10 @@ namespace {
 /// The sweep both listing and purging run. Each swept conversation is marked for backup, so that its
 /// expired messages do not come back with the next restore of the server's copy.
 boost::asio::awaitable<CoreResult<std::vector<ExpiredMessage>>> sweep(CoreState& state) {
-  auto swept = co_await state.store->sweep_expired(static_cast<std::int64_t>(core_now_ms(state)));
+  const auto now = static_cast<std::int64_t>(core_now_ms(state));
+  auto swept = co_await state.store->sweep_expired(now);
   if (!swept) co_return unexpected(std::move(swept).error());
+  if (!swept->empty()) forget_expired_waiting(state, now);
   for (const auto& pair : *swept) (void)mark_for_backup(state, pair.conv);
   co_return std::move(*swept);
 }

@@ -76,6 +76,10 @@ boost::asio::awaitable<void> send_held(CoreState& state, const std::string& conv
 /// before the first resend.
 boost::asio::awaitable<CoreResult<void>> load_unconfirmed(CoreState& state);
 
+/// Forgets the waiting messages whose copy has expired by `now_ms`, their text wiped: the store's expiry
+/// sweep removed their records with the copies.
+void forget_expired_waiting(CoreState& state, std::int64_t now_ms);
+
 /// The server confirmed the message of `client_tag` (its MessageSent): its waiting record goes, in the
 /// caller's write batch when one is open, and its text with it. A tag that names no waiting message
 /// changes nothing.

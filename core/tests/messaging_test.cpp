@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/api/message_history.h"
 #include "core/content/wire_content.h"
 #include "core/api/trust.h"
 #include "core/events/server_push.h"
@@ -486,6 +487,29 @@ TEST(ResendUnconfirmed, AnExpiredEditedOrDeletedMessageIsDroppedSilently) {
     EXPECT_EQ(u.content.find("gone soon"), std::string::npos);
     EXPECT_EQ(u.content.find("first form"), std::string::npos);
   }
+}
+
+// A waiting message goes at the expiry sweep that removes its copy, its text with it, not only at the
+// next resend.
+TEST(ResendUnconfirmed, TheExpirySweepDropsAnExpiredWaitingMessage) {
+  SendFixture fx;
+  std::int64_t now = static_cast<std::int64_t>(kMessagingNow);
+  fx.state->clock = [&] { return static_cast<std::uint64_t>(now); };
+  ASSERT_TRUE(run_op(fx.store->set_conversation_expiry("dm:1", 60'000)));
+  ASSERT_TRUE(run_op(messaging::send_message(*fx.state, "dm:1", "gone soon")));
+  ASSERT_TRUE(run_op(fx.store->set_conversation_expiry("dm:1", 0)));
+  ASSERT_TRUE(run_op(messaging::send_message(*fx.state, "dm:1", "kept")));
+  now += 59'999;
+  ASSERT_TRUE(run_op(messaging::purge_expired(*fx.state)));
+  EXPECT_EQ(fx.state->unconfirmed_sends.get().size(), 2u);
+  now += 1;
+  auto swept = run_op(messaging::purge_expired(*fx.state));
+  ASSERT_TRUE(swept);
+  EXPECT_EQ(swept->size(), 1u);
+  ASSERT_EQ(fx.listed_waiting().size(), 1u);
+  const std::deque<UnconfirmedSend> left = fx.state->unconfirmed_sends.get();
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_NE(left.front().content.find("kept"), std::string::npos);
 }
 
 // An edit or deletion whose frame the link refuses is taken back, and the message it meant to replace still

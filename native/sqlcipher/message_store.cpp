@@ -83,6 +83,9 @@ constexpr std::string_view kExpiredMessages =
     " WHERE expire_at IS NOT NULL AND expire_at <= ?1";
 constexpr std::string_view kDeleteExpired =
     "DELETE FROM message INDEXED BY message_expiry WHERE expire_at IS NOT NULL AND expire_at <= ?1";
+// A waiting message expires with the sender's copy it was written with (the same expire_at).
+constexpr std::string_view kDeleteExpiredWaiting =
+    "DELETE FROM waiting_send WHERE expire_at IS NOT NULL AND expire_at <= ?1";
 constexpr std::string_view kForgetSteps[] = {
     kDeleteConversationMessages,
     "DELETE FROM conversation WHERE id = ?1",
@@ -208,7 +211,8 @@ RemovedRecord removed_from_row(RowReader& r) {
   return RemovedRecord{r.text(0), r.text(1), r.int64(2), r.opt_text(3), r.opt_text(4)};
 }
 
-/// Removes the expired records and, in the same transaction, their search entries.
+/// Removes the expired records and, in the same transaction, their search entries and the waiting
+/// messages written with them.
 CoreResult<std::vector<ExpiredMessage>> sweep(sqlite3* c, std::int64_t now_ms) {
   std::vector<RemovedRecord> removed;
   {
@@ -222,8 +226,8 @@ CoreResult<std::vector<ExpiredMessage>> sweep(sqlite3* c, std::int64_t now_ms) {
   if (removed.empty()) return std::vector<ExpiredMessage>();
   CoreResult<WriteTransaction> tx = WriteTransaction::begin(c);
   if (!tx) return unexpected(std::move(tx).error());
-  {
-    CoreResult<Statement> st = Statement::prepare(c, kDeleteExpired);
+  for (std::string_view sql : {kDeleteExpired, kDeleteExpiredWaiting}) {
+    CoreResult<Statement> st = Statement::prepare(c, sql);
     if (!st) return unexpected(std::move(st).error());
     st->bind_int64(1, now_ms);
     if (CoreResult<void> r = st->run(); !r) return unexpected(std::move(r).error());

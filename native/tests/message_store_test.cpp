@@ -234,6 +234,11 @@ TEST_F(MessageStoreTest, SweepRemovesExactlyTheExpired) {
   insert("c:1", expiring("after-T", 1001));
   insert("c:1", expiring("never", std::nullopt));
   insert("c:2", expiring("early", -1));
+  // The waiting messages written with the copies expire with them.
+  const WaitingSend waiting_at_t{"tag:1", "c:1", "at-T", "{}", 1, {}, 1000};
+  const WaitingSend waiting_after{"tag:2", "c:1", "after-T", "{}", 1, {}, 1001};
+  const WaitingSend waiting_never{"tag:3", "c:1", "never", "{}", 1, {}, std::nullopt};
+  for (const WaitingSend& w : {waiting_at_t, waiting_after, waiting_never}) ASSERT_TRUE(await_op(db().put_waiting_send(w)));
 
   CoreResult<std::vector<ExpiredMessage>> none = await_op(db().sweep_expired(-2));
   ASSERT_TRUE(none);
@@ -244,6 +249,7 @@ TEST_F(MessageStoreTest, SweepRemovesExactlyTheExpired) {
   EXPECT_THAT(*removed, UnorderedElementsAre(ExpiredMessage{"c:1", "at-T"}, ExpiredMessage{"c:2", "early"}));
   EXPECT_EQ(list_ids("c:1"), (std::vector<std::string>{"after-T", "never"}));
   EXPECT_EQ(list_ids("c:2"), std::vector<std::string>{});
+  EXPECT_EQ(*await_op(db().list_waiting_sends()), (std::vector<WaitingSend>{waiting_after, waiting_never}));
 }
 
 TEST_F(MessageStoreTest, ScheduledRowsAreKeyedOrderedAndTakenOnce) {

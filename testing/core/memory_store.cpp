@@ -208,6 +208,7 @@ StoreOp<std::vector<ExpiredMessage>> MemoryStore::sweep_expired(std::int64_t now
       return true;
     });
   }
+  if (!gone.empty()) std::erase_if(waiting_sends, [&](const WaitingSend& w) { return w.expire_at && *w.expire_at <= now; });
   co_return gone;
 }
 StoreOp<void> MemoryStore::set_stream_cursor(const std::string& stream, std::int64_t seq) {
