@@ -29,6 +29,7 @@
 #include "core/conv_meta.h"
 #include "core/core_error.h"
 #include "core/records/display_names.h"
+#include "core/state/event_entries.h"
 #include "core/records/workspace_info.h"
 #include "core/wire_message.h"
 
@@ -277,6 +278,14 @@ class CoreStore {
   /// a deletion of it, stored in the same batch): it is no longer listed, and it goes with the record of
   /// `by_tag`, unless withdraw_send takes that one back. None stored is success.
   virtual StoreOp<void> mark_waiting_replaced(const std::string& client_tag, const std::string& by_tag) = 0;
+  // Waiting messages the core gave up, as their "notDelivered" events tell them: kept until the event has
+  // been taken by a poll, so that a program stopped before that tells them at its next start.
+  /// Adds one after those kept; one of the same conversation and message id is replaced in its place.
+  virtual StoreOp<void> put_not_delivered(const NotDeliveredEntry& entry) = 0;
+  /// Every one kept, in the order they were first put.
+  virtual StoreOp<std::vector<NotDeliveredEntry>> list_not_delivered() = 0;
+  /// Removes the one of `conv` and `message_id`; none kept is success.
+  virtual StoreOp<void> delete_not_delivered(const std::string& conv, const std::string& message_id) = 0;
   /// Takes back a send whose frame never left: the waiting message of `client_tag` and the stored records
   /// of `conv` with id `message_id`, in one transaction; the waiting messages it replaced are listed
   /// again, in their places.

@@ -306,12 +306,22 @@ boost::asio::awaitable<void> drop_waiting(CoreState& state, const UnconfirmedSen
   forget_waiting(state, u.client_tag);
 }
 
-/// Gives `u` up: it is no longer sent, and the interface is told that it was not delivered.
+/// Gives `u` up: it is no longer sent, and the interface is told that it was not delivered. The profile
+/// keeps the notice, in the transaction that removes the waiting record, until a poll has told it.
 boost::asio::awaitable<void> give_up(CoreState& state, const UnconfirmedSend& u, std::string_view reason) {
-  const std::string conv = u.conversation;
-  const std::string message_id = u.message_id;
-  co_await drop_waiting(state, u);
-  state.not_delivered_queue.push(NotDeliveredEntry{conv, message_id, std::string(reason)});
+  NotDeliveredEntry notice{u.conversation, u.message_id, std::string(reason)};
+  const std::string tag = u.client_tag;
+  {
+    StoreBatch batch(*state.store);
+    auto kept = co_await state.store->delete_waiting_send(tag);
+    if (kept) kept = co_await state.store->put_not_delivered(notice);
+    if (kept) kept = batch.commit();
+    if (!kept)
+      core_diagnostic(state, "a message no longer sent again could not be marked not delivered in the profile: " +
+                                 core_error_text(kept.error()));
+  }
+  forget_waiting(state, tag);
+  state.not_delivered_queue.push(std::move(notice));
 }
 
 /// Whether every device of `now` is one of `then` (both sorted).
@@ -419,6 +429,10 @@ boost::asio::awaitable<void> send_waiting(CoreState& state, Pick pick) {
 boost::asio::awaitable<CoreResult<void>> load_unconfirmed(CoreState& state) {
   auto stored = co_await state.store->list_waiting_sends();
   if (!stored) co_return unexpected(std::move(stored).error());
+  auto untold = co_await state.store->list_not_delivered();
+  if (!untold) co_return unexpected(std::move(untold).error());
+  state.not_delivered_queue.clear();
+  for (NotDeliveredEntry& e : *untold) state.not_delivered_queue.push(std::move(e));
   std::deque<UnconfirmedSend> loaded;
   for (WaitingSend& w : *stored) {
     state.awaiting_delivery.with([&](TextMap<AwaitedDelivery>& map) {

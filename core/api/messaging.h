@@ -73,7 +73,8 @@ boost::asio::awaitable<void> resend_unconfirmed(CoreState& state);
 boost::asio::awaitable<void> send_held(CoreState& state, const std::string& conv);
 
 /// Takes the stored waiting messages into the state (its queue and its client-tag table), as a start does
-/// before the first resend.
+/// before the first resend, and the messages given up as not delivered whose events no poll has taken yet
+/// into the queue of those events.
 boost::asio::awaitable<CoreResult<void>> load_unconfirmed(CoreState& state);
 
 /// Forgets the waiting messages whose copy has expired by `now_ms`, their text wiped: the store's expiry

@@ -15,8 +15,8 @@ namespace velnor {
 namespace {
 
 /// Takes the oldest entry of `queue` as the answer, and says how many of its entries went unpolled.
-template <class T, class Entry>
-bool take_into(const CoreState& state, EventQueue<Entry>& queue, std::optional<CoreEvent>& out) {
+template <class T, class Entry, std::size_t Capacity>
+bool take_into(const CoreState& state, EventQueue<Entry, Capacity>& queue, std::optional<CoreEvent>& out) {
   auto entry = queue.pop();
   if (!entry) return false;
   if constexpr (std::is_same_v<T, Entry>) {
@@ -27,7 +27,7 @@ bool take_into(const CoreState& state, EventQueue<Entry>& queue, std::optional<C
   if (const std::uint64_t dropped = queue.take_dropped()) {
     core_diagnostic(state, std::to_string(dropped) + " " + std::string(core_event_kind_text(out->kind())) +
                                " events were dropped unpolled; each event queue keeps its newest " +
-                               std::to_string(kEventQueueCapacity));
+                               std::to_string(Capacity));
   }
   return true;
 }
@@ -200,7 +200,15 @@ boost::asio::awaitable<CoreResult<std::optional<CoreEvent>>> poll_events(CoreSta
                                                                      std::move(last.device_name), std::move(last.near),
                                                                      std::move(last.fingerprint)}});
   }
-  co_return take_next_event(state);
+  std::optional<CoreEvent> next = take_next_event(state);
+  // A "notDelivered" event has now been told: the profile no longer keeps it for the next start.
+  if (const auto* told = next ? next->get_if<CoreEvent::NotDelivered>() : nullptr) {
+    auto forgot = co_await state.store->delete_not_delivered(told->conversation, told->message_id);
+    if (!forgot)
+      core_diagnostic(state, "a message told as not delivered stays in the profile (" + core_error_text(forgot.error()) +
+                                 "): the next start tells it again");
+  }
+  co_return next;
 }
 
 }  // namespace api

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -83,15 +84,20 @@ std::optional<T> pop_front_locked(LockedQueue<T>& queue) {
 /// for the new one; the next poll that takes from it says in one diagnostic line how many it gave up.
 inline constexpr std::size_t kEventQueueCapacity = 1024;
 
-/// One of the event queues: first in first out under its own lock, holding at most kEventQueueCapacity
-/// entries.
-template <class T>
+/// The capacity of a queue that drops nothing: one whose events are few, and each of which the store
+/// keeps until it has been told (the "notDelivered" events).
+inline constexpr std::size_t kUnboundedEventQueue = std::numeric_limits<std::size_t>::max();
+
+/// One of the event queues: first in first out under its own lock, holding at most `Capacity` entries.
+template <class T, std::size_t Capacity = kEventQueueCapacity>
 class EventQueue {
  public:
+  static constexpr std::size_t capacity = Capacity;
+
   /// Appends at the back; a full queue first drops its oldest entry and counts it.
   void push(T entry) {
     held_.with([&](Held& h) {
-      if (h.entries.size() >= kEventQueueCapacity) {
+      if (h.entries.size() >= Capacity) {
         h.entries.pop_front();
         ++h.dropped;
       }
@@ -260,7 +266,7 @@ struct CoreState {
   EventQueue<SentEntry> sent_queue;                                 // 12
   EventQueue<std::string> deleted_queue;                            // 13: conversation ids
   EventQueue<TrustChange> trust_change_queue;                       // 14
-  EventQueue<NotDeliveredEntry> not_delivered_queue;                // 15
+  EventQueue<NotDeliveredEntry, kUnboundedEventQueue> not_delivered_queue;  // 15: kept in the store too
 
   Locked<TextMap<RekeyProgressRecord>> rekey_progress_map;       // by group id
   Locked<TextMap<ConvMeta>> conv_meta_cache;                     // by conversation id

@@ -182,6 +182,38 @@ TEST(EventPoll, EventQueuesAreBoundedWhileNothingPollsAndNoMessageIsLost) {
   EXPECT_EQ(lines.back(), "18976 trust events were dropped unpolled; each event queue keeps its newest 1024");
 }
 
+// The "notDelivered" events are few and each stands for a message its sender wrote: their queue drops
+// none, and the poll that tells one removes it from the profile, which keeps it otherwise (a removal
+// that fails leaves it for the next start to tell again).
+TEST(EventPoll, NotDeliveredEventsAreNeverDroppedAndLeaveTheProfileOnceTold) {
+  EventFixture fx;
+  std::vector<std::string> lines;
+  fx.state->diagnostics = [&](std::string_view line) { lines.emplace_back(line); };
+  const std::size_t kMany = kEventQueueCapacity + 10;
+  for (std::size_t i = 0; i < kMany; ++i) {
+    NotDeliveredEntry e{"ch:g", "msg:" + std::to_string(i), "members_changed"};
+    fx.state->not_delivered_queue.push(e);
+    fx.store->not_delivered.push_back(e);
+  }
+  fx.store->failures.emplace("delete_not_delivered", CoreError::storage("busy"));
+  EXPECT_EQ(poll(fx), ev(NotDeliveredEntry{"ch:g", "msg:0", "members_changed"}));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "a message told as not delivered stays in the profile (storage error: busy): the next start tells "
+                      "it again");
+  EXPECT_EQ(fx.store->not_delivered.size(), kMany);
+  fx.store->failures.clear();
+  std::size_t told = 1;
+  while (auto e = poll(fx)) {
+    ASSERT_TRUE(e->is<CoreEvent::NotDelivered>());
+    EXPECT_EQ(e->get_if<CoreEvent::NotDelivered>()->message_id, "msg:" + std::to_string(told));
+    ++told;
+  }
+  EXPECT_EQ(told, kMany);
+  EXPECT_EQ(lines.size(), 1u);  // nothing dropped
+  ASSERT_EQ(fx.store->not_delivered.size(), 1u);
+  EXPECT_EQ(fx.store->not_delivered[0].message_id, "msg:0");
+}
+
 TEST(EventPoll, ApprovalCountFailureIsThePollsError) {
   EventFixture fx;
   fx.services->failures.emplace("pending_approvals", CoreError::other("no list"));

@@ -435,6 +435,25 @@ TEST(ResendUnconfirmed, GoesOnlyToThoseItWasWrittenFor) {
   }
 }
 
+// A message given up is kept as not delivered in the transaction that drops its waiting record, so a
+// program stopped before its event was polled tells it at the next start.
+TEST(ResendUnconfirmed, AMessageGivenUpIsToldAfterARestart) {
+  SendFixture fx;
+  auto id = run_op(messaging::send_message(*fx.state, "dm:1", "x"));
+  ASSERT_TRUE(id);
+  fx.engine->identities["dm:1"] = {"me-1", "me-2", "me-3"};
+  const std::size_t batches = fx.store->batches.committed;
+  run_op(messaging::resend_unconfirmed(*fx.state));
+  const NotDeliveredEntry told{"dm:1", *id, std::string(messaging::kNotDeliveredMembersChanged)};
+  EXPECT_EQ(fx.store->not_delivered, std::vector<NotDeliveredEntry>{told});
+  EXPECT_TRUE(fx.listed_waiting().empty());
+  EXPECT_EQ(fx.store->batches.committed, batches + 1);
+
+  fx.state->not_delivered_queue.clear();  // the program stopped before a poll took it
+  ASSERT_TRUE(run_op(messaging::load_unconfirmed(*fx.state)));
+  EXPECT_EQ(fx.state->not_delivered_queue.get(), std::deque<NotDeliveredEntry>{told});
+}
+
 TEST(ResendUnconfirmed, AGroupWhoseSendGateClosedGetsNothingAgain) {
   SendFixture fx;
   // A group of another user's device, whose gate is clear at the send.

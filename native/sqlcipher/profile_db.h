@@ -141,6 +141,9 @@ class ProfileDb final : public CoreStore {
   StoreOp<std::vector<WaitingSend>> list_waiting_sends() override;
   StoreOp<void> delete_waiting_send(const std::string& client_tag) override;
   StoreOp<void> mark_waiting_replaced(const std::string& client_tag, const std::string& by_tag) override;
+  StoreOp<void> put_not_delivered(const NotDeliveredEntry& entry) override;
+  StoreOp<std::vector<NotDeliveredEntry>> list_not_delivered() override;
+  StoreOp<void> delete_not_delivered(const std::string& conv, const std::string& message_id) override;
   StoreOp<void> withdraw_send(const std::string& conv, const std::string& message_id,
                               const std::string& client_tag) override;
 

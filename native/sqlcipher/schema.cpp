@@ -105,6 +105,13 @@ CREATE TABLE IF NOT EXISTS waiting_send (
   members TEXT NOT NULL,
   expire_at INTEGER
 );
+CREATE TABLE IF NOT EXISTS not_delivered (
+  ord INTEGER PRIMARY KEY,
+  conv TEXT NOT NULL,
+  message_id TEXT NOT NULL,
+  reason TEXT NOT NULL,
+  UNIQUE (conv, message_id)
+);
 )sql";
 
 const std::array<std::string_view, 26> kColumnMigrations = {

@@ -97,6 +97,22 @@ TEST_F(ProfileRecordsTest, AReplacedWaitingSendGoesWithItsEditOrComesBackInItsPl
   EXPECT_EQ(testing::query_int(db(), "SELECT count(*) FROM waiting_send"), 1);
 }
 
+// The messages told as not delivered keep their order and their place when given up again.
+TEST_F(ProfileRecordsTest, NotDeliveredNoticesKeepTheirOrderUntilRemoved) {
+  using Notices = std::vector<NotDeliveredEntry>;
+  EXPECT_EQ(*await_op(db().list_not_delivered()), Notices{});
+  const NotDeliveredEntry first{"ch:1", "msg:1", "members_changed"};
+  const NotDeliveredEntry second{"ch:1", "msg:2", "send_gate"};
+  ASSERT_TRUE(await_op(db().put_not_delivered(first)));
+  ASSERT_TRUE(await_op(db().put_not_delivered(second)));
+  const NotDeliveredEntry again{"ch:1", "msg:1", "not_a_member"};
+  ASSERT_TRUE(await_op(db().put_not_delivered(again)));
+  EXPECT_EQ(*await_op(db().list_not_delivered()), (Notices{again, second}));
+  ASSERT_TRUE(await_op(db().delete_not_delivered("ch:2", "msg:1")));
+  ASSERT_TRUE(await_op(db().delete_not_delivered("ch:1", "msg:1")));
+  EXPECT_EQ(*await_op(db().list_not_delivered()), (Notices{second}));
+}
+
 TEST_F(ProfileRecordsTest, MetaTextsAreAbsentEmptyOrStored) {
   using Set = StoreOp<void> (ProfileDb::*)(const std::string&);
   using Get = StoreOp<std::optional<std::string>> (ProfileDb::*)();

@@ -408,6 +408,25 @@ StoreOp<void> MemoryStore::withdraw_send(const std::string& conv, const std::str
   co_return CoreResult<void>{};
 }
 
+StoreOp<void> MemoryStore::put_not_delivered(const NotDeliveredEntry& entry) {
+  VELNOR_STORE_OP("put_not_delivered");
+  auto it = std::find_if(not_delivered.begin(), not_delivered.end(), [&](const NotDeliveredEntry& e) {
+    return e.conversation == entry.conversation && e.message_id == entry.message_id;
+  });
+  if (it != not_delivered.end()) *it = entry;
+  else not_delivered.push_back(entry);
+  co_return CoreResult<void>{};
+}
+StoreOp<std::vector<NotDeliveredEntry>> MemoryStore::list_not_delivered() {
+  VELNOR_STORE_OP("list_not_delivered");
+  co_return not_delivered;
+}
+StoreOp<void> MemoryStore::delete_not_delivered(const std::string& conv, const std::string& message_id) {
+  VELNOR_STORE_OP("delete_not_delivered");
+  std::erase_if(not_delivered, [&](const NotDeliveredEntry& e) { return e.conversation == conv && e.message_id == message_id; });
+  co_return CoreResult<void>{};
+}
+
 #undef VELNOR_STORE_OP
 
 }  // namespace velnor::testing

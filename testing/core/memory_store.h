@@ -41,6 +41,7 @@ struct MemoryRecords {
   std::map<std::string, CommitInFlight> commits_in_flight;
   std::vector<WaitingSend> waiting_sends;  // in the order put, those replaced too
   std::map<std::string, std::string> waiting_replaced_by;  // client tag -> the tag of its edit or deletion
+  std::vector<NotDeliveredEntry> not_delivered;  // in the order put
 };
 
 class MemoryStore final : public CoreStore, public MemoryRecords {
@@ -119,6 +120,9 @@ class MemoryStore final : public CoreStore, public MemoryRecords {
   StoreOp<std::vector<WaitingSend>> list_waiting_sends() override;
   StoreOp<void> delete_waiting_send(const std::string& client_tag) override;
   StoreOp<void> mark_waiting_replaced(const std::string& client_tag, const std::string& by_tag) override;
+  StoreOp<void> put_not_delivered(const NotDeliveredEntry& entry) override;
+  StoreOp<std::vector<NotDeliveredEntry>> list_not_delivered() override;
+  StoreOp<void> delete_not_delivered(const std::string& conv, const std::string& message_id) override;
   StoreOp<void> withdraw_send(const std::string& conv, const std::string& message_id,
                               const std::string& client_tag) override;
 
