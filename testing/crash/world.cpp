@@ -142,6 +142,8 @@ Guest& World::new_guest() {
   g.user = "guest" + std::to_string(++guest_count_);
   g.client = std::make_unique<e2e::E2eClient>(server_->url());
   g.device = g.client->register_as(g.user, "desk");
+  g.frames = std::make_shared<GuestFrames>(ch_);
+  router().rewrite_frames_to(g.device, [frames = g.frames](proto::StreamFrame& f) { frames->see(f); });
   guests_.push_back(std::move(g));
   return guests_.back();
 }
@@ -168,7 +170,16 @@ void World::pump() {
 void World::pump_guest(Guest& g) {
   while (auto event = g.client->poll_once()) {
     const auto* m = event->get_if<CoreEvent::Message>();
-    if (m && m->undecryptable && !g.left) ++guest_unreadable_;
+    if (!m || !m->undecryptable || g.left) continue;
+    const std::optional<std::uint64_t> joined = router().joined_epoch(ch_, g.device);
+    if (m->conversation == ch_ && g.frames->expected_unreadable(m->message.sender, m->message.sent_at, joined)) {
+      ++guest_unreadable_;
+      continue;
+    }
+    guest_faults_.push_back(g.user + " showed a message of " + m->conversation + " from " + m->message.sender +
+                            " as undecryptable (" + g.frames->describe(m->message.sender, m->message.sent_at) +
+                            "; it joined at " + (joined ? "epoch " + std::to_string(*joined) : std::string("no epoch")) +
+                            ")");
   }
 }
 
@@ -272,6 +283,12 @@ void World::count_peer_unreadable() {
                           " as undecryptable");
       }
     }
+  }
+  if (!guest_faults_.empty()) {
+    unreadable_ += guest_faults_.size();
+    const std::string first = guest_faults_.front();
+    guest_faults_.clear();
+    throw CheckFailed(first);
   }
   const auto notes = victim_.unreadable();
   for (; victim_unreadable_seen_ < notes.size(); ++victim_unreadable_seen_) {

@@ -6,7 +6,8 @@
 //
 // The checks after a restart (check()): every message the server delivered and every message a side sent
 // and answered with an id is stored exactly once on every side that belongs to its conversation; what the
-// victim sent without answering is stored at most once; no side showed a message as undecryptable; the
+// victim sent without answering is stored at most once; no side showed a message as undecryptable (a guest
+// only those written before it joined or streamed to it before its Welcome); the
 // sides agree on the group's members, and a new message in each conversation reaches every side.
 //
 // Threading: one thread drives it all; the peers' cores run on threads of their own.
@@ -23,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/crash/guest_frames.h"
 #include "testing/crash/victim_process.h"
 #include "testing/e2e/e2e_client.h"
 #include "testing/e2e/e2e_server.h"
@@ -54,6 +56,7 @@ struct Guest {
   std::string user;
   std::string device;
   std::unique_ptr<e2e::E2eClient> client;
+  std::shared_ptr<GuestFrames> frames;  // what the server streamed to it
   bool member = false;  // in the group as the peers last saw it
   bool left = false;  // it left: what reaches it until its removal is committed is no concern of the checks
   /// When the victim adds it: the ledger's size as the add was posted. The victim's messages before it were
@@ -149,9 +152,9 @@ class World {
   std::uint64_t unreadable() const { return unreadable_; }
   /// Messages a guest could not read because they belong to the group as it was before the guest joined:
   /// the server routes a group's messages to a device from the commit that adds it, while a message
-  /// encrypted before that commit, or sent before the new member's Welcome came (the Welcome follows the
-  /// commit's merge, a window as long as the adder stays dead), cannot be read by it. A guest's reading of
-  /// what comes after is checked (check()).
+  /// encrypted before that commit, or streamed to it before its Welcome (the Welcome follows the commit's
+  /// merge, a window as long as the adder stays dead), cannot be read by it. Any other message a guest
+  /// shows as undecryptable fails the check (GuestFrames tells the two apart).
   std::uint64_t guest_unreadable() const { return guest_unreadable_; }
   /// Each side's stored state of the channel's group and the server's epoch, for a failed check.
   std::string channel_states();
@@ -164,7 +167,8 @@ class World {
   std::vector<std::string> victim_members(const std::string& conv);
   static std::vector<std::string> peer_members(e2e::E2eClient& c, const std::string& conv);
   void count_peer_unreadable();
-  /// Lets a guest apply what has come, counting what it could not read (see guest_unreadable()).
+  /// Lets a guest apply what has come, counting what it could not read (see guest_unreadable()) and
+  /// keeping for the next check what it should have read.
   void pump_guest(Guest& g);
   void check_history(const std::string& side, const History& h, const std::string& conv);
   /// Every message the victim sent without answering that a peer holds is in the victim's own history too.
@@ -202,6 +206,7 @@ class World {
   std::uint64_t guest_checked_ = 0;
   std::uint64_t unreadable_ = 0;
   std::uint64_t guest_unreadable_ = 0;
+  std::vector<std::string> guest_faults_;  // messages a guest should have read and could not
   std::size_t victim_unreadable_seen_ = 0;
 };
 

@@ -56,6 +56,7 @@ void commit(Exchange& ex, const DeviceRecord& sender, const proto::MlsMessage& m
     auto device = ex.state.devices.find(d);
     if (device == ex.state.devices.end()) continue;
     group.members.insert(d);
+    group.joined_at[d] = group.epoch;
     // A user whose device joins a conversation's group is one of its members from then on.
     if (conv != ex.state.conversations.end()) add_member(conv->second.meta, device->second.user_id);
   }

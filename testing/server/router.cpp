@@ -228,6 +228,15 @@ std::optional<std::uint64_t> Router::group_epoch(const std::string& group_id) co
   return it->second.epoch;
 }
 
+std::optional<std::uint64_t> Router::joined_epoch(const std::string& group_id, const std::string& device_id) const {
+  std::lock_guard lock(state_->mutex);
+  auto it = state_->groups.find(group_id);
+  if (it == state_->groups.end()) return std::nullopt;
+  auto joined = it->second.joined_at.find(device_id);
+  if (joined == it->second.joined_at.end()) return std::nullopt;
+  return joined->second;
+}
+
 std::vector<std::string> Router::devices_of(const std::string& user_id) const {
   std::lock_guard lock(state_->mutex);
   auto it = state_->users.find(user_id);

@@ -150,6 +150,9 @@ class Router {
   std::size_t queued_frames(const std::string& device_id) const;
   /// The epoch the router holds for `group_id`, if it knows the group.
   std::optional<std::uint64_t> group_epoch(const std::string& group_id) const;
+  /// The epoch that began with the accepted commit that last added `device_id` to `group_id` (the epoch it
+  /// joins at by its Welcome), if a commit added it.
+  std::optional<std::uint64_t> joined_epoch(const std::string& group_id, const std::string& device_id) const;
   /// The device ids registered to `user_id`, in registration order.
   std::vector<std::string> devices_of(const std::string& user_id) const;
   /// Every message report received, in order.

@@ -83,6 +83,7 @@ struct UserRecord {
 struct GroupRecord {
   std::uint64_t epoch = 0;
   std::set<std::string> members;
+  std::map<std::string, std::uint64_t> joined_at;  // device -> the epoch the commit that last added it began
 };
 
 struct ConversationRecord {

@@ -98,6 +98,10 @@ TEST_P(Scenario, TwoUsersMakeAGroupAndExchangeAMessageStampedByTheServer) {
 
   make_group();
   EXPECT_EQ(door->router().group_epoch(kGroup), 1u);
+  // The epoch bob joins at is the one the commit adding him began; the group's creator was added by none.
+  EXPECT_EQ(door->router().joined_epoch(kGroup, bob->device_id), 1u);
+  EXPECT_EQ(door->router().joined_epoch(kGroup, alice->device_id), std::nullopt);
+  EXPECT_EQ(door->router().joined_epoch("gdm:none", bob->device_id), std::nullopt);
 
   // Whatever the client writes as sender and time, the server's own go out.
   door->clock().set(1'800'000'000'123);
