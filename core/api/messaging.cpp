@@ -431,8 +431,10 @@ boost::asio::awaitable<CoreResult<void>> load_unconfirmed(CoreState& state) {
   if (!stored) co_return unexpected(std::move(stored).error());
   auto untold = co_await state.store->list_not_delivered();
   if (!untold) co_return unexpected(std::move(untold).error());
-  state.not_delivered_queue.clear();
-  for (NotDeliveredEntry& e : *untold) state.not_delivered_queue.push(std::move(e));
+  // Those queued already (a start after an earlier one in this process) are not queued twice.
+  const std::deque<NotDeliveredEntry> queued = state.not_delivered_queue.get();
+  for (NotDeliveredEntry& e : *untold)
+    if (std::find(queued.begin(), queued.end(), e) == queued.end()) state.not_delivered_queue.push(std::move(e));
   std::deque<UnconfirmedSend> loaded;
   for (WaitingSend& w : *stored) {
     state.awaiting_delivery.with([&](TextMap<AwaitedDelivery>& map) {

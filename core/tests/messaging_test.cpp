@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -451,6 +452,8 @@ TEST(ResendUnconfirmed, AMessageGivenUpIsToldAfterARestart) {
 
   fx.state->not_delivered_queue.clear();  // the program stopped before a poll took it
   ASSERT_TRUE(run_op(messaging::load_unconfirmed(*fx.state)));
+  EXPECT_EQ(fx.state->not_delivered_queue.get(), std::deque<NotDeliveredEntry>{told});
+  ASSERT_TRUE(run_op(messaging::load_unconfirmed(*fx.state)));  // a second start in the same process
   EXPECT_EQ(fx.state->not_delivered_queue.get(), std::deque<NotDeliveredEntry>{told});
 }
 

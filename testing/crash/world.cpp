@@ -382,7 +382,10 @@ void World::check(bool full_look) {
   for (auto& g : guests_) g.member = std::find(members.begin(), members.end(), g.device) != members.end();
   for (const auto& g : guests_)
     if (g.left && g.member) throw CheckFailed(g.user + " left, and nobody committed its removal");
-  std::erase_if(guests_, [](const Guest& g) { return !g.member; });
+  std::erase_if(guests_, [&](const Guest& g) {
+    if (!g.member) router().rewrite_frames_to(g.device, {});  // its frames are watched no more
+    return !g.member;
+  });
   for (auto& g : guests_) {
     auto order = [&] {
       auto o = g.client->call<commands::ListConversationOrder>();
