@@ -30,10 +30,14 @@ constexpr const char* kKeyCheck = "SELECT count(*) FROM sqlite_master";
 // in this connection's memory: no -shm file is made, and no lock call on it is paid. A second open of the
 // same profile fails with "database is locked" once the busy time has passed.
 constexpr const char* kLockingMode = "PRAGMA locking_mode = EXCLUSIVE";
-// The journal: a write-ahead log, synced at every commit. Each changed page is encrypted and written once
-// (a rollback journal writes it twice, into the journal and into the file, and creates and deletes the
-// journal in every transaction), and a commit is durable when it returns, as it was with the rollback
-// journal: what the core acknowledged to the server after a commit survives a crash or a power loss.
+// The journal: a write-ahead log. Each changed page is encrypted and written once (a rollback journal
+// writes it twice, into the journal and into the file, and creates and deletes the journal in every
+// transaction), and a commit is durable when it returns, as it was with the rollback journal: what the core
+// acknowledged to the server after a commit survives a crash or a power loss. The commit itself does not
+// sync the log (synchronous = NORMAL): the checkpoint that follows every commit before it returns
+// (kCheckpointAfterCommit) syncs the log before it copies it and the main file after, and where that
+// checkpoint cannot run the log is synced by hand (sync_log). FULL would sync the log a second time in
+// every commit, one sync in four, for nothing.
 // The mode is kept in the file; a file made before it is switched at its first open, and SQLite of any
 // version since 3.7 reads either. The log needs no shared memory: with the exclusive lock its index is
 // in the connection's memory (kLockingMode). Deleted cells and freed pages are overwritten with zeros
@@ -41,7 +45,7 @@ constexpr const char* kLockingMode = "PRAGMA locking_mode = EXCLUSIVE";
 // behaves alike). With a size limit of 0, the first commit after the log starts over cuts the file back
 // to that commit's own frames (kCheckpointAfterCommit relies on it).
 constexpr const char* kJournalMode =
-    "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA journal_size_limit = 0; "
+    "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA journal_size_limit = 0; "
     "PRAGMA secure_delete = ON";
 // Forward secrecy on the log. A transaction that reads a message moves its sender's ratchet and deletes
 // the key it used; on the log, the new images of the pages it changed go to the -wal file while their
@@ -107,12 +111,23 @@ bool checkpoint(sqlite3* db, const char* schema, int mode, LogState& log) {
   return false;
 }
 
-/// The log's commit hook (sqlite3_wal_hook), run once a commit has made its frames durable and released
-/// the write lock, before the statement that committed returns. `state` is the connection's kLogState.
+/// Syncs the log file of `schema`: the commit writes its frames without a sync (kJournalMode).
+bool sync_log(sqlite3* db, const char* schema) {
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(db, schema, SQLITE_FCNTL_JOURNAL_POINTER, &file) != SQLITE_OK || file == nullptr ||
+      file->pMethods == nullptr)
+    return false;
+  return file->pMethods->xSync(file, SQLITE_SYNC_NORMAL) == SQLITE_OK;
+}
+
+/// The log's commit hook (sqlite3_wal_hook), run once a commit has written its frames and released the
+/// write lock, before the statement that committed returns. `state` is the connection's kLogState. The
+/// checkpoint makes the commit durable; where it cannot run, the log is synced here, and a log that cannot
+/// be synced fails the statement (the commit has taken place, but nobody is told it is durable).
 int checkpoint_after_commit(void* state, sqlite3* db, const char* schema, int frames) {
   LogState& log = *static_cast<LogState*>(state);
-  if (frames > 0) (void)checkpoint(db, schema, log.next, log);
-  return SQLITE_OK;
+  if (frames <= 0 || checkpoint(db, schema, log.next, log)) return SQLITE_OK;
+  return sync_log(db, schema) ? SQLITE_OK : SQLITE_IOERR_FSYNC;
 }
 
 /// Makes every commit of `db` checkpoint the log (kCheckpointAfterCommit), and empties a log left by an

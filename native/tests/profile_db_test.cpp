@@ -10,6 +10,7 @@
 #include "native/mls_engine/mls_kv_store.h"
 #include "native/sqlcipher/schema.h"
 #include "native/tests/store_test_support.h"
+#include "native/tests/sync_counting_vfs.h"
 
 namespace velnor::native {
 namespace {
@@ -82,7 +83,7 @@ TEST(ProfileDbOpen, NewFileGetsTheSchemaAndAReopenKeepsEverything) {
         << "the one trigger: a search index entry made stale by a new record";
     EXPECT_EQ(query_int(**db, "PRAGMA user_version"), 0);
     EXPECT_EQ(journal_mode(**db), "wal");
-    EXPECT_EQ(query_int(**db, "PRAGMA synchronous"), 2);  // full: every commit synced
+    EXPECT_EQ(query_int(**db, "PRAGMA synchronous"), 1);  // normal: the checkpoint after each commit syncs it
     ASSERT_TRUE(await_op((*db)->insert_message("c:1", testing::make_message("m:1", "d", "hello"))));
   }
   const std::string after_first = file_bytes(path);
@@ -314,6 +315,34 @@ TEST(ProfileDbLog, EveryCommitLeavesInTheLogOnlyItsOwnPages) {
   EXPECT_EQ(fs::file_size(log_of(path)), 0u);
   ASSERT_TRUE(meta_put(**db, "c", bytes("3")));
   EXPECT_TRUE(holds_at_most_one_commit(path));
+}
+
+// A commit is durable when it returns: the checkpoint that follows it syncs the log before copying it and
+// the main file after; the commit itself does not sync the log a second time. Where the checkpoint cannot
+// run (a statement of the connection still reads), the log is synced by hand before the commit returns.
+TEST(ProfileDbLog, EveryCommitIsSyncedOnceBeforeItReturns) {
+  TempDir dir;
+  testing::SyncCountingVfs syncs;
+  CoreResult<ProfileDbHandle> db = open_profile_db(dir.path() / "velnor.db", kTestKey);
+  ASSERT_TRUE(db) << db.error().text;
+  ASSERT_TRUE(meta_put(**db, "warm", bytes("1")));
+
+  syncs.reset();
+  ASSERT_TRUE(meta_put(**db, "ratchet", bytes("next-key")));
+  // The log's header as it starts over, the log before the copy, the main file after it.
+  EXPECT_EQ(syncs.log_syncs(), 2);
+  EXPECT_EQ(syncs.main_syncs(), 1);
+
+  syncs.reset();
+  ::testing::internal::CaptureStderr();
+  (*db)->with_connection([&](sqlite3* c) {
+    auto reading = Statement::prepare(c, "SELECT k FROM meta");
+    ASSERT_TRUE(reading && *reading->step());
+    ASSERT_TRUE(exec_batch(c, "INSERT INTO meta (k, v) VALUES ('while-reading', x'01')"));
+    EXPECT_GE(syncs.log_syncs(), 1) << "a commit whose checkpoint could not run returned unsynced";
+    EXPECT_EQ(syncs.main_syncs(), 0);
+  });
+  (void)::testing::internal::GetCapturedStderr();
 }
 
 // Another connection to the profile (a second program, a database tool) holding a read would hold the log:
