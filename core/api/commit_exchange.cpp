@@ -1,12 +1,15 @@
 #include "core/api/commit_exchange.h"
 
 #include <optional>
+#include <set>
+#include <span>
 #include <utility>
 
 #include "base/crash_point.h"
 #include "core/api/devices.h"
 #include "core/api/engine_call.h"
 #include "core/api/local_state.h"
+#include "core/api/messaging.h"
 #include "core/api/request.h"
 
 namespace velnor::api::device {
@@ -47,6 +50,7 @@ void keep_in_flight(CoreState& state, const std::string& group, CommitInFlight c
 /// Forgets the record of a commit that will never be resolved: in memory and in the store.
 boost::asio::awaitable<void> drop_in_flight(CoreState& state, const std::string& group) {
   (void)take_in_flight(state, group);
+  state.commits_undecided.with([&](std::set<std::string>& s) { s.erase(group); });
   auto deleted = co_await state.store->delete_commit_in_flight(group);
   if (!deleted) core_diagnostic(state, "a settled commit's record could not be deleted: " + core_error_text(deleted.error()));
 }
@@ -119,18 +123,94 @@ boost::asio::awaitable<CoreResult<void>> settle(CoreState& state, const std::str
   co_return welcomed;
 }
 
-/// Whether the stash holds a commit of `group` from another device made at `epoch`: another member's
-/// commit of that epoch then reached this device, and the server applied that one rather than ours.
-bool stash_holds_commit_of(CoreState& state, const std::string& group, const std::string& own_id, std::uint64_t epoch) {
+/// What a frame of the group tells of a commit of ours made at `epoch` that the server refused as stale
+/// (it applied a commit of that epoch, ours or another member's). A device's stream is in the server's
+/// order, and the server sends a commit to every member of the epoch it was made in but its maker: another
+/// member's commit of that epoch is the one the server applied, and ours lost; a frame of a later epoch
+/// before any such commit was written in the epoch ours began, and ours held. Anything else tells nothing.
+enum class StreamVerdict { None, Lost, Held };
+
+/// The epoch an MLS message names in its clear header (RFC 9420, section 6: the protocol version and the
+/// wire format, then, for a PublicMessage or a PrivateMessage, the group id as a variable-length vector and
+/// the epoch); none for another wire format or bytes too short. The envelope's epoch is only the sender's
+/// word for a commit: an application message goes with 0 there.
+std::optional<std::uint64_t> mls_header_epoch(std::span<const std::uint8_t> b) {
+  constexpr std::uint16_t kPublicMessage = 1;
+  constexpr std::uint16_t kPrivateMessage = 2;
+  if (b.size() < 5) return std::nullopt;
+  const auto wire_format = static_cast<std::uint16_t>((b[2] << 8) | b[3]);
+  if (wire_format != kPublicMessage && wire_format != kPrivateMessage) return std::nullopt;
+  // The vector's length: 1, 2 or 4 bytes, as the top two bits of the first say (section 2.1.2).
+  const std::size_t prefix = std::size_t{1} << (b[4] >> 6);
+  if (prefix > 4 || b.size() < 4 + prefix) return std::nullopt;
+  std::uint64_t length = b[4] & 0x3f;
+  for (std::size_t i = 1; i < prefix; ++i) length = (length << 8) | b[4 + i];
+  const std::size_t at = 4 + prefix;
+  if (length > b.size() - at || b.size() - at - length < 8) return std::nullopt;
+  std::uint64_t epoch = 0;
+  for (std::size_t i = 0; i < 8; ++i) epoch = (epoch << 8) | b[at + length + i];
+  return epoch;
+}
+
+StreamVerdict stream_verdict(const proto::MlsMessage& m, const std::string& own_id, std::uint64_t epoch) {
+  if (m.sender_device == own_id || m.content_type == static_cast<std::int32_t>(kContentWelcome))
+    return StreamVerdict::None;
+  const std::uint64_t made_at = mls_header_epoch(m.payload).value_or(m.epoch);
+  if (m.content_type == static_cast<std::int32_t>(kContentCommit) && made_at == epoch) return StreamVerdict::Lost;
+  if (made_at > epoch) return StreamVerdict::Held;
+  return StreamVerdict::None;
+}
+
+/// The verdict the stash gives, in its order, on the commit of `group` made at `epoch`.
+StreamVerdict stash_verdict(CoreState& state, const std::string& group, const std::string& own_id, std::uint64_t epoch) {
   return state.inbound_stash.with([&](const std::deque<InboundFrame>& stash) {
     for (const InboundFrame& f : stash) {
       const auto* m = f.payload ? f.payload->get_if<proto::MlsMessage>() : nullptr;
-      if (m && m->group_id == group && m->content_type == static_cast<std::int32_t>(kContentCommit) &&
-          m->sender_device != own_id && m->epoch == epoch)
-        return true;
+      if (m == nullptr || m->group_id != group) continue;
+      if (const StreamVerdict v = stream_verdict(*m, own_id, epoch); v != StreamVerdict::None) return v;
     }
-    return false;
+    return StreamVerdict::None;
   });
+}
+
+bool is_undecided(CoreState& state, const std::string& group) {
+  return state.commits_undecided.with([&](const std::set<std::string>& s) { return s.contains(group); });
+}
+
+void set_undecided(CoreState& state, const std::string& group, bool undecided) {
+  state.commits_undecided.with([&](std::set<std::string>& s) {
+    if (undecided) {
+      s.insert(group);
+    } else {
+      s.erase(group);
+    }
+  });
+}
+
+/// The epoch the undecided commit of `group` was made in, when it is undecided.
+std::optional<std::uint64_t> undecided_epoch(CoreState& state, const std::string& group) {
+  if (!is_undecided(state, group)) return std::nullopt;
+  return state.commits_in_flight.with([&](const TextMap<CommitInFlight>& map) -> std::optional<std::uint64_t> {
+    auto it = map.find(group);
+    if (it == map.end() || it->second.merged) return std::nullopt;
+    return it->second.epoch;
+  });
+}
+
+/// Settles the undecided commit of `group` as its stream told (`holds`), while it is still staged at the
+/// epoch it was made in; a group that moved on or went meanwhile only loses the record.
+boost::asio::awaitable<void> settle_undecided(CoreState& state, const std::string& group, bool holds) {
+  set_undecided(state, group, false);
+  std::optional<CommitInFlight> taken = take_in_flight(state, group);
+  auto epoch = with_engine(state, [&](MlsEngine& engine) { return engine.epoch(mls_bytes(group)); });
+  if (taken && (!epoch || *epoch != taken->epoch)) {
+    co_await drop_in_flight(state, group);
+  } else if (taken) {
+    auto settled = co_await settle(state, group, holds, std::move(*taken));
+    if (!settled) core_diagnostic(state, "a commit left in flight could not be settled: " + core_error_text(settled.error()));
+  }
+  // The messages that waited for it go now, under the epoch and the members it left.
+  co_await messaging::send_held(state, group);
 }
 
 /// Sends the recorded commit of `group` and awaits its verdict.
@@ -205,6 +285,8 @@ boost::asio::awaitable<void> resolve_commits_in_flight(CoreState& state) {
   const std::string own_id = core_device_id(state).value_or(std::string());
   const TextMap<CommitInFlight> in_flight = state.commits_in_flight.get();
   for (const auto& [group, commit] : in_flight) {
+    // Sent again below, its verdict is taken afresh.
+    set_undecided(state, group, false);
     if (commit.merged) {
       // Only its Welcome is still to go, unless the group is gone from this device meanwhile.
       auto held = with_engine(state, [&](MlsEngine& engine) { return engine.epoch(mls_bytes(group)); });
@@ -232,16 +314,61 @@ boost::asio::awaitable<void> resolve_commits_in_flight(CoreState& state) {
       co_await drop_in_flight(state, group);
       continue;
     }
-    // Refused as stale while no other member's commit of its epoch has come: the server applied ours
-    // before the link ended (and the group may have gone on since).
-    const bool applied_before = !verdict->accepted && verdict->current_epoch > commit.epoch &&
-                                verdict->reason != kNotAuthorizedReason &&
-                                !stash_holds_commit_of(state, group, own_id, commit.epoch);
+    // Refused as stale: the server applied a commit of its epoch, ours before the link ended (and the
+    // group may have gone on since) or another member's. The stream tells which; a server may send this
+    // device's backlog after the verdict, so while what has arrived tells nothing the commit stays staged,
+    // and the stream decides (decide_commit_by_frame), or, read to its end, holds it
+    // (hold_undecided_commits).
+    bool holds = verdict->accepted;
+    if (!holds && verdict->current_epoch > commit.epoch && verdict->reason != kNotAuthorizedReason) {
+      const StreamVerdict told = stash_verdict(state, group, own_id, commit.epoch);
+      if (told == StreamVerdict::None) {
+        set_undecided(state, group, true);
+        continue;
+      }
+      holds = told == StreamVerdict::Held;
+    }
     std::optional<CommitInFlight> taken = take_in_flight(state, group);
     if (!taken) continue;
-    auto settled = co_await settle(state, group, verdict->accepted || applied_before, std::move(*taken));
+    auto settled = co_await settle(state, group, holds, std::move(*taken));
     if (!settled) core_diagnostic(state, "a commit left in flight could not be settled: " + core_error_text(settled.error()));
   }
+}
+
+bool decides_commit_in_flight(CoreState& state, const InboundFrame& frame) {
+  const auto* m = frame.payload ? frame.payload->get_if<proto::MlsMessage>() : nullptr;
+  if (m == nullptr) return false;
+  const std::optional<std::uint64_t> epoch = undecided_epoch(state, m->group_id);
+  return epoch && stream_verdict(*m, core_device_id(state).value_or(std::string()), *epoch) != StreamVerdict::None;
+}
+
+boost::asio::awaitable<void> decide_commit_by_frame(CoreState& state, const InboundFrame& frame) {
+  const auto* m = frame.payload ? frame.payload->get_if<proto::MlsMessage>() : nullptr;
+  if (m == nullptr) co_return;
+  const std::string group = m->group_id;
+  const std::optional<std::uint64_t> epoch = undecided_epoch(state, group);
+  if (!epoch) {
+    // Its record went meanwhile: nothing is left to decide, and what waited for it goes.
+    if (!is_undecided(state, group)) co_return;
+    set_undecided(state, group, false);
+    co_await messaging::send_held(state, group);
+    co_return;
+  }
+  const StreamVerdict told = stream_verdict(*m, core_device_id(state).value_or(std::string()), *epoch);
+  if (told == StreamVerdict::None) co_return;
+  co_await settle_undecided(state, group, told == StreamVerdict::Held);
+}
+
+boost::asio::awaitable<void> hold_undecided_commits(CoreState& state) {
+  if (state.commits_undecided.get().empty() || state.transport->is_closed()) co_return;
+  // Read to its end: nothing stashed, and nothing more has arrived on the link.
+  if (!state.inbound_stash.with([](const std::deque<InboundFrame>& stash) { return stash.empty(); })) co_return;
+  if (std::optional<InboundFrame> arrived = co_await state.transport->try_recv()) {
+    put_back_frames(state, {std::move(*arrived)});
+    co_return;
+  }
+  const std::set<std::string> undecided = state.commits_undecided.get();
+  for (const std::string& group : undecided) co_await settle_undecided(state, group, true);
 }
 
 boost::asio::awaitable<CoreResult<void>> load_commits_in_flight(CoreState& state) {
@@ -274,6 +401,8 @@ boost::asio::awaitable<void> apply_late_verdict(CoreState& state, const proto::P
   } else {
     co_return;
   }
+  // A commit its stream is deciding took its verdict already.
+  if (is_undecided(state, group)) co_return;
   std::optional<CommitInFlight> taken = take_in_flight(state, group);
   if (!taken || taken->merged) {
     if (taken) keep_in_flight(state, group, std::move(*taken));

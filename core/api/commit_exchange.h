@@ -5,10 +5,15 @@
 // A commit is recorded as in flight, in memory and in the store, in the same write that stages it, and
 // stays so until its verdict is applied (and its Welcome, for an add, is sent). When the link ends first,
 // or the program stops, the record stays, and the next reconnect or start resolves it: the same commit is
-// sent again and its verdict awaited. Accepted, it is merged; rejected because the group has moved on past
-// its epoch while no other member's commit of that epoch has reached this device, it is the commit the
-// server already applied and is merged too; any other rejection drops it. A verdict that arrives after its
-// wait ended (the command was cancelled) settles the commit the same way when it is applied as a push. A
+// sent again and its verdict awaited. Accepted, it is merged. Rejected because the group has moved on past
+// its epoch, the server applied a commit of that epoch, ours (its verdict lost) or another member's, and
+// the device's stream tells which, in the server's order: another member's commit of that epoch first, it
+// lost and is dropped; a frame of a later epoch first, it held and is merged. A server may send the
+// backlog after the verdict, so a commit that what has arrived does not decide stays staged: the first
+// frame of its group that tells decides it, and a stream read to its end with nothing of the sort holds
+// it (no other member's commit of its epoch was on the way). Any other rejection drops it. A verdict that
+// arrives after its wait ended (the command was cancelled) settles the commit the same way when it is
+// applied as a push. A
 // merged commit that added devices sends them their Welcome under a client tag of its own and stays
 // recorded, merged, until the server's MessageSent for that tag says the Welcome reached it; every
 // reconnect or start before then sends the Welcome again (a device that already joined passes the copy
@@ -56,6 +61,23 @@ boost::asio::awaitable<CoreResult<bool>> send_commit(CoreState& state, std::stri
 /// Resolves every commit in flight, one after the other, as the header says. A link that ends again
 /// leaves the rest for the next reconnect; other failures drop the record.
 boost::asio::awaitable<void> resolve_commits_in_flight(CoreState& state);
+
+/// Whether `frame` decides a commit the stream is deciding (above): another member's commit of its group
+/// made at that commit's epoch, or a frame of its group of a later epoch. Such a frame is applied alone,
+/// after decide_commit_by_frame.
+bool decides_commit_in_flight(CoreState& state, const InboundFrame& frame);
+
+/// Before `frame` is applied: settles the commit of its group that the stream is deciding, when the
+/// frame tells (decides_commit_in_flight): dropped when another member's commit of its epoch comes first,
+/// merged (and its Welcome sent) when a frame of a later epoch does.
+boost::asio::awaitable<void> decide_commit_by_frame(CoreState& state, const InboundFrame& frame);
+
+/// When the stream is read to its end (nothing stashed, nothing more arrived on an open link): the
+/// server's backlog held no other member's commit of their epochs, so every commit the stream was
+/// deciding is the one the server applied, and is merged. A frame that has arrived is stashed, for the
+/// next poll, and nothing is decided. Run by an event poll that finds nothing to read, and at the end of
+/// the start and of the reconnect, whose requests meanwhile gave the backlog time to come.
+boost::asio::awaitable<void> hold_undecided_commits(CoreState& state);
 
 /// Takes the commits in flight the store kept (a program that stopped with commits in flight) into the
 /// core state, for resolve_commits_in_flight.

@@ -228,6 +228,7 @@ ReconnectDeviceSteps reconnect_device_steps() {
   steps.resume_device = [](CoreState& state) { return resume_device(state); };
   steps.resolve_commits = [](CoreState& state) { return resolve_commits_in_flight(state); };
   steps.resend_messages = [](CoreState& state) { return messaging::resend_unconfirmed(state); };
+  steps.hold_undecided_commits = [](CoreState& state) { return hold_undecided_commits(state); };
   return steps;
 }
 

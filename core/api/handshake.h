@@ -29,6 +29,8 @@ struct ReconnectDeviceSteps {
   std::function<boost::asio::awaitable<void>(CoreState&)> resume_device;
   std::function<boost::asio::awaitable<void>(CoreState&)> resolve_commits;  // the commits the link left in flight
   std::function<boost::asio::awaitable<void>(CoreState&)> resend_messages;  // the messages it took unconfirmed
+  // Last: the commits whose stale refusal the stream had not decided yet, once it is read to its end.
+  std::function<boost::asio::awaitable<void>(CoreState&)> hold_undecided_commits;
 };
 
 /// Sends the client hello and waits for the server hello. A non-empty posture in it replaces the stored

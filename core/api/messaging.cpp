@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <limits>
+#include <set>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -342,6 +343,12 @@ boost::asio::awaitable<Resent> send_again(CoreState& state, const std::string& d
   if (u.expire_at && *u.expire_at <= now_signed(state)) {
     co_await drop_waiting(state, u);
     co_return Resent::kGone;
+  }
+  // A commit of ours whose fate the stream has not told yet decides the epoch and the members it would go
+  // to: the message waits for it (send_held).
+  if (state.commits_undecided.with([&](const std::set<std::string>& s) { return s.contains(u.conversation); })) {
+    set_held(state, u.client_tag, true);
+    co_return Resent::kHeld;
   }
   const MlsBytes group = mls_bytes(u.conversation);
   struct Now {

@@ -158,6 +158,7 @@ boost::asio::awaitable<CoreResult<std::optional<std::string>>> resume(CoreState&
   (void)co_await publish_attestation(state);
   (void)co_await publish_key_packages(state, kReconnectKeyPackages);
   co_await resume_device(state);
+  co_await hold_undecided_commits(state);
   co_return device_id;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "core/api/commit_exchange.h"
 #include "core/api/local_state.h"
 #include "core/events/core_services.h"
 #include "core/events/server_push.h"
@@ -181,6 +182,9 @@ boost::asio::awaitable<CoreResult<std::optional<CoreEvent>>> poll_events(CoreSta
       auto applied = co_await apply_server_events(state, std::move(*frame));
       if (!applied) co_return unexpected(std::move(applied.error()));
       message = std::move(*applied);
+    } else {
+      // The stream is read to its end: what the server had for this device has come.
+      co_await device::hold_undecided_commits(state);
     }
   }
 

@@ -371,7 +371,8 @@ boost::asio::awaitable<std::vector<InboundFrame>> gather_batch(CoreState& state,
   while (frames.size() < api::kInboundBatchFrames) {
     std::optional<InboundFrame> next = co_await next_arrived_frame(state);
     if (!next) break;
-    if (!joins_batch(*next) || bytes + batch_weight(*next) > api::kInboundBatchBytes) {
+    if (!joins_batch(*next) || bytes + batch_weight(*next) > api::kInboundBatchBytes ||
+        api::device::decides_commit_in_flight(state, *next)) {
       put_back_frames(state, {std::move(*next)});
       break;
     }
@@ -511,6 +512,9 @@ boost::asio::awaitable<CoreResult<std::optional<CoreEvent::Message>>> apply_serv
 
 boost::asio::awaitable<CoreResult<std::optional<CoreEvent::Message>>> apply_server_events(CoreState& state,
                                                                                           InboundFrame first) {
+  // A frame that tells whose commit the server applied settles ours before it is read (a merged add sends
+  // its Welcome, which no write batch may wait on); gather_batch ends a batch before such a frame.
+  co_await device::decide_commit_by_frame(state, first);
   if (!joins_batch(first)) co_return co_await apply_server_event(state, std::move(first));
   std::vector<InboundFrame> frames = co_await gather_batch(state, std::move(first));
   if (frames.size() == 1) co_return co_await apply_server_event(state, std::move(frames.front()));

@@ -290,6 +290,9 @@ struct CoreState {
   Locked<std::unordered_set<std::string>> attestations_asked;    // conversation NUL device, each asked about once
   Locked<std::optional<HeldIdentityProvision>> held_identity_provision;
   Locked<TextMap<CommitInFlight>> commits_in_flight;              // by group id
+  // Of those, the groups whose commit the server refused as stale before this device's stream showed
+  // whose commit of that epoch the server applied: the stream decides (api::device::decide_commit_by_frame).
+  Locked<std::set<std::string>> commits_undecided;
   MessageCounters message_counters;
   std::atomic<std::uint64_t> commit_conflicts{0};  // group commits lost to a concurrent commit
   std::atomic<std::uint64_t> approvals_dropped{0};  // pending approval requests dropped beyond the bound

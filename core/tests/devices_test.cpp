@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "core/api/core_services_impl.h"
 #include "core/api/request.h"
+#include "core/events/event_poll.h"
 #include "core/events/server_push.h"
 #include "core/tests/op_test_support.h"
 #include "proto/client_frame.h"
@@ -223,44 +225,81 @@ TEST(SendCommit, IsStoredInFlightUntilSettledAndARecordTheStoreRefusesSendsNothi
   EXPECT_TRUE(fx.state->commits_in_flight.get().empty());
 }
 
-// A core started again takes the commits the store kept in flight: one the server already applied (it now
-// refuses it as stale, and no other member's commit of its epoch has come) is merged, even when the group
-// went on after it; one another member's commit of its epoch overtook is dropped.
-TEST(ResolveCommits, AStartedCoreSettlesTheCommitsTheStoreKept) {
+// The clear header of an MLS PrivateMessage of `group` at `epoch`: version 1, wire format 2, the group id
+// with its one-byte length, the epoch.
+Bytes private_message_header(const std::string& group, std::uint64_t epoch) {
+  Bytes out = {0x00, 0x01, 0x00, 0x02, static_cast<std::uint8_t>(group.size())};
+  out.insert(out.end(), group.begin(), group.end());
+  for (int shift = 56; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(epoch >> shift));
+  out.push_back(0x01);  // the content type, and the rest of the message
+  return out;
+}
+
+// A core started again takes the commits the store kept in flight and sends each again; refused as stale,
+// the server applied a commit of its epoch, and the device's stream, in the server's order, tells whose:
+// another member's commit of that epoch (ours is dropped) or a frame of a later epoch (ours held, merged),
+// or, read to its end with neither, ours. A server may send the backlog before the verdict or after it:
+// before, the verdict was read as applied whenever nothing stashed said otherwise, and a device whose commit
+// had lost merged it and forked off its group.
+TEST(ResolveCommits, AStaleRefusalIsReadAsAppliedOnlyOnceTheStreamSaysSo) {
   struct Case {
     const char* name;
     std::uint64_t server_epoch;
-    std::optional<std::uint64_t> other_commit_epoch;  // another member's commit in the stash, made at this epoch
+    std::vector<std::pair<std::uint64_t, std::int32_t>> before;  // another member's frames (epoch, content type)
+    std::vector<std::pair<std::uint64_t, std::int32_t>> after;   // stashed before the verdict, or sent after it
     bool merged;
   };
-  for (const Case& c : {Case{"applied before the stop", 5, std::nullopt, true},
-                        Case{"applied, then another member's next commit", 6, 5, true},
-                        Case{"another member's commit of its epoch won", 5, 4, false}}) {
+  constexpr std::int32_t kCommit = 2;
+  constexpr std::int32_t kMessage = 4;
+  for (const Case& c : {
+           Case{"applied, the stream read to its end", 5, {}, {}, true},
+           Case{"applied, then another member's next commit", 6, {{5, kCommit}}, {}, true},
+           Case{"another member's commit of its epoch won", 5, {{4, kCommit}}, {}, false},
+           Case{"another member's commit of its epoch comes after the verdict", 5, {}, {{4, kCommit}}, false},
+           Case{"a message of its own epoch tells nothing", 5, {{4, kMessage}}, {{4, kCommit}}, false},
+           Case{"a message of the next epoch comes after the verdict", 5, {}, {{5, kMessage}}, true},
+       }) {
     SCOPED_TRACE(c.name);
     DeviceFixture fx;
+    fx.state->services = new_core_services();
     fx.engine->epochs["ch:1"] = 4;
     fx.store->commits_in_flight["ch:1"] = CommitInFlight{4, {0x43}, {}, {"d3"}, {}, false};
     ASSERT_TRUE(run_op(device::load_commits_in_flight(*fx.state)));
+    std::uint64_t seq = 0;
+    auto other = [&](std::uint64_t epoch, std::int32_t type) {
+      proto::MlsMessage m;
+      m.group_id = "ch:1";
+      m.sender_device = "d9";
+      m.content_type = type;
+      // The epoch an application message was sealed at is in its MLS header alone.
+      if (type == kCommit) m.epoch = epoch;
+      m.payload = private_message_header("ch:1", epoch);
+      return frame_of(m, "d1", ++seq);
+    };
     std::vector<testing::ScriptItem> replies;
-    if (c.other_commit_epoch) {
-      proto::MlsMessage other;
-      other.group_id = "ch:1";
-      other.epoch = *c.other_commit_epoch;
-      other.sender_device = "d9";
-      other.content_type = 2;
-      replies.push_back(frame_of(other, "d1", 3));
-    }
+    for (const auto& [epoch, type] : c.before) replies.push_back(other(epoch, type));
     replies.push_back(frame_of(proto::CommitRejected{"ch:1", c.server_epoch, "stale_epoch"}, "control"));
+    for (const auto& [epoch, type] : c.after) replies.push_back(other(epoch, type));
     fx.transport->on_send(replies);
     run_op(device::resolve_commits_in_flight(*fx.state));
-    EXPECT_EQ(fx.engine->epochs["ch:1"], c.merged ? 5u : 4u);
-    EXPECT_EQ(fx.engine->calls.back(), c.merged ? "merge_pending_commit" : "clear_pending_commit");
-    EXPECT_TRUE(fx.store->commits_in_flight.empty());
-    EXPECT_TRUE(fx.state->commits_in_flight.get().empty());
     const auto* resent = fx.sent_mls(0);
     ASSERT_NE(resent, nullptr);
     EXPECT_EQ(resent->epoch, 4u);
     EXPECT_EQ(resent->payload, (Bytes{0x43}));
+
+    // The stream read to its end, as the program's polling does.
+    for (int i = 0; i < 8; ++i) (void)run_op(api::poll_events(*fx.state));
+    const auto& calls = fx.engine->calls;
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "merge_pending_commit"), c.merged ? 1 : 0);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "clear_pending_commit"), c.merged ? 0 : 1);
+    if (c.merged) {
+      // Merged before any frame of the epoch it began was read.
+      const auto merge = std::find(calls.begin(), calls.end(), "merge_pending_commit");
+      EXPECT_EQ(std::find(calls.begin(), merge, "process_commit"), merge);
+    }
+    EXPECT_TRUE(fx.store->commits_in_flight.empty());
+    EXPECT_TRUE(fx.state->commits_in_flight.get().empty());
+    EXPECT_TRUE(fx.state->commits_undecided.get().empty());
   }
 }
 

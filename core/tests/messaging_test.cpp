@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/api/commit_exchange.h"
 #include "core/api/message_history.h"
 #include "core/content/wire_content.h"
 #include "core/api/trust.h"
@@ -396,6 +397,27 @@ TEST(ResendUnconfirmed, AStartTakesTheStoredMessagesInAndTheirConfirmationIsTold
   ASSERT_TRUE(run_op(api::apply_server_event(*fx.state, testing::frame_of(proto::MessageSent{"dm:1", tag, 9}))));
   EXPECT_EQ(fx.state->sent_queue.pop(), (SentEntry{"dm:1", *id, 9}));
   EXPECT_TRUE(fx.store->waiting_sends.empty());
+}
+
+// While the stream has not told whether the server applied a commit of ours (its stale refusal), the group's
+// epoch and members are unknown: a waiting message of that group is not sealed again until the stream
+// decides, and goes then.
+TEST(ResendUnconfirmed, WaitsForACommitTheStreamHasNotDecided) {
+  SendFixture fx;
+  auto id = run_op(messaging::send_message(*fx.state, "dm:1", "after the commit"));
+  ASSERT_TRUE(id);
+  const std::size_t sent = fx.transport->sent_frames().size();
+  fx.engine->epochs["dm:1"] = 4;
+  fx.state->commits_in_flight.with([](auto& map) { map.insert_or_assign("dm:1", CommitInFlight{4, {0x43}, {}, {}, {}, false}); });
+  fx.state->commits_undecided.with([](auto& s) { s.insert("dm:1"); });
+  run_op(messaging::resend_unconfirmed(*fx.state));
+  EXPECT_EQ(fx.transport->sent_frames().size(), sent);
+
+  // The stream read to its end: the commit held, and the message goes, sealed after it.
+  run_op(api::device::hold_undecided_commits(*fx.state));
+  EXPECT_EQ(fx.engine->epochs["dm:1"], 5u);
+  ASSERT_EQ(fx.transport->sent_frames().size(), sent + 1);
+  EXPECT_EQ(fx.sent_content(fx.engine->plaintexts.size() - 1).id, *id);
 }
 
 // A waiting message goes again only to those it was written for: the same members or fewer, and a clear

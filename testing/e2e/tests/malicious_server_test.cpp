@@ -583,9 +583,12 @@ TEST_F(MaliciousServerScenario, AfterALostCommitVerdictTheGroupGoesOnAndNoPendin
     EXPECT_FALSE(next->unprotect(*decoded)) << "the stored staged state still reads a message read meanwhile";
   }
 
-  // Back online, the commit is settled: carol is welcomed and everyone reads what alice writes next.
+  // Back online, the commit is settled once alice has read her stream, as a running program does: with no
+  // other member's commit of its epoch in it, the commit the server refused as stale is the one it applied.
+  // Carol is welcomed and everyone reads what alice writes next.
   server.bring_back();
   for (E2eClient* c : {&alice, &bob, &carol}) ASSERT_TRUE(c->reconnect()) << c->device_id();
+  alice.drain();
   ASSERT_TRUE(carol.settle([&] { return knows(carol, ch); })) << "carol was never welcomed";
   ASSERT_TRUE(ready_to_send(alice, ch));
   const std::string after = send(alice, ch, "after the lost verdict");
