@@ -366,6 +366,12 @@ std::string World::channel_states() {
 }
 
 void World::check(bool full_look) {
+  // The sides are compared at rest with the victim's link up: a link the round's faults left down is taken
+  // up as the program does, and what it left unresolved (a commit whose verdict it lost) is resolved by
+  // then. Before, the victim's own loop took it up some 50 ms later, and a check in between found the
+  // victim's removal of a guest still staged while the server and the peers had applied it.
+  if (Answer linked = ask_victim("reconnect"); !linked.ok)
+    throw CheckFailed("the victim cannot reach the server: " + linked.text);
   converge();
   count_peer_unreadable();
   if (!refused_.empty()) {
