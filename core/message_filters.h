@@ -24,8 +24,8 @@ bool is_listed_message(const WireMessage& m);
 bool is_event_record(const WireMessage& m);
 
 /// Whether `m` is a message a reader of the stored history sees (an entry of the folded timeline): a listed
-/// record that is no event record. A deletion of its id anywhere in the history still hides it, and the
-/// latest edit of its id gives it that edit's body.
+/// record that is no event record. A deletion of it anywhere in the history still hides it, and its latest
+/// edit gives it that edit's body, each only when it applies (its author's, core/message_authorship.h).
 bool is_visible_message(const WireMessage& m);
 
 /// The text the search of stored messages compares: the full Unicode lower-casing of `body`, or the body as

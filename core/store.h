@@ -167,8 +167,9 @@ class CoreStore {
   /// Every record of `conv` that reacts to the message `target` (its `react_target`), added or taken back,
   /// oldest first; indexed too.
   virtual StoreOp<std::vector<WireMessage>> find_reactions(const std::string& conv, const std::string& target) = 0;
-  /// Whether a record of `conv` deletes the message `target` (its `delete_target`); indexed too.
-  virtual StoreOp<bool> is_deleted(const std::string& conv, const std::string& target) = 0;
+  /// Every record of `conv` that deletes the message `target` (its `delete_target`), oldest first; indexed
+  /// too. Whether one of them applies is the reader's to ask (deletion_applies, core/message_authorship.h).
+  virtual StoreOp<std::vector<WireMessage>> find_deletions(const std::string& conv, const std::string& target) = 0;
   /// The visible messages (is_visible_message, core/message_filters.h) of `convs`, conversation by
   /// conversation in the order given and oldest first within each, whose search text (search_text of the
   /// body the latest edit gives it) contains `needle`, a text already in that form; at most `limit`. The

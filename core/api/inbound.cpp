@@ -12,6 +12,7 @@
 #include "core/api/group_changes.h"
 #include "core/api/inbound_sender.h"
 #include "core/api/local_state.h"
+#include "core/api/message_history.h"
 #include "core/api/messaging.h"
 #include "core/api/request.h"
 #include "core/api/self_group.h"
@@ -148,6 +149,10 @@ boost::asio::awaitable<Outcome> ordinary_message(CoreState& state, const proto::
     state.message_counters.unsupported.fetch_add(1);
     co_return no_event();
   }
+  // Kept as it came, but someone else's edit or deletion of a message changes nothing: no event tells of it.
+  auto applies = co_await changes_its_target(state, conv, w);
+  if (!applies) co_return Outcome(unexpected(std::move(applies).error()));
+  if (!*applies) co_return no_event();
   CoreEvent::Message event;
   event.conversation = conv;
   event.mentions_self = notify_decision(state, conv, w.body);

@@ -6,6 +6,7 @@
 
 #include "core/api/local_state.h"
 #include "core/api/messaging.h"
+#include "core/message_authorship.h"
 #include "core/message_decorations.h"
 #include "core/message_filters.h"
 #include "core/message_reactions.h"
@@ -37,7 +38,14 @@ constexpr std::uint32_t kWalkSlack = 16;
 /// Which way a walk goes from its start: to older records or to newer ones.
 enum class Walk { Older, Newer };
 
-/// Up to `want` visible messages of `conv` (is_visible_message, and no deletion names the id) stored
+/// Whether a deletion that applies to `m` (deletion_applies) is stored in `conv`.
+boost::asio::awaitable<CoreResult<bool>> is_deleted(CoreState& state, const std::string& conv, const WireMessage& m) {
+  auto deletions = co_await state.store->find_deletions(conv, m.id);
+  if (!deletions) co_return unexpected(std::move(deletions).error());
+  co_return deleted_by_any(conv, m, *deletions);
+}
+
+/// Up to `want` visible messages of `conv` (is_visible_message, and no applying deletion names it) stored
 /// before `from` (any, when absent) going older, or after it going newer, nearest first.
 boost::asio::awaitable<CoreResult<std::vector<StoredMessage>>> visible_from(CoreState& state, const std::string& conv,
                                                                             Walk walk,
@@ -58,7 +66,7 @@ boost::asio::awaitable<CoreResult<std::vector<StoredMessage>>> visible_from(Core
     for (StoredMessage& r : *records) {
       from = r.idx;
       if (out.size() == want || !is_visible_message(r.message)) continue;
-      auto deleted = co_await state.store->is_deleted(conv, r.message.id);
+      auto deleted = co_await is_deleted(state, conv, r.message);
       if (!deleted) co_return unexpected(std::move(deleted).error());
       if (!*deleted) out.push_back(std::move(r));
     }
@@ -68,12 +76,12 @@ boost::asio::awaitable<CoreResult<std::vector<StoredMessage>>> visible_from(Core
 }
 
 /// A visible message as a reader sees it: the decorations the listing gives the stored record, then the
-/// body of the latest edit of its id.
+/// body of the latest edit of it that applies (edit_applies: its author's).
 boost::asio::awaitable<CoreResult<WireMessage>> folded(CoreState& state, const std::string& conv, WireMessage m) {
   m.decorations = apply_message_decorations(state, conv, m);
   auto edits = co_await state.store->find_edits(conv, m.id);
   if (!edits) co_return unexpected(std::move(edits).error());
-  if (!edits->empty()) m.body = std::move(edits->back().body);
+  if (const WireMessage* edit = latest_applied_edit(m, *edits)) m.body = edit->body;
   co_return m;
 }
 
@@ -89,8 +97,9 @@ boost::asio::awaitable<CoreResult<void>> append_folded(CoreState& state, const s
   co_return CoreResult<void>{};
 }
 
-/// What the history says of each of `messages` (visible ones of `conv`) beside its record: whether it was
-/// edited, and the reactions it shows (fold_reactions), in order.
+/// What the history says of each of `messages` (visible ones of `conv`) beside its record: whether an edit
+/// of it applies (its author's: another's changes nothing, not even the mark), and the reactions it shows
+/// (fold_reactions), in order.
 boost::asio::awaitable<CoreResult<std::vector<MessageMarks>>> marks_of(CoreState& state, const std::string& conv,
                                                                        const std::vector<WireMessage>& messages) {
   const std::string self_user = core_self_user_id(state);
@@ -101,7 +110,7 @@ boost::asio::awaitable<CoreResult<std::vector<MessageMarks>>> marks_of(CoreState
     if (!edits) co_return unexpected(std::move(edits).error());
     auto reactions = co_await state.store->find_reactions(conv, m.id);
     if (!reactions) co_return unexpected(std::move(reactions).error());
-    out.push_back(MessageMarks{!edits->empty(), fold_reactions(*reactions, self_user)});
+    out.push_back(MessageMarks{latest_applied_edit(m, *edits) != nullptr, fold_reactions(*reactions, self_user)});
   }
   co_return out;
 }
@@ -161,13 +170,17 @@ boost::asio::awaitable<CoreResult<std::optional<VisibleWindow>>> message_window(
   StoreBatch batch = reading_batch(state);
   auto swept = co_await sweep(state);
   if (!swept) co_return unexpected(std::move(swept).error());
-  auto deleted = co_await state.store->is_deleted(conv, anchor_id);
-  if (!deleted) co_return unexpected(std::move(deleted).error());
-  if (*deleted) co_return Out();
   auto found = co_await state.store->find_messages(conv, anchor_id);
   if (!found) co_return unexpected(std::move(found).error());
-  const auto anchor = std::find_if(found->begin(), found->end(),
-                                   [](const StoredMessage& r) { return is_visible_message(r.message); });
+  // The first visible record of the id that no applying deletion hides (records of one id may come from
+  // different senders, and a deletion applies to its author's alone).
+  auto anchor = found->end();
+  for (auto it = found->begin(); it != found->end() && anchor == found->end(); ++it) {
+    if (!is_visible_message(it->message)) continue;
+    auto deleted = co_await is_deleted(state, conv, it->message);
+    if (!deleted) co_return unexpected(std::move(deleted).error());
+    if (!*deleted) anchor = it;
+  }
   if (anchor == found->end()) co_return Out();
 
   auto older = co_await visible_from(state, conv, Walk::Older, anchor->idx, std::size_t{radius} + 1);
@@ -220,6 +233,20 @@ boost::asio::awaitable<CoreResult<std::vector<SearchHit>>> search_stored(CoreSta
   }
   if (auto committed = batch.commit(); !committed) co_return unexpected(std::move(committed).error());
   co_return hits;
+}
+
+boost::asio::awaitable<CoreResult<bool>> changes_its_target(CoreState& state, const std::string& conv,
+                                                            const WireMessage& record) {
+  const std::optional<std::string>& target = record.edit_target ? record.edit_target : record.delete_target;
+  if (!target) co_return true;
+  auto found = co_await state.store->find_messages(conv, *target);
+  if (!found) co_return unexpected(std::move(found).error());
+  const auto original = std::find_if(found->begin(), found->end(),
+                                     [](const StoredMessage& r) { return !is_event_record(r.message); });
+  if (original == found->end()) co_return true;
+  if (record.edit_target && !edit_applies(original->message, record)) co_return false;
+  if (record.delete_target && !deletion_applies(conv, original->message, record)) co_return false;
+  co_return true;
 }
 
 boost::asio::awaitable<CoreResult<bool>> locate_local(CoreState& state, std::string conv, std::string anchor_id) {

@@ -1,7 +1,8 @@
 #pragma once
 // The messages kept in the profile database: a conversation's list as the interface shows it; its visible
 // messages (the folded timeline: no reaction, edit, deletion, system entry or timer change, no deleted
-// message, and an edited one with the body of its latest edit) read by stored position, a page before one
+// message, and an edited one with the body of its latest edit, only its author's edits and deletions
+// applying: core/message_authorship.h) read by stored position, a page before one
 // or the window around a message, each costing what it gives whatever the length of the history; one
 // listed record by id; the search of the visible messages; whether a message is stored; and the
 // disappearing-message timer (read, set through the outgoing path, and the sweep of expired messages). The
@@ -53,6 +54,12 @@ boost::asio::awaitable<CoreResult<std::optional<WireMessage>>> listed_message(Co
 boost::asio::awaitable<CoreResult<std::vector<SearchHit>>> search_stored(CoreState& state,
                                                                          std::vector<std::string> convs,
                                                                          std::string query, std::uint32_t limit);
+/// Whether `record`, a record of `conv`, changes the message it names as its author's may: an edit or a
+/// deletion whose message is stored applies only as edit_applies and deletion_applies say
+/// (core/message_authorship.h); any other record, and one whose message this device does not hold,
+/// counts as applying. A record that does not apply is no event: it changes nothing anyone is shown.
+boost::asio::awaitable<CoreResult<bool>> changes_its_target(CoreState& state, const std::string& conv,
+                                                            const WireMessage& record);
 /// Whether a stored message of the conversation has exactly this id; nothing is swept or filtered.
 boost::asio::awaitable<CoreResult<bool>> locate_local(CoreState& state, std::string conv, std::string anchor_id);
 /// The conversation's timer in milliseconds; 0 (off) when none, 0 or negative is stored.

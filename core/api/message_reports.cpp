@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/api/checked_reply.h"
+#include "core/message_authorship.h"
 
 namespace velnor::api::workspace {
 
@@ -14,11 +15,6 @@ bool is_original(const WireMessage& m) { return !m.edit_target && !m.react_targe
 
 /// The record's sender as a report names it: its user when known, else its device.
 const std::string& sender_of(const WireMessage& m) { return m.sender_user.empty() ? m.sender : m.sender_user; }
-
-bool same_sender(const WireMessage& a, const WireMessage& b) {
-  if (!a.sender_user.empty() || !b.sender_user.empty()) return a.sender_user == b.sender_user;
-  return a.sender == b.sender;
-}
 
 }  // namespace
 
@@ -39,7 +35,7 @@ CoreResult<ReportedMessage> checked_report(const std::vector<WireMessage>& store
   }
   report.body = original->body;
   for (auto it = stored.rbegin(); it != stored.rend(); ++it) {
-    if (it->edit_target == msg_id && same_sender(*it, *original)) {
+    if (it->edit_target == msg_id && edit_applies(*original, *it)) {
       report.body = it->body;
       break;
     }

@@ -16,8 +16,8 @@ namespace velnor {
 namespace {
 
 /// Takes the oldest entry of `queue` as the answer, and says how many of its entries went unpolled.
-template <class T, class Entry, std::size_t Capacity>
-bool take_into(const CoreState& state, EventQueue<Entry, Capacity>& queue, std::optional<CoreEvent>& out) {
+template <class T, class Entry, std::size_t Capacity, class Keep>
+bool take_into(const CoreState& state, EventQueue<Entry, Capacity, Keep>& queue, std::optional<CoreEvent>& out) {
   auto entry = queue.pop();
   if (!entry) return false;
   if constexpr (std::is_same_v<T, Entry>) {

@@ -11,6 +11,7 @@
 #include "core/api/devices.h"
 #include "core/api/forget_conversation.h"
 #include "core/api/group_changes.h"
+#include "core/api/message_history.h"
 #include "core/api/messaging.h"
 #include "core/api/open_posts.h"
 #include "core/api/request.h"
@@ -73,6 +74,10 @@ boost::asio::awaitable<CoreResult<Outcome>> apply_open_post(CoreState& state, pr
     state.message_counters.unsupported.fetch_add(1);
     co_return Outcome{};
   }
+  // Kept as it came, but someone else's edit of a post changes nothing: no event tells of it.
+  auto applies = co_await api::messaging::changes_its_target(state, conv, record);
+  if (!applies) co_return unexpected(std::move(applies).error());
+  if (!*applies) co_return Outcome{};
   const bool mentions_self = notify_decision(state, conv, record.body);
   record.decorations = apply_message_decorations(state, conv, record);
   co_return Outcome{CoreEvent::Message{std::move(conv), std::move(record), false, mentions_self}};

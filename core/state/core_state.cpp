@@ -1,6 +1,8 @@
 #include "core/state/core_state.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "base/text.h"
 
@@ -37,6 +39,11 @@ void core_diagnostic(const CoreState& state, std::string_view line) {
 
 void set_client_info(CoreState& state, std::string client_name, std::string client_platform) {
   state.client_info.set(ClientInfo{std::move(client_name), std::move(client_platform)});
+}
+
+bool is_trust_notice(const TrustChange& change) {
+  constexpr std::string_view kNotices[] = {"identity_adopted", "identity_conflict", "identity_changed"};
+  return std::find(std::begin(kNotices), std::end(kNotices), change.action) != std::end(kNotices);
 }
 
 }  // namespace velnor

@@ -11,6 +11,7 @@
 //
 // A Locked<T> whose holder threw part-way is used as it was left: std::mutex has no poisoning.
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -88,19 +89,38 @@ inline constexpr std::size_t kEventQueueCapacity = 1024;
 /// keeps until it has been told (the "notDelivered" events).
 inline constexpr std::size_t kUnboundedEventQueue = std::numeric_limits<std::size_t>::max();
 
-/// One of the event queues: first in first out under its own lock, holding at most `Capacity` entries.
-template <class T, std::size_t Capacity = kEventQueueCapacity>
+/// The entries an event queue may drop when full: all of them.
+struct NothingKept {
+  template <class T>
+  static bool kept(const T&) {
+    return false;
+  }
+};
+
+/// Of the trust queue's entries, the trust notices are never dropped (is_trust_notice, event_entries.h).
+struct KeepTrustNotices {
+  static bool kept(const TrustChange& change) { return is_trust_notice(change); }
+};
+
+/// One of the event queues: first in first out under its own lock, holding at most `Capacity` entries
+/// that `Keep` lets it drop; the entries it keeps (Keep::kept) wait beyond that bound.
+template <class T, std::size_t Capacity = kEventQueueCapacity, class Keep = NothingKept>
 class EventQueue {
  public:
   static constexpr std::size_t capacity = Capacity;
 
-  /// Appends at the back; a full queue first drops its oldest entry and counts it.
+  /// Appends at the back; a full queue first drops its oldest entry that Keep lets go and counts it (none
+  /// when every entry is kept).
   void push(T entry) {
     held_.with([&](Held& h) {
-      if (h.entries.size() >= Capacity) {
-        h.entries.pop_front();
-        ++h.dropped;
+      if (h.entries.size() - h.kept >= Capacity) {
+        const auto oldest = std::find_if(h.entries.begin(), h.entries.end(), [](const T& e) { return !Keep::kept(e); });
+        if (oldest != h.entries.end()) {
+          h.entries.erase(oldest);
+          ++h.dropped;
+        }
       }
+      if (Keep::kept(entry)) ++h.kept;
       h.entries.push_back(std::move(entry));
     });
   }
@@ -110,6 +130,7 @@ class EventQueue {
       if (h.entries.empty()) return std::nullopt;
       std::optional<T> out(std::move(h.entries.front()));
       h.entries.pop_front();
+      if (Keep::kept(*out)) --h.kept;
       return out;
     });
   }
@@ -122,12 +143,16 @@ class EventQueue {
     return held_.with([](const Held& h) { return h.entries; });
   }
   void clear() {
-    held_.with([](Held& h) { h.entries.clear(); });
+    held_.with([](Held& h) {
+      h.entries.clear();
+      h.kept = 0;
+    });
   }
 
  private:
   struct Held {
     std::deque<T> entries;
+    std::size_t kept = 0;  // of the entries, those Keep keeps
     std::uint64_t dropped = 0;
   };
   Locked<Held> held_;
@@ -265,7 +290,7 @@ struct CoreState {
   EventQueue<DeliveredEntry> delivered_queue;                       // 11
   EventQueue<SentEntry> sent_queue;                                 // 12
   EventQueue<std::string> deleted_queue;                            // 13: conversation ids
-  EventQueue<TrustChange> trust_change_queue;                       // 14
+  EventQueue<TrustChange, kEventQueueCapacity, KeepTrustNotices> trust_change_queue;  // 14
   EventQueue<NotDeliveredEntry, kUnboundedEventQueue> not_delivered_queue;  // 15: kept in the store too
 
   Locked<TextMap<RekeyProgressRecord>> rekey_progress_map;       // by group id

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace velnor {
 
@@ -138,5 +139,11 @@ struct TrustChange {
   std::int64_t at_ms = 0;
   friend bool operator==(const TrustChange&, const TrustChange&) = default;
 };
+
+/// Whether `change` is a trust notice: an identity adopted on another device's word ("identity_adopted"),
+/// or one that does not match what the user has ("identity_conflict", "identity_changed"). Each is the
+/// user's prompt to compare fingerprints and nothing else tells of it, so the trust queue never drops one
+/// (KeepTrustNotices, core_state.h). They are few: one for each such attestation or hand-over.
+bool is_trust_notice(const TrustChange& change);
 
 }  // namespace velnor

@@ -214,6 +214,36 @@ TEST(EventPoll, NotDeliveredEventsAreNeverDroppedAndLeaveTheProfileOnceTold) {
   EXPECT_EQ(fx.store->not_delivered[0].message_id, "msg:0");
 }
 
+// The trust notices (an identity adopted on another device's word, an identity conflict or change) are the
+// user's only prompt to compare fingerprints: a full trust queue gives up its other entries for new ones,
+// never a notice. Before, more than 1,024 trust changes between polls dropped them.
+TEST(EventPoll, TrustNoticesAreNotDroppedByAFullQueue) {
+  EventFixture fx;
+  std::vector<std::string> lines;
+  fx.state->diagnostics = [&](std::string_view line) { lines.emplace_back(line); };
+  fx.state->clock = [] { return std::uint64_t{7}; };
+  record_trust_change(*fx.state, "self:1", "me", "d2", "identity_adopted");
+  record_trust_change(*fx.state, "", "u", "d1", "trust_changed");
+  record_trust_change(*fx.state, "", "me", "d3", "identity_conflict");
+  for (int i = 0; i < 3000; ++i) {
+    record_trust_change(*fx.state, "", "u", std::to_string(i), "trust_changed");
+    if (i == 1500) record_trust_change(*fx.state, "", "v", "d4", "identity_changed");
+  }
+  EXPECT_EQ(fx.state->trust_change_queue.get().size(), kEventQueueCapacity + 3);
+
+  const std::vector<CoreEvent> events = drain_events(*fx.state);
+  std::vector<std::string> notices;
+  for (const CoreEvent& e : events) {
+    const auto* t = e.get_if<CoreEvent::Trust>();
+    ASSERT_TRUE(t);
+    if (t->action != "trust_changed") notices.push_back(t->action + ":" + t->device);
+  }
+  EXPECT_EQ(notices, (std::vector<std::string>{"identity_adopted:d2", "identity_conflict:d3", "identity_changed:d4"}));
+  ASSERT_TRUE(events.back().get_if<CoreEvent::Trust>());
+  EXPECT_EQ(events.back().get_if<CoreEvent::Trust>()->device, "2999");
+  EXPECT_EQ(lines, std::vector<std::string>{"1977 trust events were dropped unpolled; each event queue keeps its newest 1024"});
+}
+
 TEST(EventPoll, ApprovalCountFailureIsThePollsError) {
   EventFixture fx;
   fx.services->failures.emplace("pending_approvals", CoreError::other("no list"));

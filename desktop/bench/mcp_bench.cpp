@@ -297,7 +297,7 @@ void BM_ReadNewestPageByListing(benchmark::State& state) {
   timed(state, [&] {
     auto listed = w.alice->call<commands::ListMessages>(w.dm);
     if (!listed) fail("listing: " + listed.error());
-    const std::vector<WireMessage> visible = desktop::fold_timeline(std::move(*listed));
+    const std::vector<WireMessage> visible = velnor::fold_timeline(w.dm, std::move(*listed));
     const std::size_t from = visible.size() > kPage ? visible.size() - kPage : 0;
     benchmark::DoNotOptimize(desktop::mcp_message_list_json({visible.begin() + static_cast<std::ptrdiff_t>(from), visible.end()}));
   });
@@ -342,7 +342,7 @@ void BM_SearchByListing(benchmark::State& state) {
       if (hits >= 50) break;
       auto listed = w.alice->call<commands::ListMessages>(conv);
       if (!listed) fail("listing: " + listed.error());
-      for (const WireMessage& m : desktop::fold_timeline(std::move(*listed))) {
+      for (const WireMessage& m : velnor::fold_timeline(conv, std::move(*listed))) {
         if (find_text(unicode_lower(m.body).value_or(m.body), needle) == std::string_view::npos) continue;
         if (++hits >= 50) break;
       }

@@ -35,6 +35,11 @@ struct McpToolSpec {
   McpToolBody run = nullptr;
 };
 
+/// The sentence ending the description of every tool whose rows are messages, which carry "unverified".
+inline constexpr std::string_view kMcpUnverifiedMeaning =
+    " A row with \"unverified\": true came from a device with no attested owner: its sender is only the "
+    "server's word for who wrote it.";
+
 /// Every tool, in catalog order.
 std::span<const McpToolSpec> mcp_tool_specs();
 

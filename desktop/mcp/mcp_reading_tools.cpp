@@ -177,9 +177,10 @@ McpToolTask tool_read_messages(platform::App& app, const json::Value& args) {
       std::string error = co_await open_read_error(*sender, *conv, std::move(failed));
       co_return ToolOutcome::error(std::move(error));
     }
+    json::Value messages = mcp_message_list_json(fold_timeline(*conv, std::move(page->messages)));
     json::Value o = json::Value::object();
     o.set("conversation_id", std::move(*conv));
-    o.set("messages", mcp_message_list_json(fold_timeline(std::move(page->messages))));
+    o.set("messages", std::move(messages));
     o.set("has_more_before", page->has_more_before);
     o.set("has_more_after", page->has_more_after);
     co_return ToolOutcome::json(std::move(o));
@@ -197,9 +198,10 @@ McpToolTask tool_read_messages(platform::App& app, const json::Value& args) {
       std::string error = co_await open_read_error(*sender, *conv, std::move(failed));
       co_return ToolOutcome::error(std::move(error));
     }
+    json::Value messages = mcp_message_list_json(fold_timeline(*conv, std::move(page->messages)));
     json::Value o = json::Value::object();
     o.set("conversation_id", std::move(*conv));
-    o.set("messages", mcp_message_list_json(fold_timeline(std::move(page->messages))));
+    o.set("messages", std::move(messages));
     o.set("has_more", page->has_more);
     o.set("next_cursor", page->has_more ? json::Value(make_cursor(kOpenCursor, page->oldest_seq)) : json::Value(nullptr));
     co_return ToolOutcome::json(std::move(o));
@@ -254,7 +256,7 @@ McpToolTask tool_read_unreads(platform::App& app, const json::Value& args) {
       records = std::move(*timeline);
     }
     std::vector<WireMessage> unread =
-        mcp_unread_of(fold_timeline(std::move(records)), cursor.last_read_ms, snapshot->self_user_id);
+        mcp_unread_of(fold_timeline(cursor.conversation, std::move(records)), cursor.last_read_ms, snapshot->self_user_id);
     if (unread.empty()) continue;
     total += unread.size();
     json::Value entry = json::Value::object();

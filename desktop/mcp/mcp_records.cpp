@@ -1,8 +1,6 @@
 #include "desktop/mcp/mcp_records.h"
 
 #include <charconv>
-#include <map>
-#include <set>
 #include <utility>
 
 namespace velnor::desktop {
@@ -46,23 +44,6 @@ json::Value mcp_message_list_json(const std::vector<WireMessage>& messages) {
   json::Value out = json::Value::array();
   for (const auto& m : messages) out.push_back(mcp_message_json(m));
   return out;
-}
-
-std::vector<WireMessage> fold_timeline(std::vector<WireMessage> records) {
-  std::map<std::string, std::string, std::less<>> edits;  // target → the body of its last edit
-  std::set<std::string, std::less<>> deleted;
-  for (const auto& r : records) {
-    if (r.edit_target) edits.insert_or_assign(*r.edit_target, r.body);
-    if (r.delete_target) deleted.insert(*r.delete_target);
-  }
-  std::vector<WireMessage> visible;
-  for (auto& r : records) {
-    if (r.react_target || r.edit_target || r.delete_target || r.system_action || r.expire_timer_ms) continue;
-    if (deleted.contains(r.id)) continue;
-    if (const auto edit = edits.find(r.id); edit != edits.end()) r.body = edit->second;
-    visible.push_back(std::move(r));
-  }
-  return visible;
 }
 
 Result<std::uint64_t, std::string> parse_cursor(std::string_view cursor, std::string_view prefix) {

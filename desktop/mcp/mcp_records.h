@@ -1,7 +1,7 @@
 #pragma once
-// The records the MCP tools answer with, built from the core's records, and the two shapes that several
-// tools share: the folding of a stored timeline into its visible messages, and the paging cursors of
-// read_messages. Objects are JSON values, written with their keys in ascending byte order.
+// The records the MCP tools answer with, built from the core's records, and the paging cursors of
+// read_messages. A timeline read whole is folded into its visible messages by the core's rule
+// (fold_timeline, core/message_authorship.h). Objects are JSON values, written with their keys in ascending byte order.
 
 #include <cstdint>
 #include <optional>
@@ -11,6 +11,7 @@
 
 #include "base/result.h"
 #include "core/conv_meta.h"
+#include "core/message_authorship.h"
 #include "core/records/workspace_info.h"
 #include "core/wire_message.h"
 #include "json/value.h"
@@ -28,11 +29,6 @@ json::Value mcp_message_json(const WireMessage& m);
 json::Value mcp_search_hit_json(std::string_view conversation, const WireMessage& m);
 /// mcp_message_json of every message, in order.
 json::Value mcp_message_list_json(const std::vector<WireMessage>& messages);
-
-/// The visible messages of a stored timeline, in its order: reactions, edits, deletions, system notices,
-/// timer changes and the messages deleted are dropped, and an edited message carries the body of the last
-/// edit of it in the list.
-std::vector<WireMessage> fold_timeline(std::vector<WireMessage> records);
 
 /// The text of every refused paging cursor.
 inline constexpr std::string_view kInvalidCursor =

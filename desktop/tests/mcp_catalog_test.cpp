@@ -38,6 +38,19 @@ TEST(McpCatalog, TwentyTwoToolsInOrderWithTheirSchemas) {
   EXPECT_EQ(find_mcp_tool(""), nullptr);
 }
 
+// Every message row carries "unverified"; an agent that is not told what it means reads the server's
+// word for a sender as the truth.
+TEST(McpCatalog, AgentsAreToldWhatUnverifiedMeans) {
+  for (const std::string_view name : {"read_messages", "read_unreads", "search_messages", "list_pinned"}) {
+    const McpToolSpec* tool = find_mcp_tool(name);
+    ASSERT_NE(tool, nullptr) << name;
+    EXPECT_NE(tool->description.find(R"("unverified": true came from a device with no attested owner: its )"
+                                      R"(sender is only the server's word for who wrote it.)"),
+              std::string_view::npos)
+        << name;
+  }
+}
+
 TEST(McpCatalog, EntriesAsWritten) {
   const auto& tools = mcp_tool_list().as_array();
   const auto tool = [&](std::string_view name) {

@@ -68,13 +68,13 @@ void serve_timelines(FakeCore& core, std::map<std::string, std::vector<WireMessa
     const auto it = shared->find(p.conv);
     if (it == shared->end()) return unexpected(std::string("not found"));
     VisiblePage page;
-    if (p.before == 0) page.messages = fold_timeline(it->second);
+    if (p.before == 0) page.messages = fold_timeline(p.conv, it->second);
     return page;
   });
   core.on<c::MessageWindow>([shared](const c::MessageWindow& p) -> CommandResult<c::MessageWindow> {
     const auto it = shared->find(p.conv);
     if (it == shared->end()) return unexpected(std::string("not found"));
-    std::vector<WireMessage> visible = fold_timeline(it->second);
+    std::vector<WireMessage> visible = fold_timeline(p.conv, it->second);
     if (std::none_of(visible.begin(), visible.end(), [&](const WireMessage& m) { return m.id == p.anchor_id; }))
       return std::optional<VisibleWindow>();
     return std::optional<VisibleWindow>(VisibleWindow{std::move(visible), false, false});

@@ -45,7 +45,7 @@ TEST(McpRecords, FoldingKeepsOnlyWhatIsShown) {
       with(msg("e3", "edit of a deleted one"), [](auto& m) { m.edit_target = "c"; }),
       msg("d", "last"),
   };
-  EXPECT_EQ(ids_and_bodies(fold_timeline(timeline)),
+  EXPECT_EQ(ids_and_bodies(fold_timeline("dm:x", timeline)),
             (std::vector<std::string>{"a=first", "b=fixed again", "d=last"}));
 }
 

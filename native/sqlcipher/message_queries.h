@@ -20,8 +20,8 @@ CoreResult<std::vector<StoredMessage>> stored_with_id(sqlite3* c, const std::str
 /// Every record of `conv` that edits `target`, oldest first.
 CoreResult<std::vector<WireMessage>> edits_of(sqlite3* c, const std::string& conv, const std::string& target);
 
-/// Whether a record of `conv` deletes `target`.
-CoreResult<bool> is_deleted_in(sqlite3* c, const std::string& conv, const std::string& target);
+/// Every record of `conv` that deletes `target`, oldest first.
+CoreResult<std::vector<WireMessage>> deletions_of(sqlite3* c, const std::string& conv, const std::string& target);
 
 /// The records of `conv` from the index `from` on, oldest first.
 CoreResult<std::vector<StoredMessage>> stored_from(sqlite3* c, const std::string& conv, std::int64_t from);

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "base/text.h"
+#include "core/message_authorship.h"
 #include "core/message_filters.h"
 #include "decorations/text_match.h"
 #include "native/sqlcipher/message_queries.h"
@@ -140,47 +141,52 @@ bool lasting(const WireMessage& m, const WireMessage* latest_edit) {
   return !m.expire_at && !(latest_edit != nullptr && latest_edit->expire_at);
 }
 
-/// The folded state of the messages of `conv` with the id `id`: their records, whether a deletion names
-/// the id, and its latest edit.
+/// The folded state of the messages of `conv` with the id `id`: their records, and the edits and deletions
+/// that name the id, whether they apply or not (message_authorship.h decides for each record).
 struct FoldedId {
+  std::string_view conv;
   std::vector<StoredMessage> records;
-  bool deleted = false;
-  std::optional<WireMessage> latest_edit;
+  std::vector<WireMessage> edits;
+  std::vector<WireMessage> deletions;
+
+  /// The latest edit that applies to `m`, or null.
+  const WireMessage* latest_edit(const WireMessage& m) const { return latest_applied_edit(m, edits); }
 
   /// The search text a visible record shows, or none when it shows nothing.
   std::optional<std::string> shown(const WireMessage& m) const {
-    if (deleted || !is_visible_message(m)) return std::nullopt;
-    return search_text(latest_edit ? latest_edit->body : m.body);
+    if (!is_visible_message(m) || deleted_by_any(conv, m, deletions)) return std::nullopt;
+    const WireMessage* edit = latest_edit(m);
+    return search_text(edit != nullptr ? edit->body : m.body);
   }
 };
 
 CoreResult<FoldedId> folded_id(sqlite3* c, const std::string& conv, const std::string& id) {
   FoldedId f;
+  f.conv = conv;
   auto records = stored_with_id(c, conv, id);
   if (!records) return unexpected(std::move(records).error());
   f.records = std::move(*records);
   if (f.records.empty()) return f;
-  auto deleted = is_deleted_in(c, conv, id);
-  if (!deleted) return unexpected(std::move(deleted).error());
-  f.deleted = *deleted;
+  auto deletions = deletions_of(c, conv, id);
+  if (!deletions) return unexpected(std::move(deletions).error());
+  f.deletions = std::move(*deletions);
   auto edits = edits_of(c, conv, id);
   if (!edits) return unexpected(std::move(edits).error());
-  if (!edits->empty()) f.latest_edit = std::move(edits->back());
+  f.edits = std::move(*edits);
   return f;
 }
 
 /// Makes the entries of the records of `conv` with the id `id` what the folded history says of them: the
-/// search text of the latest edit's body (or their own) for each visible, lasting one while no deletion
-/// names the id, none otherwise.
+/// search text of the latest applying edit's body (or their own) for each visible, lasting one while no
+/// applying deletion names it, none otherwise.
 CoreResult<void> refold(sqlite3* c, const std::string& conv, std::int64_t num, const std::string& id) {
   auto f = folded_id(c, conv, id);
   if (!f) return unexpected(std::move(f).error());
   for (const StoredMessage& r : f->records) {
     const std::int64_t key = entry_key(num, r.idx);
     std::optional<std::string> text = f->shown(r.message);
-    CoreResult<void> done = (text && lasting(r.message, f->latest_edit ? &*f->latest_edit : nullptr))
-                                ? put_entry(c, key, *text)
-                                : drop_entry(c, key);
+    CoreResult<void> done =
+        (text && lasting(r.message, f->latest_edit(r.message))) ? put_entry(c, key, *text) : drop_entry(c, key);
     if (!done) return done;
   }
   return {};
@@ -191,17 +197,12 @@ CoreResult<void> refold(sqlite3* c, const std::string& conv, std::int64_t num, c
 CoreResult<void> build_entries(sqlite3* c, const std::string& conv, std::int64_t num) {
   auto records = stored_from(c, conv, 0);
   if (!records) return unexpected(std::move(records).error());
-  std::map<std::string_view, const WireMessage*> edits;  // target → its latest edit
-  std::set<std::string_view> deleted;
-  for (const StoredMessage& r : *records) {
-    if (r.message.edit_target) edits.insert_or_assign(*r.message.edit_target, &r.message);
-    if (r.message.delete_target) deleted.insert(*r.message.delete_target);
-  }
+  HistoryActions actions(conv);
+  for (const StoredMessage& r : *records) actions.add(r.message);
   for (const StoredMessage& r : *records) {
     const WireMessage& m = r.message;
-    if (!is_visible_message(m) || deleted.contains(m.id)) continue;
-    const auto edit = edits.find(m.id);
-    const WireMessage* latest = edit == edits.end() ? nullptr : edit->second;
+    if (!is_visible_message(m) || actions.deleted(m)) continue;
+    const WireMessage* latest = actions.latest_edit(m);
     if (!lasting(m, latest)) continue;
     CoreResult<void> put = put_entry(c, entry_key(num, r.idx), search_text(latest ? latest->body : m.body));
     if (!put) return put;
@@ -387,7 +388,7 @@ CoreResult<std::vector<ExpiringCandidate>> expiring_candidates(
     if (!f) return unexpected(std::move(f).error());
     for (const StoredMessage& r : f->records) {
       std::optional<std::string> text = f->shown(r.message);
-      if (!text || lasting(r.message, f->latest_edit ? &*f->latest_edit : nullptr)) continue;
+      if (!text || lasting(r.message, f->latest_edit(r.message))) continue;
       out.insert(ExpiringCandidate{place_of.at(conv), r.idx, std::move(*text)});
     }
   }
@@ -524,6 +525,28 @@ CoreResult<void> search_index_removed(sqlite3* c, const std::vector<RemovedRecor
     if (!st) return unexpected(std::move(st).error());
     st->bind_text(1, conv);
     if (CoreResult<void> r = st->run(); !r) return r;
+  }
+  return {};
+}
+
+CoreResult<void> search_index_reattributed(sqlite3* c, const std::vector<RemovedRecord>& changed) {
+  std::map<std::string, std::optional<ConvEntry>> convs;  // the conversations concerned, held or not
+  std::set<std::pair<std::string, std::string>> touched;  // (conversation, id) to fold again
+  for (const RemovedRecord& r : changed) {
+    auto [it, fresh] = convs.try_emplace(r.conv);
+    if (fresh) {
+      auto entry = conv_entry(c, r.conv);
+      if (!entry) return unexpected(std::move(entry).error());
+      it->second = *entry;
+    }
+    const std::optional<ConvEntry>& entry = it->second;
+    if (!entry || r.idx >= entry->indexed_below) continue;  // not indexed yet: folded when it is
+    touched.emplace(r.conv, r.id);
+    if (r.edit_target) touched.emplace(r.conv, *r.edit_target);
+    if (r.delete_target) touched.emplace(r.conv, *r.delete_target);
+  }
+  for (const auto& [conv, id] : touched) {
+    if (CoreResult<void> f = refold(c, conv, convs.at(conv)->num, id); !f) return f;
   }
   return {};
 }

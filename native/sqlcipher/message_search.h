@@ -55,6 +55,11 @@ struct RemovedRecord {
 /// makes a conversation whose newest records went index the records that will take their indexes.
 CoreResult<void> search_index_removed(sqlite3* c, const std::vector<RemovedRecord>& removed);
 
+/// After the records `changed` took an attested owner (inside the same transaction): folds again the
+/// messages they are and those their edits and deletions name, since who sent a record decides which
+/// edits and deletions apply (message_authorship.h).
+CoreResult<void> search_index_reattributed(sqlite3* c, const std::vector<RemovedRecord>& changed);
+
 /// Before the conversation's records go (its history is replaced or forgotten): drops the whole index when
 /// it holds the conversation, so that nothing of those records stays in it.
 CoreResult<void> search_index_drop(sqlite3* c, const std::string& conv);

@@ -47,6 +47,9 @@ const std::string kListNewestMessages =
 
 constexpr std::string_view kDeleteConversationMessages = "DELETE FROM message WHERE conv = ?1";
 constexpr std::string_view kSetDecorations = "UPDATE message SET decorations = ?3 WHERE conv = ?1 AND id = ?2";
+// The records an attribution changes, as the search index needs to know them (RemovedRecord's columns).
+constexpr std::string_view kUnverifiedOf =
+    "SELECT conv, id, idx, edit_target, delete_target FROM message WHERE sender = ?1 AND unverified = 1";
 constexpr std::string_view kAttributeUnverified =
     "UPDATE message SET sender_user = ?2, unverified = 0 WHERE sender = ?1 AND unverified = 1";
 const std::string kMessageById = select_from(kMessageColumns, "message WHERE conv = ?1 AND id = ?2 LIMIT 1");
@@ -65,8 +68,8 @@ const std::string kEditsOf =
     select_from(kMessageColumns, "message INDEXED BY message_edits WHERE conv = ?1 AND edit_target = ?2 ORDER BY idx");
 const std::string kReactionsTo = select_from(
     kMessageColumns, "message INDEXED BY message_reactions WHERE conv = ?1 AND react_target = ?2 ORDER BY idx");
-constexpr std::string_view kDeletionOf =
-    "SELECT 1 FROM message INDEXED BY message_deletes WHERE conv = ?1 AND delete_target = ?2 LIMIT 1";
+const std::string kDeletionsOf = select_from(
+    kMessageColumns, "message INDEXED BY message_deletes WHERE conv = ?1 AND delete_target = ?2 ORDER BY idx");
 constexpr std::string_view kPutScheduled =
     "INSERT OR REPLACE INTO scheduled_send\n"
     "                     (id, conv, text, reply_to, send_at_ms, created_at_ms, recurrence_ms)\n"
@@ -263,11 +266,11 @@ CoreResult<std::vector<WireMessage>> reactions_to(sqlite3* c, const std::string&
   return collect_rows(*st, message_from_row);
 }
 
-CoreResult<bool> is_deleted_in(sqlite3* c, const std::string& conv, const std::string& target) {
-  CoreResult<Statement> st = Statement::prepare(c, kDeletionOf);
+CoreResult<std::vector<WireMessage>> deletions_of(sqlite3* c, const std::string& conv, const std::string& target) {
+  CoreResult<Statement> st = Statement::prepare(c, kDeletionsOf);
   if (!st) return unexpected(std::move(st).error());
   st->bind_text(1, conv).bind_text(2, target);
-  return st->step();
+  return collect_rows(*st, message_from_row);
 }
 
 CoreResult<std::vector<StoredMessage>> stored_from(sqlite3* c, const std::string& conv, std::int64_t from) {
@@ -317,8 +320,8 @@ StoreOp<std::vector<WireMessage>> ProfileDb::find_reactions(const std::string& c
   return completed(with_connection([&](sqlite3* c) { return reactions_to(c, conv, target); }));
 }
 
-StoreOp<bool> ProfileDb::is_deleted(const std::string& conv, const std::string& target) {
-  return completed(with_connection([&](sqlite3* c) { return is_deleted_in(c, conv, target); }));
+StoreOp<std::vector<WireMessage>> ProfileDb::find_deletions(const std::string& conv, const std::string& target) {
+  return completed(with_connection([&](sqlite3* c) { return deletions_of(c, conv, target); }));
 }
 
 StoreOp<std::vector<StoredHit>> ProfileDb::search_messages(const std::vector<std::string>& convs,
@@ -337,10 +340,26 @@ StoreOp<std::optional<WireMessage>> ProfileDb::set_message_decorations(const std
 
 StoreOp<void> ProfileDb::attribute_unverified(const std::string& device_id, const std::string& user_id) {
   return completed(with_connection([&](sqlite3* c) -> CoreResult<void> {
+    std::vector<RemovedRecord> changed;
+    {
+      CoreResult<Statement> st = Statement::prepare(c, kUnverifiedOf);
+      if (!st) return unexpected(std::move(st).error());
+      st->bind_text(1, device_id);
+      auto rows = collect_rows(*st, removed_from_row);
+      if (!rows) return unexpected(std::move(rows).error());
+      changed = std::move(*rows);
+    }
+    if (changed.empty()) return {};
+    // The owner a record names decides which edits and deletions apply to it and which messages its own
+    // edits and deletions change: the search entries they touch are folded again with the new owner.
+    CoreResult<WriteTransaction> tx = WriteTransaction::begin(c);
+    if (!tx) return unexpected(std::move(tx).error());
     CoreResult<Statement> st = Statement::prepare(c, kAttributeUnverified);
     if (!st) return unexpected(std::move(st).error());
     st->bind_text(1, device_id).bind_text(2, user_id);
-    return st->run();
+    if (CoreResult<void> r = st->run(); !r) return r;
+    if (CoreResult<void> r = search_index_reattributed(c, changed); !r) return r;
+    return tx->commit();
   }));
 }
 

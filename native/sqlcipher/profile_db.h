@@ -92,7 +92,7 @@ class ProfileDb final : public CoreStore {
   StoreOp<std::vector<StoredMessage>> find_messages(const std::string& conv, const std::string& id) override;
   StoreOp<std::vector<WireMessage>> find_edits(const std::string& conv, const std::string& target) override;
   StoreOp<std::vector<WireMessage>> find_reactions(const std::string& conv, const std::string& target) override;
-  StoreOp<bool> is_deleted(const std::string& conv, const std::string& target) override;
+  StoreOp<std::vector<WireMessage>> find_deletions(const std::string& conv, const std::string& target) override;
   StoreOp<std::vector<StoredHit>> search_messages(const std::vector<std::string>& convs, const std::string& needle,
                                                   std::uint32_t limit) override;
   StoreOp<void> replace_conversation_messages(const std::string& conv,

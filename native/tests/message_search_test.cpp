@@ -75,7 +75,7 @@ TEST_F(MessageSearchTest, APageAndASearchReadAsManyPagesInAHistoryTenTimesAsLong
         pages_read([&] { EXPECT_EQ(await_op(db().messages_before(conv, std::nullopt, 51))->size(), 51u); }),
         pages_read([&] { EXPECT_EQ(await_op(db().messages_before(conv, n / 2, 51))->size(), 51u); }),
         pages_read([&] { EXPECT_EQ(await_op(db().messages_after(conv, n / 2, 51))->size(), 51u); }),
-        pages_read([&] { EXPECT_FALSE(*await_op(db().is_deleted(conv, "m:5"))); }),
+        pages_read([&] { EXPECT_TRUE(await_op(db().find_deletions(conv, "m:5"))->empty()); }),
         pages_read([&] { EXPECT_EQ(await_op(db().search_messages({conv}, "quokka", 50))->size(), 1u); }),
         pages_read([&] { EXPECT_EQ(await_op(db().search_messages({conv}, "number 1", 50))->size(), 50u); }),
     };

@@ -18,6 +18,7 @@
 
 #include "core/api/local_state.h"
 #include "core/api/message_history.h"
+#include "core/message_authorship.h"
 #include "core/message_filters.h"
 #include "core/message_reactions.h"
 #include "core/state/core_state.h"
@@ -33,26 +34,13 @@ namespace {
 namespace messaging = api::messaging;
 using velnor::testing::run_op;
 
-// ---- The reference: the folded listing, as the readers of the history computed it before.
+// ---- The reference: the whole listing folded in memory, as the readers of the history computed it before.
 
 std::vector<WireMessage> folded_listing(CoreState& state, const std::string& conv) {
   auto listed = run_op(messaging::messages(state, conv));
   EXPECT_TRUE(listed) << listed.error().text;
   if (!listed) return {};
-  std::map<std::string, std::string> edits;
-  std::set<std::string> deleted;
-  for (const auto& r : *listed) {
-    if (r.edit_target) edits.insert_or_assign(*r.edit_target, r.body);
-    if (r.delete_target) deleted.insert(*r.delete_target);
-  }
-  std::vector<WireMessage> visible;
-  for (auto& r : *listed) {
-    if (r.react_target || r.edit_target || r.delete_target || r.system_action || r.expire_timer_ms) continue;
-    if (deleted.contains(r.id)) continue;
-    if (const auto edit = edits.find(r.id); edit != edits.end()) r.body = edit->second;
-    visible.push_back(std::move(r));
-  }
-  return visible;
+  return fold_timeline(conv, std::move(*listed));
 }
 
 /// The marks of every message of `conv` as the whole listing gives them, by id: edited when any edit names
@@ -168,6 +156,7 @@ std::vector<WireMessage> random_history(std::mt19937& rng, int n, const std::str
     if (rng() % 40 == 0) m.id = tag + "-later" + std::to_string(rng() % 6);
     m.sender = "dev:" + std::to_string(rng() % 3);
     m.sender_user = "user" + std::to_string(rng() % 3);
+    m.unverified = rng() % 6 == 0;  // the server's word for the user: only its device is its author
     m.sent_at = kStart + i;
     switch (rng() % 14) {
       case 0: m.react_target = some_id(); m.body = "👍"; break;
@@ -269,9 +258,9 @@ TEST_F(VisibleMessagesTest, TheReadsByPositionAnswerAsTheFoldedListing) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     SetUp();
     std::mt19937 rng(seed);
-    const std::vector<std::string> convs = {"dm:a", "ch:b", "dm:c"};
+    const std::vector<std::string> convs = {"dm:a", "ch:b", "dm:c", "open:d"};
     for (const auto& conv : convs) add(conv, random_history(rng, 90, conv));
-    expect_same_answers({"ch:b", "dm:a", "dm:c"}, "first records");  // the search builds the index here
+    expect_same_answers({"ch:b", "dm:a", "dm:c", "open:d"}, "first records");  // the search builds the index here
 
     // Records after the index was built: edits and deletions of indexed messages among them.
     for (const auto& conv : convs) add(conv, random_history(rng, 40, conv + "-2"));
@@ -284,6 +273,10 @@ TEST_F(VisibleMessagesTest, TheReadsByPositionAnswerAsTheFoldedListing) {
           return e;
         }()});
     expect_same_answers(convs, "records added");
+
+    // A device's marked records take its attested owner: which edits and deletions apply changes with it.
+    ASSERT_TRUE(run_op(db().attribute_unverified("dev:1", "user0")));
+    expect_same_answers(convs, "records attributed");
 
     // Expiries: messages, and the edits and deletions whose going changes what others show.
     now_ = kStart + 1500;

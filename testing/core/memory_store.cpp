@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/message_authorship.h"
 #include "core/message_filters.h"
 #include "decorations/text_match.h"
 
@@ -96,10 +97,12 @@ StoreOp<std::vector<StoredMessage>> MemoryStore::find_messages(const std::string
     if (all[i].id == id) found.push_back({static_cast<std::int64_t>(i), all[i]});
   co_return found;
 }
-StoreOp<bool> MemoryStore::is_deleted(const std::string& conv, const std::string& target) {
-  VELNOR_STORE_OP("is_deleted");
-  const auto& all = messages[conv];
-  co_return std::any_of(all.begin(), all.end(), [&](const WireMessage& m) { return m.delete_target == target; });
+StoreOp<std::vector<WireMessage>> MemoryStore::find_deletions(const std::string& conv, const std::string& target) {
+  VELNOR_STORE_OP("find_deletions");
+  std::vector<WireMessage> found;
+  for (const WireMessage& m : messages[conv])
+    if (m.delete_target == target) found.push_back(m);
+  co_return found;
 }
 StoreOp<std::vector<StoredHit>> MemoryStore::search_messages(const std::vector<std::string>& convs,
                                                              const std::string& needle, std::uint32_t limit) {
@@ -109,17 +112,13 @@ StoreOp<std::vector<StoredHit>> MemoryStore::search_messages(const std::vector<s
   for (const std::string& conv : convs) {
     if (!searched.insert(conv).second) continue;  // each conversation once, as the database searches
     const auto& all = messages[conv];
-    std::map<std::string, std::string, std::less<>> edits;  // target → the body of its latest edit
-    std::set<std::string, std::less<>> deleted;
-    for (const WireMessage& m : all) {
-      if (m.edit_target) edits.insert_or_assign(*m.edit_target, m.body);
-      if (m.delete_target) deleted.insert(*m.delete_target);
-    }
+    HistoryActions actions(conv);
+    for (const WireMessage& m : all) actions.add(m);
     for (std::size_t i = 0; i < all.size() && hits.size() < limit; ++i) {
       const WireMessage& m = all[i];
-      if (!is_visible_message(m) || deleted.contains(m.id)) continue;
-      const auto edit = edits.find(m.id);
-      if (find_text(search_text(edit == edits.end() ? m.body : edit->second), needle) == std::string::npos) continue;
+      if (!is_visible_message(m) || actions.deleted(m)) continue;
+      const WireMessage* edit = actions.latest_edit(m);
+      if (find_text(search_text(edit == nullptr ? m.body : edit->body), needle) == std::string::npos) continue;
       hits.push_back({conv, {static_cast<std::int64_t>(i), m}});
     }
   }
