@@ -43,27 +43,24 @@ std::vector<WireMessage> folded_listing(CoreState& state, const std::string& con
   return fold_timeline(conv, std::move(*listed));
 }
 
-/// The marks of every message of `conv` as the whole listing gives them, by id: edited when any edit names
-/// it, and the reactions of every reaction record naming it.
-std::map<std::string, MessageMarks> reference_marks(CoreState& state, const std::string& conv) {
+/// The marks of each of `messages` (visible ones of `conv`) as the whole listing gives them: edited when an
+/// edit that applies to it names it (its author's), and the reactions of every reaction record naming it.
+std::vector<MessageMarks> reference_marks(CoreState& state, const std::string& conv,
+                                          const std::vector<WireMessage>& messages) {
   auto listed = run_op(messaging::messages(state, conv));
-  std::map<std::string, MessageMarks> out;
+  HistoryActions actions(conv);
   std::map<std::string, std::vector<WireMessage>> reactions;
   for (const WireMessage& r : *listed) {
-    if (r.edit_target) out[*r.edit_target].edited = true;
+    actions.add(r);
     if (r.react_target) reactions[*r.react_target].push_back(r);
   }
-  for (const auto& [id, records] : reactions) out[id].reactions = fold_reactions(records, core_self_user_id(state));
-  return out;
-}
-
-/// The marks of each of `messages` from `by_id`.
-std::vector<MessageMarks> marks_of(const std::map<std::string, MessageMarks>& by_id,
-                                   const std::vector<WireMessage>& messages) {
   std::vector<MessageMarks> out;
   for (const WireMessage& m : messages) {
-    const auto it = by_id.find(m.id);
-    out.push_back(it == by_id.end() ? MessageMarks{} : it->second);
+    MessageMarks marks;
+    marks.edited = actions.latest_edit(m) != nullptr;
+    if (const auto it = reactions.find(m.id); it != reactions.end())
+      marks.reactions = fold_reactions(it->second, core_self_user_id(state));
+    out.push_back(std::move(marks));
   }
   return out;
 }
@@ -203,7 +200,6 @@ class VisibleMessagesTest : public testing::SharedDbTest {
     for (const std::string& conv : convs) {
       SCOPED_TRACE(when + ", " + conv);
       const std::vector<WireMessage> visible = folded_listing(*state_, conv);
-      const std::map<std::string, MessageMarks> marks = reference_marks(*state_, conv);
       for (const std::uint32_t limit : {1u, 3u, 50u}) {
         const std::vector<VisiblePage> expected = reference_pages(visible, limit);
         std::uint64_t before = 0;
@@ -212,7 +208,7 @@ class VisibleMessagesTest : public testing::SharedDbTest {
           ASSERT_TRUE(page) << page.error().text;
           ASSERT_EQ(ids(page->messages), ids(expected[i].messages)) << "limit " << limit << ", page " << i;
           ASSERT_EQ(page->messages, expected[i].messages);
-          ASSERT_EQ(page->marks, marks_of(marks, page->messages)) << "limit " << limit << ", page " << i;
+          ASSERT_EQ(page->marks, reference_marks(*state_, conv, page->messages)) << "limit " << limit << ", page " << i;
           ASSERT_EQ(page->has_more, expected[i].has_more) << "limit " << limit << ", page " << i;
           ASSERT_EQ(page->oldest_position != 0, page->has_more);
           before = page->oldest_position;
