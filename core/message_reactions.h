@@ -1,8 +1,7 @@
 #pragma once
-// The reactions a message shows, folded from the reaction records that name it: a reactor shows an emoji
-// when the latest of their records for that emoji adds it, and not when it takes it back. A reactor is a
-// user when the record's device is attested for one, else the device alone (an `unverified` record holds
-// only the server's word for its user), so that no one takes back another's reaction.
+// The reactions a message shows, folded from the reaction records that name it: a reaction shows until a
+// later record of its own sender takes it back (withdrawal_applies, the one rule of who may change a
+// message), and one reactor (the same device, or devices attested for one user) counts once per emoji.
 
 #include <string_view>
 #include <vector>

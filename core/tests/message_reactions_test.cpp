@@ -40,6 +40,8 @@ TEST(FoldReactions, CountsEachReactorOnceByTheirLatestRecord) {
        {reaction("d1", "alice", "👍"), reaction("d3", "alice", "👍", true)}, {}},
       {"a withdrawal by someone else takes nothing back",
        {reaction("d1", "alice", "👍"), reaction("d2", "bob", "👍", true)}, {{"👍", 1, true}}},
+      {"taken back from the reacting device, whatever user the server named on either",
+       {reaction("d2", "bob", "👍", false, true), reaction("d2", "bob", "👍", true)}, {}},
       {"added again after a withdrawal",
        {reaction("d2", "bob", "👍"), reaction("d2", "bob", "👍", true), reaction("d2", "bob", "👍")},
        {{"👍", 1, false}}},

@@ -1,7 +1,8 @@
 // Who may change a message, end to end: programs of three users over real cores against the protocol test
-// server. One member's edit and deletion of another member's messages reach the third as they were sent
-// and change nothing that program shows: no event tells of them, and the core's folded pages, its search
-// and an agent's MCP tools still show the author's own words.
+// server. One member's edits, deletion and reaction taken back of another member's messages reach the
+// third as they were sent and change nothing that program shows: no event tells of the edits or the
+// deletion, and the core's folded pages and their marks, its search and an agent's MCP tools still show
+// the author's own words and the reactions given.
 
 #include <gtest/gtest.h>
 
@@ -90,14 +91,18 @@ TEST(MessageAuthorshipEndToEnd, AMembersForgedEditAndDeletionOfAnothersMessagesC
   EXPECT_EQ(received(mallory, gdm, "standup at ten"), standup);
   EXPECT_EQ(received(alice, gdm, "standup at ten"), standup);
   EXPECT_FALSE(received(alice, gdm, "lunch at one").empty()) << "Bob's own edit is told";
+  json_text(alice.invoke("react", args({{"conv", gdm}, {"target", lunch}, {"emoji", "👍"}, {"remove", false}})));
   const Strings bobs = {lunch + "=lunch at one", standup + "=standup at ten"};
   // Alice's search reads the index as it is now: what comes later is folded into it.
   auto found = alice.call<commands::SearchStored>(Strings{gdm}, std::string("standup"), 10u);
   ASSERT_TRUE(found) << found.error();
   ASSERT_EQ(found->size(), 1u);
 
-  // Mallory rewrites Bob's first message and deletes his second, then writes a message of her own.
+  // Mallory rewrites both of Bob's messages, takes back Alice's reaction and deletes Bob's second message,
+  // then writes a message of her own.
   json_text(mallory.invoke("edit", args({{"conv", gdm}, {"target", lunch}, {"newBody", "lunch is cancelled"}})));
+  json_text(mallory.invoke("edit", args({{"conv", gdm}, {"target", standup}, {"newBody", "standup is off"}})));
+  json_text(mallory.invoke("react", args({{"conv", gdm}, {"target", lunch}, {"emoji", "👍"}, {"remove", true}})));
   json_text(mallory.invoke("delete_message", args({{"conv", gdm}, {"target", standup}})));
   const std::string marker = json_text(mallory.invoke("send_message", args({{"conv", gdm}, {"body", "hi all"}})));
   EXPECT_EQ(received(alice, gdm, "hi all"), marker);
@@ -114,11 +119,13 @@ TEST(MessageAuthorshipEndToEnd, AMembersForgedEditAndDeletionOfAnothersMessagesC
   auto page = alice.call<commands::MessagePage>(gdm, std::uint64_t{0}, 50u);
   ASSERT_TRUE(page) << page.error();
   EXPECT_EQ(shown(page->messages), expected);
+  const std::vector<MessageMarks> marks = {{true, {{"👍", 1, true}}}, {false, {}}, {false, {}}};
+  EXPECT_EQ(page->marks, marks) << "only Bob's own edit marks his message edited, and Alice's reaction stands";
   auto window = alice.call<commands::MessageWindow>(gdm, standup, 5u);
   ASSERT_TRUE(window && *window) << "the message Mallory deleted is still Bob's to show";
   EXPECT_EQ(shown((*window)->messages), expected);
   const std::vector<std::pair<std::string, Strings>> searches = {
-      {"cancelled", {}}, {"standup", {bobs[1]}}, {"lunch at one", {bobs[0]}}, {"noon", {}}};
+      {"cancelled", {}}, {"standup", {bobs[1]}}, {"lunch at one", {bobs[0]}}, {"noon", {}}, {"is off", {}}};
   for (const auto& [query, hits] : searches) {
     found = alice.call<commands::SearchStored>(Strings{gdm}, query, 10u);
     ASSERT_TRUE(found) << found.error();
