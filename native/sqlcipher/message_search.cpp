@@ -499,27 +499,53 @@ CoreResult<std::vector<StoredHit>> find_in(sqlite3* c, const std::vector<std::pa
 
 }  // namespace
 
-CoreResult<void> search_index_removed(sqlite3* c, const std::vector<RemovedRecord>& removed) {
-  std::map<std::string, std::optional<ConvEntry>> convs;  // the conversations concerned, held or not
-  std::set<std::pair<std::string, std::string>> touched;  // (conversation, id) to fold again
-  for (const RemovedRecord& r : removed) {
-    auto [it, fresh] = convs.try_emplace(r.conv);
+namespace {
+
+/// What a change of records asks of the index: the conversations concerned (held or not) and the
+/// (conversation, id) pairs to fold again, each indexed record's own id and what it edits or deletes.
+struct Refolds {
+  std::map<std::string, std::optional<ConvEntry>> convs;
+  std::set<std::pair<std::string, std::string>> touched;
+};
+
+/// Gathers the refolds of `records`; `on_indexed` runs for each record the index has seen (one not indexed
+/// yet is folded when it is).
+template <class OnIndexed>
+CoreResult<Refolds> gather_refolds(sqlite3* c, const std::vector<RemovedRecord>& records, OnIndexed on_indexed) {
+  Refolds out;
+  for (const RemovedRecord& r : records) {
+    auto [it, fresh] = out.convs.try_emplace(r.conv);
     if (fresh) {
       auto entry = conv_entry(c, r.conv);
       if (!entry) return unexpected(std::move(entry).error());
       it->second = *entry;
     }
     const std::optional<ConvEntry>& entry = it->second;
-    if (!entry || r.idx >= entry->indexed_below) continue;  // not indexed yet: the index never saw it
-    if (CoreResult<void> d = drop_entry(c, entry_key(entry->num, r.idx)); !d) return d;
-    touched.emplace(r.conv, r.id);  // another record of that id may stay
-    if (r.edit_target) touched.emplace(r.conv, *r.edit_target);
-    if (r.delete_target) touched.emplace(r.conv, *r.delete_target);
+    if (!entry || r.idx >= entry->indexed_below) continue;
+    if (CoreResult<void> d = on_indexed(*entry, r); !d) return unexpected(std::move(d).error());
+    out.touched.emplace(r.conv, r.id);  // another record of that id may stay
+    if (r.edit_target) out.touched.emplace(r.conv, *r.edit_target);
+    if (r.delete_target) out.touched.emplace(r.conv, *r.delete_target);
   }
-  for (const auto& [conv, id] : touched) {
-    if (CoreResult<void> f = refold(c, conv, convs.at(conv)->num, id); !f) return f;
+  return out;
+}
+
+CoreResult<void> refold_touched(sqlite3* c, const Refolds& refolds) {
+  for (const auto& [conv, id] : refolds.touched) {
+    if (CoreResult<void> f = refold(c, conv, refolds.convs.at(conv)->num, id); !f) return f;
   }
-  for (const auto& [conv, entry] : convs) {
+  return {};
+}
+
+}  // namespace
+
+CoreResult<void> search_index_removed(sqlite3* c, const std::vector<RemovedRecord>& removed) {
+  CoreResult<Refolds> refolds = gather_refolds(c, removed, [&](const ConvEntry& entry, const RemovedRecord& r) {
+    return drop_entry(c, entry_key(entry.num, r.idx));
+  });
+  if (!refolds) return unexpected(std::move(refolds).error());
+  if (CoreResult<void> f = refold_touched(c, *refolds); !f) return f;
+  for (const auto& [conv, entry] : refolds->convs) {
     if (!entry) continue;
     CoreResult<Statement> st = Statement::prepare(c, kLowerIndexedBelow);
     if (!st) return unexpected(std::move(st).error());
@@ -530,25 +556,10 @@ CoreResult<void> search_index_removed(sqlite3* c, const std::vector<RemovedRecor
 }
 
 CoreResult<void> search_index_reattributed(sqlite3* c, const std::vector<RemovedRecord>& changed) {
-  std::map<std::string, std::optional<ConvEntry>> convs;  // the conversations concerned, held or not
-  std::set<std::pair<std::string, std::string>> touched;  // (conversation, id) to fold again
-  for (const RemovedRecord& r : changed) {
-    auto [it, fresh] = convs.try_emplace(r.conv);
-    if (fresh) {
-      auto entry = conv_entry(c, r.conv);
-      if (!entry) return unexpected(std::move(entry).error());
-      it->second = *entry;
-    }
-    const std::optional<ConvEntry>& entry = it->second;
-    if (!entry || r.idx >= entry->indexed_below) continue;  // not indexed yet: folded when it is
-    touched.emplace(r.conv, r.id);
-    if (r.edit_target) touched.emplace(r.conv, *r.edit_target);
-    if (r.delete_target) touched.emplace(r.conv, *r.delete_target);
-  }
-  for (const auto& [conv, id] : touched) {
-    if (CoreResult<void> f = refold(c, conv, convs.at(conv)->num, id); !f) return f;
-  }
-  return {};
+  CoreResult<Refolds> refolds =
+      gather_refolds(c, changed, [](const ConvEntry&, const RemovedRecord&) { return CoreResult<void>(); });
+  if (!refolds) return unexpected(std::move(refolds).error());
+  return refold_touched(c, *refolds);
 }
 
 CoreResult<void> search_index_drop(sqlite3* c, const std::string& conv) {
