@@ -382,13 +382,14 @@ std::string rerun_command(const HarnessOptions& options, int kills) {
 void print_figures(const Figures& f, const World& world) {
   std::printf("crash harness: %d kills survived over %d lives (%d while recovering), %zu messages sent, %llu deliveries "
               "checked, %llu unanswered sends checked on every side, %llu earlier messages checked absent at guests, "
-              "0 lost, 0 doubled, %llu unreadable (and %llu at guests from before they joined)\n",
+              "0 lost, 0 doubled, %llu unreadable (and %llu at guests from before they joined), %zu of the victim's sends "
+              "given up as not delivered\n",
               f.total(), f.lives, f.recovery_kills, world.messages(),
               static_cast<unsigned long long>(world.deliveries_checked()),
               static_cast<unsigned long long>(world.unanswered_checked()),
               static_cast<unsigned long long>(world.guest_checked()),
               static_cast<unsigned long long>(world.unreadable()),
-              static_cast<unsigned long long>(world.guest_unreadable()));
+              static_cast<unsigned long long>(world.guest_unreadable()), world.given_up());
   std::string by_point = "crash harness: kills by point:";
   for (const auto& [point, n] : f.kills) by_point += " " + point + "=" + std::to_string(n);
   std::printf("%s\n", by_point.c_str());

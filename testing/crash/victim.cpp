@@ -158,6 +158,8 @@ class Victim {
     for (; seen_ < events.size(); ++seen_) {
       const auto* m = events[seen_].get_if<CoreEvent::Message>();
       if (m && m->undecryptable) say("! unreadable " + m->conversation + " " + m->message.sender);
+      if (const auto* n = events[seen_].get_if<CoreEvent::NotDelivered>())
+        say("! not-delivered " + n->conversation + " " + n->message_id);
     }
   }
 
@@ -264,6 +266,12 @@ class Victim {
       return "ok";
     }
     if (verb == "reconnect") return client_.reconnect(20s) ? "ok" : "err not connected";
+    if (verb == "link") {
+      std::string out = client_.call<commands::ConnectionClosed>().value_or(true) ? "ok closed" : "ok open";
+      out += ", " + std::to_string(client_.poll_failures()) + " polls failed";
+      if (client_.poll_failures() > 0) out += " (the last: " + client_.last_poll_failure() + ")";
+      return out;
+    }
     if (verb == "metrics") {
       auto m = client_.call<commands::Metrics>();
       if (!m) return "err " + m.error();

@@ -109,6 +109,7 @@ void VictimProcess::read_loop(int fd) {
       std::lock_guard lock(mutex_);
       if (line.starts_with("! ")) {
         notes_.push_back(line.substr(2));
+        if (line.starts_with("! not-delivered ")) not_delivered_.insert(line.substr(line.rfind(' ') + 1));
       } else {
         const auto space = line.find(' ');
         int number = -1;
@@ -206,6 +207,11 @@ std::vector<std::string> VictimProcess::unreadable() {
   for (const auto& n : notes_)
     if (n.starts_with("unreadable ")) out.push_back(n.substr(11));
   return out;
+}
+
+std::set<std::string> VictimProcess::not_delivered() {
+  std::lock_guard lock(mutex_);
+  return not_delivered_;
 }
 
 }  // namespace velnor::crash

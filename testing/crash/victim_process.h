@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,6 +67,8 @@ class VictimProcess {
   void quit(std::chrono::milliseconds limit);
   /// The "! unreadable" lines it wrote, in order.
   std::vector<std::string> unreadable();
+  /// The messages it was told were not delivered ("! not-delivered CONV ID"), over all its lives.
+  std::set<std::string> not_delivered();
 
  private:
   void read_loop(int fd);
@@ -78,6 +81,7 @@ class VictimProcess {
   std::condition_variable changed_;
   std::map<int, Answer> answers_;
   std::vector<std::string> notes_;
+  std::set<std::string> not_delivered_;  // message ids; a restart forgets none
   bool eof_ = false;
   int next_ = 0;
   int killed_by_ = -1;

@@ -306,12 +306,16 @@ void World::check_history(const std::string& side, const History& h, const std::
   }
   for (const Sent& s : sent_) {
     if (s.conv != conv || s.id.empty()) continue;
+    if (!ids.contains(s.id) && side != "the victim" && given_up(s)) continue;
     if (!ids.contains(s.id))
-      throw CheckFailed(side + " lost message " + s.id + " (\"" + s.body + "\" from " + s.from + ") of " + conv);
+      throw CheckFailed(side + " lost message " + s.id + " (\"" + s.body + "\" from " + s.from + ") of " + conv +
+                        (side == "the victim" ? " (" + victim_link_state() + ")" : std::string()));
     if (!bodies.contains(s.body)) throw CheckFailed(side + " holds message " + s.id + " with another body");
     ++deliveries_checked_;
   }
 }
+
+bool World::given_up(const Sent& s) const { return s.from == "victim" && given_up_.contains(s.id); }
 
 void World::check_unanswered(const std::string& conv, const History& victim,
                              const std::vector<std::pair<std::string, const History*>>& peers) {
@@ -354,6 +358,15 @@ void World::check_reaches(const std::string& conv, const std::string& from, cons
   }
 }
 
+std::string World::victim_link_state() {
+  std::string out = std::to_string(router().queued_frames(victim_device_)) + " frames queued for it";
+  if (victim_.alive()) {
+    out += ", its link " + ask_victim("link").text;
+    out += ", " + ask_victim("metrics").text;
+  }
+  return out;
+}
+
 std::string World::channel_states() {
   std::string out = "server epoch " + std::to_string(router().group_epoch(ch_).value_or(0));
   if (victim_.alive()) {
@@ -374,6 +387,7 @@ void World::check(bool full_look) {
     throw CheckFailed("the victim cannot reach the server: " + linked.text);
   converge();
   count_peer_unreadable();
+  given_up_ = victim_.not_delivered();
   if (!refused_.empty()) {
     const std::string first = refused_.front();
     refused_.clear();
@@ -420,7 +434,8 @@ void World::check(bool full_look) {
   for (std::size_t i = sent_.size() - 3; i < sent_.size(); ++i) {
     const Sent& s = sent_[i];
     if (!until([&] { return ask_victim("has " + s.conv + " " + s.id).text == "yes"; }))
-      throw CheckFailed("a new message of " + s.from + " in " + s.conv + " never reached the victim");
+      throw CheckFailed("a new message of " + s.from + " in " + s.conv + " never reached the victim (" +
+                        victim_link_state() + ")");
   }
   converge();
   count_peer_unreadable();
@@ -466,9 +481,11 @@ void World::check(bool full_look) {
       for (std::size_t i = 0; i < recent.size(); ++i) {
         const Sent& s = *recent[i];
         const auto once = [&](const std::string& side, const std::string& copies) {
+          if (copies == "0" && side != "the victim" && given_up(s)) return;
           if (copies != "1")
             throw CheckFailed(side + (copies == "0" ? " lost" : " holds " + copies + " copies of") + " message " + s.id +
-                              " (\"" + s.body + "\" from " + s.from + ") of " + conv);
+                              " (\"" + s.body + "\" from " + s.from + ") of " + conv +
+                              (side == "the victim" ? " (" + victim_link_state() + ")" : std::string()));
           ++deliveries_checked_;
         };
         once("the victim", i < victim_copies.size() ? victim_copies[i] : std::string("?"));

@@ -148,6 +148,9 @@ class World {
   std::uint64_t guest_checked() const { return guest_checked_; }
   /// How many checks of an unanswered send against every side were made (check_unanswered).
   std::uint64_t unanswered_checked() const { return unanswered_checked_; }
+  /// The victim's answered sends it gave up as not delivered and was told of (a group that grew before the
+  /// server confirmed them): the peers may lack them, the victim's own history keeps them.
+  std::size_t given_up() const { return given_up_.size(); }
   /// Messages shown as undecryptable anywhere (0 in a passing run).
   std::uint64_t unreadable() const { return unreadable_; }
   /// Messages a guest could not read because they belong to the group as it was before the guest joined:
@@ -158,6 +161,9 @@ class World {
   std::uint64_t guest_unreadable() const { return guest_unreadable_; }
   /// Each side's stored state of the channel's group and the server's epoch, for a failed check.
   std::string channel_states();
+  /// What the server holds for the victim and what the victim says of its link, for a message that never
+  /// reached it.
+  std::string victim_link_state();
   /// The body the next message gets.
   std::string next_body(const std::string& from);
 
@@ -171,6 +177,8 @@ class World {
   /// keeping for the next check what it should have read.
   void pump_guest(Guest& g);
   void check_history(const std::string& side, const History& h, const std::string& conv);
+  /// Whether the victim was told its answered send `s` was not delivered.
+  bool given_up(const Sent& s) const;
   /// Every message the victim sent without answering that a peer holds is in the victim's own history too.
   void check_unanswered(const std::string& conv, const History& victim,
                         const std::vector<std::pair<std::string, const History*>>& peers);
@@ -208,6 +216,7 @@ class World {
   std::uint64_t guest_unreadable_ = 0;
   std::vector<std::string> guest_faults_;  // messages a guest should have read and could not
   std::size_t victim_unreadable_seen_ = 0;
+  std::set<std::string> given_up_;  // ids of the victim's sends it was told were not delivered
 };
 
 }  // namespace velnor::crash

@@ -151,6 +151,10 @@ bool E2eClient::poll_until(const std::function<bool(const CoreEvent&)>& done, st
       if (done(events_.back())) return true;
       continue;
     }
+    if (!polled) {
+      ++poll_failures_;
+      last_poll_failure_ = polled.error();
+    }
     if (std::chrono::steady_clock::now() >= end) return false;
     std::this_thread::sleep_for(5ms);
   }
@@ -158,6 +162,10 @@ bool E2eClient::poll_until(const std::function<bool(const CoreEvent&)>& done, st
 
 std::optional<CoreEvent> E2eClient::poll_once() {
   auto polled = call<commands::PollEvents>();
+  if (!polled) {
+    ++poll_failures_;
+    last_poll_failure_ = polled.error();
+  }
   if (!polled || !*polled) return std::nullopt;
   events_.push_back(**polled);
   return events_.back();

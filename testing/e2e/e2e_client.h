@@ -75,6 +75,9 @@ class E2eClient {
   /// Polls until `done` holds (asked between polls) or `limit` passes; whether it came to hold.
   bool settle(const std::function<bool()>& done, std::chrono::milliseconds limit = kPatience);
   const std::vector<CoreEvent>& events() const { return events_; }
+  /// How many polls failed, and the last failure's text, for a check that finds a frame never applied.
+  std::uint64_t poll_failures() const { return poll_failures_; }
+  const std::string& last_poll_failure() const { return last_poll_failure_; }
   /// The message events of `conv` polled so far.
   std::vector<WireMessage> messages_in(const std::string& conv) const;
 
@@ -117,6 +120,8 @@ class E2eClient {
   std::optional<CoreCommandSender> sender_;
   std::thread actor_thread_;
   std::vector<CoreEvent> events_;
+  std::uint64_t poll_failures_ = 0;
+  std::string last_poll_failure_;
   std::string device_id_;
 };
 
