@@ -51,6 +51,7 @@ void keep_in_flight(CoreState& state, const std::string& group, CommitInFlight c
 boost::asio::awaitable<void> drop_in_flight(CoreState& state, const std::string& group) {
   (void)take_in_flight(state, group);
   state.commits_undecided.with([&](std::set<std::string>& s) { s.erase(group); });
+  state.commits_verdict_lost.with([&](std::set<std::string>& s) { s.erase(group); });
   auto deleted = co_await state.store->delete_commit_in_flight(group);
   if (!deleted) core_diagnostic(state, "a settled commit's record could not be deleted: " + core_error_text(deleted.error()));
 }
@@ -187,9 +188,24 @@ void set_undecided(CoreState& state, const std::string& group, bool undecided) {
   });
 }
 
-/// The epoch the undecided commit of `group` was made in, when it is undecided.
+bool is_verdict_lost(CoreState& state, const std::string& group) {
+  return state.commits_verdict_lost.with([&](const std::set<std::string>& s) { return s.contains(group); });
+}
+
+void set_verdict_lost(CoreState& state, const std::string& group, bool lost) {
+  state.commits_verdict_lost.with([&](std::set<std::string>& s) {
+    if (lost) {
+      s.insert(group);
+    } else {
+      s.erase(group);
+    }
+  });
+}
+
+/// The epoch the commit of `group` was made in, while its stream may decide it: refused as stale and
+/// undecided, or sent with its verdict lost.
 std::optional<std::uint64_t> undecided_epoch(CoreState& state, const std::string& group) {
-  if (!is_undecided(state, group)) return std::nullopt;
+  if (!is_undecided(state, group) && !is_verdict_lost(state, group)) return std::nullopt;
   return state.commits_in_flight.with([&](const TextMap<CommitInFlight>& map) -> std::optional<std::uint64_t> {
     auto it = map.find(group);
     if (it == map.end() || it->second.merged) return std::nullopt;
@@ -201,6 +217,7 @@ std::optional<std::uint64_t> undecided_epoch(CoreState& state, const std::string
 /// epoch it was made in; a group that moved on or went meanwhile only loses the record.
 boost::asio::awaitable<void> settle_undecided(CoreState& state, const std::string& group, bool holds) {
   set_undecided(state, group, false);
+  set_verdict_lost(state, group, false);
   std::optional<CommitInFlight> taken = take_in_flight(state, group);
   auto epoch = with_engine(state, [&](MlsEngine& engine) { return engine.epoch(mls_bytes(group)); });
   if (taken && (!epoch || *epoch != taken->epoch)) {
@@ -262,7 +279,11 @@ boost::asio::awaitable<CoreResult<bool>> make_and_send_commit(CoreState& state, 
   crash_point(CrashPoint::kCommitRecorded);
   keep_in_flight(state, group_id, commit);
   auto verdict = co_await exchange(state, group_id, *device_id, commit);
-  if (!verdict) co_return unexpected(std::move(verdict).error());
+  if (!verdict) {
+    // The link ended before the verdict: the frames that come before the next reconnect may tell it.
+    if (verdict.error().kind == CoreError::Kind::Transport) set_verdict_lost(state, group_id, true);
+    co_return unexpected(std::move(verdict).error());
+  }
 
   CommitInFlight sent = take_in_flight(state, group_id).value_or(std::move(commit));
   auto settled = co_await settle(state, group_id, verdict->accepted, std::move(sent));
@@ -309,11 +330,19 @@ boost::asio::awaitable<void> resolve_commits_in_flight(CoreState& state) {
     }
     auto verdict = co_await exchange(state, group, own_id, commit);
     if (!verdict) {
-      if (verdict.error().kind == CoreError::Kind::Transport) co_return;  // the next reconnect tries again
+      if (verdict.error().kind == CoreError::Kind::Transport) {
+        // The next reconnect asks again; until then the stream may tell, for this commit and for those
+        // not asked about yet.
+        for (const auto& [left, unasked] : state.commits_in_flight.get())
+          if (!unasked.merged && !is_undecided(state, left)) set_verdict_lost(state, left, true);
+        co_return;
+      }
+      set_verdict_lost(state, group, false);
       (void)with_engine(state, [&](MlsEngine& engine) { return engine.clear_pending_commit(mls_bytes(group)); });
       co_await drop_in_flight(state, group);
       continue;
     }
+    set_verdict_lost(state, group, false);
     // Refused as stale: the server applied a commit of its epoch, ours before the link ended (and the
     // group may have gone on since) or another member's. The stream tells which; a server may send this
     // device's backlog after the verdict, so while what has arrived tells nothing the commit stays staged,
@@ -349,6 +378,7 @@ boost::asio::awaitable<void> decide_commit_by_frame(CoreState& state, const Inbo
   const std::optional<std::uint64_t> epoch = undecided_epoch(state, group);
   if (!epoch) {
     // Its record went meanwhile: nothing is left to decide, and what waited for it goes.
+    set_verdict_lost(state, group, false);
     if (!is_undecided(state, group)) co_return;
     set_undecided(state, group, false);
     co_await messaging::send_held(state, group);
@@ -374,7 +404,11 @@ boost::asio::awaitable<void> hold_undecided_commits(CoreState& state) {
 boost::asio::awaitable<CoreResult<void>> load_commits_in_flight(CoreState& state) {
   auto stored = co_await state.store->list_commits_in_flight();
   if (!stored) co_return unexpected(std::move(stored).error());
-  for (auto& [group, commit] : *stored) keep_in_flight(state, group, std::move(commit));
+  for (auto& [group, commit] : *stored) {
+    // Its verdict, if any came, went with the program that sent it.
+    if (!commit.merged) set_verdict_lost(state, group, true);
+    keep_in_flight(state, group, std::move(commit));
+  }
   co_return CoreResult<void>{};
 }
 
@@ -408,6 +442,7 @@ boost::asio::awaitable<void> apply_late_verdict(CoreState& state, const proto::P
     if (taken) keep_in_flight(state, group, std::move(*taken));
     co_return;
   }
+  set_verdict_lost(state, group, false);
   auto settled = co_await settle(state, group, accepted, std::move(*taken));
   if (!settled) core_diagnostic(state, "a late commit verdict could not be applied: " + core_error_text(settled.error()));
 }

@@ -303,6 +303,72 @@ TEST(ResolveCommits, AStaleRefusalIsReadAsAppliedOnlyOnceTheStreamSaysSo) {
   }
 }
 
+// A commit whose verdict the link lost (its exchange cut, or a start that found it recorded and whose ask
+// was cut again) is still staged when the frames the server sent meanwhile are read: a frame that tells
+// whose commit of its epoch the server applied decides it as for a stale refusal, before the frame is
+// read. Before, a message of the epoch ours began was read at the epoch before it and shown as
+// undecryptable. A stream that tells nothing leaves the commit to the next reconnect: the server may never
+// have had it.
+TEST(ResolveCommits, ACommitWhoseVerdictTheLinkLostIsDecidedByWhatTheStreamTells) {
+  struct Case {
+    const char* name;
+    std::uint64_t epoch;
+    std::int32_t type;
+    bool merged;
+    bool cleared;
+  };
+  constexpr std::int32_t kCommit = 2;
+  constexpr std::int32_t kMessage = 4;
+  for (const bool at_start : {false, true}) {
+    for (const Case& c : {
+             Case{"a message of the epoch ours began: ours was applied", 5, kMessage, true, false},
+             Case{"another member's commit of our epoch: ours lost", 4, kCommit, false, true},
+             Case{"a message of our own epoch tells nothing", 4, kMessage, false, false},
+         }) {
+      SCOPED_TRACE(std::string(c.name) + (at_start ? ", asked again after a start" : ", cut at its sending"));
+      DeviceFixture fx;
+      fx.state->services = new_core_services();
+      fx.engine->epochs["ch:1"] = 4;
+      proto::MlsMessage m;
+      m.group_id = "ch:1";
+      m.sender_device = "d9";
+      m.content_type = c.type;
+      if (c.type == kCommit) m.epoch = c.epoch;
+      m.payload = private_message_header("ch:1", c.epoch);
+      // The frame arrives while the verdict is awaited, and the link ends before the verdict.
+      fx.transport->on_send({frame_of(m, "d1", 1), end_of_stream()});
+      if (at_start) {
+        fx.store->commits_in_flight["ch:1"] = CommitInFlight{4, {0x43}, {}, {"d3"}, {}, false};
+        ASSERT_TRUE(run_op(device::load_commits_in_flight(*fx.state)));
+        run_op(device::resolve_commits_in_flight(*fx.state));
+      } else {
+        ASSERT_FALSE(run_op(device::send_commit(*fx.state, "ch:1", {0x43}, {}, {"d3"})));
+      }
+      fx.engine->calls.clear();
+
+      // The stream read to its end, as the program's polling does, with the link still down.
+      for (int i = 0; i < 4; ++i) (void)run_op(api::poll_events(*fx.state));
+      const auto& calls = fx.engine->calls;
+      EXPECT_EQ(std::count(calls.begin(), calls.end(), "merge_pending_commit"), c.merged ? 1 : 0);
+      EXPECT_EQ(std::count(calls.begin(), calls.end(), "clear_pending_commit"), c.cleared ? 1 : 0);
+      const char* read = c.type == kCommit ? "process_commit" : "decrypt";
+      const auto frame_read = std::find(calls.begin(), calls.end(), read);
+      EXPECT_NE(frame_read, calls.end());
+      if (c.merged) {
+        EXPECT_LT(std::find(calls.begin(), calls.end(), "merge_pending_commit"), frame_read);
+      }
+      if (c.cleared) {
+        EXPECT_LT(std::find(calls.begin(), calls.end(), "clear_pending_commit"), frame_read);
+      }
+      const bool decided = c.merged || c.cleared;
+      EXPECT_EQ(fx.state->commits_in_flight.get().contains("ch:1"), !decided);
+      EXPECT_EQ(fx.store->commits_in_flight.contains("ch:1"), !decided);
+      EXPECT_EQ(fx.state->commits_verdict_lost.get().contains("ch:1"), !decided);
+      EXPECT_TRUE(fx.state->commits_undecided.get().empty());
+    }
+  }
+}
+
 // A merged add whose Welcome could not go yet stays recorded, merged, and the next resolution sends it.
 TEST(ResolveCommits, AMergedAddSendsItsWelcomeWhenTheLinkIsBack) {
   DeviceFixture fx;
