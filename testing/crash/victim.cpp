@@ -191,9 +191,12 @@ class Victim {
       } while (!client_.open_send_gate(arg(1), nullptr, 1s) && std::chrono::steady_clock::now() < gate_end);
       auto id = client_.call<commands::SendMessage>(arg(1), arg(2));
       // A member that lost the race to commit another's leaving refuses to send until the winner's
-      // commit, already on its way, is applied: a passing refusal, as a user would try again.
+      // commit, already on its way, is applied: a passing refusal, as a user would try again. Its own
+      // commit of that leaving may wait for a verdict the link lost: the link is taken up meanwhile, as
+      // the interface does, and the reconnect settles it.
       const auto end = std::chrono::steady_clock::now() + 20s;
       while (!id && id.error().find(kProposalsWaiting) != std::string::npos && std::chrono::steady_clock::now() < end) {
+        take_up_link();
         client_.drain(20ms);
         id = client_.call<commands::SendMessage>(arg(1), arg(2));
       }

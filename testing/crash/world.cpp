@@ -391,7 +391,7 @@ void World::check(bool full_look) {
   if (!refused_.empty()) {
     const std::string first = refused_.front();
     refused_.clear();
-    throw CheckFailed("the victim refused " + first);
+    throw CheckFailed("the victim refused " + first + " (" + victim_link_state() + ")");
   }
 
   // The group's members as every side holds them.
