@@ -318,7 +318,7 @@ struct CoreState {
   // Of those, the groups whose commit the server refused as stale before this device's stream showed
   // whose commit of that epoch the server applied: the stream decides (api::device::decide_commit_by_frame).
   Locked<std::set<std::string>> commits_undecided;
-  // Of those, the groups whose commit went out and whose verdict the link lost (or that a start found
+  // Of the commits in flight, those that went out and whose verdict the link lost (or that a start found
   // recorded): until a reconnect asks the server again, a frame of the stream that tells whose commit of
   // that epoch the server applied decides it as for an undecided one, but a stream read to its end tells
   // nothing, since the server may never have had the commit.
