@@ -345,18 +345,24 @@ int run_victim(int argc, char** argv) {
   Victim victim(*client, args->key);
   LineReader in;
   auto next_look = std::chrono::steady_clock::now();
+  auto next_read = next_look;
   for (;;) {
     auto line = in.next(5ms);
-    if (!line) {
-      if (in.closed()) break;
+    if (!line && in.closed()) break;
+    // The stream is read every few milliseconds however often the parent asks: a parent that waits for a
+    // message by asking every 2 ms must not keep the frames that came from being applied. Before, the
+    // stream was read only after 5 ms without a command, and such a wait found nothing for 30 s.
+    const auto now = std::chrono::steady_clock::now();
+    if (!line || now >= next_read) {
+      next_read = now + 5ms;
       client->drain(0ms);
       victim.report_events();
-      if (std::chrono::steady_clock::now() >= next_look) {
-        next_look = std::chrono::steady_clock::now() + 50ms;
+      if (now >= next_look) {
+        next_look = now + 50ms;
         victim.take_up_link();
       }
-      continue;
     }
+    if (!line) continue;
     const auto w = words(*line);
     if (w.size() < 2) continue;
     if (w[1] == "quit") {
