@@ -161,8 +161,8 @@ class World {
   std::uint64_t guest_unreadable() const { return guest_unreadable_; }
   /// Each side's stored state of the channel's group and the server's epoch, for a failed check.
   std::string channel_states();
-  /// What the server holds for the victim and what the victim says of its link, for a message that never
-  /// reached it.
+  /// What the server holds for the victim and what the victim says of its link and its counts, for a failed
+  /// check of what the victim holds or sends.
   std::string victim_link_state();
   /// The body the next message gets.
   std::string next_body(const std::string& from);
