@@ -233,11 +233,15 @@ class CoreStore {
   virtual StoreOp<void> set_verified(const std::string& device_id, const std::string& fingerprint) = 0;
   /// In no fixed order.
   virtual StoreOp<std::vector<VerifiedRow>> list_verified() = 0;
+  /// The fingerprint of the device's mark; none when it has none.
+  virtual StoreOp<std::optional<std::string>> get_verified(const std::string& device_id) = 0;
   /// Stores the row whole, except that an attested row is never replaced by one that is not attested
   /// (that put succeeds and writes nothing).
   virtual StoreOp<void> put_device_owner(const DeviceOwnerRow& row) = 0;
   /// Every row, revoked ones included, in no fixed order.
   virtual StoreOp<std::vector<DeviceOwnerRow>> list_device_owners() = 0;
+  /// The device's row, revoked or not; none when it has none.
+  virtual StoreOp<std::optional<DeviceOwnerRow>> get_device_owner(const std::string& device_id) = 0;
   /// Marks the device's row revoked; no effect when it has none.
   virtual StoreOp<void> revoke_device_owner(const std::string& device_id) = 0;
 

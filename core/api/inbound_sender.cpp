@@ -20,16 +20,37 @@ boost::asio::awaitable<KnownOwners> known_owners(CoreState& state) {
   co_return out;
 }
 
+bool is_own_device_row(const DeviceOwnerRow& row, std::string_view self_user,
+                       const std::optional<std::string>& account_fp, const std::optional<std::string>& mark) {
+  if (self_user.empty()) return false;
+  if (!row.attested || row.revoked || row.user_id != self_user) return false;
+  if (!account_fp || row.identity_fp == *account_fp) return true;
+  return mark && !row.identity_fp.empty() && *mark == row.identity_fp;
+}
+
 bool is_attested_own_device(const KnownOwners& owners, std::string_view device) {
-  if (owners.self_user.empty()) return false;
   auto it = owners.rows.find(std::string(device));
   if (it == owners.rows.end()) return false;
   const DeviceOwnerRow& row = it->second;
-  if (!row.attested || row.revoked || row.user_id != owners.self_user) return false;
-  if (!owners.account_fp || row.identity_fp == *owners.account_fp) return true;
   auto mark = owners.approved.find(row.device_id);
-  return mark != owners.approved.end() && !row.identity_fp.empty() && mark->second == row.identity_fp;
+  return is_own_device_row(row, owners.self_user, owners.account_fp,
+                           mark == owners.approved.end() ? std::nullopt : std::optional<std::string>(mark->second));
 }
+
+namespace {
+
+/// Whether the device of `row` is one of the account's own (is_own_device_row), reading the account key's
+/// fingerprint and the device's mark only when the row leaves the answer to them.
+boost::asio::awaitable<bool> is_own_device(CoreState& state, const DeviceOwnerRow& row, const std::string& self_user) {
+  if (!is_own_device_row(row, self_user, std::nullopt, std::nullopt)) co_return false;
+  const std::optional<std::string> account_fp = co_await trust_api::account_anchor_fingerprint(state);
+  if (!account_fp || row.identity_fp == *account_fp) co_return true;
+  std::optional<std::string> mark;
+  if (auto stored = co_await state.store->get_verified(row.device_id)) mark = std::move(*stored);
+  co_return is_own_device_row(row, self_user, account_fp, mark);
+}
+
+}  // namespace
 
 boost::asio::awaitable<void> ask_attestations_once(CoreState& state, std::string conv, std::string device) {
   // One entry per conversation and device: the two ids joined by a NUL, which neither holds.
@@ -53,20 +74,23 @@ boost::asio::awaitable<std::optional<InboundSender>> authenticate_sender(CoreSta
                                                                          std::string_view envelope_user) {
   if (authenticated.empty()) co_return std::nullopt;
   if (!envelope_device.empty() && envelope_device != authenticated) co_return std::nullopt;
-  const KnownOwners owners = co_await known_owners(state);
   InboundSender out;
   out.device = std::move(authenticated);
-  auto it = owners.rows.find(out.device);
-  if (it != owners.rows.end() && it->second.attested) {
-    if (!envelope_user.empty() && envelope_user != it->second.user_id) co_return std::nullopt;
-    out.is_self = is_attested_own_device(owners, out.device);
+  // Only the sender's own row is read (a store failure counts as none), and the account key and the
+  // device's mark only when that row names the signed-in user.
+  std::optional<DeviceOwnerRow> row;
+  if (auto stored = co_await state.store->get_device_owner(out.device)) row = std::move(*stored);
+  const std::string self_user = core_self_user_id(state);
+  if (row && row->attested) {
+    if (!envelope_user.empty() && envelope_user != row->user_id) co_return std::nullopt;
+    out.is_self = co_await is_own_device(state, *row, self_user);
     // A row naming the signed-in user for a device that is not one of the account's own proves nothing.
-    if (out.is_self || it->second.user_id != owners.self_user) {
-      out.user = it->second.user_id;
+    if (out.is_self || row->user_id != self_user) {
+      out.user = row->user_id;
       out.attested = true;
       co_return out;
     }
-  } else if (envelope_user != owners.self_user) {
+  } else if (envelope_user != self_user) {
     out.user = std::string(envelope_user);
   }
   // Only the device's attestation may say that the signed-in user wrote this.

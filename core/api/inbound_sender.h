@@ -51,6 +51,11 @@ boost::asio::awaitable<KnownOwners> known_owners(CoreState& state);
 /// nobody's own.
 bool is_attested_own_device(const KnownOwners& owners, std::string_view device);
 
+/// The rule of is_attested_own_device for one row, given the account key's fingerprint (none while this
+/// device does not know it) and the fingerprint of the device's mark (none without one).
+bool is_own_device_row(const DeviceOwnerRow& row, std::string_view self_user,
+                       const std::optional<std::string>& account_fp, const std::optional<std::string>& mark);
+
 /// Asks the server for the conversation's attestations (client request 78), once per unattributed device
 /// of the conversation while the core runs, so that a device that joins later is looked up too; the
 /// answer arrives later as a push. The send's failure is dropped.

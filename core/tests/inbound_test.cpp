@@ -165,6 +165,7 @@ TEST(InboundMessage, SenderIsWhatMlsAuthenticatedAndTheEnvelopeCannotOverrideIt)
     std::string shown_user;
     bool unverified;
     bool holds_account = false;
+    std::string mark;  // the fingerprint the user approved the device with, if any
   };
   const Case cases[] = {
       {"no authenticated sender", "", "b1", "bob", true, "", false},
@@ -177,11 +178,17 @@ TEST(InboundMessage, SenderIsWhatMlsAuthenticatedAndTheEnvelopeCannotOverrideIt)
       {"no owner record, naming the signed-in user: nobody's", "x9", "x9", "me", false, "", true},
       {"attested for the signed-in user under another key than the account's: nobody's", "me-2", "me-2", "me",
        false, "", true, true},
+      {"approved with the key of its row: an own device", "me-2", "me-2", "me", false, "me", false, true, "fp"},
+      {"approved with another key: nobody's", "me-2", "me-2", "me", false, "", true, true, "fp-other"},
+      {"revoked own device: nobody's", "me-3", "me-3", "me", false, "", true},
   };
   for (const Case& c : cases) {
     InboundFixture fx;
     fx.owner("u1", "someone-else", "", false);
+    fx.owner("me-3", "me");
+    fx.store->owners.at("me-3").revoked = true;
     if (c.holds_account) fx.state->first_device.store(true);
+    if (!c.mark.empty()) fx.store->verified[c.authenticated] = c.mark;
     fx.content(text_content("x"), c.authenticated);
     auto out = fx.process(InboundFixture::app("dm:1", c.envelope_device, c.envelope_user));
     ASSERT_TRUE(out) << c.name;

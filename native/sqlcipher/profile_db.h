@@ -121,8 +121,10 @@ class ProfileDb final : public CoreStore {
   StoreOp<std::optional<bool>> get_device_approved() override;
   StoreOp<void> set_verified(const std::string& device_id, const std::string& fingerprint) override;
   StoreOp<std::vector<VerifiedRow>> list_verified() override;
+  StoreOp<std::optional<std::string>> get_verified(const std::string& device_id) override;
   StoreOp<void> put_device_owner(const DeviceOwnerRow& row) override;
   StoreOp<std::vector<DeviceOwnerRow>> list_device_owners() override;
+  StoreOp<std::optional<DeviceOwnerRow>> get_device_owner(const std::string& device_id) override;
   StoreOp<void> revoke_device_owner(const std::string& device_id) override;
   StoreOp<void> put_conv_meta(const ConvMeta& meta) override;
   StoreOp<std::vector<ConvMeta>> list_conv_meta() override;

@@ -20,11 +20,14 @@ constexpr std::string_view kAddConversation =
 constexpr std::string_view kListConversations = "SELECT id FROM conversation ORDER BY ord";
 constexpr std::string_view kSetVerified = "INSERT OR REPLACE INTO verified (device_id, fingerprint) VALUES (?1, ?2)";
 constexpr std::string_view kListVerified = "SELECT device_id, fingerprint FROM verified";
+constexpr std::string_view kGetVerified = "SELECT fingerprint FROM verified WHERE device_id = ?1";
 constexpr std::string_view kOwnerAttested = "SELECT attested FROM device_owner WHERE device_id = ?1";
 constexpr std::string_view kPutOwner =
     "INSERT OR REPLACE INTO device_owner (device_id, user_id, identity_fp, attested, revoked)\n"
     "             VALUES (?1, ?2, ?3, ?4, ?5)";
 constexpr std::string_view kListOwners = "SELECT device_id, user_id, identity_fp, attested, revoked FROM device_owner";
+constexpr std::string_view kGetOwner =
+    "SELECT device_id, user_id, identity_fp, attested, revoked FROM device_owner WHERE device_id = ?1";
 constexpr std::string_view kRevokeOwner = "UPDATE device_owner SET revoked = 1 WHERE device_id = ?1";
 // Rewriting what a row already holds would still write its pages, and every commit that writes pays a
 // sync and a checkpoint: the records a listing writes back as the server sent them (a conversation's
@@ -206,12 +209,30 @@ StoreOp<std::vector<VerifiedRow>> ProfileDb::list_verified() {
   }));
 }
 
+StoreOp<std::optional<std::string>> ProfileDb::get_verified(const std::string& device_id) {
+  return completed(with_connection([&](sqlite3* c) -> CoreResult<std::optional<std::string>> {
+    CoreResult<Statement> st = Statement::prepare(c, kGetVerified);
+    if (!st) return unexpected(std::move(st).error());
+    st->bind_text(1, device_id);
+    return first_row(*st, text_from_row);
+  }));
+}
+
 StoreOp<void> ProfileDb::put_device_owner(const DeviceOwnerRow& row) {
   return completed(with_connection([&](sqlite3* c) { return put_owner(c, row); }));
 }
 
 StoreOp<std::vector<DeviceOwnerRow>> ProfileDb::list_device_owners() {
   return completed(with_connection([&](sqlite3* c) { return list_all(c, kListOwners, device_owner_from_row); }));
+}
+
+StoreOp<std::optional<DeviceOwnerRow>> ProfileDb::get_device_owner(const std::string& device_id) {
+  return completed(with_connection([&](sqlite3* c) -> CoreResult<std::optional<DeviceOwnerRow>> {
+    CoreResult<Statement> st = Statement::prepare(c, kGetOwner);
+    if (!st) return unexpected(std::move(st).error());
+    st->bind_text(1, device_id);
+    return first_row(*st, device_owner_from_row);
+  }));
 }
 
 StoreOp<void> ProfileDb::revoke_device_owner(const std::string& device_id) {

@@ -203,6 +203,11 @@ TEST_F(ProfileRecordsTest, AttestedOwnerIsNeverReplacedByAnUnattestedOne) {
   exec_sql(db(), "UPDATE device_owner SET attested = 7 WHERE device_id = 'dev:2'");
   ASSERT_TRUE(await_op(db().put_device_owner({"dev:2", "u:4", "fp4", false, false})));
   EXPECT_EQ(query_int(db(), "SELECT count(*) FROM device_owner WHERE user_id = 'u:4'"), 0);
+
+  // One device's row, as the listing holds it.
+  EXPECT_EQ(*await_op(db().get_device_owner("dev:1")), reattested);
+  EXPECT_EQ(await_op(db().get_device_owner("dev:2"))->value().attested, true);
+  EXPECT_EQ(*await_op(db().get_device_owner("dev:none")), std::nullopt);
 }
 
 TEST_F(ProfileRecordsTest, RevokeTouchesOnlyAnExistingRow) {
@@ -220,6 +225,8 @@ TEST_F(ProfileRecordsTest, VerificationMarkIsReplaced) {
   ASSERT_TRUE(await_op(db().set_verified("dev:2", "fp-2")));
   EXPECT_THAT(*await_op(db().list_verified()),
               UnorderedElementsAre(VerifiedRow{"dev:1", "fp-new"}, VerifiedRow{"dev:2", "fp-2"}));
+  EXPECT_EQ(*await_op(db().get_verified("dev:1")), "fp-new");
+  EXPECT_EQ(*await_op(db().get_verified("dev:none")), std::nullopt);
 }
 
 TEST_F(ProfileRecordsTest, UnreadableConvMetaIsLeftOutButAWrongTypeFails) {

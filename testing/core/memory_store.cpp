@@ -287,6 +287,12 @@ StoreOp<std::vector<VerifiedRow>> MemoryStore::list_verified() {
   for (const auto& [device, fp] : verified) rows.push_back({device, fp});
   co_return rows;
 }
+StoreOp<std::optional<std::string>> MemoryStore::get_verified(const std::string& device) {
+  VELNOR_STORE_OP("get_verified");
+  auto it = verified.find(device);
+  if (it == verified.end()) co_return std::optional<std::string>();
+  co_return std::optional<std::string>(it->second);
+}
 StoreOp<void> MemoryStore::put_device_owner(const DeviceOwnerRow& row) {
   VELNOR_STORE_OP("put_device_owner");
   auto it = owners.find(row.device_id);
@@ -298,6 +304,12 @@ StoreOp<std::vector<DeviceOwnerRow>> MemoryStore::list_device_owners() {
   std::vector<DeviceOwnerRow> rows;
   for (const auto& [device, row] : owners) rows.push_back(row);
   co_return rows;
+}
+StoreOp<std::optional<DeviceOwnerRow>> MemoryStore::get_device_owner(const std::string& device) {
+  VELNOR_STORE_OP("get_device_owner");
+  auto it = owners.find(device);
+  if (it == owners.end()) co_return std::optional<DeviceOwnerRow>();
+  co_return std::optional<DeviceOwnerRow>(it->second);
 }
 StoreOp<void> MemoryStore::revoke_device_owner(const std::string& device) {
   VELNOR_STORE_OP("revoke_device_owner");
