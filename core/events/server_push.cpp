@@ -309,16 +309,47 @@ struct FrameApplied {
   std::optional<proto::StreamCursor> ack;
 };
 
+/// The positions a write batch has read or written so far, by stream: only its own frames write them, so
+/// a frame after the first of its stream needs no read of the store.
+class BatchPositions {
+ public:
+  std::optional<std::int64_t> find(const std::string& stream) const {
+    for (const auto& [s, seq] : known_)
+      if (s == stream) return seq;
+    return std::nullopt;
+  }
+  void record(const std::string& stream, std::int64_t seq) {
+    for (auto& [s, known] : known_)
+      if (s == stream) {
+        known = seq;
+        return;
+      }
+    known_.emplace_back(stream, seq);
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::int64_t>> known_;  // a batch holds a stream or two
+};
+
 /// The work of `frame` and the write of its position, neither committed nor acknowledged. A frame the
-/// position applied already shows, or of a kind that is only a reply, gives nothing to do.
-boost::asio::awaitable<CoreResult<FrameApplied>> apply_frame(CoreState& state, InboundFrame& frame) {
+/// position applied already shows, or of a kind that is only a reply, gives nothing to do. `positions`,
+/// when given, holds what the write batch knows of the stored positions, and learns the frame's.
+boost::asio::awaitable<CoreResult<FrameApplied>> apply_frame(CoreState& state, InboundFrame& frame,
+                                                             BatchPositions* positions = nullptr) {
   if (!frame.payload) co_return FrameApplied{};
   if (is_acknowledged(frame.stream_id) && frame.seq > 0) {
     // A frame at or below the position already applied is one the server sent twice: it is applied once.
-    // (A stream's positions count from 1.)
-    auto applied_up_to = co_await state.store->get_stream_cursor(frame.stream_id);
-    if (applied_up_to && *applied_up_to && **applied_up_to > 0 &&
-        static_cast<std::uint64_t>(**applied_up_to) >= frame.seq)
+    // (A stream's positions count from 1; none stored counts as 0.)
+    std::optional<std::int64_t> applied_up_to = positions ? positions->find(frame.stream_id) : std::nullopt;
+    if (!applied_up_to) {
+      auto stored = co_await state.store->get_stream_cursor(frame.stream_id);
+      // A failed read counts as nothing applied, and is not remembered.
+      if (stored) {
+        applied_up_to = stored->value_or(0);
+        if (positions) positions->record(frame.stream_id, *applied_up_to);
+      }
+    }
+    if (applied_up_to && *applied_up_to > 0 && static_cast<std::uint64_t>(*applied_up_to) >= frame.seq)
       co_return FrameApplied{};
   }
   auto applied = co_await apply_payload(state, *frame.payload);
@@ -328,9 +359,10 @@ boost::asio::awaitable<CoreResult<FrameApplied>> apply_frame(CoreState& state, I
   crash_point(CrashPoint::kInboundApplied);
   FrameApplied out{std::move(row.event), std::nullopt};
   if (row.record_position && is_acknowledged(frame.stream_id)) {
-    auto stored =
-        co_await state.store->set_stream_cursor(frame.stream_id, static_cast<std::int64_t>(frame.seq));
+    const auto seq = static_cast<std::int64_t>(frame.seq);
+    auto stored = co_await state.store->set_stream_cursor(frame.stream_id, seq);
     if (!stored) co_return unexpected(std::move(stored.error()));
+    if (positions) positions->record(frame.stream_id, seq);
     out.ack = proto::StreamCursor{frame.stream_id, frame.seq};
   }
   co_return out;
@@ -420,10 +452,11 @@ boost::asio::awaitable<CoreResult<Outcome>> apply_batch(CoreState& state, std::v
   std::vector<proto::StreamCursor> positions;
   std::optional<CoreError> failure;  // of a frame that could not be undone alone
   std::size_t applied = 0;           // frames whose work is in the batch
+  BatchPositions stored_positions;   // read or written in this batch; a frame undone alone ends it
   while (applied < frames.size()) {
     (void)state.store->mark_batch();
     InboundFrame frame = frames[applied];  // the frame itself is kept, to be given back
-    auto done = co_await apply_frame(state, frame);
+    auto done = co_await apply_frame(state, frame, &stored_positions);
     if (!done) {
       const bool undone_alone = state.store->in_batch();
       if (applied == 0) {
