@@ -281,6 +281,28 @@ void BM_ListConversations(benchmark::State& state) {
       static_cast<double>(rows_written(*w.alice) - before) / static_cast<double>(state.iterations());
 }
 
+/// Ten agents listing the conversations at once, as ten MCP callers do: each of kListCallers threads makes
+/// kCallsPerLister calls back to back; the time is the wall time until the last has its answers.
+constexpr int kListCallers = 10;
+constexpr int kCallsPerLister = 20;
+
+void BM_ListConversationsTenCallers(benchmark::State& state) {
+  DmWorld& w = dm_world(static_cast<int>(state.range(0)));
+  (void)w.program->call("list_conversations", "{}");  // what a first listing stores is stored
+  for (auto _ : state) {
+    std::vector<std::thread> callers;
+    const auto start = Clock::now();
+    for (int i = 0; i < kListCallers; ++i)
+      callers.emplace_back([&] {
+        for (int n = 0; n < kCallsPerLister; ++n) benchmark::DoNotOptimize(w.program->call("list_conversations", "{}"));
+      });
+    for (auto& t : callers) t.join();
+    const double whole = seconds(Clock::now() - start);
+    state.SetIterationTime(whole);
+    state.counters["calls_per_s"] = kListCallers * kCallsPerLister / whole;
+  }
+}
+
 /// The core's whole listing of the DM, as the window's "messages" asks for it.
 void BM_Listing(benchmark::State& state) {
   DmWorld& w = dm_world(static_cast<int>(state.range(0)));
@@ -356,6 +378,7 @@ BENCHMARK(BM_ReadNewestPage)->Arg(1'000)->Arg(100'000)->Iterations(200)->Repetit
 BENCHMARK(BM_ReadMiddlePage)->Arg(1'000)->Arg(100'000)->Iterations(200)->Repetitions(15)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SendMessage)->Arg(1'000)->Arg(100'000)->Iterations(100)->Repetitions(15)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListConversations)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Iterations(100)->Repetitions(9)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ListConversationsTenCallers)->Arg(6'000)->Arg(100'000)->Iterations(1)->Repetitions(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Listing)->Arg(10'000)->Arg(50'000)->Arg(100'000)->Iterations(5)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadNewestPageByListing)->Arg(1'000)->Arg(100'000)->Iterations(5)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Search)->ArgsProduct({{100, 1'000}, {0, 1, 2}})->Iterations(200)->Repetitions(9)->UseManualTime()->Unit(benchmark::kMicrosecond);
