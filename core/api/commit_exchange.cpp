@@ -47,11 +47,27 @@ void keep_in_flight(CoreState& state, const std::string& group, CommitInFlight c
       [&](TextMap<CommitInFlight>& map) { map.insert_or_assign(group, std::move(commit)); });
 }
 
+/// Whether a set of groups (the undecided commits, those whose verdict was lost) holds `group`.
+bool holds_group(Locked<std::set<std::string>>& groups, const std::string& group) {
+  return groups.with([&](const std::set<std::string>& s) { return s.contains(group); });
+}
+
+/// Puts `group` in a set of groups, or takes it out.
+void mark_group(Locked<std::set<std::string>>& groups, const std::string& group, bool in) {
+  groups.with([&](std::set<std::string>& s) {
+    if (in) {
+      s.insert(group);
+    } else {
+      s.erase(group);
+    }
+  });
+}
+
 /// Forgets the record of a commit that will never be resolved: in memory and in the store.
 boost::asio::awaitable<void> drop_in_flight(CoreState& state, const std::string& group) {
   (void)take_in_flight(state, group);
-  state.commits_undecided.with([&](std::set<std::string>& s) { s.erase(group); });
-  state.commits_verdict_lost.with([&](std::set<std::string>& s) { s.erase(group); });
+  mark_group(state.commits_undecided, group, false);
+  mark_group(state.commits_verdict_lost, group, false);
   auto deleted = co_await state.store->delete_commit_in_flight(group);
   if (!deleted) core_diagnostic(state, "a settled commit's record could not be deleted: " + core_error_text(deleted.error()));
 }
@@ -174,32 +190,18 @@ StreamVerdict stash_verdict(CoreState& state, const std::string& group, const st
   });
 }
 
-bool is_undecided(CoreState& state, const std::string& group) {
-  return state.commits_undecided.with([&](const std::set<std::string>& s) { return s.contains(group); });
-}
+bool is_undecided(CoreState& state, const std::string& group) { return holds_group(state.commits_undecided, group); }
 
 void set_undecided(CoreState& state, const std::string& group, bool undecided) {
-  state.commits_undecided.with([&](std::set<std::string>& s) {
-    if (undecided) {
-      s.insert(group);
-    } else {
-      s.erase(group);
-    }
-  });
+  mark_group(state.commits_undecided, group, undecided);
 }
 
 bool is_verdict_lost(CoreState& state, const std::string& group) {
-  return state.commits_verdict_lost.with([&](const std::set<std::string>& s) { return s.contains(group); });
+  return holds_group(state.commits_verdict_lost, group);
 }
 
 void set_verdict_lost(CoreState& state, const std::string& group, bool lost) {
-  state.commits_verdict_lost.with([&](std::set<std::string>& s) {
-    if (lost) {
-      s.insert(group);
-    } else {
-      s.erase(group);
-    }
-  });
+  mark_group(state.commits_verdict_lost, group, lost);
 }
 
 /// The epoch the commit of `group` was made in, while its stream may decide it: refused as stale and
@@ -331,10 +333,9 @@ boost::asio::awaitable<void> resolve_commits_in_flight(CoreState& state) {
     auto verdict = co_await exchange(state, group, own_id, commit);
     if (!verdict) {
       if (verdict.error().kind == CoreError::Kind::Transport) {
-        // The next reconnect asks again; until then the stream may tell, for this commit and for those
-        // not asked about yet.
-        for (const auto& [left, unasked] : state.commits_in_flight.get())
-          if (!unasked.merged && !is_undecided(state, left)) set_verdict_lost(state, left, true);
+        // The next reconnect asks again; until then the stream may tell. Those not asked about yet keep
+        // what they were: lost since their start or their sending, or undecided.
+        set_verdict_lost(state, group, true);
         co_return;
       }
       set_verdict_lost(state, group, false);
