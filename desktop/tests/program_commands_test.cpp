@@ -30,7 +30,7 @@ constexpr std::string_view kSwitchesOnTheBlockingPool[] = {
     "set_server_config", "delete_local_profiles", "select_profile", "recover_profile", "retry_profile_open",
 };
 
-// What the program's own page (platform/gtk/bundle/) asks beside the interface's commands: the profile's
+// What the program's own page (ui/) asks beside the interface's commands: the profile's
 // state while it opens, which none of the interface's commands answers.
 constexpr std::string_view kOwnPageCommands[] = {"profile_state"};
 // And the stored conversation's page by page, which the interface's commands give only whole.
