@@ -11,6 +11,7 @@ import { after, before, test } from "node:test";
 
 import { Desktop } from "./harness/desktop.mjs";
 import { Key, Program, eventually } from "./harness/program.mjs";
+import { messageAction, openConversation, register, seed, send, startDirectMessage } from "./harness/steps.mjs";
 
 const desktop = new Desktop();
 const alice = new Program(desktop, "alice");
@@ -27,80 +28,6 @@ after(async () => {
   await desktop.stop();
   for (const s of stops) if (s.status === "rejected") throw s.reason;
 });
-
-// ---- steps shared by the scenarios
-
-async function register(program, user) {
-  await program.fill("textbox", "User name", user);
-  await program.screenshot("sign-in");
-  await program.click("button", "Register");
-  await program.find("navigation", "Main");
-}
-
-/// Writes `text` in the composer and sends it with Enter (or the Send button), then waits until the
-/// timeline shows it sent. When the send gate holds it back (a member not verified), `gate` decides:
-/// "send anyway" (the default) or "verify" (the member's fingerprint compared and marked verified, then
-/// the message sent again).
-async function send(program, text, { button = false, gate = "send anyway" } = {}) {
-  const box = await program.find("textbox", "Message");
-  if (button) {
-    await box.clear();
-    await box.sendKeys(text);
-    await program.click("button", "Send");
-  } else {
-    await box.sendKeys(text, Key.ENTER);
-  }
-  const outcome = await eventually(async () => {
-    const article = await program.message(program.name, text, { ms: 1000 }).catch(() => null);
-    if (!article) return null;
-    const shown = await program.text(article);
-    if (/Not sent: trust_gate:/.test(shown)) return { held: article };
-    if (/Sending…|Not sent/.test(shown)) return null;
-    return { sent: article };
-  }, `${program.name}: "${text}" was not sent`);
-  if (outcome.sent) return outcome.sent;
-  const banner = await program.find("alert", { includes: "trust_gate:" });
-  if (gate === "verify") {
-    const verify = await program.find("button", { startsWith: "Verify " }, { within: banner });
-    const who = (await verify.getText()).slice("Verify ".length);
-    await verify.click();
-    const dialog = await program.find("dialog", `Verify ${who}`);
-    const fingerprint = await program.find("paragraph", "Fingerprint", { within: dialog });
-    assert.ok((await program.text(fingerprint)).trim().length >= 16, "the dialog shows no fingerprint");
-    await program.screenshot("verify");
-    await program.click("button", "They match: mark verified", { within: dialog });
-    await program.gone("dialog", `Verify ${who}`);
-    await program.click("button", { startsWith: "Send again" }, { within: outcome.held });
-  } else {
-    await program.click("button", "Send anyway", { within: banner });
-  }
-  return eventually(async () => {
-    const article = await program.message(program.name, text, { ms: 1000 }).catch(() => null);
-    return article && !/Sending…|Not sent/.test(await program.text(article)) ? article : null;
-  }, `${program.name}: "${text}" was not sent past the send gate`);
-}
-
-/// Opens the conversation whose list entry's name starts with `title`.
-async function openConversation(program, title) {
-  await program.click("button", { startsWith: title }, { within: await program.find("list", "Conversations") });
-  return program.find("log", "Messages");
-}
-
-/// Starts a DM with `peer` from the "New direct message" dialog.
-async function startDirectMessage(program, peer) {
-  await program.click("button", "New direct message");
-  const dialog = await program.find("dialog", "New direct message");
-  await program.fill("searchbox", "Search users", peer, { within: dialog });
-  await program.screenshot("new-direct-message");
-  await program.click("button", { includes: peer }, { within: await program.find("list", "Users", { within: dialog }) });
-  await program.gone("dialog", "New direct message");
-  return program.find("log", "Messages");
-}
-
-/// A button of a message article (Reply, React, Edit, Delete).
-async function messageAction(program, article, action) {
-  await program.click("button", action, { within: article });
-}
 
 // ---- the scenarios, in the order a person meets them
 
@@ -341,7 +268,7 @@ test("an unverified sender's mark is shown in words beside the name", async () =
   });
   assert.ok(dm, "bob has no DM");
   await bob.stop();
-  await seed(bob, dm, 1, ["--from", "alice", "--unverified", "--text", "Unvouched"]);
+  await seed(desktop, bob, dm, 1, ["--from", "alice", "--unverified", "--text", "Unvouched"]);
   await bob.start();
   await openConversation(bob, "alice");
   // Whether the message holding `text` shows the word "unverified" in its header (looked for again while
@@ -365,16 +292,3 @@ test("the diagnostics view shows the profile's state", async () => {
   await bob.find("region", "Profile state");
   await bob.screenshot("diagnostics");
 });
-
-/// Runs the store filler on a stopped program's profile.
-function seed(program, conv, count, extra = []) {
-  const db = path.join(program.dataFolder, "profiles", "default", "velnor.db");
-  return new Promise((resolve, reject) => {
-    const filler = spawn(desktop.paths.seeder, [db, conv, String(count), ...extra], {
-      env: { PATH: process.env.PATH, VELNOR_DB_KEY: program.key },
-    });
-    let err = "";
-    filler.stderr.on("data", (d) => (err += d));
-    filler.on("exit", (code) => (code === 0 ? resolve() : reject(new Error(`velnor-ui-seed: ${err}`))));
-  });
-}

@@ -1,0 +1,92 @@
+// Steps the window's scenarios share, each the way a person does it: register, open or start a
+// conversation, write and send (past the send gate), act on a message, and fill a stopped program's store.
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import path from "node:path";
+
+import { Key, eventually } from "./program.mjs";
+
+export async function register(program, user) {
+  await program.fill("textbox", "User name", user);
+  await program.screenshot("sign-in");
+  await program.click("button", "Register");
+  await program.find("navigation", "Main");
+}
+
+/// Writes `text` in the composer and sends it with Enter (or the Send button), then waits until the
+/// timeline shows it sent. When the send gate holds it back (a member not verified), `gate` decides:
+/// "send anyway" (the default) or "verify" (the member's fingerprint compared and marked verified, then
+/// the message sent again).
+export async function send(program, text, { button = false, gate = "send anyway" } = {}) {
+  const box = await program.find("textbox", "Message");
+  if (button) {
+    await box.clear();
+    await box.sendKeys(text);
+    await program.click("button", "Send");
+  } else {
+    await box.sendKeys(text, Key.ENTER);
+  }
+  const outcome = await eventually(async () => {
+    const article = await program.message(program.name, text, { ms: 1000 }).catch(() => null);
+    if (!article) return null;
+    const shown = await program.text(article);
+    if (/Not sent: trust_gate:/.test(shown)) return { held: article };
+    if (/Sending…|Not sent/.test(shown)) return null;
+    return { sent: article };
+  }, `${program.name}: "${text}" was not sent`);
+  if (outcome.sent) return outcome.sent;
+  const banner = await program.find("alert", { includes: "trust_gate:" });
+  if (gate === "verify") {
+    const verify = await program.find("button", { startsWith: "Verify " }, { within: banner });
+    const who = (await verify.getText()).slice("Verify ".length);
+    await verify.click();
+    const dialog = await program.find("dialog", `Verify ${who}`);
+    const fingerprint = await program.find("paragraph", "Fingerprint", { within: dialog });
+    assert.ok((await program.text(fingerprint)).trim().length >= 16, "the dialog shows no fingerprint");
+    await program.screenshot("verify");
+    await program.click("button", "They match: mark verified", { within: dialog });
+    await program.gone("dialog", `Verify ${who}`);
+    await program.click("button", { startsWith: "Send again" }, { within: outcome.held });
+  } else {
+    await program.click("button", "Send anyway", { within: banner });
+  }
+  return eventually(async () => {
+    const article = await program.message(program.name, text, { ms: 1000 }).catch(() => null);
+    return article && !/Sending…|Not sent/.test(await program.text(article)) ? article : null;
+  }, `${program.name}: "${text}" was not sent past the send gate`);
+}
+
+/// Opens the conversation whose list entry's name starts with `title`.
+export async function openConversation(program, title) {
+  await program.click("button", { startsWith: title }, { within: await program.find("list", "Conversations") });
+  return program.find("log", "Messages");
+}
+
+/// Starts a DM with `peer` from the "New direct message" dialog.
+export async function startDirectMessage(program, peer) {
+  await program.click("button", "New direct message");
+  const dialog = await program.find("dialog", "New direct message");
+  await program.fill("searchbox", "Search users", peer, { within: dialog });
+  await program.screenshot("new-direct-message");
+  await program.click("button", { includes: peer }, { within: await program.find("list", "Users", { within: dialog }) });
+  await program.gone("dialog", "New direct message");
+  return program.find("log", "Messages");
+}
+
+/// A button of a message article (Reply, React, Edit, Delete).
+export async function messageAction(program, article, action) {
+  await program.click("button", action, { within: article });
+}
+
+/// Runs the store filler on a stopped program's profile.
+export function seed(desktop, program, conv, count, extra = []) {
+  const db = path.join(program.dataFolder, "profiles", "default", "velnor.db");
+  return new Promise((resolve, reject) => {
+    const filler = spawn(desktop.paths.seeder, [db, conv, String(count), ...extra], {
+      env: { PATH: process.env.PATH, VELNOR_DB_KEY: program.key },
+    });
+    let err = "";
+    filler.stderr.on("data", (d) => (err += d));
+    filler.on("exit", (code) => (code === 0 ? resolve() : reject(new Error(`velnor-ui-seed: ${err}`))));
+  });
+}
