@@ -13,6 +13,7 @@
 #include "app/version.h"
 #ifdef VELNOR_WINDOW_LAYER
 #include "platform/gtk/desktop_platform.h"
+#include "platform/gtk/webkit_windows.h"
 #endif
 #include "desktop/program_commands.h"
 #include "desktop/setup/setup.h"
@@ -48,7 +49,12 @@ int main(int argc, char** argv) {
     std::printf("velnor-desktop %s\n", VELNOR_VERSION);
     return 0;
   }
-  // The secret variables leave the environment here, before any other thread runs.
+  // The secret variables leave the environment here, before any other thread runs; so do the variables
+  // of WebKit's remote inspector, which would let any local process run script in a user's page.
+#ifdef VELNOR_WINDOW_LAYER
+  for (const std::string& name : platform::gtk::remove_inspector_variables(args))
+    std::fprintf(stderr, "velnor: %s is ignored: the page's inspector opens only for --automation\n", name.c_str());
+#endif
   auto options = desktop::SetupOptions::from_process(args, desktop::UpdaterConfig{kUpdaterEndpoint, kUpdaterPublicKey});
 
   auto table = shell::CommandTable::build(desktop::program_command_areas());

@@ -2,12 +2,17 @@
 // build): on a machine with no session bus, as a trial with a keyring of its own against the protocol
 // test server; and in a session whose Secret Service takes calls and never answers. The window must come
 // up, the page must tell the profile's state, and SIGTERM must end everything cleanly.
+#include <arpa/inet.h>
 #include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -146,11 +151,12 @@ class SilentSecretService {
 /// One run of scripts/launch over this build in a private home, on the test's display.
 class Launch {
  public:
-  Launch(const fs::path& folder, const std::string& display, std::optional<std::string> bus)
+  Launch(const fs::path& folder, const std::string& display, std::optional<std::string> bus,
+         const std::map<std::string, std::optional<std::string>>& extra = {})
       : folder_(folder), probe_(display) {
     for (const char* name : {"home", "run", "tmp"}) fs::create_directories(folder / name);
     fs::permissions(folder / "run", fs::perms::owner_all);
-    env_ = environment_with({
+    std::map<std::string, std::optional<std::string>> changes{
         {"HOME", (folder / "home").string()},
         {"XDG_DATA_HOME", std::nullopt},
         {"XDG_CONFIG_HOME", std::nullopt},
@@ -170,7 +176,9 @@ class Launch {
         {"VELNOR_DB_KEY", std::nullopt},
         {"VELNOR_RECOVERY_CODE", std::nullopt},
         {"VELNOR_ALLOW_MULTI_INSTANCE", std::nullopt},
-    });
+    };
+    for (const auto& [name, value] : extra) changes.insert_or_assign(name, value);
+    env_ = environment_with(changes);
   }
   ~Launch() {
     launch_.signal(SIGTERM);
@@ -224,6 +232,35 @@ void expect_clean_end(Launch& run) {
   EXPECT_TRUE(left.empty()) << left.size() << " processes left running";
 }
 
+/// A loopback TCP port that nothing listened on a moment ago.
+std::optional<int> free_loopback_port() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return std::nullopt;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  std::optional<int> port;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+    port = ntohs(addr.sin_port);
+  ::close(fd);
+  return port;
+}
+
+/// Whether something accepts connections on 127.0.0.1:`port`.
+bool listens_on_loopback(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return false;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<std::uint16_t>(port));
+  const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  ::close(fd);
+  return connected;
+}
+
 class DesktopStart : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -245,6 +282,23 @@ TEST_F(DesktopStart, ATrialWithoutASessionBusOpensTheProfileAgainstTheTestServer
       << run.err();
   expect_clean_end(run);
   EXPECT_TRUE(run.trial_removed()) << "the trial's folder is removed with it";
+}
+
+// WebKit's remote inspector, asked for through the environment, would let any local process run script in
+// the page, where every command answers: a user's run never opens it, whatever its environment says.
+TEST_F(DesktopStart, TheInspectorsVariablesOpenNothingInAUsersRun) {
+  const auto http_port = free_loopback_port();
+  const auto ws_port = free_loopback_port();
+  ASSERT_TRUE(http_port && ws_port);
+  Launch run(folder_.path() / "inspector", display_.display, std::nullopt,
+             {{"WEBKIT_INSPECTOR_HTTP_SERVER", "127.0.0.1:" + std::to_string(*http_port)},
+              {"WEBKIT_INSPECTOR_SERVER", "127.0.0.1:" + std::to_string(*ws_port)}});
+  ASSERT_TRUE(run.start());
+  EXPECT_TRUE(eventually([&] { return run.page_says("profile default: open (server ws://127.0.0.1:"); }, kWindowLimit))
+      << run.err();
+  EXPECT_FALSE(listens_on_loopback(*http_port)) << "the inspector's HTTP server listens";
+  EXPECT_FALSE(listens_on_loopback(*ws_port)) << "the inspector's server listens";
+  expect_clean_end(run);
 }
 
 TEST_F(DesktopStart, ASecretServiceThatNeverAnswersLeavesTheProfileDegradedAndTheWindowUp) {

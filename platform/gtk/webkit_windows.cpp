@@ -1,6 +1,9 @@
 #include "platform/gtk/webkit_windows.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -337,6 +340,17 @@ std::optional<WebkitAutomation> requested_automation(const std::vector<std::stri
   if (std::find(args.begin() + std::min<std::size_t>(1, args.size()), args.end(), kAutomationArg) == args.end())
     return std::nullopt;
   return WebkitAutomation{std::move(name), std::move(version)};
+}
+
+std::vector<std::string> remove_inspector_variables(const std::vector<std::string>& args) {
+  std::vector<std::string> names;
+  if (requested_automation(args, {}, {})) return names;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    if (text.starts_with(kInspectorVariablePrefix)) names.emplace_back(text.substr(0, text.find('=')));
+  }
+  for (const std::string& name : names) ::unsetenv(name.c_str());
+  return names;
 }
 
 void WebkitWindows::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {

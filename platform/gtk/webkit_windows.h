@@ -54,6 +54,17 @@ struct WebkitAutomation {
 std::optional<WebkitAutomation> requested_automation(const std::vector<std::string>& args, std::string name,
                                                       std::string version);
 
+/// The start of the names of the environment variables that open WebKit's remote inspector
+/// (WEBKIT_INSPECTOR_SERVER, WEBKIT_INSPECTOR_HTTP_SERVER and their kin): a server on the address they
+/// give, through which any local process attaches to the page and runs script in it.
+inline constexpr std::string_view kInspectorVariablePrefix = "WEBKIT_INSPECTOR_";
+
+/// Removes every variable whose name starts with kInspectorVariablePrefix from the process environment,
+/// unless `args` ask for automation (requested_automation), whose WebDriver hands the program its own.
+/// The names removed, for a line on standard error. Call before the window layer starts and before any
+/// other thread runs: it changes the environment.
+std::vector<std::string> remove_inspector_variables(const std::vector<std::string>& args);
+
 class WebkitWindows;
 
 class WebkitWindow final : public Window, public std::enable_shared_from_this<WebkitWindow> {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -293,6 +294,27 @@ TEST(WebkitAutomationRequest, OnlyTheExactFlagAfterTheProgramPathAsksForIt) {
       EXPECT_EQ(automation->name, "Velnor");
     }
   }
+}
+
+TEST(WebkitAutomationRequest, TheInspectorsVariablesStayOnlyForAutomation) {
+  const auto set = [] {
+    ::setenv("WEBKIT_INSPECTOR_HTTP_SERVER", "127.0.0.1:9", 1);
+    ::setenv("WEBKIT_INSPECTOR_SERVER", "127.0.0.1:9", 1);
+    ::setenv("WEBKIT_INSPECTOR_OTHER", "x", 1);
+    ::setenv("WEBKIT_DISABLE_COMPOSITING_MODE_FOR_TEST", "1", 1);
+  };
+  set();
+  EXPECT_TRUE(remove_inspector_variables({"velnor-desktop", "--automation"}).empty());
+  EXPECT_NE(std::getenv("WEBKIT_INSPECTOR_SERVER"), nullptr);
+
+  auto removed = remove_inspector_variables({"velnor-desktop"});
+  std::sort(removed.begin(), removed.end());
+  EXPECT_EQ(removed, (std::vector<std::string>{"WEBKIT_INSPECTOR_HTTP_SERVER", "WEBKIT_INSPECTOR_OTHER",
+                                               "WEBKIT_INSPECTOR_SERVER"}));
+  for (const char* name : {"WEBKIT_INSPECTOR_HTTP_SERVER", "WEBKIT_INSPECTOR_SERVER", "WEBKIT_INSPECTOR_OTHER"})
+    EXPECT_EQ(std::getenv(name), nullptr) << name;
+  EXPECT_NE(std::getenv("WEBKIT_DISABLE_COMPOSITING_MODE_FOR_TEST"), nullptr);
+  ::unsetenv("WEBKIT_DISABLE_COMPOSITING_MODE_FOR_TEST");
 }
 
 TEST_F(WebkitWindowsTest, OnlyAnAutomatedLayerLetsWebDriverDriveItsViews) {
