@@ -1,8 +1,8 @@
 // One message of the timeline as an article named "Message from <sender>", carrying data-message-id. Its
 // record is a MessageView (a page's) or the "message" UiEvent (a live one): the same camelCase keys. The
 // core has already applied edits and deletions to the records it gives; the page shows what it is given.
-import { el, button, linkedText } from "../lib/dom.js";
-import { nameOf, session } from "../lib/session.js";
+import { el, button, linkedText } from "../../lib/dom.js";
+import { nameOf, session } from "../../lib/session.js";
 
 /// The reactions offered by the React button.
 export const kQuickReactions = ["👍", "❤️", "😂", "🎉", "😮", "😢"];

@@ -1,0 +1,126 @@
+// What a person does in a conversation: send (a text, a reply, a file), edit, react, delete, open or save a
+// received file, add a member. A change the send gate holds back ("trust_gate:<users>") is offered again
+// once the person lets it go.
+import { el, button } from "../../lib/dom.js";
+import { call, errorRegion, attempt } from "../../lib/calls.js";
+import { openDialog } from "../../lib/dialog.js";
+import { session, learnName, refreshConversations } from "../../lib/session.js";
+import { kQuickReactions } from "./message.js";
+import { inlineAttachment, saveAttachment, openAttachment } from "./files.js";
+import { userSearch } from "../user_search.js";
+
+/// The actions over `conv`'s `timeline`, with its `errors` region, its `trust` panel and its composer
+/// (`compose()` answers it: the composer is made after the actions it is given).
+export function conversationActions(conv, { timeline, errors, trust, compose }) {
+  let pendingCount = 0;
+
+  async function send(body, replyTo, attachmentJson) {
+    const localId = `pending:${++pendingCount}`;
+    const record = { id: localId, sender: session.deviceId, senderUser: session.selfUser, body, replyTo: replyTo || null,
+                     attachment: attachmentJson || null, sentAt: Date.now(), unverified: false };
+    timeline.showPending(record);
+    try {
+      let id;
+      if (attachmentJson) id = await call("send_attachment", { conv, body, attachmentJson, replyTo: replyTo || null }, "sending the file");
+      else if (replyTo) id = await call("send_reply", { conv, body, replyTo }, "sending");
+      else id = await call("send_message", { conv, body }, "sending");
+      timeline.settle(localId, { ...record, id, sentAt: Date.now() });
+      return true;
+    } catch (error) {
+      timeline.fail(localId, String(error));
+      if (String(error).startsWith("trust_gate:")) trust.gateClosed(String(error), () => {
+        timeline.forget(localId);
+        timeline.render(true);
+        send(body, replyTo, attachmentJson);
+      });
+      return false;
+    }
+  }
+  async function gated(work) {
+    errors.clear();
+    try {
+      return await work();
+    } catch (error) {
+      const text = String(error);
+      if (text.startsWith("trust_gate:")) trust.gateClosed(text, () => gated(work));
+      else errors.show(text);
+      return undefined;
+    }
+  }
+  async function edit(id, body) {
+    const done = await gated(async () => {
+      await call("edit", { conv, target: id, newBody: body }, "editing");
+      await timeline.refold();
+      return true;
+    });
+    return done === true;
+  }
+  async function react(record, emoji, remove) {
+    await gated(async () => {
+      await call("react", { conv, target: record.id, emoji, remove }, "reacting");
+      await timeline.refold();
+    });
+  }
+  function pickReaction(record) {
+    const dialog = openDialog("React", el("div", { class: "emoji-choices" },
+      kQuickReactions.map((emoji) => button(emoji, () => { dialog.close(); react(record, emoji, false); },
+                                            { name: `React with ${emoji}` }))));
+  }
+  function confirmDelete(record) {
+    const dialog = openDialog("Delete message", el("p", { text: "Delete this message for everyone in the conversation?" }),
+                              button("Delete for everyone", async () => {
+                                dialog.close();
+                                await gated(async () => {
+                                  await call("delete_message", { conv, target: record.id }, "deleting");
+                                  await timeline.refold();
+                                });
+                              }));
+  }
+  async function sendFile(file) {
+    const inline = await attempt(errors, () => inlineAttachment(file));
+    if (inline === undefined) return;
+    await send("", null, JSON.stringify(inline));
+  }
+  async function save(attachment) {
+    const path = await saveAttachment(errors, attachment);
+    if (path !== undefined) compose().say(`Saved to ${path}`);
+  }
+  async function open(attachment) {
+    const path = await openAttachment(errors, attachment);
+    if (path !== undefined) compose().say(`Saved to ${path}`);
+  }
+  function addMember() {
+    const dialogErrors = errorRegion();
+    const dialog = openDialog("Add member", userSearch(dialogErrors, async (user) => {
+      const done = await attempt(dialogErrors, () => call("add_to_channel", { conv, peer: user.userId }, "adding the member"));
+      if (done === undefined) return;
+      learnName(user.userId, user.displayName);
+      dialog.close();
+      compose().say(`${user.displayName || user.userId} was added.`);
+      refreshConversations().catch((e) => console.error(`conversations: ${e}`));
+    }), dialogErrors.node);
+  }
+
+  return {
+    send,
+    edit,
+    sendFile,
+    addMember,
+    /// The handlers a message's article calls (see messageArticle).
+    onMessage: {
+      reply: (record) => compose().replyTo(record),
+      react: (record) => pickReaction(record),
+      edit: (record) => compose().editMessage(record),
+      remove: (record) => confirmDelete(record),
+      toggleReaction: (record, r) => react(record, r.emoji, !!r.mine),
+      open: (record, attachment) => open(attachment),
+      save: (record, attachment) => save(attachment),
+      retry: (record) => {
+        // A failed send is sent again in its place; a message given up stays, and a new one is sent.
+        if (timeline.stateOf(record.id).failed) timeline.forget(record.id);
+        send(record.body, record.replyTo, record.attachment);
+      },
+      openUrl: (url) => attempt(errors, () => call("open_url", { url }, "opening the link")),
+    },
+  };
+}
