@@ -73,7 +73,7 @@ async function signedIn() {
 
 function showMain() {
   mainShown = true;
-  const content = el("div", { class: "content" });
+  const content = el("main", { class: "content" });
   const list = conversationList({ onOpen: (conv) => open(conv), selected: () => openConversation && openConversation.conv });
   const nav = el("nav", { class: "main-nav", attrs: { "aria-label": "Main" } },
                  button("Conversations", () => showConversations()),
@@ -93,7 +93,10 @@ function showMain() {
     replace(content, node);
   }
   function showConversations() {
-    if (!openConversation) replace(content, el("p", { class: "placeholder", text: "Choose a conversation, or start one." }));
+    if (!openConversation) {
+      replace(content, el("div", { class: "placeholder" }, el("h2", { text: "No conversation open" }),
+                          el("p", { text: "Choose a conversation, or start one." })));
+    }
   }
   function open(conv) {
     closeConversation();

@@ -41,11 +41,11 @@ test("a DM sent by one is seen live by the other, who replies; the unread count 
   await send(alice, "Hello Bob, this is Alice", { gate: "verify" });
   // Bob's list shows the new conversation with its unread message before he opens it.
   const list = await bob.find("list", "Conversations");
-  await bob.find("button", { startsWith: "alice", endsWith: ", 1 unread" }, { within: list });
+  await bob.find("button", { startsWith: "alice, 1 unread" }, { within: list });
   await bob.screenshot("unread");
   await openConversation(bob, "alice");
   await bob.message("alice", "Hello Bob, this is Alice");
-  await bob.gone("button", { startsWith: "alice", endsWith: "unread" }, { within: list });
+  await bob.gone("button", /^alice, \d+ unread/, { within: list });
   // The reply goes with the Send button; Alice's open conversation shows it as it arrives.
   await send(bob, "Hi Alice, Bob here", { button: true });
   await alice.message("bob", "Hi Alice, Bob here");

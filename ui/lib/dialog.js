@@ -21,6 +21,14 @@ export function openDialog(title, ...content) {
   return { node, close };
 }
 
+/// A dialog that asks before something that cannot be undone: `question`, the button `actionLabel` that closes
+/// the dialog and runs `action`, and Close, which has the focus, so that Enter does no harm.
+export function confirmDialog(title, question, actionLabel, action) {
+  const dialog = openDialog(title, el("p", { text: question }), button(actionLabel, () => { dialog.close(); action(); }));
+  dialog.node.querySelector(".dialog-actions button").focus();
+  return dialog;
+}
+
 /// A labelled field: a <label> holding its text and `input`.
 export function field(label, input) {
   return el("label", { class: "field" }, el("span", { text: label }), input);

@@ -22,7 +22,7 @@ export function conversationView(conv, { onGone } = {}) {
   const receipts = el("p", { class: "receipts" });
   const kind = kindOf(conv);
   const canAdd = kind === "ch" || kind === "gdm";
-  const trust = trustPanel(conv, errors);
+  const trust = trustPanel(conv, errors, { refocus: () => compose.focus() });
   const timeline = makeTimeline(conv, { errors, draw: (record, state) => messageArticle(record, state, actions.onMessage) });
   const actions = conversationActions(conv, { timeline, errors, trust, compose: () => compose });
   const compose = composer(conv, {

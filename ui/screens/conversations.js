@@ -21,6 +21,9 @@ function preview(message) {
   return (message.body || "").split("\n")[0].slice(0, 80);
 }
 
+/// Words for whoever listens, not shown.
+const spoken = (text) => el("span", { class: "sr-only", text });
+
 /// The list; `onOpen(convId)` opens a conversation, `selected()` names the one on screen.
 export function conversationList({ onOpen, selected }) {
   const errors = errorRegion();
@@ -28,20 +31,21 @@ export function conversationList({ onOpen, selected }) {
   const archivedList = el("ul", { class: "conversations", attrs: { role: "list", "aria-label": "Archived conversations" } });
   const archived = el("details", { class: "archived", hidden: true }, el("summary", { text: "Archived" }), archivedList);
 
+  // An entry is named by its visible text, with the words a listener needs between its parts: "<title>,
+  // N unread, <kind>: <last message>".
   function entry(conv) {
     const unread = unreadOf(conv);
     const title = titleOf(conv);
-    const name = unread ? `${title}, ${unread} unread` : title;
+    const last = preview(lastMessageOf(conv));
     const current = selected() === conv;
     return el("li", {},
               el("button", { type: "button", class: current ? "conversation current" : "conversation",
-                             attrs: { "aria-label": name, "aria-current": current ? "true" : null,
-                                      "data-conversation": conv },
+                             attrs: { "aria-current": current ? "true" : null, "data-conversation": conv },
                              on: { click: () => onOpen(conv) } },
                  el("span", { class: "title", text: title }),
-                 el("span", { class: "kind", text: kindLabel(conv) }),
-                 unread ? el("span", { class: "badge", text: String(unread), attrs: { "aria-hidden": "true" } }) : null,
-                 el("span", { class: "last", text: preview(lastMessageOf(conv)) })));
+                 unread ? el("span", { class: "badge" }, spoken(", "), String(unread), spoken(" unread")) : null,
+                 el("span", { class: "kind" }, spoken(", "), kindLabel(conv)),
+                 last ? el("span", { class: "last" }, spoken(": "), last) : null));
   }
 
   function render() {

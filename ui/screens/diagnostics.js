@@ -51,7 +51,8 @@ export function diagnosticsView({ onOpened } = {}) {
       }));
     });
   });
-  const view = el("section", { class: "diagnostics", attrs: { role: "region", "aria-label": "Profile state" } },
+  // The view scrolls: it takes the focus, so that the keyboard scrolls it too.
+  const view = el("section", { class: "diagnostics", tabIndex: 0, attrs: { role: "region", "aria-label": "Profile state" } },
                   el("h2", { text: "Diagnostics" }), profileLine, el("div", { class: "actions" }, retry, restore),
                   errors.node, el("h3", { text: "Program" }), state, el("h3", { text: "Events" }), events);
 

@@ -14,7 +14,9 @@ const kIdentityNotices = {
   identity_conflict: (name) => `${name}'s devices do not agree on one identity. Compare fingerprints and remove a device you do not know.`,
 };
 
-export function trustPanel(conv, errors) {
+/// The panel of `conv`; `errors` shows what a send-anyway could not do, and `refocus()` takes the focus
+/// when what held it is gone (the Verify button of a member now verified).
+export function trustPanel(conv, errors, { refocus } = {}) {
   const members = el("div", { class: "trust-members" });
   const banners = el("div", { class: "banners" });
   const node = el("div", { class: "trust" }, banners, members);
@@ -49,7 +51,8 @@ export function trustPanel(conv, errors) {
                 });
                 if (done) {
                   dialog.close();
-                  refresh();
+                  await refresh();
+                  if (refocus && (!document.activeElement || document.activeElement === document.body)) refocus();
                 }
               }));
     });

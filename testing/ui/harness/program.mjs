@@ -10,6 +10,7 @@ import net from "node:net";
 import path from "node:path";
 import { Builder, Key } from "selenium-webdriver";
 
+import { checkAccessibility } from "./accessibility.mjs";
 import { findByRoleInPage, nameMatcher } from "./roles.mjs";
 
 export { Key };
@@ -260,7 +261,15 @@ export class Program {
   /// WebKit gave none within kScreenshotMs. The pictures document the screens; no test depends on one, and
   /// WebKit can leave a picture of an unchanged page waiting for a frame that never comes, so a late one
   /// is noted in the steps log and the run goes on (the driver still answers other commands meanwhile).
+  /// Every screen pictured is also checked for accessibility (accessibility.mjs), which fails the step on
+  /// any violation of WCAG 2.1 A or AA.
   async screenshot(what) {
+    const file = await this.picture(what);
+    await checkAccessibility(this, what);
+    return file;
+  }
+
+  async picture(what) {
     this.step(`screenshot ${what}`);
     // A frame to draw: the picture is taken after the next one. (Should neither picture come, the steps
     // log says so.)

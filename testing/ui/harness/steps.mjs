@@ -73,8 +73,10 @@ export async function startDirectMessage(program, peer) {
   return program.find("log", "Messages");
 }
 
-/// A button of a message article (Reply, React, Edit, Delete).
+/// A button of a message article's actions (Reply, React, Edit, Delete), drawn while the pointer is over
+/// the message: the pointer goes there first, as a person's does.
 export async function messageAction(program, article, action) {
+  await program.session.actions({ async: true }).move({ origin: article }).perform();
   await program.click("button", action, { within: article });
 }
 

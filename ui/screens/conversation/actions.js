@@ -3,7 +3,7 @@
 // once the person lets it go.
 import { el, button } from "../../lib/dom.js";
 import { call, errorRegion, attempt } from "../../lib/calls.js";
-import { openDialog } from "../../lib/dialog.js";
+import { openDialog, confirmDialog } from "../../lib/dialog.js";
 import { session, learnName, refreshConversations } from "../../lib/session.js";
 import { kQuickReactions } from "./message.js";
 import { inlineAttachment, saveAttachment, openAttachment } from "./files.js";
@@ -67,14 +67,11 @@ export function conversationActions(conv, { timeline, errors, trust, compose }) 
                                             { name: `React with ${emoji}` }))));
   }
   function confirmDelete(record) {
-    const dialog = openDialog("Delete message", el("p", { text: "Delete this message for everyone in the conversation?" }),
-                              button("Delete for everyone", async () => {
-                                dialog.close();
-                                await gated(async () => {
-                                  await call("delete_message", { conv, target: record.id }, "deleting");
-                                  await timeline.refold();
-                                });
-                              }));
+    confirmDialog("Delete message", "Delete this message for everyone in the conversation?", "Delete for everyone",
+                  () => gated(async () => {
+                    await call("delete_message", { conv, target: record.id }, "deleting");
+                    await timeline.refold();
+                  }));
   }
   async function sendFile(file) {
     const inline = await attempt(errors, () => inlineAttachment(file));

@@ -109,7 +109,8 @@ export function messageArticle(record, state, actions) {
                       button("Send again", () => actions.retry(record), { name: "Send again as new" })));
   }
   if (!state.pending && !state.failed && !undecryptable) {
-    article.append(el("div", { class: "message-actions" },
+    article.append(el("div", { class: "message-actions",
+                               attrs: { role: "group", "aria-label": `Actions on the message from ${nameOf(record.senderUser)}` } },
                       button("Reply", () => actions.reply(record)),
                       button("React", () => actions.react(record, article)),
                       own && !attachment ? button("Edit", () => actions.edit(record)) : null,

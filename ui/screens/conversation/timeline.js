@@ -62,9 +62,10 @@ export function timeline(conv, { errors, draw }) {
     node.removeAttribute("aria-busy");
     if (focusedId) {
       const again = articleNode(focusedId);
+      // A control the message no longer has (Delete, once it is deleted) leaves the focus on the message.
       const control = again && focusedLabel !== null
-        ? [...again.querySelectorAll("button")].find((b) => b.textContent === focusedLabel) : again;
-      if (control) control.focus({ preventScroll: true });
+        ? [...again.querySelectorAll("button")].find((b) => b.textContent === focusedLabel) : null;
+      if (control || again) (control || again).focus({ preventScroll: true });
     }
     if (anchor) {
       const again = articleNode(anchor.id);
@@ -159,6 +160,21 @@ export function timeline(conv, { errors, draw }) {
     const newest = page.messages[page.messages.length - 1];
     if (newest) noteLast(conv, newest);
   }
+  // The keyboard moves between messages: Up and Down (from the timeline itself, to the newest), Home and
+  // End; Tab then goes into the focused message's actions, which are drawn while the focus is in it.
+  node.addEventListener("keydown", (e) => {
+    if (!["ArrowUp", "ArrowDown", "Home", "End"].includes(e.key) || e.altKey || e.ctrlKey || e.metaKey) return;
+    const articles = [...node.querySelectorAll(":scope > [data-message-id]")];
+    if (!articles.length) return;
+    const at = articles.indexOf(e.target);
+    if (at < 0 && e.target !== node) return;
+    let next;
+    if (e.key === "Home") next = articles[0];
+    else if (e.key === "End" || at < 0) next = articles[articles.length - 1];
+    else next = articles[Math.min(Math.max(at + (e.key === "ArrowUp" ? -1 : 1), 0), articles.length - 1)];
+    e.preventDefault();
+    next.focus();
+  });
   node.addEventListener("scroll", () => {
     if (node.scrollTop < kLoadOlderMargin) loadOlder();
     jump.hidden = !newestDropped && isAtBottom();
