@@ -81,6 +81,14 @@ boost::asio::awaitable<std::optional<InboundSender>> authenticate_sender(CoreSta
   std::optional<DeviceOwnerRow> row;
   if (auto stored = co_await state.store->get_device_owner(out.device)) row = std::move(*stored);
   const std::string self_user = core_self_user_id(state);
+  if (row && row->attested && row->revoked) {
+    // A revoked device speaks for nobody: its messages stay marked unverified, shown with the user it
+    // was attested for (never the signed-in user), and change no message but its own device's. No
+    // attestation can lift a revocation, so none is asked for.
+    if (!envelope_user.empty() && envelope_user != row->user_id) co_return std::nullopt;
+    if (row->user_id != self_user) out.user = row->user_id;
+    co_return out;
+  }
   if (row && row->attested) {
     if (!envelope_user.empty() && envelope_user != row->user_id) co_return std::nullopt;
     out.is_self = co_await is_own_device(state, *row, self_user);

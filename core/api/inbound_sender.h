@@ -4,7 +4,8 @@
 // fields are hints: a message whose envelope names another device, or another user than the attested
 // owner, is refused. Where no attested owner is known yet (devices that other members added), the
 // envelope's user is kept for display only, never when it is the signed-in user, and the conversation's
-// attestations are asked for; the message is stored marked unverified until they attribute it.
+// attestations are asked for; the message is stored marked unverified until they attribute it. A revoked
+// owner row attributes nothing: the device's messages are stored marked unverified for good.
 //
 // Only an own device (an attested owner row naming the signed-in user and, while this device holds the
 // account identity, the account key) lets a message act for that user (its own typing, history

@@ -14,6 +14,7 @@
 #include "core/content/signature_key_pair.h"
 #include "core/content/wire_content.h"
 #include "core/events/server_push.h"
+#include "core/message_authorship.h"
 #include "core/trust/trust_doc.h"
 #include "testing/core/core_fixture.h"
 #include "testing/core/run_op.h"
@@ -181,12 +182,16 @@ TEST(InboundMessage, SenderIsWhatMlsAuthenticatedAndTheEnvelopeCannotOverrideIt)
       {"approved with the key of its row: an own device", "me-2", "me-2", "me", false, "me", false, true, "fp"},
       {"approved with another key: nobody's", "me-2", "me-2", "me", false, "", true, true, "fp-other"},
       {"revoked own device: nobody's", "me-3", "me-3", "me", false, "", true},
+      {"revoked device of another user: its user's, unverified", "b9", "b9", "bob", false, "bob", true},
+      {"revoked device, the envelope naming another user", "b9", "b9", "carol", true, "", false},
   };
   for (const Case& c : cases) {
     InboundFixture fx;
     fx.owner("u1", "someone-else", "", false);
     fx.owner("me-3", "me");
     fx.store->owners.at("me-3").revoked = true;
+    fx.owner("b9", "bob");
+    fx.store->owners.at("b9").revoked = true;
     if (c.holds_account) fx.state->first_device.store(true);
     if (!c.mark.empty()) fx.store->verified[c.authenticated] = c.mark;
     fx.content(text_content("x"), c.authenticated);
@@ -205,6 +210,41 @@ TEST(InboundMessage, SenderIsWhatMlsAuthenticatedAndTheEnvelopeCannotOverrideIt)
       EXPECT_EQ(fx.stored()[0], (*out)->message) << c.name;
     }
   }
+}
+
+// A lost device that its user revoked still holds the group's keys until a commit takes it out: what it
+// sends is shown unverified, and its edit or deletion of a message its user wrote on another device
+// changes nothing and raises no event.
+TEST(InboundMessage, ARevokedDeviceChangesNoMessageButItsOwn) {
+  InboundFixture fx;
+  fx.owner("b9", "bob");
+  fx.content(text_content("from the phone", "msg:phone"), "b1");
+  ASSERT_TRUE(*fx.process());
+  fx.content(text_content("from the laptop", "msg:laptop"), "b9");
+  ASSERT_TRUE(*fx.process(InboundFixture::app("dm:1", "b9", "bob")));
+  fx.store->owners.at("b9").revoked = true;
+
+  const auto act = [&](WireContent c) { fx.content(std::move(c), "b9"); return fx.process(InboundFixture::app("dm:1", "b9", "bob")); };
+  WireContent edit = text_content("forged");
+  edit.edit_target = "msg:phone";
+  auto edited = act(edit);
+  ASSERT_TRUE(edited);
+  EXPECT_FALSE(*edited) << "another device's message: no event";
+  WireContent deletion = text_content("");
+  deletion.delete_target = "msg:phone";
+  auto deleted = act(deletion);
+  ASSERT_TRUE(deleted);
+  EXPECT_FALSE(*deleted);
+  WireContent own = text_content("its own, edited");
+  own.edit_target = "msg:laptop";
+  auto own_edit = act(own);
+  ASSERT_TRUE(own_edit && *own_edit) << "its own message: applied";
+  EXPECT_TRUE((*own_edit)->message.unverified);
+  EXPECT_EQ(fx.sent_of_attestations(), 0u) << "no attestation lifts a revocation";
+
+  std::vector<std::string> shown;
+  for (const WireMessage& m : fold_timeline("dm:1", fx.stored())) shown.push_back(m.id + "=" + m.body);
+  EXPECT_EQ(shown, (std::vector<std::string>{"msg:phone=from the phone", "msg:laptop=its own, edited"}));
 }
 
 // Once per unattributed device of a conversation: a device that joins after the first question (a new
