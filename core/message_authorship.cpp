@@ -20,6 +20,11 @@ bool same_author(const WireMessage& original, const WireMessage& action) {
   return !original.sender_user.empty() && action.sender_user == original.sender_user;
 }
 
+bool is_own_message(const WireMessage& message, std::string_view self_device, std::string_view self_user) {
+  if (!self_device.empty() && message.sender == self_device) return true;
+  return !message.unverified && !self_user.empty() && message.sender_user == self_user;
+}
+
 bool edit_applies(const WireMessage& original, const WireMessage& edit) { return same_author(original, edit); }
 
 bool deletion_applies(std::string_view conv, const WireMessage& original, const WireMessage& deletion) {

@@ -24,6 +24,10 @@ namespace velnor {
 /// `unverified` holds only the server's word for its user, so it matches by its device alone.
 bool same_author(const WireMessage& original, const WireMessage& action);
 
+/// Whether `message` is the signed-in user's own: sent from this device (`self_device`), or from another
+/// device attested for `self_user`. Empty ids match nothing.
+bool is_own_message(const WireMessage& message, std::string_view self_device, std::string_view self_user);
+
 /// Whether `edit`, a record whose `edit_target` names `original`, gives it its body: same_author().
 bool edit_applies(const WireMessage& original, const WireMessage& edit);
 

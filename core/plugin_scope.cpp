@@ -31,6 +31,13 @@ std::optional<ConvMeta> cached_meta(CoreState& state, std::string_view conv) {
   });
 }
 
+/// The owner, a channel admin or a moderator of the channel `meta` describes.
+bool is_privileged(CoreState& state, const ConvMeta& meta) {
+  const std::string self = state.self_user_id.get();
+  return !self.empty() &&
+         (self == meta.owner_user_id || contains(meta.channel_admins, self) || contains(meta.moderators, self));
+}
+
 std::string edit_scope_of(CoreState& state, std::string_view conv, std::string_view plugin_id) {
   std::string scope = state.conv_meta_cache.with([&](const TextMap<ConvMeta>& cache) -> std::string {
     auto it = cache.find(std::string(conv));
@@ -62,10 +69,12 @@ PluginScope plugin_scope_check(CoreState& state, std::string_view plugin_id, std
     scope = p->create_scope;
   }
   if (scope != "mods") return {true, true};
-  const std::string self = state.self_user_id.get();
-  const bool privileged = !self.empty() && (self == meta->owner_user_id || contains(meta->channel_admins, self) ||
-                                            contains(meta->moderators, self));
-  return {true, privileged};
+  return {true, is_privileged(state, *meta)};
+}
+
+bool moderates_channel(CoreState& state, std::string_view conv) {
+  const std::optional<ConvMeta> meta = cached_meta(state, conv);
+  return meta && is_privileged(state, *meta);
 }
 
 std::string core_note_edit_scope(CoreState& state, std::string_view conv) {

@@ -32,6 +32,10 @@ struct PluginScope {
 /// "mods". Never fails.
 PluginScope plugin_scope_check(CoreState& state, std::string_view plugin_id, std::string_view conv);
 
+/// Whether the signed-in user is the channel's owner, one of its channel admins or one of its moderators,
+/// by its cached metadata; false while the user or the channel is not known.
+bool moderates_channel(CoreState& state, std::string_view conv);
+
 /// The edit scope of the conversation's notes policy: "everyone", "creator" or "mods"; "creator" for
 /// any other text and when there is no policy or no cached metadata.
 std::string core_note_edit_scope(CoreState& state, std::string_view conv);

@@ -1,10 +1,13 @@
 #include "core/api/message_actions.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
+#include "core/api/local_state.h"
 #include "core/api/messaging.h"
 #include "core/content/sub_records.h"
+#include "core/message_authorship.h"
 #include "core/plugin_scope.h"
 #include "decorations/selection.h"
 
@@ -15,6 +18,19 @@ namespace {
 MessageId send_with(CoreState& state, std::string conv, std::string text, OutgoingContent content) {
   auto sent = co_await send_content(state, std::move(conv), std::move(text), std::move(content));
   co_return sent;
+}
+
+/// Whether the user may change `target` of `conv`: it is not stored there, or one of its records is the
+/// user's own.
+boost::asio::awaitable<CoreResult<bool>> may_change(CoreState& state, const std::string& conv,
+                                                     const std::string& target) {
+  auto found = co_await state.store->find_messages(conv, target);
+  if (!found) co_return unexpected(std::move(found).error());
+  if (found->empty()) co_return true;
+  const std::string device = core_device_id(state).value_or(std::string());
+  const std::string user = core_self_user_id(state);
+  co_return std::any_of(found->begin(), found->end(),
+                        [&](const StoredMessage& m) { return is_own_message(m.message, device, user); });
 }
 
 }  // namespace
@@ -39,15 +55,27 @@ MessageId react(CoreState& state, std::string conv, std::string target, std::str
 }
 
 MessageId edit_message(CoreState& state, std::string conv, std::string target, std::string new_text) {
+  auto allowed = co_await may_change(state, conv, target);
+  if (!allowed) co_return unexpected(std::move(allowed).error());
+  if (!*allowed) co_return unexpected(CoreError::other(std::string(kEditNotOwnMessage)));
   OutgoingContent c;
   c.edit_target = std::move(target);
-  return send_with(state, std::move(conv), std::move(new_text), std::move(c));
+  auto sent = co_await send_content(state, std::move(conv), std::move(new_text), std::move(c));
+  co_return sent;
 }
 
 MessageId delete_message(CoreState& state, std::string conv, std::string target) {
+  const bool open_channel = conv.starts_with("open:");
+  if (!open_channel || !moderates_channel(state, conv)) {
+    auto allowed = co_await may_change(state, conv, target);
+    if (!allowed) co_return unexpected(std::move(allowed).error());
+    if (!*allowed)
+      co_return unexpected(CoreError::other(std::string(open_channel ? kDeleteNotOwnPost : kDeleteNotOwnMessage)));
+  }
   OutgoingContent c;
   c.delete_target = std::move(target);
-  return send_with(state, std::move(conv), std::string(), std::move(c));
+  auto sent = co_await send_content(state, std::move(conv), std::string(), std::move(c));
+  co_return sent;
 }
 
 MessageId send_attachment(CoreState& state, std::string conv, std::string text, std::string attachment_json,

@@ -20,6 +20,13 @@ namespace velnor::api::messaging {
 inline constexpr std::string_view kMeetingsDisabled = "meetings_disabled";
 inline constexpr std::string_view kMeetingsModsOnly = "meetings_mods_only";
 inline constexpr std::string_view kDecorationsOpenOnly = "message decorations apply to Open channels only";
+/// The refusals of an edit or a deletion of a stored message that is not the user's own (no device applies
+/// one), before anything is sealed or sent. In an open channel its owner, admins and moderators may delete
+/// any post: the server carries such a removal out.
+inline constexpr std::string_view kEditNotOwnMessage = "you can edit only your own messages";
+inline constexpr std::string_view kDeleteNotOwnMessage = "you can delete only your own messages";
+inline constexpr std::string_view kDeleteNotOwnPost =
+    "you can delete only your own messages unless you moderate this channel";
 
 using MessageId = boost::asio::awaitable<CoreResult<std::string>>;
 
@@ -27,8 +34,13 @@ MessageId send_reply(CoreState& state, std::string conv, std::string text, std::
 MessageId send_action(CoreState& state, std::string conv, std::string text, std::optional<std::string> reply_to);
 /// The emoji is the message's text; withdrawing sends the same emoji with the remove flag.
 MessageId react(CoreState& state, std::string conv, std::string target, std::string emoji, bool remove);
+/// Refused with kEditNotOwnMessage when `conv` stores `target` and none of its records with that id is the
+/// user's own (is_own_message); a target this device does not hold goes as asked. A failing store read
+/// fails the edit.
 MessageId edit_message(CoreState& state, std::string conv, std::string target, std::string new_text);
-/// An empty text naming only the target.
+/// An empty text naming only the target. Refused as edit_message is (kDeleteNotOwnMessage), except that in
+/// an open channel the user who moderates it (moderates_channel) may delete any post (kDeleteNotOwnPost
+/// otherwise).
 MessageId delete_message(CoreState& state, std::string conv, std::string target);
 MessageId send_attachment(CoreState& state, std::string conv, std::string text, std::string attachment_json,
                           std::optional<std::string> reply_to);

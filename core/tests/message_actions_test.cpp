@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/tests/op_test_support.h"
 #include "testing/core/core_fixture.h"
@@ -86,6 +87,67 @@ TEST(MessageActions, EachFillsOnlyItsOwnFields) {
     want.sender_user = "me";
     want.sent_at = got.sent_at;
     EXPECT_EQ(got, want) << c.name;
+  }
+}
+
+// No device applies an edit or a deletion of another's message, so it is never sealed or sent: the user
+// is told at once. An open channel's moderators may delete any post; the server carries it out.
+TEST(MessageActions, AnotherMembersMessageIsNotEditedOrDeletedUnlessTheChannelsModeratorDeletes) {
+  const auto record = [](std::string sender, std::string user, bool unverified = false) {
+    WireMessage m;
+    m.id = "msg:t";
+    m.sender = std::move(sender);
+    m.sender_user = std::move(user);
+    m.unverified = unverified;
+    m.body = "target";
+    return m;
+  };
+  struct Case {
+    const char* name;
+    std::string conv;
+    std::vector<WireMessage> stored;  // records of id "msg:t"
+    bool moderator;
+    std::string edit_error;    // empty: sent
+    std::string delete_error;  // empty: sent
+  };
+  const std::string edit_no = "you can edit only your own messages";
+  const std::string delete_no = "you can delete only your own messages";
+  const std::string post_no = "you can delete only your own messages unless you moderate this channel";
+  const Case cases[] = {
+      {"another member's", "gdm:1", {record("b1", "bob")}, false, edit_no, delete_no},
+      {"another member's, in an open channel", "open:1", {record("b1", "bob")}, false, edit_no, post_no},
+      {"another member's, the channel's moderator", "open:1", {record("b1", "bob")}, true, edit_no, ""},
+      {"a moderator elsewhere has no such right", "udm:1", {record("b1", "bob")}, true, edit_no, delete_no},
+      {"this device's", "udm:1", {record("me-1", "me")}, false, "", ""},
+      {"another own device's", "udm:1", {record("me-2", "me")}, false, "", ""},
+      {"claiming the user without an attestation", "gdm:1", {record("x9", "me", true)}, false, edit_no, delete_no},
+      {"not held here: as asked", "udm:1", {}, false, "", ""},
+      {"one of its records the user's own", "udm:1", {record("b1", "bob"), record("me-1", "me")}, false, "", ""},
+  };
+  for (const Case& c : cases) {
+    for (const bool editing : {true, false}) {
+      ActionFixture fx;
+      if (!c.stored.empty()) fx.store->messages[c.conv] = c.stored;
+      if (c.moderator) {
+        ConvMeta channel;
+        channel.id = c.conv;
+        channel.moderators = {"me"};
+        fx.state->conv_meta_cache.with([&](auto& cache) { cache[c.conv] = channel; });
+      }
+      auto id = run_op(editing ? messaging::edit_message(*fx.state, c.conv, "msg:t", "new")
+                               : messaging::delete_message(*fx.state, c.conv, "msg:t"));
+      const std::string& want = editing ? c.edit_error : c.delete_error;
+      const std::string what = std::string(c.name) + (editing ? ", edit" : ", delete");
+      if (want.empty()) {
+        ASSERT_TRUE(id) << what << ": " << err(id.error());
+        EXPECT_EQ(fx.last(c.conv).id, *id) << what;
+      } else {
+        ASSERT_FALSE(id) << what;
+        EXPECT_EQ(err(id.error()), want) << what;
+        EXPECT_TRUE(fx.transport->sent_frames().empty()) << what;
+        EXPECT_EQ(fx.store->messages[c.conv].size(), c.stored.size()) << what;
+      }
+    }
   }
 }
 

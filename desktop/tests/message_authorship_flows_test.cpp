@@ -1,7 +1,8 @@
 // Who may change a message, end to end: programs of three users over real cores against the protocol test
-// server. One member's edits, deletion and reaction taken back of another member's messages reach the
-// third as they were sent and change nothing that program shows: no event tells of the edits or the
-// deletion, and the core's folded pages and their marks, its search and an agent's MCP tools still show
+// server. A member's program refuses to edit or delete another member's message; and when a program that
+// never held the messages sends such changes anyway, as a client that skips the refusal does, they reach
+// the third member as they were sent and change nothing that program shows: no event tells of the edits or
+// the deletion, and the core's folded pages and their marks, its search and an agent's MCP tools still show
 // the author's own words and the reactions given.
 
 #include <gtest/gtest.h>
@@ -84,14 +85,27 @@ TEST(MessageAuthorshipEndToEnd, AMembersForgedEditAndDeletionOfAnothersMessagesC
   ASSERT_TRUE(bob.open_send_gate(gdm));
   ASSERT_TRUE(mallory.open_send_gate(gdm));
 
+  // Mallory's program never reads Bob's messages: the server spoils them on their way to her, so it holds
+  // none of them and cannot tell whose they are.
+  net.server().router().rewrite_frames_to(mallory.device_id(), [bob = bob.device_id(), gdm](proto::StreamFrame& f) {
+    auto* m = f.payload ? f.payload->get_if<proto::MlsMessage>() : nullptr;
+    if (m != nullptr && m->group_id == gdm && m->sender_device == bob && m->content_type == 4) m->payload = {0};
+  });
+
   // Bob's two messages, and his own edit of the first.
   const std::string lunch = json_text(bob.invoke("send_message", args({{"conv", gdm}, {"body", "lunch at noon"}})));
   const std::string standup = json_text(bob.invoke("send_message", args({{"conv", gdm}, {"body", "standup at ten"}})));
   json_text(bob.invoke("edit", args({{"conv", gdm}, {"target", lunch}, {"newBody", "lunch at one"}})));
-  EXPECT_EQ(received(mallory, gdm, "standup at ten"), standup);
   EXPECT_EQ(received(alice, gdm, "standup at ten"), standup);
   EXPECT_FALSE(received(alice, gdm, "lunch at one").empty()) << "Bob's own edit is told";
   json_text(alice.invoke("react", args({{"conv", gdm}, {"target", lunch}, {"emoji", "👍"}, {"remove", false}})));
+  // A message Mallory's program holds is refused to her at once, before anything is sealed or sent.
+  const std::string hello = json_text(alice.invoke("send_message", args({{"conv", gdm}, {"body", "hello"}})));
+  EXPECT_EQ(received(mallory, gdm, "hello"), hello);
+  const auto refused_edit = mallory.invoke("edit", args({{"conv", gdm}, {"target", hello}, {"newBody", "bye"}}));
+  EXPECT_EQ(refused_edit, (platform::ReplyOutcome{false, "you can edit only your own messages"}));
+  const auto refused_deletion = mallory.invoke("delete_message", args({{"conv", gdm}, {"target", hello}}));
+  EXPECT_EQ(refused_deletion, (platform::ReplyOutcome{false, "you can delete only your own messages"}));
   const Strings bobs = {lunch + "=lunch at one", standup + "=standup at ten"};
   // Alice's search reads the index as it is now: what comes later is folded into it.
   auto found = alice.call<commands::SearchStored>(Strings{gdm}, std::string("standup"), 10u);
@@ -106,7 +120,7 @@ TEST(MessageAuthorshipEndToEnd, AMembersForgedEditAndDeletionOfAnothersMessagesC
   json_text(mallory.invoke("delete_message", args({{"conv", gdm}, {"target", standup}})));
   const std::string marker = json_text(mallory.invoke("send_message", args({{"conv", gdm}, {"body", "hi all"}})));
   EXPECT_EQ(received(alice, gdm, "hi all"), marker);
-  const Strings expected = {bobs[0], bobs[1], marker + "=hi all"};
+  const Strings expected = {bobs[0], bobs[1], hello + "=hello", marker + "=hi all"};
 
   // No event told Alice's window or assistant of Mallory's edit or deletion.
   for (const json::Value& e : alice.polled()) {
@@ -119,7 +133,7 @@ TEST(MessageAuthorshipEndToEnd, AMembersForgedEditAndDeletionOfAnothersMessagesC
   auto page = alice.call<commands::MessagePage>(gdm, std::uint64_t{0}, 50u);
   ASSERT_TRUE(page) << page.error();
   EXPECT_EQ(shown(page->messages), expected);
-  const std::vector<MessageMarks> marks = {{true, {{"👍", 1, true}}}, {false, {}}, {false, {}}};
+  const std::vector<MessageMarks> marks = {{true, {{"👍", 1, true}}}, {false, {}}, {false, {}}, {false, {}}};
   EXPECT_EQ(page->marks, marks) << "only Bob's own edit marks his message edited, and Alice's reaction stands";
   auto window = alice.call<commands::MessageWindow>(gdm, standup, 5u);
   ASSERT_TRUE(window && *window) << "the message Mallory deleted is still Bob's to show";
