@@ -1,5 +1,6 @@
 #include "desktop/profile/backup_commands.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -48,6 +49,38 @@ std::string backup_file_name(WallTime now) {
 
 namespace {
 
+constexpr std::string_view kBackupNameStart = "velnor-backup-";
+constexpr std::string_view kBackupNameEnd = ".velnorbackup";
+
+/// Whether `text` is one or more ASCII digits.
+bool all_digits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+bool is_backup_file_name(std::string_view name) {
+  if (!name.starts_with(kBackupNameStart) || !name.ends_with(kBackupNameEnd)) return false;
+  std::string_view middle = name.substr(kBackupNameStart.size());
+  if (middle.size() < kBackupNameEnd.size()) return false;
+  middle.remove_suffix(kBackupNameEnd.size());
+  // "<seconds>" or "<seconds> (<n>)".
+  if (const auto space = middle.find(' '); space != std::string_view::npos) {
+    std::string_view taken = middle.substr(space + 1);
+    middle = middle.substr(0, space);
+    if (taken.size() < 3 || taken.front() != '(' || taken.back() != ')') return false;
+    if (!all_digits(taken.substr(1, taken.size() - 2))) return false;
+  }
+  return all_digits(middle);
+}
+
+platform::PlatformResult<fs::path> backup_folder(platform::KnownFolders& folders) {
+  if (auto downloads = folders.downloads()) return downloads;
+  return folders.home();
+}
+
+namespace {
+
 fs::path export_claim_path(const fs::path& db_path) { return db_path.parent_path() / kExportClaimFileName; }
 
 // The claimed backup file when it is an empty regular file (never through a link), as an export that
@@ -68,25 +101,28 @@ std::mutex& export_mutex() {
 
 }  // namespace
 
-void remove_unfinished_export(const fs::path& db_path) {
+void remove_unfinished_export(const fs::path& db_path, platform::KnownFolders& folders) {
   native::remove_export_snapshot(db_path);
   const fs::path claim = export_claim_path(db_path);
   if (auto recorded = native::read_whole_file(claim); recorded) {
     const std::string text(recorded->begin(), recorded->end());
-    if (is_valid_utf8(text) && text.find('\0') == std::string::npos && fs::path(text).is_absolute())
-      remove_if_empty_claim(fs::path(text));
+    const auto folder = backup_folder(folders);
+    if (folder && is_valid_utf8(text) && text.find('\0') == std::string::npos) {
+      // Only a file an export could have claimed: one of its names, directly in the backup folder.
+      const fs::path claimed(text);
+      std::error_code unknown;
+      // (Its name's parent, so that a folder given with a final separator compares the same.)
+      const fs::path expected_folder = (fs::absolute(*folder, unknown) / "x").lexically_normal().parent_path();
+      if (!unknown && claimed.is_absolute() && claimed.lexically_normal() == claimed &&
+          claimed.parent_path() == expected_folder && is_backup_file_name(claimed.filename().string()))
+        remove_if_empty_claim(claimed);
+    }
   }
   std::error_code ignored;
   fs::remove(claim, ignored);
 }
 
 namespace {
-
-// The Downloads folder, else the home folder; else the path facility's text.
-platform::PlatformResult<fs::path> backup_folder(platform::KnownFolders& folders) {
-  if (auto downloads = folders.downloads()) return downloads;
-  return folders.home();
-}
 
 Result<BackupExport, std::string> export_backup(CommandContext& ctx) {
   auto state = ctx.state<AppState>("state");
@@ -99,7 +135,7 @@ Result<BackupExport, std::string> export_backup(CommandContext& ctx) {
   if (!data_dir) return unexpected(std::move(data_dir).error());
   const fs::path db_path = profile_paths(*data_dir, (*state)->active_profile_id()).db;
   std::lock_guard one_at_a_time(export_mutex());
-  remove_unfinished_export(db_path);
+  remove_unfinished_export(db_path, ctx.app.folders);
   // The name is claimed first, so that another export in the same second takes the next one rather than
   // replacing this file, whose code the user is about to be shown; the claim is recorded until the file
   // is written or removed.

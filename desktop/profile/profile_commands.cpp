@@ -132,7 +132,7 @@ Result<void, std::string> select_profile(CommandContext& ctx, SelectProfileArgs 
 
   auto key = load_db_key_text(keys, id, paths.sidecar);
   if (!key) return unexpected(std::move(key).error());
-  auto opened = open_profile_db_text(paths.db, std::move(*key));
+  auto opened = open_profile_db_text(paths.db, std::move(*key), ctx.app.folders);
   if (!opened) return unexpected(std::move(opened).error());
   (void)native::store_profile_id(*opened->db, id);
   if (auto written = write_active_profile(*dir, id); !written) return written;
@@ -238,7 +238,7 @@ Result<bool, std::string> retry_profile_open(CommandContext& ctx) {
   };
   auto key = load_db_key_text((*services)->keys, id, sidecar);
   if (!key) return store_error(std::move(key).error());
-  auto opened = open_profile_db_text(profile_paths(*dir, id).db, std::move(*key));
+  auto opened = open_profile_db_text(profile_paths(*dir, id).db, std::move(*key), ctx.app.folders);
   if (!opened) return store_error(std::move(opened).error());
   (void)native::store_profile_id(*opened->db, id);
 

@@ -20,9 +20,10 @@ Result<native::LoadedDbKey, std::string> load_db_key_text(native::KeySources& ke
   return std::move(*key);
 }
 
-Result<OpenedProfile, std::string> open_profile_db_text(const std::filesystem::path& db_path, native::LoadedDbKey key) {
+Result<OpenedProfile, std::string> open_profile_db_text(const std::filesystem::path& db_path, native::LoadedDbKey key,
+                                                        platform::KnownFolders& folders) {
   // An export stopped halfway may have left a whole copy of the database: it goes before anything opens.
-  remove_unfinished_export(db_path);
+  remove_unfinished_export(db_path, folders);
   auto db = native::open_profile_db(db_path, key.key);
   if (!db) return unexpected(native::open_profile_db_text(std::move(db).error()));
   return OpenedProfile{std::move(*db), std::move(key)};

@@ -12,6 +12,7 @@
 #include "native/commands/core_command.h"
 #include "native/sqlcipher/db_key.h"
 #include "native/sqlcipher/profile_db.h"
+#include "platform/folders/known_folders.h"
 
 namespace velnor::desktop {
 
@@ -31,8 +32,10 @@ struct OpenedProfile {
 };
 
 /// The open database together with the unchanged key; or the display text of the open error, the key
-/// being dropped (and wiped).
-Result<OpenedProfile, std::string> open_profile_db_text(const std::filesystem::path& db_path, native::LoadedDbKey key);
+/// being dropped (and wiped). What an export stopped halfway left goes first (remove_unfinished_export,
+/// which looks for its file in the backup folder of `folders`).
+Result<OpenedProfile, std::string> open_profile_db_text(const std::filesystem::path& db_path, native::LoadedDbKey key,
+                                                        platform::KnownFolders& folders);
 
 /// What a new core actor is started with, in this order.
 struct CoreThreadInput {

@@ -16,8 +16,8 @@ namespace velnor::desktop {
 namespace {
 
 /// The database opened with its key, or the text that degrades the profile.
-Result<OpenedProfile, std::string> open_active_profile(native::KeySources& keys, std::string_view id,
-                                                       const ProfilePaths& paths,
+Result<OpenedProfile, std::string> open_active_profile(native::KeySources& keys, platform::KnownFolders& folders,
+                                                       std::string_view id, const ProfilePaths& paths,
                                                        const std::optional<std::string>& dir_error,
                                                        const std::optional<std::string>& store_unavailable) {
   if (dir_error) return unexpected(*dir_error);
@@ -28,7 +28,7 @@ Result<OpenedProfile, std::string> open_active_profile(native::KeySources& keys,
   }
   auto key = load_db_key_text(keys, id, paths.sidecar);
   if (!key) return unexpected(std::move(key).error());
-  return open_profile_db_text(paths.db, std::move(*key));
+  return open_profile_db_text(paths.db, std::move(*key), folders);
 }
 
 }  // namespace
@@ -109,7 +109,7 @@ void ProfileStart::run(platform::App& app, const std::shared_ptr<AppState>& stat
   const native::KeyProbe probe = native::probe_db_key_state(keys, id, paths.sidecar);
   if (probe.locked) return state->settle_locked();
   // Degraded.
-  auto opened = open_active_profile(keys, id, paths, dir_error, probe.store_unavailable);
+  auto opened = open_active_profile(keys, app.folders, id, paths, dir_error, probe.store_unavailable);
   if (!opened) {
     // A program that is ending cancelled the store's calls itself: nothing to tell the user.
     if (!stopping_.load()) {

@@ -178,6 +178,47 @@ TEST(BackupExport, AnExportStoppedHalfwayLeavesNothingBehind) {
   EXPECT_FALSE(fs::exists(profile / kExportClaimFileName));
 }
 
+// The claim record lies in the profile's folder, where any program of the user can write: the clean-up
+// takes only a file an export could have claimed, never an empty file the record names elsewhere.
+TEST(BackupExport, TheCleanUpRemovesOnlyAnExportsOwnFileInTheBackupFolder) {
+  BackupShell b;
+  const fs::path profile = b.profiles() / "default";
+  const fs::path elsewhere = b.s.shell.root() / "elsewhere";
+  fs::create_directories(elsewhere);
+  fs::create_directories(b.downloads() / "sub");
+  const std::pair<fs::path, bool> claims[] = {
+      {b.downloads() / "velnor-backup-5 (2).velnorbackup", true},
+      {b.downloads() / "velnor-backup-6.velnorbackup", true},
+      {elsewhere / "velnor-backup-7.velnorbackup", false},
+      {b.downloads() / "sub" / "velnor-backup-8.velnorbackup", false},
+      {b.downloads() / "sub" / ".." / "velnor-backup-9.velnorbackup", false},
+      {b.downloads() / "lock", false},
+      {b.downloads() / "velnor-backup-10.velnorbackup.lock", false},
+      {profile / "velnor.db-wal", false},
+  };
+  ASSERT_TRUE(b.s.run());
+  for (const auto& [claimed, removed] : claims) {
+    plant(claimed, "");
+    plant(profile / kExportClaimFileName, claimed.string());
+    remove_unfinished_export(profile / "velnor.db", b.s.shell.fakes().folders);
+    EXPECT_NE(fs::exists(claimed), removed) << claimed;
+    EXPECT_FALSE(fs::exists(profile / kExportClaimFileName)) << claimed;
+  }
+}
+
+TEST(BackupExport, AnExportsFileNamesAreItsOwnForm) {
+  for (std::string_view name : {"velnor-backup-0.velnorbackup", "velnor-backup-1700000000.velnorbackup",
+                                "velnor-backup-17 (1).velnorbackup", "velnor-backup-17 (12).velnorbackup"})
+    EXPECT_TRUE(is_backup_file_name(name)) << name;
+  for (std::string_view name : {"velnor-backup-.velnorbackup", "velnor-backup-x.velnorbackup",
+                                "velnor-backup-17 ().velnorbackup", "velnor-backup-17 (a).velnorbackup",
+                                "velnor-backup-17(1).velnorbackup", "velnor-backup-17 (1) .velnorbackup",
+                                "velnor-backup-17.velnorbackup.txt", "velnor-backup-17", ".velnorbackup", "",
+                                "velnor-backup-+1.velnorbackup", "velnor-backup-17/..velnorbackup"})
+    EXPECT_FALSE(is_backup_file_name(name)) << name;
+  EXPECT_TRUE(is_backup_file_name(backup_file_name(std::chrono::system_clock::now())));
+}
+
 TEST(BackupExport, FallsBackToHomeAndFailsWithoutAFolderOrAnOpenProfile) {
   {
     BackupShell b;
