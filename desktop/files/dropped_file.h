@@ -1,6 +1,7 @@
 #pragma once
-// Reading a file dropped on the window (or pasted) into an attachment record. The path comes from the
-// interface, which only pages of our own bundle can drive.
+// Reading a file dropped on the window (or pasted) into an attachment record. No command of the page
+// reaches it with a path of the page's choosing (a script in the page would read any file of the user's);
+// the clipboard's file list, always empty on this platform, answers its records.
 //
 // The file is looked at before anything is opened, so that a folder, a device or a pipe is never opened;
 // then it is opened once (non-blocking, close-on-exec), checked on the descriptor to be the regular file

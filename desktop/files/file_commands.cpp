@@ -1,7 +1,6 @@
 #include "desktop/files/file_commands.h"
 
 #include "desktop/files/downloads.h"
-#include "desktop/files/dropped_file.h"
 
 namespace velnor::desktop {
 
@@ -63,18 +62,15 @@ Result<void, std::string> reveal_download_command(CommandContext& ctx, DownloadP
   return reveal_download(ctx.app, **saved, args.path);
 }
 
-Result<std::optional<DroppedFile>, std::string> read_dropped_file_command(CommandContext&, DownloadPathArgs args) {
-  return read_dropped_file(std::filesystem::path(args.path));
-}
-
 Result<void, std::string> open_url_command(CommandContext& ctx, OpenUrlArgs args) { return open_url(ctx.app, args.url); }
 
-// The saves and reads touch files, so they run on the blocking pool; the hand-offs answer at once.
+// The save touches files, so it runs on the blocking pool; the hand-offs answer at once. No row reads a
+// path the page names ("read_dropped_file"): a drop reaches the page as a File object, and such a row would
+// let a script in the page read any file of the user's.
 constexpr shell::CommandRow kFileRows[] = {
     shell::blocking_command<&save_download_command>("save_download"),
     shell::main_command<&open_download_command>("open_download"),
     shell::main_command<&reveal_download_command>("reveal_download"),
-    shell::blocking_command<&read_dropped_file_command>("read_dropped_file"),
     shell::main_command<&open_url_command>("open_url"),
 };
 

@@ -1,6 +1,6 @@
 #pragma once
-// The commands of downloads, dropped files and web addresses: save_download, open_download,
-// reveal_download, read_dropped_file and open_url.
+// The commands of downloads and web addresses: save_download, open_download, reveal_download and
+// open_url. A dropped file reaches the page as a File object; no command reads a path for it.
 
 #include <span>
 

@@ -24,6 +24,7 @@ using platform::FakeOpener;
 using platform::ReplyOutcome;
 using testing::plant;
 using testing::slurp;
+using testing::TempDir;
 namespace fs = std::filesystem;
 
 std::string jstr(std::string_view text) { return json::to_text(std::string(text)); }
@@ -263,25 +264,41 @@ TEST_F(FileCommands, OpenUrlTakesOnlyHttpAndHttps) {
             (ReplyOutcome{false, "couldn't open the browser: no browser"}));
 }
 
-TEST_F(FileCommands, DroppedFilesAreReadUpToTheLimit) {
-  const fs::path dir = shell_.root() / "drop";
+/// What read_dropped_file gives for `path`, as a command would answer it.
+ReplyOutcome read_dropped(const fs::path& path) {
+  auto r = read_dropped_file(path);
+  if (!r) return {false, r.error()};
+  return {true, json::to_text(*r)};
+}
+
+// The page reads a dropped file as the File object the drop gives it: no command reads a path for it, so
+// that a script in the page can never read any file of the user's through the bridge.
+TEST_F(FileCommands, NoCommandReadsAPathForThePage) {
+  const fs::path file = shell_.root() / "drop" / "notes.MD";
+  plant(file, "hello");
+  const auto r = shell_.invoke("read_dropped_file", R"({"path":)" + jstr(file.string()) + "}");
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.body.find("aGVsbG8="), std::string::npos);
+}
+
+TEST(DroppedFile, FilesAreReadUpToTheLimit) {
+  TempDir temp;
+  const fs::path dir = temp.path() / "drop";
   plant(dir / "notes.MD", "hello");
-  const auto ok = shell_.invoke("read_dropped_file", R"({"path":)" + jstr((dir / "notes.MD").string()) + "}");
+  const auto ok = read_dropped(dir / "notes.MD");
   EXPECT_EQ(ok, (ReplyOutcome{true, R"({"name":"notes.MD","mime":"text/plain","bytesB64":"aGVsbG8="})"}));
 
-  EXPECT_EQ(shell_.invoke("read_dropped_file", R"({"path":)" + jstr(dir.string()) + "}"), (ReplyOutcome{true, "null"}));
-  const auto missing = shell_.invoke("read_dropped_file", R"({"path":)" + jstr((dir / "nope").string()) + "}");
+  EXPECT_EQ(read_dropped(dir), (ReplyOutcome{true, "null"}));
+  const auto missing = read_dropped(dir / "nope");
   EXPECT_EQ(missing, (ReplyOutcome{false, "No such file or directory (os error 2)"}));
   fs::create_symlink(dir / "gone", dir / "dangling");
-  EXPECT_EQ(shell_.invoke("read_dropped_file", R"({"path":)" + jstr((dir / "dangling").string()) + "}"), missing);
+  EXPECT_EQ(read_dropped(dir / "dangling"), missing);
   // A path with a NUL in it names no file: it is never cut short to the file before the NUL.
   const std::string with_nul = (dir / "notes.MD").string() + std::string("\0.png", 5);
-  EXPECT_EQ(shell_.invoke("read_dropped_file", R"({"path":)" + jstr(with_nul) + "}"),
-            (ReplyOutcome{false, "Invalid argument (os error 22)"}));
+  EXPECT_EQ(read_dropped(with_nul), (ReplyOutcome{false, "Invalid argument (os error 22)"}));
   plant(dir / ".bashrc", "");
-  EXPECT_EQ(shell_.invoke("read_dropped_file", R"({"path":)" + jstr((dir / ".bashrc").string()) + "}"),
+  EXPECT_EQ(read_dropped(dir / ".bashrc"),
             (ReplyOutcome{true, R"({"name":".bashrc","mime":"application/octet-stream","bytesB64":""})"}));
-  EXPECT_FALSE(shell_.invoke("read_dropped_file", R"({"path":null})").ok);
 
   for (const std::uint64_t size : {kDroppedFileLimit, kDroppedFileLimit + 1}) {
     const fs::path big = dir / "big.bin";
@@ -300,13 +317,11 @@ TEST_F(FileCommands, DroppedFilesAreReadUpToTheLimit) {
 }
 
 // Nothing but a regular file is ever opened: a pipe would hold a blocking open until a writer came.
-TEST_F(FileCommands, DroppedPipesAndDevicesAreNotOpened) {
-  const fs::path fifo = shell_.root() / "fifo";
+TEST(DroppedFile, PipesAndDevicesAreNotOpened) {
+  TempDir temp;
+  const fs::path fifo = temp.path() / "fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  for (const fs::path& path : {fifo, fs::path("/dev/zero")})
-    EXPECT_EQ(shell_.invoke("read_dropped_file", R"({"path":)" + jstr(path.string()) + "}"),
-              (ReplyOutcome{true, "null"}))
-        << path;
+  for (const fs::path& path : {fifo, fs::path("/dev/zero")}) EXPECT_EQ(read_dropped(path), (ReplyOutcome{true, "null"})) << path;
 }
 
 TEST_F(FileCommands, ADroppedFileReplacedAfterTheLookIsNotRead) {

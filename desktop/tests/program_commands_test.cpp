@@ -62,7 +62,7 @@ constexpr std::string_view kOffTheMainThread[] = {
     "list_blocked_open_members", "set_open_channel_admission", "set_open_channel_archived",
     "set_open_channel_auto_join", "transfer_open_channel", "self_presence", "list_presence",
     "list_user_presence", "send_typing", "get_presence_settings", "set_presence_mode", "set_away_timeout",
-    "read_dropped_file", "encrypt_blob", "decrypt_blob", "save_download", "read_clipboard_image",
+    "encrypt_blob", "decrypt_blob", "save_download", "read_clipboard_image",
     "read_clipboard_files", "write_clipboard", "write_clipboard_image", "huddle_call_available",
     "huddle_call_start", "huddle_call_end", "huddle_call_pending", "huddle_call_report_incoming",
     "huddle_call_cancel_incoming", "huddle_call_set_muted", "location_status", "location_request_permission",

@@ -9,7 +9,7 @@
 //   constexpr CommandRow kNotificationRows[] = {
 //       main_command<&notify>("notify"),                // on the main thread, answered before returning
 //       task_command<&messages>("messages"),            // a detached task on the command runtime
-//       blocking_command<&read_dropped_file>("read_dropped_file"),  // on the blocking pool
+//       blocking_command<&save_download>("save_download"),    // on the blocking pool
 //   };
 //
 // A body takes (CommandContext&) or (CommandContext&, Args) and returns Result<T, std::string> (a task's
