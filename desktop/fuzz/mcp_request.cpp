@@ -1,9 +1,10 @@
 // The MCP endpoint's reading of a request, as another local program can send it, without a core: the head
 // and its checks, the body (Content-Length or chunked, fed in the pieces the input chooses), the JSON-RPC
 // message and a tool call's arguments. Besides crashes and sanitizer reports: the body reads the same in
-// any pieces, the one-pass message reader agrees with the tree parser on what is JSON, and an id is
-// written back as it came.
+// any pieces, the one-pass message reader agrees with the tree parser on what is JSON (both reading a
+// number beyond a double's range as JSON), and an id is written back as it came.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -47,9 +48,19 @@ void read_arguments(const json::Value& args) {
   }
 }
 
+// The tree of `text` as the message reader takes JSON: a number beyond a double's range is JSON, and reads
+// as null.
+std::optional<json::Value> parse_as_the_message_reader(std::string_view text, std::size_t max_depth) {
+  json::Reader reader(text, max_depth);
+  reader.pass_numbers_beyond_range();
+  auto value = json::read_value(reader, json::ObjectMode::Sorted);
+  if (!value || !reader.finish()) return std::nullopt;
+  return std::move(*value);
+}
+
 void read_message(std::string_view body) {
   const JsonRpcMessage message = read_jsonrpc_message(body);
-  const auto tree = json::parse(body, json::ParseOptions{json::kValueMaxDepth, json::ObjectMode::Sorted});
+  const auto tree = parse_as_the_message_reader(body, json::kValueMaxDepth);
   require(tree.has_value() == (message.kind != JsonRpcMessage::Kind::Invalid), "the readers disagree on JSON");
   if (!tree) return;
   require(tree->is_array() == (message.kind == JsonRpcMessage::Kind::Batch), "the readers disagree on a batch");
@@ -58,11 +69,14 @@ void read_message(std::string_view body) {
   // The reply carries the id as it was written.
   const std::string reply = jsonrpc_result(message.id, message.params);
   json::Reader reader(reply, json::kValueMaxDepth + 2);
+  reader.pass_numbers_beyond_range();
   std::string_view key;
   require(reader.begin_object() && *reader.next_member(key) && key == "id", "the reply does not begin with its id");
   const auto id = reader.read_raw();
   require(id && *id == message.id, "the id is not written back as it came");
-  require(json::parse(jsonrpc_error(message.id, -32601, message.method)).has_value(), "an error reply is no JSON");
+  require(parse_as_the_message_reader(jsonrpc_error(message.id, -32601, message.method), json::kValueMaxDepth + 2)
+              .has_value(),
+          "an error reply is no JSON");
 
   if (message.method == "tools/call") read_arguments(read_tool_call(message.params).arguments);
 }
