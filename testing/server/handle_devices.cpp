@@ -42,7 +42,7 @@ void handle(Exchange& ex, const proto::HelloRequest& r) {
   }
   DeviceRecord& device = ex.state.devices.at(r.device_id);
   if (!r.platform.empty()) device.platform = r.platform;
-  resume_stream(ex.state, ex.connection, r.device_id, cursor);
+  resume_stream(ex.state, ex.connection, r.device_id, cursor, ex.clock.now_ms());
 }
 
 void handle(Exchange& ex, const proto::RegisterDeviceRequest& r) {
@@ -65,7 +65,7 @@ void handle(Exchange& ex, const proto::RegisterDeviceRequest& r) {
   user.devices.push_back(id);
   ex.state.devices.emplace(id, std::move(device));
   ex.reply(proto::DeviceRegistered{.device_id = id, .user_id = user_id, .first_device = first});
-  resume_stream(ex.state, ex.connection, id, std::nullopt);
+  resume_stream(ex.state, ex.connection, id, std::nullopt, ex.clock.now_ms());
 }
 
 void handle(Exchange& ex, const proto::PublishKeyPackagesRequest& r) {
@@ -101,7 +101,7 @@ void handle(Exchange& ex, const proto::FetchDeviceKeyPackageRequest& r) {
 void handle(Exchange& ex, const proto::StreamCursor& r) {
   DeviceRecord* device = ex.device();
   if (device == nullptr || r.stream_id != device->id) return;
-  while (!device->unacked.empty() && device->unacked.front().seq <= r.seq) device->unacked.pop_front();
+  acknowledge_stream(ex.state, *device, r.seq, ex.clock.now_ms());
 }
 
 void handle(Exchange& ex, const proto::ListMyDevicesRequest&) {

@@ -7,12 +7,6 @@ namespace velnor::test_server {
 
 namespace {
 
-// The MlsMessage content types.
-constexpr std::int32_t kWelcome = 1;
-constexpr std::int32_t kCommit = 2;
-constexpr std::int32_t kProposal = 3;
-constexpr std::int32_t kApplication = 4;
-
 // The message as the router forwards it: the sender is the connection's device and its user, whatever the
 // client wrote, and the time is the router's.
 proto::MlsMessage stamped(const proto::MlsMessage& in, const DeviceRecord& sender, std::int64_t now_ms) {

@@ -7,7 +7,8 @@
 // an unmark; an archive is kept while the conversation is archived and removed when it is not; a read cursor
 // holds the last time written, forward or back. Lists come in ascending byte order of their keys; receipts
 // in the order of the conversation's members, only for the asker's fellow members who have a cursor there,
-// and only to a member ("not a member" otherwise). A push registration needs a token ("missing_token"); a
+// and only to a member ("not a member" otherwise); a cursor written is pushed to the fellow members as a
+// receipt, unless the reader's profile hides their receipts. A push registration needs a token ("missing_token"); a
 // test push needs a registration of the asking device ("no_push_token"). The writes that await no answer
 // are dropped from a connection without a registered device.
 
@@ -96,6 +97,14 @@ void handle(Exchange& ex, const proto::SetReadCursorRequest& r) {
   UserRecord* user = device == nullptr ? nullptr : sync_user_of(ex, *device);
   if (user == nullptr) return;  // unanswered
   user->read_cursors[r.conversation] = r.last_read_ms;
+  // The fellow members hear of it as a read receipt, unless the reader hides their receipts.
+  auto conv = ex.state.conversations.find(r.conversation);
+  if (conv == ex.state.conversations.end() || !has_member(conv->second.meta, device->user_id)) return;
+  if (user->profile && user->profile->hide_read_receipts) return;
+  const proto::ReadReceipt receipt{r.conversation, device->user_id, r.last_read_ms};
+  for (const std::string& member : conv->second.meta.member_users) {
+    if (member != device->user_id) ex.push_to_user(member, receipt);
+  }
 }
 
 void handle(Exchange& ex, const proto::ListReadCursorsRequest&) {

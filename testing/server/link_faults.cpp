@@ -14,7 +14,7 @@ bool applies_to(const LinkFaults& f, const std::string& device_id) {
 
 bool is_application_message(const proto::Payload& p) {
   const auto* m = p.get_if<proto::MlsMessage>();
-  return m && m->content_type == 4;
+  return m && m->content_type == kApplication;
 }
 
 }  // namespace

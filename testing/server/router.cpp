@@ -76,8 +76,23 @@ void enqueue_frame(Router::State& state, DeviceRecord& device, proto::Payload pa
   if (device.connection) send_frame(state, *device.connection, device.unacked.back());
 }
 
+void acknowledge_stream(Router::State& state, DeviceRecord& device, std::uint64_t seq, std::int64_t now_ms) {
+  while (!device.unacked.empty() && device.unacked.front().seq <= seq) {
+    const proto::StreamFrame frame = std::move(device.unacked.front());
+    device.unacked.pop_front();
+    const auto* m = frame.payload ? frame.payload->get_if<proto::MlsMessage>() : nullptr;
+    if (m == nullptr || m->content_type != kApplication || m->client_tag.empty() ||
+        m->sender_user == device.user_id || !state.devices.contains(m->sender_device)) {
+      continue;
+    }
+    push_frame(state, m->sender_device,
+               proto::DeliveryReceipt{.conv = m->group_id, .client_tag = m->client_tag, .user = device.user_id,
+                                      .at_ms = now_ms});
+  }
+}
+
 void resume_stream(Router::State& state, ConnectionId connection, const std::string& device_id,
-                   std::optional<std::uint64_t> cursor) {
+                   std::optional<std::uint64_t> cursor, std::int64_t now_ms) {
   auto it = state.devices.find(device_id);
   auto conn = state.connections.find(connection);
   if (it == state.devices.end() || conn == state.connections.end() || it->second.removed) return;
@@ -92,9 +107,7 @@ void resume_stream(Router::State& state, ConnectionId connection, const std::str
   }
   device.connection = connection;
   conn->second.device = device_id;
-  if (cursor) {
-    while (!device.unacked.empty() && device.unacked.front().seq <= *cursor) device.unacked.pop_front();
-  }
+  if (cursor) acknowledge_stream(state, device, *cursor, now_ms);
   for (const proto::StreamFrame& frame : device.unacked) send_frame(state, connection, frame);
 }
 

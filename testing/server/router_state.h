@@ -21,6 +21,12 @@
 
 namespace velnor::test_server {
 
+/// The MlsMessage content types.
+inline constexpr std::int32_t kWelcome = 1;
+inline constexpr std::int32_t kCommit = 2;
+inline constexpr std::int32_t kProposal = 3;
+inline constexpr std::int32_t kApplication = 4;
+
 struct DeviceRecord {
   std::string id;
   std::string user_id;
@@ -225,9 +231,14 @@ void push_frame(Router::State& state, const std::string& device_id, proto::Paylo
 /// Puts `payload` on the device's stream now: the next seq, queued, and sent when it is connected.
 void enqueue_frame(Router::State& state, DeviceRecord& device, proto::Payload payload);
 /// Binds `connection` to `device_id` (unbinding the device's former connection), then drops what
-/// `cursor` acknowledges and sends every other queued frame of the device's stream, in order.
+/// `cursor` acknowledges (acknowledge_stream, at `now_ms`) and sends every other queued frame of the
+/// device's stream, in order.
 void resume_stream(Router::State& state, ConnectionId connection, const std::string& device_id,
-                   std::optional<std::uint64_t> cursor);
+                   std::optional<std::uint64_t> cursor, std::int64_t now_ms);
+/// Drops the frames of `device`'s stream up to `seq`, which it has now received. For each application
+/// message of another user among them, its sender's device hears of the delivery (a DeliveryReceipt
+/// naming this device's user, at `now_ms`).
+void acknowledge_stream(Router::State& state, DeviceRecord& device, std::uint64_t seq, std::int64_t now_ms);
 /// Sends an OpenPost to every device of the conversation's members but `except_device`.
 void publish_post(Router::State& state, ConversationRecord& conv, proto::OpenPost post, std::int64_t now_ms,
                   std::string_view except_device);

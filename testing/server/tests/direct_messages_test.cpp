@@ -1,6 +1,7 @@
 // Direct messages and group DMs with real engines on real profile databases, through the protocol test
 // server: alice opens a DM with bob and writes; bob receives the conversation and reads her message, and
 // finds the same DM when he opens it himself. A group DM of three where each reads the others' messages.
+// The sender hears of a message's delivery and of the reader's cursor.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 #include <vector>
 
 #include "core/api/direct_messages.h"
+#include "core/api/read_state.h"
+#include "core/api/workspace_profiles.h"
 #include "testing/server/tests/real_user.h"
 
 namespace velnor::test_server {
@@ -74,6 +77,56 @@ TEST(DirectMessages, AGroupDmOfThreeWhereEachReadsTheOthers) {
   auto again = bob.device.run(conversations::open_group_dm(bob.device.state(), {"alice", "carol"}, kWorkspace));
   ASSERT_TRUE(again) << err(again.error());
   EXPECT_EQ(*again, *gdm);
+}
+
+// The events of kind `E` among `events`.
+template <class E>
+std::vector<E> of_kind(const std::vector<CoreEvent>& events) {
+  std::vector<E> out;
+  for (const CoreEvent& e : events) {
+    if (const E* found = e.get_if<E>()) out.push_back(*found);
+  }
+  return out;
+}
+
+TEST(DirectMessages, TheSenderHearsOfTheDeliveryAndTheReadingButNotOfHiddenReceipts) {
+  Router router;
+  User alice(router, "alice");
+  User bob(router, "bob");
+  auto dm = alice.device.run(conversations::open_dm(alice.device.state(), "bob", kWorkspace));
+  ASSERT_TRUE(dm) << err(dm.error());
+  bob.device.poll();
+  const std::string id = alice.say(*dm, "did this reach you?");
+  ASSERT_FALSE(id.empty());
+  auto sent = of_kind<CoreEvent::Sent>(alice.device.poll());
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].message_id, id);
+
+  // Bob's device takes the message in and acknowledges its stream: alice hears that bob has it.
+  bob.device.poll();
+  auto delivered = of_kind<CoreEvent::Delivered>(alice.device.poll());
+  ASSERT_EQ(delivered.size(), 1u);
+  EXPECT_EQ(delivered[0].message_id, id);
+  EXPECT_EQ(delivered[0].user, "bob");
+
+  // Bob reads up to it: alice hears of his cursor; bob hears nothing of his own.
+  ASSERT_TRUE(bob.device.run(api::notifications::set_read_cursor(bob.device.state(), *dm, 1234)));
+  auto read = of_kind<CoreEvent::ReadReceipt>(alice.device.poll());
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0].conversation, *dm);
+  EXPECT_EQ(read[0].user, "bob");
+  EXPECT_EQ(read[0].last_read_ms, 1234);
+  EXPECT_TRUE(of_kind<CoreEvent::ReadReceipt>(bob.device.poll()).empty());
+
+  // Once bob hides his receipts, his cursor still moves, and alice hears nothing of it.
+  ASSERT_TRUE(bob.device.run(api::workspace::set_profile(bob.device.state(), proto::UserProfile{.hide_read_receipts = true})));
+  bob.device.poll();
+  ASSERT_TRUE(bob.device.run(api::notifications::set_read_cursor(bob.device.state(), *dm, 5678)));
+  EXPECT_TRUE(of_kind<CoreEvent::ReadReceipt>(alice.device.poll()).empty());
+  auto cursors = bob.device.run(api::notifications::list_read_cursors(bob.device.state()));
+  ASSERT_TRUE(cursors) << err(cursors.error());
+  ASSERT_EQ(cursors->size(), 1u);
+  EXPECT_EQ((*cursors)[0].last_read_ms, 5678);
 }
 
 }  // namespace

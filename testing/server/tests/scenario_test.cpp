@@ -121,6 +121,11 @@ TEST_P(Scenario, TwoUsersMakeAGroupAndExchangeAMessageStampedByTheServer) {
   EXPECT_EQ(sent.conv, kGroup);
   EXPECT_EQ(sent.client_tag, "tag:1");
   EXPECT_EQ(sent.at_ms, 1'800'000'000'123);
+  // Bob's device acknowledged the message (expect_push does): alice hears that bob has it.
+  const auto delivered = expect_push<proto::DeliveryReceipt>(*alice);
+  EXPECT_EQ(delivered.conv, kGroup);
+  EXPECT_EQ(delivered.client_tag, "tag:1");
+  EXPECT_EQ(delivered.user, "bob");
   expect_quiet(*alice);  // the sender gets no copy of its own message
   expect_quiet(*bob);
 }
