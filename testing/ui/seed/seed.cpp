@@ -3,15 +3,18 @@
 // given user) is the pattern every new message copies, so they read as that sender's.
 //
 //   VELNOR_DB_KEY=<key> velnor-ui-seed <database> <conversation> <count> [--from USER] [--unverified]
-//                                      [--text TEXT]
+//                                      [--text TEXT] [--sent-at MS] [--attachment JSON]
 //
 // The new messages get ids "seed:<n>" and bodies "<TEXT> <n>" (TEXT defaults to "Stored message"); they
-// are stored after every message the conversation holds, sent one millisecond apart after the pattern.
-// --unverified marks them as from a sender no attested device vouches for. All of them go in one transaction. Prints "seeded <count>".
+// are stored after every message the conversation holds, sent one millisecond apart after the pattern
+// (after MS with --sent-at). --unverified marks them as from a sender no attested device vouches for;
+// --attachment gives each the attachment document JSON. All of them go in one transaction. Prints
+// "seeded <count>".
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -46,7 +49,7 @@ int main(int argc, char** argv) {
   const char* key_text = std::getenv("VELNOR_DB_KEY");
   if (args.size() < 3 || !key_text || !*key_text) {
     std::fprintf(stderr, "usage: VELNOR_DB_KEY=<key> velnor-ui-seed <database> <conversation> <count> [--from USER] "
-                         "[--unverified] [--text TEXT]\n");
+                         "[--unverified] [--text TEXT] [--sent-at MS] [--attachment JSON]\n");
     return 2;
   }
   const std::string path(args[0]), key(key_text), conv(args[1]);
@@ -56,11 +59,21 @@ int main(int argc, char** argv) {
   std::optional<std::string> from;
   std::string text = "Stored message";
   bool unverified = false;
+  std::optional<std::int64_t> sent_at;
+  std::optional<std::string> attachment;
   for (std::size_t i = 3; i < args.size(); ++i) {
     if (args[i] == "--unverified") unverified = true;
     else if (args[i] == "--from" && i + 1 < args.size()) from = std::string(args[++i]);
     else if (args[i] == "--text" && i + 1 < args.size()) text = std::string(args[++i]);
-    else return fail("unknown option " + std::string(args[i]));
+    else if (args[i] == "--attachment" && i + 1 < args.size()) attachment = std::string(args[++i]);
+    else if (args[i] == "--sent-at" && i + 1 < args.size()) {
+      const std::string_view ms = args[++i];
+      std::int64_t at = 0;
+      if (std::from_chars(ms.data(), ms.data() + ms.size(), at).ec != std::errc{}) return fail("--sent-at is not a number");
+      sent_at = at;
+    } else {
+      return fail("unknown option " + std::string(args[i]));
+    }
   }
 
   auto db = native::open_profile_db(path, key);
@@ -79,9 +92,9 @@ int main(int argc, char** argv) {
     m.id = "seed:" + std::to_string(n);
     m.body = text + " " + std::to_string(n);
     m.reply_to.reset();
-    m.attachment.reset();
+    m.attachment = attachment;
     m.link_preview.reset();
-    m.sent_at = pattern->sent_at + n;
+    m.sent_at = sent_at.value_or(pattern->sent_at) + n;
     if (unverified) m.unverified = true;
     if (auto put = run(context, (*db)->insert_message(conv, m)); !put) {
       (*db)->rollback_batch();
