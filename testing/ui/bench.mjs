@@ -2,10 +2,10 @@
 // a build, driven as in the window's tests:
 //   1. opening a conversation of 100,000 stored messages until its newest page is drawn, against one of
 //      100 (medians of 20 clicks each, interleaved);
-//   2. a message reaching the page (the core's event handed to the page) until its node is in the DOM
-//      (median of 20);
+//   2. a live message, from the sender's Enter in one window to its node in the other's timeline (median
+//      of 19: the first waits for the send gate);
 //   3. scrolling back through 5,000 messages: the most DOM nodes and the web process's largest resident
-//      memory meanwhile.
+//      memory meanwhile, then its resident and private memory after 15 s idle.
 // Run it with the build's paths (cmake --build <build> --target ui_bench, which the release build is for).
 import fs from "node:fs";
 import path from "node:path";
@@ -19,6 +19,8 @@ const kShort = 100;
 const kClicks = 20;
 const kLiveMessages = 20;
 const kScrollBack = 5_000;
+/// How long the window stays idle after the scroll before its memory is read again.
+const kIdleMs = 15_000;
 
 const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
@@ -52,7 +54,7 @@ async function sendPast(program, text) {
   const box = await program.find("textbox", "Message");
   await box.sendKeys(text, Key.ENTER);
   await eventually(async () => {
-    const [banner] = await program.findAll("alert", { includes: "trust_gate:" });
+    const [banner] = await program.findAll("alert", { includes: "Send anyway" });
     if (banner) {
       const [anyway] = await program.findAll("button", "Send anyway", banner);
       if (anyway) await anyway.click();
@@ -81,17 +83,36 @@ function openAndTime(conv, newestId) {
   });
 }
 
-function webProcessRss(program) {
-  // The program's web process is its child running WebKitWebProcess.
+// The program's web process: its child running WebKitWebProcess.
+function webProcess(program) {
   const children = fs.readFileSync(`/proc/${program.pid}/task/${program.pid}/children`, "utf8").trim().split(/\s+/);
   for (const pid of children) {
     try {
-      if (!fs.readFileSync(`/proc/${pid}/cmdline`, "utf8").includes("WebKitWebProcess")) continue;
-      const rss = fs.readFileSync(`/proc/${pid}/status`, "utf8").match(/VmRSS:\s+(\d+) kB/);
-      if (rss) return Number(rss[1]) / 1024;
+      if (fs.readFileSync(`/proc/${pid}/cmdline`, "utf8").includes("WebKitWebProcess")) return pid;
     } catch {}
   }
-  return NaN;
+  return null;
+}
+
+/// The web process's resident size in MB.
+function webProcessRss(program) {
+  try {
+    const rss = fs.readFileSync(`/proc/${webProcess(program)}/status`, "utf8").match(/VmRSS:\s+(\d+) kB/);
+    return rss ? Number(rss[1]) / 1024 : NaN;
+  } catch {
+    return NaN;
+  }
+}
+
+/// The web process's private memory in MB (its pages no other process shares, clean and dirty).
+function webProcessPrivate(program) {
+  try {
+    const rollup = fs.readFileSync(`/proc/${webProcess(program)}/smaps_rollup`, "utf8");
+    const kb = (name) => Number((rollup.match(new RegExp(`${name}:\\s+(\\d+) kB`)) || [0, 0])[1]);
+    return (kb("Private_Clean") + kb("Private_Dirty")) / 1024;
+  } catch {
+    return NaN;
+  }
 }
 
 try {
@@ -137,34 +158,46 @@ try {
   console.log(`open, newest page drawn: ${round(openLong)} ms with ${kLong} stored, ${round(openShort)} ms with ${kShort}` +
               ` (medians of ${kClicks}; ratio ${round(openLong / openShort)})`);
 
-  // 2. Live messages: the core's event handed to the page, to the message's node in the DOM.
+  // 2. Live messages: from Bob's Enter in his composer to the message's node in Alice's timeline, both
+  // read on the one wall clock of the machine (each page's time origin and its performance.now()).
   await alice.script((conv) => document.querySelector(`[role="list"] button[data-conversation="${CSS.escape(conv)}"]`).click(), dm);
   await alice.find("log", "Messages");
   await alice.script(() => {
-    window.__live = new Map();
-    velnor.listen((name, event) => {
-      if (name === "velnor://event" && event.kind === "message" && event.body?.startsWith("live "))
-        window.__live.set(event.id, { event: performance.now() });
-    });
+    window.__shown = new Map();
+    const at = () => performance.timeOrigin + performance.now();
     new MutationObserver(() => {
-      for (const [id, t] of window.__live)
-        if (!t.dom && document.querySelector(`[data-message-id="${CSS.escape(id)}"]`)) t.dom = performance.now();
+      for (const a of document.querySelectorAll('[role="log"] article')) {
+        const text = (a.querySelector(".body") || {}).textContent || "";
+        if (text.startsWith("live ") && !window.__shown.has(text)) window.__shown.set(text, at());
+      }
     }).observe(document.querySelector('[role="log"]'), { childList: true, subtree: true });
   });
   await bob.click("button", { startsWith: "alice" }, { within: await bob.find("list", "Conversations") });
+  await bob.script(() => {
+    window.__pressed = new Map();
+    // Before the composer's own handler: the capture phase of the document.
+    document.addEventListener("keydown", (e) => {
+      if (e.key === "Enter" && !e.shiftKey && e.target.matches("textarea") && e.target.value.startsWith("live "))
+        window.__pressed.set(e.target.value, performance.timeOrigin + performance.now());
+    }, true);
+  });
   for (let i = 0; i < kLiveMessages; ++i) {
     await sendPast(bob, `live ${i}`);
-    await eventually(async () => (await alice.script(() => [...window.__live.values()].filter((t) => t.dom).length)) > i,
+    await eventually(async () => (await alice.script((t) => window.__shown.has(t), `live ${i}`)),
                      `alice did not show live ${i}`);
   }
-  const live = await alice.script(() => [...window.__live.values()].map((t) => t.dom - t.event));
-  console.log(`live message, event to DOM node: median ${round(median(live))} ms, largest ${round(Math.max(...live))} ms` +
-              ` (${live.length} messages)`);
+  const pressed = new Map(await bob.script(() => [...window.__pressed]));
+  const shown = new Map(await alice.script(() => [...window.__shown]));
+  // The first send past the gate waits for the person: only those sent at once are counted.
+  const live = [...pressed].filter(([text]) => shown.has(text)).map(([text, t]) => shown.get(text) - t).slice(1);
+  console.log(`live message, Enter in one window to its node in the other's: median ${round(median(live))} ms,` +
+              ` largest ${round(Math.max(...live))} ms (${live.length} messages)`);
 
   // 3. Scrolling back.
   let most = 0;
   let largest = 0;
   const before = webProcessRss(alice);
+  const privateBefore = webProcessPrivate(alice);
   const start = Date.now();
   for (;;) {
     const at = await alice.script(() => {
@@ -181,7 +214,11 @@ try {
     await new Promise((resolve) => setTimeout(resolve, 30));
   }
   console.log(`scrolling back ${kScrollBack} messages in ${round((Date.now() - start) / 1000)} s: at most ${most} DOM nodes,` +
-              ` web process at most ${round(largest)} MB resident (${round(before)} MB before)`);
+              ` web process at most ${round(largest)} MB resident (${round(before)} MB before, ${round(privateBefore)} MB private)`);
+  await new Promise((resolve) => setTimeout(resolve, kIdleMs));
+  const idle = webProcessRss(alice);
+  console.log(`after ${kIdleMs / 1000} s idle: ${round(idle)} MB resident (${round(idle / before)} × before),` +
+              ` ${round(webProcessPrivate(alice))} MB private`);
 } finally {
   await Promise.allSettled([alice.stop(), bob.stop()]);
   await desktop.stop();

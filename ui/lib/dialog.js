@@ -1,5 +1,6 @@
 // Modal dialogs: a <dialog> named by its title, closed with Escape or its Close button; focus goes to its
-// first field and back where it was when it closes.
+// first field and back where it was when it closes (to what holds that control, when it can take the
+// focus no more).
 import { el, button } from "./dom.js";
 
 /// Opens a dialog titled `title` holding `content` (elements); answers {node, close}.
@@ -10,7 +11,11 @@ export function openDialog(title, ...content) {
   const close = () => {
     if (node.open) node.close();
     node.remove();
-    if (returnFocus && returnFocus.isConnected) returnFocus.focus();
+    if (returnFocus && returnFocus.isConnected) {
+      returnFocus.focus();
+      // A control drawn only while the pointer was there (a message's actions): its holder takes the focus.
+      if (document.activeElement !== returnFocus) returnFocus.parentElement?.closest("[tabindex]")?.focus();
+    }
   };
   node.append(el("div", { class: "dialog-actions" }, button("Close", close)));
   node.addEventListener("cancel", (e) => { e.preventDefault(); close(); });

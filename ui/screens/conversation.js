@@ -1,5 +1,5 @@
 // One conversation: its title, the timeline (conversation/timeline.js), what a person does in it
-// (conversation/actions.js), the typing notices and read receipts, and the composer.
+// (conversation/actions.js), the typing notices, and the composer.
 import { el, button } from "../lib/dom.js";
 import { errorRegion } from "../lib/calls.js";
 import { onUiEvent } from "../lib/events.js";
@@ -19,7 +19,6 @@ export function conversationView(conv, { onGone } = {}) {
 
   const heading = el("h2", { text: titleOf(conv), attrs: { id: "conversation-title" } });
   const typing = el("p", { class: "typing", attrs: { "aria-live": "polite" } });
-  const receipts = el("p", { class: "receipts" });
   const kind = kindOf(conv);
   const canAdd = kind === "ch" || kind === "gdm";
   const trust = trustPanel(conv, errors, { refocus: () => compose.focus() });
@@ -36,7 +35,7 @@ export function conversationView(conv, { onGone } = {}) {
   const view = el("section", { class: "conversation", attrs: { role: "region", "aria-labelledby": "conversation-title" } },
                   el("header", { class: "conversation-header" }, heading,
                      canAdd ? button("Add member", () => actions.addMember()) : null),
-                  trust.node, errors.node, timeline.node, timeline.jump, typing, receipts, compose.node);
+                  trust.node, errors.node, timeline.node, timeline.jump, typing, compose.node);
 
   // ---- live
   unsubscribers.push(onSession(() => { heading.textContent = titleOf(conv); }));
@@ -52,13 +51,11 @@ export function conversationView(conv, { onGone } = {}) {
     const names = [...typers.keys()].map(nameOf);
     typing.textContent = names.length ? `${names.join(", ")} ${names.length > 1 ? "are" : "is"} typing…` : "";
   }
-  const readers = new Map();
+  // One's own messages on their way: confirmed by the server, had by another member's device, read.
+  unsubscribers.push(onUiEvent("sent", (e) => { if (e.conversation === conv) timeline.sent(e.messageId); }));
+  unsubscribers.push(onUiEvent("delivered", (e) => { if (e.conversation === conv) timeline.delivered(e.messageId, e.user); }));
   unsubscribers.push(onUiEvent("read_receipt", (r) => {
-    if (r.conversation !== conv || r.user === session.selfUser) return;
-    readers.set(r.user, r.lastReadMs);
-    const newestOwn = timeline.newestOwn();
-    const seen = newestOwn ? [...readers].filter(([, at]) => at >= newestOwn.sentAt).map(([u]) => nameOf(u)) : [];
-    receipts.textContent = seen.length ? `Seen by ${seen.join(", ")}` : "";
+    if (r.conversation === conv && r.user !== session.selfUser) timeline.readUpTo(r.user, r.lastReadMs);
   }));
   unsubscribers.push(onUiEvent("notDelivered", (n) => {
     if (n.conversation !== conv || !timeline.has(n.messageId)) return;

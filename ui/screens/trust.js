@@ -8,6 +8,26 @@ import { openDialog } from "../lib/dialog.js";
 import { onUiEvent } from "../lib/events.js";
 import { nameOf, session } from "../lib/session.js";
 
+/// Why the send gate holds a message back for one user, by the user's trust status.
+export function gateSentence(name, status) {
+  if (status === "changed") return `${name}'s identity key changed since it was verified.`;
+  if (status === "distrusted") return `${name} is marked as not trusted.`;
+  if (status === "conflict") return `${name}'s devices do not agree on one identity.`;
+  return `${name} is not verified yet.`;
+}
+
+/// "a", "a and b", "a, b and c" ("or" in place of "and" when asked).
+function joinNames(names, word = "and") {
+  if (names.length < 2) return names.join("");
+  return `${names.slice(0, -1).join(", ")} ${word} ${names[names.length - 1]}`;
+}
+
+/// The users a send gate refusal ("trust_gate:<ids>") names; null for any other error text.
+export function gateUsers(errorText) {
+  const text = String(errorText);
+  return text.startsWith("trust_gate:") ? text.slice("trust_gate:".length).split(",").filter(Boolean) : null;
+}
+
 /// The trust actions shown as a banner, with their words.
 const kIdentityNotices = {
   identity_changed: (name) => `${name}'s identity key changed. Compare fingerprints before you trust new messages.`,
@@ -21,9 +41,12 @@ export function trustPanel(conv, errors, { refocus } = {}) {
   const banners = el("div", { class: "banners" });
   const node = el("div", { class: "trust" }, banners, members);
 
+  let lastRows = [];
   async function refresh() {
     const rows = await attempt(null, () => call("conversation_trust", { conv }, "reading the members' trust"));
     if (!rows) return;
+    lastRows = rows;
+    settleGate();
     replace(members, ...rows.filter((r) => !r.isSelf && r.userId && r.status !== "verified")
       .map((r) => el("span", { class: "member" },
                      el("span", { text: `${nameOf(r.userId)}: ${r.status}` }), " ",
@@ -76,23 +99,62 @@ export function trustPanel(conv, errors, { refocus } = {}) {
   ];
   refresh();
 
+  // The send gate's hold: one banner for what it holds back, in words, until the gate is clear (the members
+  // verified, or let through with "Send anyway"); each held change is offered again on "Send anyway".
+  let gate = null;   // {users, resends, node}
+  function showGate() {
+    const gating = gate.users.map((id) => ({ id, row: lastRows.find((r) => r.userId === id) }));
+    const onlyUnconfirmed = gating.every(({ row }) => !row || row.status === "unverified" || row.status === "changed");
+    const names = gating.map(({ id }) => nameOf(id));
+    const node = el("div", { class: "banner", attrs: { role: "alert" } },
+                    el("span", { text: `${gating.map(({ id, row }) => gateSentence(nameOf(id), row && row.status)).join(" ")} ` +
+                                       (onlyUnconfirmed ? `Send anyway, or verify ${joinNames(names, "or")} first.`
+                                                        : "Nothing is sent to them until that is settled.") }),
+                    " ",
+                    onlyUnconfirmed ? button("Send anyway", async () => {
+                      const done = await attempt(errors, () => call("acknowledge_send", { conv }, "allowing the send"));
+                      if (done === undefined || !gate) return;
+                      const { resends } = gate;
+                      clearGate();
+                      for (const resend of resends) resend();
+                    }) : null,
+                    gating.map(({ id }) => button(`Verify ${nameOf(id)}`, () => verify(id))));
+    if (gate.node) gate.node.replaceWith(node);
+    else banners.append(node);
+    gate.node = node;
+  }
+  function clearGate() {
+    if (gate && gate.node) gate.node.remove();
+    gate = null;
+  }
+  /// Takes the gate banner away once none of the users it names holds the gate closed.
+  function settleGate() {
+    if (!gate) return;
+    const still = gate.users.filter((id) => lastRows.some((r) => r.userId === id && r.gatesSend));
+    if (!still.length) clearGate();
+    else if (still.length !== gate.users.length) {
+      gate.users = still;
+      showGate();
+    }
+  }
+
   return {
     node,
-    /// The send gate held a message back: says so in words with the command's text, and offers to send anyway.
-    gateClosed(errorText, resend) {
-      const users = errorText.slice("trust_gate:".length).split(",").filter(Boolean).map(nameOf);
-      const banner = el("div", { class: "banner", attrs: { role: "alert" } },
-                        el("span", { text: `${errorText} — not sent: ${users.join(", ")} ${users.length > 1 ? "are" : "is"} not verified.` }),
-                        " ",
-                        button("Send anyway", async () => {
-                          const done = await attempt(errors, () => call("acknowledge_send", { conv }, "allowing the send"));
-                          if (done === undefined) return;
-                          banner.remove();
-                          resend();
-                        }),
-                        users.length === 1 ? button(`Verify ${users[0]}`, () => verify(errorText.slice(11).split(",")[0])) : null);
-      banners.append(banner);
+    /// The send gate held a change back: `users` (ids) hold it closed, and `resend()` makes the change again.
+    /// Shows the banner and answers the words for the held message ("bob is not verified yet").
+    async gateClosed(users, resend) {
+      await refresh();
+      if (gate) {
+        gate.users = [...new Set([...gate.users, ...users])];
+        gate.resends.push(resend);
+      } else {
+        gate = { users: [...users], resends: [resend], node: null };
+      }
+      showGate();
+      return users.map((id) => gateSentence(nameOf(id), (lastRows.find((r) => r.userId === id) || {}).status)).join(" ");
     },
+    /// A change went through: whatever the banner said, the gate is clear now.
+    gateOpened: () => clearGate(),
     close() {
       for (const o of off) o();
     },

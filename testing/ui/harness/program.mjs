@@ -244,6 +244,22 @@ export class Program {
     }, `${this.name}: no ${role} named ${JSON.stringify(name)} in a message from ${sender} holding ${JSON.stringify(text)}`, ms);
   }
 
+  /// Presses `keys` where the focus is, as a person at the keyboard does.
+  async press(...keys) {
+    this.step(`press ${keys.map((k) => JSON.stringify(k)).join(" ")}`);
+    await this.session.actions({ async: true }).sendKeys(...keys).perform();
+  }
+
+  /// What has the focus: {tag, name (its aria-label, else its text), article (the text of the message it is
+  /// in, else "")}.
+  focused() {
+    return this.script(() => {
+      const a = document.activeElement || document.body;
+      return { tag: a.localName, name: (a.getAttribute("aria-label") || a.textContent || "").trim(),
+               article: (a.closest("article") || {}).innerText || "" };
+    });
+  }
+
   /// The visible text of an element (its innerText).
   text(el) {
     return this.script((e) => e.innerText, el);

@@ -30,12 +30,19 @@ export async function send(program, text, { button = false, gate = "send anyway"
     const article = await program.message(program.name, text, { ms: 1000 }).catch(() => null);
     if (!article) return null;
     const shown = await program.text(article);
-    if (/Not sent: trust_gate:/.test(shown)) return { held: article };
-    if (/Sending…|Not sent/.test(shown)) return null;
+    if (/Sending…/.test(shown)) return null;
+    if (/Not sent: /.test(shown)) {
+      const [banner] = await program.findAll("alert", { includes: "Send anyway" });
+      return banner ? { held: article, banner } : null;
+    }
     return { sent: article };
   }, `${program.name}: "${text}" was not sent`);
   if (outcome.sent) return outcome.sent;
-  const banner = await program.find("alert", { includes: "trust_gate:" });
+  const { banner } = outcome;
+  // Said in words, naming the users, on the banner and on the message held back.
+  assert.match(await program.text(banner), /is not verified yet\. Send anyway, or verify .+ first\./);
+  assert.match(await program.text(outcome.held), /Not sent: .+ is not verified yet\./);
+  for (const shown of [await program.text(banner), await program.text(outcome.held)]) assert.doesNotMatch(shown, /trust_gate/);
   if (gate === "verify") {
     const verify = await program.find("button", { startsWith: "Verify " }, { within: banner });
     const who = (await verify.getText()).slice("Verify ".length);
@@ -46,14 +53,19 @@ export async function send(program, text, { button = false, gate = "send anyway"
     await program.screenshot("verify");
     await program.click("button", "They match: mark verified", { within: dialog });
     await program.gone("dialog", `Verify ${who}`);
+    // The focus goes on to the composer, not to the page's body.
+    await eventually(async () => (await program.focused()).name === "Message", `${program.name}: the focus is not on the composer after verifying`);
     await program.click("button", { startsWith: "Send again" }, { within: outcome.held });
   } else {
     await program.click("button", "Send anyway", { within: banner });
   }
-  return eventually(async () => {
+  const sent = await eventually(async () => {
     const article = await program.message(program.name, text, { ms: 1000 }).catch(() => null);
     return article && !/Sending…|Not sent/.test(await program.text(article)) ? article : null;
   }, `${program.name}: "${text}" was not sent past the send gate`);
+  // The gate is clear: its banner is gone.
+  await program.gone("alert", { includes: "Send anyway" });
+  return sent;
 }
 
 /// Opens the conversation whose list entry's name starts with `title`.

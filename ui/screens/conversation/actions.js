@@ -6,8 +6,9 @@ import { call, errorRegion, attempt } from "../../lib/calls.js";
 import { openDialog, confirmDialog } from "../../lib/dialog.js";
 import { session, learnName, refreshConversations } from "../../lib/session.js";
 import { kQuickReactions } from "./message.js";
-import { inlineAttachment, saveAttachment, openAttachment } from "./files.js";
+import { inlineAttachment, saveAttachment, openAttachment, unsealAttachment } from "./files.js";
 import { userSearch } from "../user_search.js";
+import { gateUsers } from "../trust.js";
 
 /// The actions over `conv`'s `timeline`, with its `errors` region, its `trust` panel and its composer
 /// (`compose()` answers it: the composer is made after the actions it is given).
@@ -24,26 +25,37 @@ export function conversationActions(conv, { timeline, errors, trust, compose }) 
       if (attachmentJson) id = await call("send_attachment", { conv, body, attachmentJson, replyTo: replyTo || null }, "sending the file");
       else if (replyTo) id = await call("send_reply", { conv, body, replyTo }, "sending");
       else id = await call("send_message", { conv, body }, "sending");
-      timeline.settle(localId, { ...record, id, sentAt: Date.now() });
+      trust.gateOpened();
+      // Its time stays the one taken before the send: the core's, and the server's, come after it, and
+      // the others' read receipts are compared with it.
+      timeline.settle(localId, { ...record, id });
       return true;
     } catch (error) {
-      timeline.fail(localId, String(error));
-      if (String(error).startsWith("trust_gate:")) trust.gateClosed(String(error), () => {
+      const users = gateUsers(error);
+      if (!users) {
+        timeline.fail(localId, String(error));
+        return false;
+      }
+      timeline.fail(localId, await trust.gateClosed(users, () => {
+        // Unless it was sent again meanwhile ("Send again").
+        if (!timeline.has(localId)) return;
         timeline.forget(localId);
         timeline.render(true);
         send(body, replyTo, attachmentJson);
-      });
+      }));
       return false;
     }
   }
   async function gated(work) {
     errors.clear();
     try {
-      return await work();
+      const done = await work();
+      trust.gateOpened();
+      return done;
     } catch (error) {
-      const text = String(error);
-      if (text.startsWith("trust_gate:")) trust.gateClosed(text, () => gated(work));
-      else errors.show(text);
+      const users = gateUsers(error);
+      if (users) trust.gateClosed(users, () => gated(work));
+      else errors.show(String(error));
       return undefined;
     }
   }
@@ -78,12 +90,12 @@ export function conversationActions(conv, { timeline, errors, trust, compose }) 
     if (inline === undefined) return;
     await send("", null, JSON.stringify(inline));
   }
-  async function save(attachment) {
-    const path = await saveAttachment(errors, attachment);
+  async function save(file) {
+    const path = await saveAttachment(errors, file);
     if (path !== undefined) compose().say(`Saved to ${path}`);
   }
-  async function open(attachment) {
-    const path = await openAttachment(errors, attachment);
+  async function open(file) {
+    const path = await openAttachment(errors, file);
     if (path !== undefined) compose().say(`Saved to ${path}`);
   }
   function addMember() {
@@ -110,8 +122,9 @@ export function conversationActions(conv, { timeline, errors, trust, compose }) 
       edit: (record) => compose().editMessage(record),
       remove: (record) => confirmDelete(record),
       toggleReaction: (record, r) => react(record, r.emoji, !!r.mine),
-      open: (record, attachment) => open(attachment),
-      save: (record, attachment) => save(attachment),
+      open: (record, file) => open(file),
+      save: (record, file) => save(file),
+      unseal: (record, attachment) => unsealAttachment(record.id, attachment),
       retry: (record) => {
         // A failed send is sent again in its place; a message given up stays, and a new one is sent.
         if (timeline.stateOf(record.id).failed) timeline.forget(record.id);

@@ -28,3 +28,21 @@ export async function openAttachment(errors, attachment) {
   if (path !== undefined) await attempt(errors, () => call("open_download", { path }, "opening the file"));
   return path;
 }
+
+/// How many opened sealed blobs are kept, so that a message drawn again is not opened again.
+const kOpenedKept = 8;
+const opened = new Map();  // message id → promise of the file
+
+/// The file a sealed blob of message `id` holds ({name, mime, dataB64}), opened with `decrypt_blob`; the
+/// promise fails with the command's text.
+export function unsealAttachment(id, attachment) {
+  if (opened.has(id)) return opened.get(id);
+  const file = call("decrypt_blob", { key: attachment.key, nonce: attachment.nonce, ciphertextB64: attachment.ciphertextB64 },
+                    "opening the file")
+    .then((dataB64) => ({ name: String(attachment.name || "attachment"),
+                          mime: String(attachment.mime || "application/octet-stream"), dataB64 }));
+  file.catch(() => opened.delete(id));
+  opened.set(id, file);
+  while (opened.size > kOpenedKept) opened.delete(opened.keys().next().value);
+  return file;
+}

@@ -3,6 +3,8 @@
 // core has already applied edits and deletions to the records it gives; the page shows what it is given.
 import { el, button, linkedText } from "../../lib/dom.js";
 import { nameOf, session } from "../../lib/session.js";
+import { dayKey, isTime, timeLabel, timeParts } from "../../lib/time.js";
+import { attachmentOf, attachmentBlock } from "./attachment.js";
 
 /// The reactions offered by the React button.
 export const kQuickReactions = ["👍", "❤️", "😂", "🎉", "😮", "😢"];
@@ -23,35 +25,45 @@ export function senderLabel(record) {
                               : null);
 }
 
-/// The attachment a record carries, read from its JSON text; null when it has none or it does not read.
-export function attachmentOf(record) {
-  if (!record.attachment) return null;
-  try {
-    const a = JSON.parse(record.attachment);
-    return a && typeof a === "object" ? a : null;
-  } catch {
-    return null;
-  }
+function time(sentAt) {
+  const { iso, full } = timeParts(sentAt);
+  return el("time", { dateTime: iso, text: timeLabel(sentAt), title: full });
 }
 
-function time(sentAt) {
-  const at = new Date(sentAt);
-  return el("time", { dateTime: at.toISOString(), text: at.toLocaleTimeString([], { hour: "2-digit", minute: "2-digit" }),
-                      title: at.toLocaleString() });
+/// How long after the one before a message from the same sender still belongs to its run.
+const kRunGapMs = 5 * 60 * 1000;
+
+/// Whether `record` goes on the run of `previous` (the message shown before it), so that its sender is not
+/// named again: the same sender, the same day, within kRunGapMs, both vouched for (a message with the
+/// unverified mark always names its sender) and neither an action.
+export function continuesRun(previous, record) {
+  if (!previous || !record || previous.senderUser !== record.senderUser) return false;
+  if (previous.unverified || record.unverified || previous.isAction || record.isAction) return false;
+  if (!isTime(previous.sentAt) || !isTime(record.sentAt) || dayKey(previous.sentAt) !== dayKey(record.sentAt)) return false;
+  return record.sentAt - previous.sentAt >= 0 && record.sentAt - previous.sentAt < kRunGapMs;
+}
+
+/// Puts `text` (or nothing) as the mark of one's own message: "Sending…", "Sent", "Delivered", "Read".
+export function setMark(article, text) {
+  const mark = article.querySelector(":scope > header .mark");
+  if (!mark || mark.textContent === (text || "")) return;
+  mark.textContent = text || "";
 }
 
 /// The article of `record`. `state` says how it stands: {pending, failed (error text), deleted, edited,
-/// reactions: [{emoji, count, mine}], replyQuote (record or null)}; `actions` are the handlers {reply,
-/// react, edit, remove, toggleReaction, open, save, retry, openUrl}.
+/// reactions: [{emoji, count, mine}], replyQuote (record or null), continued (its sender named by the
+/// message before), mark (one's own message's way, or null)}; `actions` are the handlers {reply, react,
+/// edit, remove, toggleReaction, open, save, unseal, retry, openUrl}.
 export function messageArticle(record, state, actions) {
   const own = record.senderUser === session.selfUser;
   const undecryptable = record.undecryptable || (record.id || "").startsWith("undec:");
-  const article = el("article", { class: own ? "message own" : "message",
+  const article = el("article", { class: ["message", own ? "own" : "", state.continued ? "continued" : ""].filter(Boolean).join(" "),
                                   attrs: { role: "article", "aria-label": `Message from ${nameOf(record.senderUser)}`,
                                            "data-message-id": record.id, tabindex: "-1" } });
-  const header = el("header", {}, senderLabel(record), " ", time(record.sentAt),
+  const header = el("header", {}, state.continued ? null : [senderLabel(record), " "], time(record.sentAt),
                     state.edited ? el("span", { class: "edited", text: " (edited)" }) : null,
-                    record.forwardedFrom ? el("span", { class: "forwarded", text: " forwarded" }) : null);
+                    record.forwardedFrom ? el("span", { class: "forwarded", text: " forwarded" }) : null,
+                    own ? el("span", { class: "mark", text: state.mark || "" }) : null);
   article.append(header);
   if (state.replyQuote !== undefined) {
     const quoted = state.replyQuote;
@@ -70,15 +82,7 @@ export function messageArticle(record, state, actions) {
                       record.isAction ? `${nameOf(record.senderUser)} ` : null, linkedText(record.body, actions.openUrl)));
   }
   const attachment = attachmentOf(record);
-  if (attachment) {
-    const name = String(attachment.name || "attachment");
-    const size = Number(attachment.size) > 0 ? ` (${formatSize(Number(attachment.size))})` : "";
-    const inline = typeof attachment.dataB64 === "string";
-    article.append(el("div", { class: "attachment" }, el("span", { class: "file-name", text: name + size }),
-                      inline ? button("Open", () => actions.open(record, attachment), { name: `Open ${name}` }) : null,
-                      inline ? button("Save", () => actions.save(record, attachment), { name: `Save ${name}` }) : null,
-                      inline ? null : el("span", { class: "note", text: " kept in the server's file store, which this window does not reach" })));
-  }
+  if (attachment) article.append(attachmentBlock(record, attachment, actions));
   if (record.linkPreview) {
     try {
       const preview = JSON.parse(record.linkPreview);
@@ -98,7 +102,6 @@ export function messageArticle(record, state, actions) {
                                                                  attrs: { "aria-pressed": r.mine ? "true" : "false" },
                                                                  on: { click: () => actions.toggleReaction(record, r) } }))));
   }
-  if (state.pending) article.append(el("p", { class: "delivery", text: "Sending…" }));
   if (state.failed) {
     article.append(el("div", { class: "delivery failed" }, el("span", { text: `Not sent: ${state.failed}` }), " ",
                       button("Send again", () => actions.retry(record))));
@@ -117,10 +120,4 @@ export function messageArticle(record, state, actions) {
                       own ? button("Delete", () => actions.remove(record)) : null));
   }
   return article;
-}
-
-export function formatSize(bytes) {
-  if (bytes < 1024) return `${bytes} B`;
-  if (bytes < 1024 * 1024) return `${(bytes / 1024).toFixed(1)} KiB`;
-  return `${(bytes / 1024 / 1024).toFixed(1)} MiB`;
 }

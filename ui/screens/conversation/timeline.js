@@ -1,36 +1,52 @@
 // The timeline of one conversation: the core's records as they come, the newest page first, older pages as
 // the person scrolls up (the view anchored on the message that was on screen), live messages as they
-// arrive. An edit, a deletion or a reaction makes it read the core's page again, so the core's fold is the
-// one shown. What the page knows beside a record (pending, failed, deleted, its marks) is its state.
-import { el, button, replace } from "../../lib/dom.js";
+// arrive, a day's heading before its first message. An edit, a deletion or a reaction makes it read the
+// core's page again, so the core's fold is the one shown. What the page knows beside a record (pending,
+// failed, deleted, its marks) is its state. A message's article is drawn again only when its record or its
+// state changed: the others stay as they are (and a screen reader hears only what is new).
+import { el, button } from "../../lib/dom.js";
 import { call, attempt } from "../../lib/calls.js";
-import { session } from "../../lib/session.js";
+import { session, nameOf, kindOf } from "../../lib/session.js";
 import { markRead, noteLast } from "../../lib/unread.js";
-import { attachmentOf } from "./message.js";
+import { dayKey, dayLabel } from "../../lib/time.js";
+import { continuesRun, setMark } from "./message.js";
+import { attachmentOf } from "./attachment.js";
+import { pageReader } from "./pages.js";
 
 /// The messages one page of the timeline asks for.
 export const kPageSize = 50;
 /// The most messages the timeline keeps in the page; older ones scrolled past are dropped from the top,
 /// newer ones from the bottom (and read again when the person scrolls back).
 export const kMaxShownMessages = 150;
+/// How many more of the newest messages than are shown a re-read of the fold asks for, so that messages
+/// that arrived meanwhile do not push the oldest shown out of it.
+const kRefoldSlack = 20;
 /// How near the top (in pixels) the scroll must come for the next older page to be asked for.
 const kLoadOlderMargin = 200;
 /// How near the bottom (in pixels) counts as at the bottom.
 const kAtBottomMargin = 40;
 
 /// The timeline of `conv`. `errors` shows a page that could not be read; `draw(record, state)` makes a
-/// message's article (state: {pending, failed, deleted, edited, reactions, notDelivered, replyQuote}).
+/// message's article (state: {pending, failed, deleted, edited, reactions, notDelivered, replyQuote,
+/// continued, mark}).
 export function timeline(conv, { errors, draw }) {
+  const pages = pageReader(conv);
   const records = new Map();      // id → record, as the core gave it
   const states = new Map();       // id → what the page knows beside the record (pending, failed, deleted...)
   let order = [];                 // ids shown, oldest first
   let older = { hasMore: false, position: 0 };
   let newestDropped = false;
   let loadingOlder = false;
-  const isOpen = conv.startsWith("open:");
+  const drawn = new Map();        // id → {node, record, key}: the article as last drawn
+  const days = new Map();         // day key → its heading
+  // One's own messages on their way: id → {sent (the server confirmed it), to (users whose device has it)}.
+  const deliveries = new Map();
+  const readers = new Map();      // user → how far they have read (ms), from their receipts
+  const direct = ["dm", "udm"].includes(kindOf(conv));
 
   const node = el("div", { class: "timeline", tabIndex: 0,
-                           attrs: { role: "log", "aria-label": "Messages", "aria-live": "polite" } });
+                           attrs: { role: "log", "aria-label": "Messages", "aria-live": "polite",
+                                    "aria-relevant": "additions" } });
   const jump = button("Jump to latest", () => loadNewest(), { cls: "jump" });
   jump.hidden = true;
 
@@ -39,29 +55,75 @@ export function timeline(conv, { errors, draw }) {
     if (!states.has(id)) states.set(id, {});
     return states.get(id);
   }
-  function articleOf(id) {
+  /// What one's own message shows of its way: "Sending…", "Sent", "Delivered", "Read" ("Read by <names>"
+  /// outside a direct conversation); null for the others' messages.
+  function markOf(record, state) {
+    if (record.senderUser !== session.selfUser || state.failed || state.deleted) return null;
+    if (state.pending) return "Sending…";
+    const readBy = [...readers].filter(([user, at]) => user !== session.selfUser && at >= record.sentAt).map(([user]) => user);
+    if (readBy.length) return direct ? "Read" : `Read by ${readBy.map(nameOf).join(", ")}`;
+    const way = deliveries.get(record.id);
+    if (way && way.to.size) return "Delivered";
+    if ((way && way.sent) || !state.awaiting) return "Sent";
+    return "Sending…";
+  }
+  function drawState(id, previous) {
     const record = records.get(id);
-    const state = { ...stateOf(id) };
+    const state = { ...stateOf(id), continued: continuesRun(previous, record) };
     if (record.replyTo) {
       const quoted = records.get(record.replyTo);
       state.replyQuote = quoted && stateOf(quoted.id).deleted ? { ...quoted, body: "This message was deleted" } : quoted || null;
     }
-    return draw(record, state);
+    state.mark = markOf(record, state);
+    return state;
   }
-  const articleNode = (id) => node.querySelector(`[data-message-id="${CSS.escape(id)}"]`);
+  // What the article's drawing depends on besides its record (its mark changes in place).
+  const keyOf = (state) => JSON.stringify({ ...state, mark: undefined,
+                                            replyQuote: state.replyQuote ? [state.replyQuote.id, state.replyQuote.body] : state.replyQuote });
+  function articleFor(id, previous) {
+    const record = records.get(id);
+    const state = drawState(id, previous);
+    const key = keyOf(state);
+    const cached = drawn.get(id);
+    if (cached && cached.record === record && cached.key === key) return cached.node;
+    const article = draw(record, state);
+    drawn.set(id, { node: article, record, key });
+    return article;
+  }
+  function dayHeading(sentAt) {
+    const key = dayKey(sentAt);
+    if (!days.has(key)) days.set(key, el("h3", { class: "day", text: dayLabel(sentAt) }));
+    return days.get(key);
+  }
   function render(keepAnchor) {
     const anchor = keepAnchor ? firstVisible() : null;
     const atBottom = isAtBottom();
     // Focus stays on the same control of the same message, for whoever works by keyboard.
     const active = document.activeElement;
     const focusedArticle = active && node.contains(active) ? active.closest("[data-message-id]") : null;
-    const focusedId = focusedArticle ? focusedArticle.dataset.messageId : null;
     const focusedLabel = focusedArticle && active !== focusedArticle ? active.textContent : null;
+
+    const wanted = [];
+    let previous = null;
+    let day = null;
+    for (const id of order) {
+      const record = records.get(id);
+      if (dayKey(record.sentAt) !== day) {
+        day = dayKey(record.sentAt);
+        wanted.push(dayHeading(record.sentAt));
+        previous = null;
+      }
+      wanted.push(articleFor(id, previous));
+      previous = stateOf(id).deleted ? null : record;
+    }
     node.setAttribute("aria-busy", "true");
-    replace(node, ...order.map(articleOf));
+    place(wanted);
     node.removeAttribute("aria-busy");
-    if (focusedId) {
-      const again = articleNode(focusedId);
+    for (const id of drawn.keys()) if (!records.has(id)) drawn.delete(id);
+    for (const [key, heading] of days) if (!heading.isConnected) days.delete(key);
+
+    if (focusedArticle && !focusedArticle.isConnected) {
+      const again = articleNode(focusedArticle.dataset.messageId);
       // A control the message no longer has (Delete, once it is deleted) leaves the focus on the message.
       const control = again && focusedLabel !== null
         ? [...again.querySelectorAll("button")].find((b) => b.textContent === focusedLabel) : null;
@@ -75,16 +137,32 @@ export function timeline(conv, { errors, draw }) {
     }
     jump.hidden = !newestDropped && isAtBottom();
   }
-  function rerender(id) {
-    const old = articleNode(id);
-    if (!old || !records.has(id)) return render(true);
-    const focused = old.contains(document.activeElement) ? document.activeElement.textContent : null;
-    const fresh = articleOf(id);
-    old.replaceWith(fresh);
-    if (focused) [...fresh.querySelectorAll("button")].find((b) => b.textContent === focused)?.focus();
+  // Puts `wanted` in the log in that order, moving only what is not in its place.
+  function place(wanted) {
+    const keep = new Set(wanted);
+    for (const child of [...node.children]) if (!keep.has(child)) child.remove();
+    let at = node.firstChild;
+    for (const item of wanted) {
+      if (item === at) at = at.nextSibling;
+      else node.insertBefore(item, at);
+    }
   }
+  function rerender(id) {
+    drawn.delete(id);
+    render(true);
+  }
+  function updateMarks() {
+    for (const id of order) {
+      const record = records.get(id);
+      const shown = drawn.get(id);
+      if (!shown || record.senderUser !== session.selfUser) continue;
+      setMark(shown.node, markOf(record, stateOf(id)));
+    }
+  }
+  const articleNode = (id) => (drawn.get(id) || {}).node || null;
   function firstVisible() {
     for (const child of node.children) {
+      if (!child.dataset.messageId) continue;
       if (child.offsetTop + child.offsetHeight > node.scrollTop) return { id: child.dataset.messageId, top: child.offsetTop };
     }
     return null;
@@ -92,19 +170,11 @@ export function timeline(conv, { errors, draw }) {
   const isAtBottom = () => node.scrollHeight - node.scrollTop - node.clientHeight < kAtBottomMargin;
 
   // ---- reading the core's pages
-  // One page before a position: the store's for a conversation of this device, the server's for an open
-  // channel (which the server keeps; its pages carry no marks, and its reaction, edit and deletion records
-  // are not shown as messages).
-  async function readPage(before, limit, label) {
-    if (!isOpen) return call("message_page", { conv, before, limit }, label);
-    const page = await call("open_history", { conv, beforeSeq: before, limit }, label);
-    const shown = page.messages.filter((m) => !m.reactTarget && !m.editTarget && !m.deleteTarget);
-    return { messages: shown, marks: [], hasMore: page.hasMore, oldestPosition: page.hasMore ? page.oldestSeq : 0 };
-  }
-  // A page's records with their marks (edited, reactions), as the core's fold gives them.
+  // A page's records with their marks (edited, reactions), as the core's fold gives them. A record that
+  // reads the same as the one held is kept, so that its article is not drawn again.
   function take(page) {
     page.messages.forEach((m, i) => {
-      records.set(m.id, m);
+      if (!sameRecord(records.get(m.id), m)) records.set(m.id, m);
       const marks = (page.marks || [])[i] || {};
       const state = stateOf(m.id);
       state.edited = !!marks.edited;
@@ -113,22 +183,29 @@ export function timeline(conv, { errors, draw }) {
   }
   const unsent = (id) => stateOf(id).pending || stateOf(id).failed;
   async function loadNewest() {
-    const page = await attempt(errors, () => readPage(0, kPageSize, "loading messages"));
+    const page = await attempt(errors, () => pages.read(0, kPageSize, "loading messages"));
     if (page === undefined) return;
-    records.clear();
-    for (const [id, s] of states) if (!s.pending && !s.failed) states.delete(id);
     take(page);
-    order = page.messages.map((m) => m.id);
-    for (const [id, s] of states) if (s.pending || s.failed) order.push(id);
+    const newest = page.messages.map((m) => m.id);
+    const fresh = new Set(newest);
+    order = [...newest, ...order.filter((id) => unsent(id) && !fresh.has(id))];
+    const shown = new Set(order);
+    for (const id of [...records.keys()]) {
+      if (shown.has(id)) continue;
+      records.delete(id);
+      states.delete(id);
+    }
+    for (const id of newest) delete stateOf(id).deleted;
     older = { hasMore: page.hasMore, position: page.oldestPosition };
     newestDropped = false;
     render(false);
     read();
+    loadReceipts();
   }
   async function loadOlder() {
     if (loadingOlder || !older.hasMore) return;
     loadingOlder = true;
-    const page = await attempt(errors, () => readPage(older.position, kPageSize, "loading older messages"));
+    const page = await attempt(errors, () => pages.read(older.position, kPageSize, "loading older messages"));
     loadingOlder = false;
     if (page === undefined) return;
     take(page);
@@ -143,18 +220,20 @@ export function timeline(conv, { errors, draw }) {
     }
     render(true);
   }
-  // The core's fold of what is shown, read again after an edit, deletion or reaction.
+  // The core's fold of what is shown, read again after an edit, deletion or reaction. A shown message is
+  // taken as deleted only where the re-read covers it: between the oldest shown message the re-read holds
+  // and the newest.
   async function refold() {
     if (newestDropped) return;
-    const shown = order.filter((id) => !unsent(id)).length;
-    const page = await attempt(errors, () => readPage(0, Math.max(shown, 1), "updating messages"));
+    const shown = order.filter((id) => !unsent(id));
+    const page = await attempt(errors, () => pages.read(0, shown.length + kRefoldSlack, "updating messages"));
     if (page === undefined) return;
     const fresh = new Set(page.messages.map((m) => m.id));
     take({ messages: page.messages.filter((m) => records.has(m.id)),
            marks: (page.marks || []).filter((_, i) => records.has(page.messages[i].id)) });
-    for (const id of order) {
-      if (fresh.has(id)) continue;
-      else if (records.has(id) && !unsent(id)) stateOf(id).deleted = true;
+    const covered = shown.findIndex((id) => fresh.has(id));
+    if (covered >= 0) {
+      for (const id of shown.slice(covered)) if (!fresh.has(id)) stateOf(id).deleted = true;
     }
     render(true);
     const newest = page.messages[page.messages.length - 1];
@@ -183,11 +262,26 @@ export function timeline(conv, { errors, draw }) {
 
   /// Moves the read cursor to the newest message shown.
   function read() {
-    const newest = [...order].reverse().map((id) => records.get(id)).find((r) => r && r.sentAt);
+    const newest = newestWhere((r) => r.sentAt);
     if (newest) {
       markRead(conv, newest.sentAt);
       noteLast(conv, newest);
     }
+  }
+
+  // ---- receipts: how far the other members have read (`list_read_receipts`, then their events)
+  async function loadReceipts() {
+    if (["open", "me", "self"].includes(kindOf(conv))) return;
+    const receipts = await attempt(null, () => call("list_read_receipts", { conversation: conv }, "reading the read receipts"));
+    for (const r of receipts || []) readUpTo(r.user, r.lastReadMs);
+  }
+  function readUpTo(user, lastReadMs) {
+    if (!(lastReadMs <= (readers.get(user) || 0))) readers.set(user, lastReadMs);
+    updateMarks();
+  }
+  function wayOf(id) {
+    if (!deliveries.has(id)) deliveries.set(id, { sent: false, to: new Set() });
+    return deliveries.get(id);
   }
 
   // ---- live
@@ -205,7 +299,7 @@ export function timeline(conv, { errors, draw }) {
     const atBottom = isAtBottom();
     records.set(m.id, m);
     order.push(m.id);
-    node.append(articleOf(m.id));
+    render(true);
     if (atBottom) node.scrollTop = node.scrollHeight;
     if (document.hasFocus() && atBottom) read();
     else jump.hidden = false;
@@ -217,15 +311,17 @@ export function timeline(conv, { errors, draw }) {
     records.set(record.id, record);
     stateOf(record.id).pending = true;
     order.push(record.id);
-    node.append(articleOf(record.id));
-    node.scrollTop = node.scrollHeight;
+    render(false);
   }
-  /// The message shown under `localId` was sent as `record` (its id the core's): it takes its place.
+  /// The message shown under `localId` was sent as `record` (its id the core's): it takes its place, and
+  /// shows "Sending…" until the server confirms it where the server does (not in an open channel or an
+  /// unsecured DM, whose posts it confirms by no message).
   function settle(localId, record) {
     const at = order.indexOf(localId);
     forget(localId);
     if (!records.has(record.id)) {
       records.set(record.id, record);
+      stateOf(record.id).awaiting = !["open", "udm"].includes(kindOf(conv));
       order.splice(at < 0 ? order.length : at, 0, record.id);
     }
     render(true);
@@ -242,7 +338,13 @@ export function timeline(conv, { errors, draw }) {
     records.delete(id);
     states.delete(id);
   }
-  const newestWhere = (test) => [...order].reverse().map((id) => records.get(id)).find((r) => r && test(r));
+  function newestWhere(test) {
+    for (let i = order.length - 1; i >= 0; --i) {
+      const r = records.get(order[i]);
+      if (r && test(r)) return r;
+    }
+    return null;
+  }
 
   return {
     node,
@@ -260,9 +362,28 @@ export function timeline(conv, { errors, draw }) {
     forget,
     stateOf,
     has: (id) => records.has(id),
+    /// The server confirmed one's message ("sent" event).
+    sent(id) {
+      wayOf(id).sent = true;
+      updateMarks();
+    },
+    /// A device of `user` has one's message ("delivered" event).
+    delivered(id, user) {
+      wayOf(id).to.add(user);
+      updateMarks();
+    },
+    /// `user` has read the conversation up to `lastReadMs` ("read_receipt" event).
+    readUpTo,
     /// One's newest message that can be edited (sent, with no file).
-    lastOwn: () => newestWhere((r) => r.senderUser === session.selfUser && !stateOf(r.id).pending && !attachmentOf(r)),
-    /// One's newest message shown.
-    newestOwn: () => newestWhere((r) => r.senderUser === session.selfUser),
+    lastOwn: () => newestWhere((r) => r.senderUser === session.selfUser && !stateOf(r.id).pending && !stateOf(r.id).failed &&
+                                      !attachmentOf(r)),
   };
+}
+
+/// Whether two records read the same (each key the same value).
+function sameRecord(a, b) {
+  if (!a || !b) return false;
+  const keys = Object.keys(b);
+  if (keys.length !== Object.keys(a).length) return false;
+  return keys.every((k) => a[k] === b[k] || (typeof b[k] === "object" && JSON.stringify(a[k]) === JSON.stringify(b[k])));
 }

@@ -1,0 +1,48 @@
+// Times as the window shows them, from the milliseconds since 1970 that records carry. A time that is not
+// one (missing, or outside what a Date holds) is shown as unknown; nothing here throws.
+
+/// Whether `ms` is a time a Date can show.
+export function isTime(ms) {
+  return typeof ms === "number" && Number.isFinite(ms) && !Number.isNaN(new Date(ms).getTime());
+}
+
+const sameDay = (a, b) => a.getFullYear() === b.getFullYear() && a.getMonth() === b.getMonth() && a.getDate() === b.getDate();
+
+/// The local day of `ms` as a key ("2024-06-03"), "unknown" for no time.
+export function dayKey(ms) {
+  if (!isTime(ms)) return "unknown";
+  const d = new Date(ms);
+  return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, "0")}-${String(d.getDate()).padStart(2, "0")}`;
+}
+
+/// The day of `ms` in words: "Today", "Yesterday", else its weekday and date ("Monday, 3 June 2024").
+export function dayLabel(ms, now = Date.now()) {
+  if (!isTime(ms)) return "Unknown day";
+  const d = new Date(ms);
+  const today = new Date(now);
+  if (sameDay(d, today)) return "Today";
+  const yesterday = new Date(now);
+  yesterday.setDate(yesterday.getDate() - 1);
+  if (sameDay(d, yesterday)) return "Yesterday";
+  return d.toLocaleDateString([], { weekday: "long", day: "numeric", month: "long", year: "numeric" });
+}
+
+/// The time of `ms`: the hour and minute today, with the date beside them on another day ("3 Jun, 10:42";
+/// the year too when it is not this one). "unknown time" for no time.
+export function timeLabel(ms, now = Date.now()) {
+  if (!isTime(ms)) return "unknown time";
+  const d = new Date(ms);
+  const today = new Date(now);
+  const clock = d.toLocaleTimeString([], { hour: "2-digit", minute: "2-digit" });
+  if (sameDay(d, today)) return clock;
+  const date = d.toLocaleDateString([], d.getFullYear() === today.getFullYear()
+    ? { day: "numeric", month: "short" } : { day: "numeric", month: "short", year: "numeric" });
+  return `${date}, ${clock}`;
+}
+
+/// A <time>-ready pair: {iso, full} for the element's dateTime and title; empty texts for no time.
+export function timeParts(ms) {
+  if (!isTime(ms)) return { iso: "", full: "" };
+  const d = new Date(ms);
+  return { iso: d.toISOString(), full: d.toLocaleString() };
+}
