@@ -133,6 +133,14 @@ boost::asio::awaitable<CoreResult<std::optional<std::int64_t>>> outgoing_expiry(
   co_return R(std::nullopt);
 }
 
+/// `content` sealed for `group`; the bytes copied for the engine are wiped once it has sealed them.
+CoreResult<MlsBytes> seal_text(MlsEngine& engine, const MlsBytes& group, const std::string& content) {
+  MlsBytes plaintext = mls_bytes(content);
+  auto sealed = engine.encrypt(group, plaintext);
+  crypto::secure_wipe(plaintext);
+  return sealed;
+}
+
 /// Wipes the content (and with it the text) of the waiting messages `gone` chooses and takes them out of
 /// the queue in memory.
 template <class Gone>
@@ -210,7 +218,7 @@ boost::asio::awaitable<CoreResult<std::string>> send_secure(CoreState& state, st
   {
     StoreBatch batch(*state.store);
     auto sealing = with_engine(state, [&](MlsEngine& engine) -> CoreResult<MlsBytes> {
-      auto out = engine.encrypt(mls_bytes(conv), mls_bytes(waiting.content));
+      auto out = seal_text(engine, mls_bytes(conv), waiting.content);
       if (!out) return out;
       // Members it cannot tell are nobody: such a message is never sealed again.
       waiting.members = engine.member_identities(mls_bytes(conv)).value_or(std::vector<std::string>{});
@@ -385,7 +393,7 @@ boost::asio::awaitable<Resent> send_again(CoreState& state, const std::string& d
       co_return Resent::kGone;
     }
   }
-  auto sealed = with_engine(state, [&](MlsEngine& engine) { return engine.encrypt(group, mls_bytes(u.content)); });
+  auto sealed = with_engine(state, [&](MlsEngine& engine) { return seal_text(engine, group, u.content); });
   if (!sealed) {
     set_held(state, u.client_tag, true);
     co_return Resent::kHeld;
@@ -401,6 +409,18 @@ boost::asio::awaitable<Resent> send_again(CoreState& state, const std::string& d
   co_return sent ? Resent::kSent : Resent::kLinkEnded;
 }
 
+/// Wipes the texts of a copy of the waiting messages when it goes, however the pass that made it ends
+/// (cancellation included), as the queue's own are wiped when they go.
+struct WipedCopy {
+  std::deque<UnconfirmedSend>& copy;
+  explicit WipedCopy(std::deque<UnconfirmedSend>& c) : copy(c) {}
+  WipedCopy(const WipedCopy&) = delete;
+  WipedCopy& operator=(const WipedCopy&) = delete;
+  ~WipedCopy() {
+    for (UnconfirmedSend& u : copy) crypto::wipe_string(u.content);
+  }
+};
+
 /// Whether the message of `tag` still waits and no edit or deletion of it is going out.
 bool still_to_send(CoreState& state, const std::string& tag) {
   return state.unconfirmed_sends.with([&](const std::deque<UnconfirmedSend>& q) {
@@ -415,7 +435,8 @@ template <class Pick>
 boost::asio::awaitable<void> send_waiting(CoreState& state, Pick pick) {
   const std::optional<std::string> device_id = core_device_id(state);
   if (!device_id) co_return;
-  const std::deque<UnconfirmedSend> waiting = state.unconfirmed_sends.get();
+  std::deque<UnconfirmedSend> waiting = state.unconfirmed_sends.get();
+  const WipedCopy wiped{waiting};
   std::vector<std::string> held_back;
   GateAnswers gates;
   for (const UnconfirmedSend& u : waiting) {

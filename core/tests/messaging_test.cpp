@@ -7,10 +7,12 @@
 
 #include <deque>
 #include <limits>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/tests/support/allocation_meter.h"
 #include "core/api/commit_exchange.h"
 #include "core/api/message_history.h"
 #include "core/content/wire_content.h"
@@ -531,6 +533,19 @@ TEST(ResendUnconfirmed, AnExpiredEditedOrDeletedMessageIsDroppedSilently) {
     EXPECT_EQ(u.content.find("gone soon"), std::string::npos);
     EXPECT_EQ(u.content.find("first form"), std::string::npos);
   }
+}
+
+// The resend pass works on a copy of the waiting messages and hands the engine a copy of each text to
+// seal: both are wiped when they go, as the queue's own texts are.
+TEST(ResendUnconfirmed, ThePassLeavesNoCopyOfAWaitingTextInFreedMemory) {
+  SendFixture fx;
+  const std::string text = "a waiting text that no freed block may hold";
+  ASSERT_TRUE(run_op(messaging::send_message(*fx.state, "dm:1", text)));
+  const std::size_t sent = fx.transport->sent_frames().size();
+  const auto needle = std::span(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+  EXPECT_FALSE(testing::freed_memory_held(needle, [&] { run_op(messaging::resend_unconfirmed(*fx.state)); }));
+  ASSERT_EQ(fx.transport->sent_frames().size(), sent + 1);
+  EXPECT_EQ(fx.sent_content(1).text, text);
 }
 
 // A waiting message goes at the expiry sweep that removes its copy, its text with it, not only at the
