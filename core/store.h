@@ -216,8 +216,9 @@ class CoreStore {
   virtual StoreOp<void> add_conversation(const std::string& conv) = 0;
   /// Every id in the order of addition.
   virtual StoreOp<std::vector<std::string>> list_conversations() = 0;
-  /// Removes, in this order and without a transaction, the conversation's messages, order entry, timer,
-  /// metadata and scheduled sends; nothing else. A failure keeps the removals made before it.
+  /// Removes, in one transaction, the conversation's messages, order entry, timer, metadata, scheduled
+  /// sends, waiting messages and notices of messages not delivered; nothing else. A failure removes none
+  /// of them.
   virtual StoreOp<void> forget_conversation(const std::string& conv) = 0;
 
   virtual StoreOp<void> set_self_user(const std::string& user_id) = 0;

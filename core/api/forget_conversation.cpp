@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/api/engine_call.h"
+#include "core/api/messaging.h"
 #include "core/events/core_services.h"
 
 namespace velnor::api::conversations {
@@ -16,6 +17,7 @@ boost::asio::awaitable<CoreResult<void>> forget_conversation_locally(CoreState& 
 }
 
 boost::asio::awaitable<void> drop_local_conversation_state(CoreState& state, std::string conv) {
+  messaging::forget_waiting_of(state, conv);
   const MlsBytes group = mls_bytes(conv);
   state.engine.with([&](std::unique_ptr<MlsEngine>& engine) {
     if (engine) engine->forget_group(group);

@@ -14,12 +14,14 @@
 
 namespace velnor::api::conversations {
 
-/// Deletes the conversation's stored messages, order entry, timer, metadata and scheduled sends (the
-/// store's failure ends it, the removals before it stay done), then drop_local_conversation_state.
+/// Deletes the conversation's stored messages, order entry, timer, metadata, scheduled sends, waiting
+/// messages and notices of messages not delivered, in one transaction (the store's failure ends it, and
+/// nothing is removed), then drop_local_conversation_state.
 boost::asio::awaitable<CoreResult<void>> forget_conversation_locally(CoreState& state, std::string conv);
 
-/// What forgetting does beyond the store: the MLS group state of `conv` is deleted, its cached metadata
-/// entry removed and its backup bookkeeping dropped. Reports nothing.
+/// What forgetting does beyond the store: the waiting messages of `conv` are forgotten in memory, their
+/// text wiped, the MLS group state of `conv` is deleted, its cached metadata entry removed and its backup
+/// bookkeeping dropped. Reports nothing.
 boost::asio::awaitable<void> drop_local_conversation_state(CoreState& state, std::string conv);
 
 }  // namespace velnor::api::conversations

@@ -90,6 +90,7 @@ boost::asio::awaitable<CoreResult<void>> adopt_self_group(CoreState& state, cons
     if (current) {
       auto forgotten = co_await state.store->forget_conversation(*current);
       (void)forgotten;
+      messaging::forget_waiting_of(state, *current);
     }
     state.own_sync_pending.store(true);
   }
@@ -232,6 +233,7 @@ boost::asio::awaitable<CoreResult<void>> apply_commit(CoreState& state, const pr
     if (removed_me) {
       auto forgotten = co_await state.store->forget_conversation(conv);
       (void)forgotten;
+      messaging::forget_waiting_of(state, conv);
       state.engine.with([&](std::unique_ptr<MlsEngine>& engine) {
         if (engine) engine->forget_group(mls_bytes(conv));
       });

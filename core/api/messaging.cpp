@@ -483,6 +483,10 @@ void forget_expired_waiting(CoreState& state, std::int64_t now_ms) {
   forget_waiting_if(state, [&](const UnconfirmedSend& u) { return u.expire_at && *u.expire_at <= now_ms; });
 }
 
+void forget_waiting_of(CoreState& state, const std::string& conv) {
+  forget_waiting_if(state, [&](const UnconfirmedSend& u) { return u.conversation == conv; });
+}
+
 boost::asio::awaitable<CoreResult<void>> confirm_sent(CoreState& state, const std::string& client_tag) {
   auto deleted = co_await state.store->delete_waiting_send(client_tag);
   if (!deleted) co_return deleted;

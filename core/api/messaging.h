@@ -81,6 +81,10 @@ boost::asio::awaitable<CoreResult<void>> load_unconfirmed(CoreState& state);
 /// sweep removed their records with the copies.
 void forget_expired_waiting(CoreState& state, std::int64_t now_ms);
 
+/// Forgets the waiting messages of `conv`, their text wiped: the conversation is forgotten, and the store
+/// removed their records with it (CoreStore::forget_conversation).
+void forget_waiting_of(CoreState& state, const std::string& conv);
+
 /// The server confirmed the message of `client_tag` (its MessageSent): its waiting record goes, in the
 /// caller's write batch when one is open, and its text with it. A tag that names no waiting message
 /// changes nothing.

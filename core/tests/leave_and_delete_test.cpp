@@ -1,6 +1,7 @@
 // Deleting and leaving conversations against the scripted transport: the request bytes, which
 // ConversationDeleted is the answer, what is forgotten locally and when nothing is.
 
+#include <deque>
 #include <set>
 #include <string>
 #include <vector>
@@ -69,6 +70,27 @@ TEST(ForgetConversation, DropsHistoryGroupCacheAndBackupBookkeeping) {
   fx.store->failures.emplace("forget_conversation", CoreError::storage("disk full"));
   EXPECT_EQ(outcome(run_op(conv_api::forget_conversation_locally(*fx.state, "ch:b"))), "storage error: disk full");
   EXPECT_TRUE(fx.knows("ch:b")) << "a store failure ends it before the group and the caches";
+}
+
+// What waits to be sent again, and the notices of messages not delivered, go with their conversation: a
+// start or a reconnect would otherwise send a message of a conversation that is gone, or tell of one.
+TEST(ForgetConversation, ItsWaitingMessagesAndNoticesGoWithIt) {
+  KnownConversations fx;
+  for (const char* conv : {"ch:a", "ch:b"}) {
+    const WaitingSend waiting{std::string("tag:") + conv, conv, "msg:w", "{\"text\":\"waits\"}", 4, {"me-1"}, {}};
+    fx.store->waiting_sends.push_back(waiting);
+    UnconfirmedSend u;
+    static_cast<WaitingSend&>(u) = waiting;
+    fx.state->unconfirmed_sends.with([&](std::deque<UnconfirmedSend>& q) { q.push_back(u); });
+    fx.store->not_delivered.push_back(NotDeliveredEntry{conv, "msg:lost", "send_gate"});
+  }
+  ASSERT_EQ(outcome(run_op(conv_api::forget_conversation_locally(*fx.state, "ch:a"))), "");
+  ASSERT_EQ(fx.store->waiting_sends.size(), 1u);
+  EXPECT_EQ(fx.store->waiting_sends[0].conversation, "ch:b");
+  EXPECT_EQ(fx.store->not_delivered, (std::vector<NotDeliveredEntry>{{"ch:b", "msg:lost", "send_gate"}}));
+  const std::deque<UnconfirmedSend> left = fx.state->unconfirmed_sends.get();
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].conversation, "ch:b");
 }
 
 TEST(DeleteConversation, TheAnswerIsTheAskedConversationsAndOthersArePushes) {

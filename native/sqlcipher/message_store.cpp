@@ -95,6 +95,10 @@ constexpr std::string_view kForgetSteps[] = {
     "DELETE FROM conv_expire WHERE conv = ?1",
     "DELETE FROM conv_meta WHERE id = ?1",
     "DELETE FROM scheduled_send WHERE conv = ?1",
+    // What waits to be sent again, or to be told as not delivered, goes with the conversation: a start would
+    // otherwise send a message of a conversation that is gone, or tell of one.
+    "DELETE FROM waiting_send WHERE conv = ?1",
+    "DELETE FROM not_delivered WHERE conv = ?1",
 };
 
 /// The caller holds the connection lock.
@@ -414,12 +418,15 @@ StoreOp<std::vector<ExpiredMessage>> ProfileDb::sweep_expired(std::int64_t now_m
 
 StoreOp<void> ProfileDb::forget_conversation(const std::string& conv) {
   return completed(with_connection([&](sqlite3* c) -> CoreResult<void> {
+    // One transaction: a conversation is never left half forgotten, its waiting messages kept without it.
+    CoreResult<WriteTransaction> tx = WriteTransaction::begin(c);
+    if (!tx) return unexpected(std::move(tx).error());
     // The search entries first: entries outliving their messages would name the records a conversation of
     // the same id stores later.
     if (CoreResult<void> r = search_index_drop(c, conv); !r) return r;
     for (std::string_view sql : kForgetSteps)
       if (CoreResult<void> r = exec_with_text(c, sql, conv); !r) return r;
-    return {};
+    return tx->commit();
   }));
 }
 

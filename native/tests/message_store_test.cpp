@@ -287,6 +287,8 @@ TEST_F(MessageStoreTest, ForgetRemovesOnlyTheConversationsOwnData) {
     ASSERT_TRUE(await_op(db().set_conversation_expiry(conv, 5)));
     ASSERT_TRUE(await_op(db().put_conv_meta(testing::make_conv_meta(conv))));
     ASSERT_TRUE(await_op(db().put_scheduled(ScheduledRow{std::string("sched:") + conv, conv, "t", "", 1, 1, {}})));
+    ASSERT_TRUE(await_op(db().put_waiting_send(WaitingSend{std::string("tag:") + conv, conv, "m", "{}", 1, {}, {}})));
+    ASSERT_TRUE(await_op(db().put_not_delivered(NotDeliveredEntry{conv, "m-lost", "send_gate"})));
   }
   ASSERT_TRUE(await_op(db().set_stream_cursor("c:1", 9)));
   ASSERT_TRUE(await_op(db().set_verified("dev:1", "fp")));
@@ -302,10 +304,23 @@ TEST_F(MessageStoreTest, ForgetRemovesOnlyTheConversationsOwnData) {
   ASSERT_EQ(sched.size(), 1u);
   EXPECT_EQ(sched[0].conv, "c:2");
 
+  const std::vector<WaitingSend> waiting = *await_op(db().list_waiting_sends());
+  ASSERT_EQ(waiting.size(), 1u);
+  EXPECT_EQ(waiting[0].conversation, "c:2");
+  EXPECT_EQ(*await_op(db().list_not_delivered()), (std::vector<NotDeliveredEntry>{{"c:2", "m-lost", "send_gate"}}));
+
   EXPECT_EQ(list_ids("c:2"), std::vector<std::string>{"m"});
   EXPECT_EQ(*await_op(db().get_conversation_expiry("c:2")), 5);
   EXPECT_EQ(*await_op(db().get_stream_cursor("c:1")), 9);
   EXPECT_EQ(await_op(db().list_verified())->size(), 1u);
+
+  // A step that fails takes the others back: the conversation is never left half forgotten.
+  exec_sql(db(), "CREATE TRIGGER no_forget BEFORE DELETE ON not_delivered BEGIN SELECT RAISE(ABORT, 'no'); END");
+  EXPECT_FALSE(await_op(db().forget_conversation("c:2")));
+  EXPECT_EQ(list_ids("c:2"), std::vector<std::string>{"m"});
+  EXPECT_EQ(*await_op(db().list_conversations()), std::vector<std::string>{"c:2"});
+  EXPECT_EQ(await_op(db().list_waiting_sends())->size(), 1u);
+  EXPECT_EQ(await_op(db().list_scheduled())->size(), 1u);
 }
 
 TEST_F(MessageStoreTest, OneBadRowFailsTheWholeListing) {

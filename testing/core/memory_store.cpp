@@ -247,6 +247,8 @@ StoreOp<void> MemoryStore::forget_conversation(const std::string& conv) {
   expiry.erase(conv);
   conv_meta.erase(conv);
   std::erase_if(scheduled, [&](const auto& entry) { return entry.second.conv == conv; });
+  std::erase_if(waiting_sends, [&](const WaitingSend& w) { return w.conversation == conv; });
+  std::erase_if(not_delivered, [&](const NotDeliveredEntry& e) { return e.conversation == conv; });
   co_return CoreResult<void>{};
 }
 StoreOp<void> MemoryStore::set_self_user(const std::string& user_id) {
