@@ -8,6 +8,7 @@ import { onUiEvent, onEvent } from "./lib/events.js";
 import { settledProfile } from "./lib/profile.js";
 import { session, takeSnapshot, refreshConversations, nameOf, titleOf, kindOf } from "./lib/session.js";
 import { loadUnread, arrived, cursorMoved } from "./lib/unread.js";
+import { groupedFingerprint } from "./lib/names.js";
 import { diagnosticsView } from "./screens/diagnostics.js";
 import { signInView } from "./screens/signin.js";
 import { conversationList } from "./screens/conversations.js";
@@ -133,7 +134,7 @@ onUiEvent("trust", async (t) => {
   }
   const banner = el("div", { class: "banner", attrs: { role: "alert" } },
                     el("span", { text: "This device took the account's identity on another device's word. Its fingerprint is " }),
-                    el("code", { class: "fingerprint", text: String(fingerprint) }),
+                    el("code", { class: "fingerprint", text: groupedFingerprint(fingerprint) }),
                     el("span", { text: ". Compare it with the one an existing device shows in Settings; if they differ, remove this device." }),
                     " ", button("Dismiss", () => banner.remove()));
   accountBanners.append(banner);
@@ -164,7 +165,8 @@ async function notifyOf(m) {
       conv: m.conversation, workspaceId: (meta && meta.workspaceId) || "", isMention: !!m.mentionsSelf,
       localWeekMinute: localWeekMinute() });
     if (!decision || !decision.should_alert) return;
-    const sender = nameOf(m.senderUser);
+    // The mark the timeline shows, in the same word: only the server names such a sender.
+    const sender = m.unverified ? `${nameOf(m.senderUser)} (unverified)` : nameOf(m.senderUser);
     const title = kindOf(m.conversation) === "dm" ? sender : `${sender} in ${titleOf(m.conversation)}`;
     const body = m.undecryptable ? "A message that could not be decrypted" :
       m.attachment ? "Sent a file" : (m.body || "").slice(0, kNotificationBodyChars);

@@ -1,5 +1,7 @@
 #include "desktop/files/file_names.h"
 
+#include <unicode/uchar.h>
+
 #include <array>
 #include <utility>
 
@@ -46,6 +48,8 @@ std::string_view utf8_prefix_within(std::string_view text, std::size_t max_bytes
 
 }  // namespace
 
+bool is_format_char(char32_t c) noexcept { return u_charType(static_cast<UChar32>(c)) == U_FORMAT_CHAR; }
+
 std::string sanitize_download_name(std::string_view proposed) {
   const std::string_view base = last_component(proposed);
   std::string kept;
@@ -53,7 +57,7 @@ std::string sanitize_download_name(std::string_view proposed) {
   for (std::size_t pos = 0; pos < base.size();) {
     const std::size_t from = pos;
     const auto c = next_scalar(base, pos);
-    if (c && is_control_char(*c)) continue;
+    if (c && (is_control_char(*c) || is_format_char(*c))) continue;
     kept.append(base.substr(from, pos - from));
   }
   std::string_view name = trim(kept);

@@ -10,9 +10,15 @@
 namespace velnor::desktop {
 
 /// The name a download is saved under: only what follows the last "/" or "\", without control characters
-/// (U+0000–001F, U+007F–009F), trimmed of white space, without leading dots, trimmed again; "attachment"
-/// when nothing is left but dots and white space (". .." would otherwise clean to "..").
+/// (U+0000–001F, U+007F–009F) and format characters (is_format_char), trimmed of white space, without
+/// leading dots, trimmed again; "attachment" when nothing is left but dots and white space (". .." would
+/// otherwise clean to "..").
 std::string sanitize_download_name(std::string_view proposed);
+
+/// Whether `c` is a format character (Unicode's general category Cf): the bidirectional controls, the
+/// zero-width characters, the soft hyphen and the like, with which a sender's name can read otherwise than
+/// it is ("photo_<U+202E>gnp.exe" reads "photo_exe.png").
+bool is_format_char(char32_t c) noexcept;
 
 /// A name split at its last dot: the extension keeps the dot; a name without a dot, or whose last dot is
 /// its first character, has none.

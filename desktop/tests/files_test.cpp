@@ -76,6 +76,12 @@ TEST(DownloadNames, AreCleanedAndNumbered) {
            {"a\x07" "b.txt", "ab.txt"},
            {"x\xc2\x85y\xc2\xa0", "xy"},  // U+0085 is a control character, a trailing U+00A0 is white space
            {"r\xc3\xa9sum\xc3\xa9.pdf", "r\xc3\xa9sum\xc3\xa9.pdf"},
+           // format characters: a name reads as it is saved ("photo_<U+202E>gnp.exe" read "photo_exe.png")
+           {"photo_\xe2\x80\xaegnp.exe", "photo_gnp.exe"},                           // U+202E
+           {"\xe2\x81\xa7report\xe2\x81\xa9.pdf\xe2\x80\x8f", "report.pdf"},    // U+2067, U+2069, U+200F
+           {"in\xe2\x80\x8bvoice\xc2\xad.pdf\xef\xbb\xbf", "invoice.pdf"},       // U+200B, U+00AD, U+FEFF
+           {"\xe2\x80\xae.bashrc", "bashrc"},  // the leading dot goes once the control in front of it has
+           {"\xe2\x80\xae\xe2\x80\xad", "attachment"},
        }) {
     EXPECT_EQ(sanitize_download_name(c.proposed), c.clean) << c.proposed;
   }

@@ -3,6 +3,7 @@
 import { el, button } from "../lib/dom.js";
 import { call, errorRegion, attempt } from "../lib/calls.js";
 import { onUiEvent } from "../lib/events.js";
+import { groupedFingerprint } from "../lib/names.js";
 
 export function approvalsView() {
   const errors = errorRegion();
@@ -13,7 +14,7 @@ export function approvalsView() {
   onUiEvent("approval", (a) => {
     if (shown.has(a.requestId)) return;
     const item = el("li", {},
-                    el("span", { text: `${a.deviceName || a.deviceId}${a.near ? ` near ${a.near}` : ""} — fingerprint ${a.fingerprint}` }),
+                    el("span", { text: `${a.deviceName || a.deviceId}${a.near ? ` near ${a.near}` : ""} — fingerprint ${groupedFingerprint(a.fingerprint)}` }),
                     " ",
                     button("Approve", async () => {
                       const done = await attempt(errors, () => call("approve", { requestId: a.requestId }, "approving the device"));

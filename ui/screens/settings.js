@@ -6,6 +6,7 @@ import { call, errorRegion, attempt } from "../lib/calls.js";
 import { field } from "../lib/dialog.js";
 import { session, nameOf } from "../lib/session.js";
 import { onEvent } from "../lib/events.js";
+import { groupedFingerprint } from "../lib/names.js";
 
 /// The newest entries of the assistant's activity log and chat shown.
 const kAssistantShown = 30;
@@ -59,7 +60,7 @@ function profileSection() {
   const errors = errorRegion();
   const name = el("input", { type: "text", value: nameOf(session.selfUser), attrs: { "aria-label": "Display name" } });
   const fingerprint = el("code", { class: "fingerprint", attrs: { "aria-label": "Your fingerprint" } });
-  attempt(null, () => call("fingerprint")).then((fp) => { if (fp) fingerprint.textContent = fp; });
+  attempt(null, () => call("fingerprint")).then((fp) => { if (fp) fingerprint.textContent = groupedFingerprint(fp); });
   return section("Display name",
                  el("form", { on: { submit: async (e) => {
                    e.preventDefault();

@@ -7,6 +7,7 @@ import { call, attempt, errorRegion } from "../lib/calls.js";
 import { openDialog } from "../lib/dialog.js";
 import { onUiEvent } from "../lib/events.js";
 import { nameOf, session } from "../lib/session.js";
+import { groupedFingerprint } from "../lib/names.js";
 
 /// Why the send gate holds a message back for one user, by the user's trust status.
 export function gateSentence(name, status) {
@@ -62,7 +63,7 @@ export function trustPanel(conv, errors, { refocus } = {}) {
       const devices = await call("members_of", { conv }, "reading the devices");
       replace(body,
               el("p", { text: `Compare this fingerprint with the one ${nameOf(userId)} sees on their device:` }),
-              el("p", { class: "fingerprint", text: String(fingerprint), attrs: { "aria-label": "Fingerprint" } }),
+              el("p", { class: "fingerprint", text: groupedFingerprint(fingerprint), attrs: { "aria-label": "Fingerprint" } }),
               button("They match: mark verified", async () => {
                 const done = await attempt(dialogErrors, async () => {
                   const rows = await call("conversation_trust", { conv });

@@ -6,7 +6,7 @@ import { call, errorRegion, attempt } from "../../lib/calls.js";
 import { openDialog, confirmDialog } from "../../lib/dialog.js";
 import { session, learnName, refreshConversations } from "../../lib/session.js";
 import { kQuickReactions } from "./message.js";
-import { inlineAttachment, saveAttachment, openAttachment, unsealAttachment } from "./files.js";
+import { inlineAttachment, saveAttachment, openAttachment, unsealAttachment, runsOrInstalls } from "./files.js";
 import { userSearch } from "../user_search.js";
 import { gateUsers } from "../trust.js";
 
@@ -95,8 +95,22 @@ export function conversationActions(conv, { timeline, errors, trust, compose }) 
     if (path !== undefined) compose().say(`Saved to ${path}`);
   }
   async function open(file) {
-    const path = await openAttachment(errors, file);
-    if (path !== undefined) compose().say(`Saved to ${path}`);
+    if (!runsOrInstalls(file)) {
+      const path = await openAttachment(errors, file);
+      if (path !== undefined) compose().say(`Saved to ${path}`);
+      return;
+    }
+    // A file that runs or installs something is the sender's choice: the person decides, in words.
+    const dialog = openDialog(`Open “${file.name}”?`,
+      el("p", { text: `“${file.name}” is a program, or installs one: opening it can run anything on this computer with your rights. ` +
+                      "Open it only if you trust its sender and expected this file. Save only keeps it in your downloads without opening it." }),
+      button("Save only", () => { dialog.close(); save(file); }),
+      button("Open anyway", async () => {
+        dialog.close();
+        const path = await openAttachment(errors, file);
+        if (path !== undefined) compose().say(`Saved to ${path}`);
+      }));
+    dialog.node.querySelector(".dialog-actions button").focus();
   }
   function addMember() {
     const dialogErrors = errorRegion();

@@ -5,6 +5,7 @@
 // name). An image of a common type up to the inline limit is shown in the message; any file has Open and
 // Save once its bytes are at hand.
 import { el, button } from "../../lib/dom.js";
+import { shownFileName } from "../../lib/names.js";
 import { kInlineAttachmentLimit } from "./files.js";
 
 /// The image types shown inline; any other file (SVG among them) is a file to open or save.
@@ -43,7 +44,7 @@ export function formatSize(bytes) {
 /// The attachment's block in the message of `record`. `actions`: {open(record, file), save(record, file),
 /// unseal(record, attachment) → promise of the file {name, mime, dataB64}}.
 export function attachmentBlock(record, attachment, actions) {
-  const name = String(attachment.name || "attachment");
+  const name = shownFileName(attachment.name || "attachment");
   const mime = String(attachment.mime || "application/octet-stream");
   const size = Number(attachment.size) > 0 ? ` (${formatSize(Number(attachment.size))})` : "";
   const block = el("div", { class: "attachment" });

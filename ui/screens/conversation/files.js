@@ -1,5 +1,6 @@
 // Files in a conversation: a file sent inside its message, and a received one saved or opened.
 import { call, attempt } from "../../lib/calls.js";
+import { shownFileName } from "../../lib/names.js";
 
 /// The largest file sent inside its message (sealed with it by the group's encryption).
 export const kInlineAttachmentLimit = 512 * 1024;
@@ -14,11 +15,36 @@ export async function inlineAttachment(file) {
   return { name: file.name, mime: file.type || "application/octet-stream", size: file.size, dataB64: btoa(binary) };
 }
 
+/// The kinds of file that run a program or install software when the desktop opens them (by the last part
+/// of the name after a dot, in lower case), and what the bytes of a program begin with (an ELF or Windows
+/// executable, a script with its interpreter named): "Open" asks first for such a file.
+const kRunsOrInstalls = new Set([
+  "desktop", "sh", "bash", "zsh", "csh", "ksh", "fish", "command", "run", "bin", "out", "elf", "so", "appimage",
+  "flatpak", "flatpakref", "flatpakrepo", "snap", "deb", "rpm", "apk", "jar", "jnlp", "py", "pyz", "pl", "rb",
+  "php", "exe", "msi", "msix", "appx", "bat", "cmd", "com", "scr", "pif", "cpl", "ps1", "vbs", "vbe", "js",
+  "jse", "wsf", "wsh", "hta", "lnk", "reg", "dmg", "pkg", "app", "xpi", "crx",
+]);
+const kProgramStarts = ["\x7fELF", "#!", "MZ"];
+
+/// Whether a received file ({name, dataB64}) is one that runs or installs something once opened.
+export function runsOrInstalls(file) {
+  const name = shownFileName(file.name || "").trim().toLowerCase();
+  const dot = name.lastIndexOf(".");
+  if (dot > 0 && kRunsOrInstalls.has(name.slice(dot + 1))) return true;
+  let start = "";
+  try {
+    start = atob(String(file.dataB64 || "").slice(0, 8));
+  } catch {
+    return false;
+  }
+  return kProgramStarts.some((s) => start.startsWith(s));
+}
+
 /// Saves a received inline attachment to the downloads (`save_download`); its path, or undefined when it
 /// failed (the error shown in `errors`).
 export function saveAttachment(errors, attachment) {
   return attempt(errors, () => call("save_download", {
-    name: String(attachment.name || "attachment"), mime: String(attachment.mime || "application/octet-stream"),
+    name: shownFileName(attachment.name || "attachment"), mime: String(attachment.mime || "application/octet-stream"),
     dataB64: attachment.dataB64 }, "saving the file"));
 }
 
@@ -39,7 +65,7 @@ export function unsealAttachment(id, attachment) {
   if (opened.has(id)) return opened.get(id);
   const file = call("decrypt_blob", { key: attachment.key, nonce: attachment.nonce, ciphertextB64: attachment.ciphertextB64 },
                     "opening the file")
-    .then((dataB64) => ({ name: String(attachment.name || "attachment"),
+    .then((dataB64) => ({ name: shownFileName(attachment.name || "attachment"),
                           mime: String(attachment.mime || "application/octet-stream"), dataB64 }));
   file.catch(() => opened.delete(id));
   opened.set(id, file);

@@ -80,13 +80,24 @@ export function timeline(conv, { errors, draw }) {
   // What the article's drawing depends on besides its record (its mark changes in place).
   const keyOf = (state) => JSON.stringify({ ...state, mark: undefined,
                                             replyQuote: state.replyQuote ? [state.replyQuote.id, state.replyQuote.body] : state.replyQuote });
+  // One record that does not draw never stops the rest of the timeline: it stands as a line of its own.
+  function drawnOrPlaceholder(record, state) {
+    try {
+      return draw(record, state);
+    } catch (error) {
+      console.error(`a message could not be shown: ${error}`);
+      return el("article", { class: "message", attrs: { role: "article", "aria-label": "Message that could not be shown",
+                                                        "data-message-id": record.id, tabindex: "-1" } },
+                el("p", { class: "undecryptable", text: "This message could not be shown" }));
+    }
+  }
   function articleFor(id, previous) {
     const record = records.get(id);
     const state = drawState(id, previous);
     const key = keyOf(state);
     const cached = drawn.get(id);
     if (cached && cached.record === record && cached.key === key) return cached.node;
-    const article = draw(record, state);
+    const article = drawnOrPlaceholder(record, state);
     drawn.set(id, { node: article, record, key });
     return article;
   }
