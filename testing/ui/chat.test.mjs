@@ -11,7 +11,7 @@ import { after, before, test } from "node:test";
 
 import { Desktop } from "./harness/desktop.mjs";
 import { Key, Program, eventually } from "./harness/program.mjs";
-import { messageAction, openConversation, register, seed, send, startDirectMessage } from "./harness/steps.mjs";
+import { attachFile, messageAction, openConversation, register, seed, send, startDirectMessage } from "./harness/steps.mjs";
 
 const desktop = new Desktop();
 const alice = new Program(desktop, "alice");
@@ -94,18 +94,7 @@ test("an attachment is sent and saved with the same bytes", async () => {
   const bytes = Buffer.from(Array.from({ length: 3000 }, (_, i) => (i * 37 + 11) % 256));
   const file = path.join(desktop.folder, "notes 1.bin");
   fs.writeFileSync(file, bytes);
-  // The file picker is the desktop's own dialog: WebDriver hands the file to the page's file field instead.
-  await alice.find("button", "Attach file");
-  const input = await alice.script(() => {
-    const field = document.querySelector("form input[type=file]");
-    if (field) {
-      field.hidden = false;
-      field.removeAttribute("aria-hidden");
-    }
-    return field;
-  });
-  assert.ok(input, "the composer has no file field");
-  await input.sendKeys(file);
+  await attachFile(alice, file);
   await bob.message("alice", "notes 1.bin");
   await bob.screenshot("attachment");
   await bob.click("button", "Save notes 1.bin");

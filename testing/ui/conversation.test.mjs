@@ -10,7 +10,7 @@ import { after, before, test } from "node:test";
 
 import { Desktop } from "./harness/desktop.mjs";
 import { Key, Program, eventually } from "./harness/program.mjs";
-import { messageAction, openConversation, register, seed, send, startDirectMessage } from "./harness/steps.mjs";
+import { attachFile, messageAction, openConversation, register, seed, send, startDirectMessage } from "./harness/steps.mjs";
 
 const desktop = new Desktop();
 const alice = new Program(desktop, "alice");
@@ -66,14 +66,7 @@ test("one's message is marked sent, then delivered once the other's device has i
 test("a received image is shown in the message, and the sender is named once for a run", async () => {
   const file = path.join(desktop.folder, "red square.png");
   fs.writeFileSync(file, kPng);
-  await alice.find("button", "Attach file");
-  const input = await alice.script(() => {
-    const field = document.querySelector("form input[type=file]");
-    field.hidden = false;
-    field.removeAttribute("aria-hidden");
-    return field;
-  });
-  await input.sendKeys(file);
+  await attachFile(alice, file);
   const article = await bob.message("alice", "red square.png");
   const image = await bob.find("img", "red square.png", { within: article });
   const size = await eventually(() => bob.script((img) => img.complete && img.naturalWidth ? [img.naturalWidth, img.naturalHeight] : null, image),

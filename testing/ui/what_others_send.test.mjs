@@ -10,7 +10,7 @@ import { after, before, test } from "node:test";
 
 import { Desktop } from "./harness/desktop.mjs";
 import { Program, eventually } from "./harness/program.mjs";
-import { openConversation, register, seed, send, startDirectMessage } from "./harness/steps.mjs";
+import { attachFile, openConversation, register, seed, send, startDirectMessage } from "./harness/steps.mjs";
 
 const desktop = new Desktop();
 const alice = new Program(desktop, "alice");
@@ -40,14 +40,7 @@ test("a received program shows its real name, and Open asks before it can run", 
   // "photo_<RIGHT-TO-LEFT OVERRIDE>gnp.exe" reads "photo_exe.png" wherever the override is kept.
   const file = path.join(desktop.folder, "photo_\u202Egnp.exe");
   fs.writeFileSync(file, Buffer.from("MZ\x90\x00 a program for another system"));
-  await alice.find("button", "Attach file");
-  const input = await alice.script(() => {
-    const field = document.querySelector("form input[type=file]");
-    field.hidden = false;
-    field.removeAttribute("aria-hidden");
-    return field;
-  });
-  await input.sendKeys(file);
+  await attachFile(alice, file);
 
   await openConversation(bob, "alice");
   const article = await bob.message("alice", "photo_gnp.exe");

@@ -92,6 +92,22 @@ export async function messageAction(program, article, action) {
   await program.click("button", action, { within: article });
 }
 
+/// Attaches the file at `file` (a path) in the composer. The file picker is the desktop's own dialog:
+/// WebDriver hands the file to the page's file field instead.
+export async function attachFile(program, file) {
+  await program.find("button", "Attach file");
+  const input = await program.script(() => {
+    const field = document.querySelector("form input[type=file]");
+    if (field) {
+      field.hidden = false;
+      field.removeAttribute("aria-hidden");
+    }
+    return field;
+  });
+  assert.ok(input, `${program.name}: the composer has no file field`);
+  await input.sendKeys(file);
+}
+
 /// Runs the store filler on a stopped program's profile.
 export function seed(desktop, program, conv, count, extra = []) {
   const db = path.join(program.dataFolder, "profiles", "default", "velnor.db");
