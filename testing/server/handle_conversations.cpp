@@ -59,7 +59,8 @@ void handle(Exchange& ex, const proto::ListConversationsRequest&) {
   if (device == nullptr) return;
   proto::ConversationList list;
   list.self_user = device->user_id;
-  list.self_role = "member";
+  // The user's role in the organisation: "admin" for its administrators, "member" for everyone else.
+  list.self_role = org_admin(ex, device->user_id) ? "admin" : "member";
   for (const auto& [id, conv] : ex.state.conversations) {
     if (has_member(conv.meta, device->user_id)) list.conversations.push_back(conv.meta);
   }

@@ -1,5 +1,5 @@
 // Open-channel administration: joining, adding, removing, blocking and unblocking members, leaving, and a
-// channel's name, admission, auto-join, archiving and move into a workspace. Every change but a join is
+// channel's name (a secure channel's too), admission, auto-join, archiving and move into a workspace. Every change but a join is
 // acknowledged by its own message, its error text naming what the router refused; a join awaits nothing.
 
 #include <algorithm>
@@ -31,6 +31,13 @@ void drop_member(proto::ConversationMeta& meta, const std::string& user_id) {
 }
 
 bool is_in_workspace(const WorkspaceRecord& ws, const std::string& user_id) { return ws.roles.contains(user_id); }
+
+bool may_rename(const Router::State& state, const proto::ConversationMeta& meta, const std::string& user_id) {
+  const auto& admins = meta.channel_admins;
+  if (meta.owner_user_id == user_id || std::find(admins.begin(), admins.end(), user_id) != admins.end()) return true;
+  auto ws = state.workspaces.find(meta.workspace_id);
+  return ws != state.workspaces.end() && can_manage(ws->second, user_id);
+}
 
 }  // namespace
 
@@ -114,8 +121,19 @@ void handle(Exchange& ex, const proto::ListBlockedOpenMembersRequest& r) {
 void handle(Exchange& ex, const proto::RenameChannelRequest& r) {
   DeviceRecord* device = ex.require_device();
   if (device == nullptr) return;
+  // Any channel, open or secure, is renamed by its owner, its channel admins or its workspace's managers.
   proto::ChannelRenamed out{.conv = r.conv};
-  ConversationRecord* conv = channel_for(ex, r.conv, device->user_id, out.error);
+  auto it = ex.state.conversations.find(r.conv);
+  ConversationRecord* conv = nullptr;
+  if (it == ex.state.conversations.end() || (it->second.meta.kind != "open" && it->second.meta.kind != "channel")) {
+    out.error = "unknown_channel";
+  } else if (!has_member(it->second.meta, device->user_id)) {
+    out.error = "not_a_member";
+  } else if (!may_rename(ex.state, it->second.meta, device->user_id)) {
+    out.error = "not_authorized";
+  } else {
+    conv = &it->second;
+  }
   if (conv != nullptr && r.name.empty()) out.error = "name_required";
   if (out.error.empty()) {
     conv->meta.name = r.name;

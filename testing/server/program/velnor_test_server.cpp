@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
@@ -18,10 +19,12 @@
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: velnor-test-server [--port N] [--path /ws] [--posture TEXT] [--tls [--ca-out FILE]] [link faults]\n"
+    "usage: velnor-test-server [--port N] [--path /ws] [--posture TEXT] [--org-admin USER]... [--tls [--ca-out FILE]]\n"
+    "                          [link faults]\n"
     "  --port N        the port on 127.0.0.1 (default 8080; 0 picks a free one)\n"
     "  --path P        the path of the WebSocket endpoint (default /ws)\n"
     "  --posture TEXT  the posture announced in the server hello (default \"default\")\n"
+    "  --org-admin U   U administers the organisation (as a server's own configuration names its admins)\n"
     "  --tls           wss with a certificate signed by a test CA made at start\n"
     "  --ca-out FILE   writes that CA's certificate (PEM) to FILE\n"
     "link faults, each a chance from 0 to 1 (default 0) drawn from a generator seeded with --fault-seed:\n"
@@ -35,6 +38,7 @@ constexpr std::string_view kUsage =
 struct Args {
   velnor::test_server::WsDoorOptions door;
   std::string posture = "default";
+  std::vector<std::string> org_admins;
   std::string ca_out;
   velnor::test_server::LinkFaults faults;
 };
@@ -73,6 +77,8 @@ bool parse(int argc, char** argv, Args& args) {
       if (args.door.path.empty() || args.door.path.front() != '/') return false;
     } else if (a == "--posture" && has_value) {
       args.posture = argv[++i];
+    } else if (a == "--org-admin" && has_value) {
+      args.org_admins.emplace_back(argv[++i]);
     } else if (a == "--ca-out" && has_value) {
       args.ca_out = argv[++i];
     } else if (auto fault = fault_option(a); fault && has_value) {
@@ -98,6 +104,7 @@ int main(int argc, char** argv) {
   }
   velnor::test_server::RouterOptions options;
   options.posture = args.posture;
+  options.org_admins = args.org_admins;
   options.faults = args.faults;
   auto router = std::make_shared<velnor::test_server::Router>(options);
   std::unique_ptr<velnor::test_server::WsDoor> door;

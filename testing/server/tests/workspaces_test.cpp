@@ -307,6 +307,44 @@ TEST(RouterWorkspaces, TokensInvitationsAndJoinRequestsLetPeopleIn) {
   EXPECT_EQ(expect_reply<proto::WorkspaceList>(bob).workspaces.at(0).your_role, "guest");
 }
 
+TEST(RouterWorkspaces, AChannelIsRenamedByItsOwnerItsAdminsAndItsWorkspacesManagers) {
+  Acme a;
+  Client& alice = *a.alice;
+  Client& bob = *a.bob;
+  alice.send(proto::AddToWorkspaceRequest{a.ws, a.bob_id, "member"});
+  EXPECT_EQ(expect_reply<proto::WorkspaceMemberAdded>(alice).error, "");
+  (void)expect_push<proto::WorkspaceMembershipChanged>(bob);
+  alice.send(proto::CreateConversationRequest{.id = "ch:1", .kind = "channel", .name = "general",
+                                              .workspace_id = a.ws, .members = {a.bob_id}});
+  bob.send(proto::CreateConversationRequest{.id = "open:1", .kind = "open", .name = "news"});
+  bob.send(proto::CreateConversationRequest{.id = "dm:1", .kind = "dm", .peer = "alice"});
+
+  // A member renames only what they own; a DM is no channel, and an outsider is no member.
+  bob.send(proto::RenameChannelRequest{"ch:1", "mine"});
+  EXPECT_EQ(expect_reply<proto::ChannelRenamed>(bob).error, "not_authorized");
+  bob.send(proto::RenameChannelRequest{"open:1", "headlines"});
+  EXPECT_EQ(expect_reply<proto::ChannelRenamed>(bob), (proto::ChannelRenamed{"open:1", "headlines", ""}));
+  bob.send(proto::RenameChannelRequest{"dm:1", "us"});
+  EXPECT_EQ(expect_reply<proto::ChannelRenamed>(bob).error, "unknown_channel");
+  a.carol->send(proto::RenameChannelRequest{"ch:1", "theirs"});
+  EXPECT_EQ(expect_reply<proto::ChannelRenamed>(*a.carol).error, "not_a_member");
+
+  // Made an admin of the workspace, bob renames its secure channel; the listing shows the name.
+  alice.send(proto::SetWorkspaceRoleRequest{a.ws, a.bob_id, "admin"});
+  EXPECT_EQ(expect_reply<proto::WorkspaceRoleSet>(alice).error, "");
+  (void)expect_push<proto::WorkspaceMembershipChanged>(bob);
+  bob.send(proto::RenameChannelRequest{"ch:1", "town-square"});
+  EXPECT_EQ(expect_reply<proto::ChannelRenamed>(bob), (proto::ChannelRenamed{"ch:1", "town-square", ""}));
+  alice.send(proto::ListWorkspaceChannelsRequest{a.ws});
+  EXPECT_EQ(expect_reply<proto::WorkspaceChannelList>(alice).channels.at(0).name, "town-square");
+
+  // The conversation list names the organisation's admin so and everyone else a member.
+  alice.send(proto::ListConversationsRequest{});
+  EXPECT_EQ(expect_reply<proto::ConversationList>(alice).self_role, "admin");
+  bob.send(proto::ListConversationsRequest{});
+  EXPECT_EQ(expect_reply<proto::ConversationList>(bob).self_role, "member");
+}
+
 class RouterEndingRewrite : public ::testing::TestWithParam<DoorKind> {};
 
 // A rewrite that leaves a frame without payload ends the device's connection where the frame would have
