@@ -1,9 +1,9 @@
-// The window: the profile's state while it opens, sign-in, then the main view (navigation "Main" with the
-// conversation list and the open conversation, the settings, the diagnostics). The outside ways in (a
-// clicked notification, a deep link) open their conversation.
+// The window: the profile's state while it opens, sign-in, then the main view (navigation "Main"; the
+// workspace switcher beside the conversation list, and the open conversation, the chosen workspace's page,
+// the organisation for its administrators, the settings, the diagnostics). The outside ways in (a clicked
+// notification, a deep link) open their conversation or invitation.
 import { el, button, replace } from "./lib/dom.js";
-import { call, errorRegion, attempt } from "./lib/calls.js";
-import { openDialog } from "./lib/dialog.js";
+import { call } from "./lib/calls.js";
 import { onUiEvent, onEvent } from "./lib/events.js";
 import { settledProfile } from "./lib/profile.js";
 import { session, takeSnapshot, refreshConversations, nameOf, titleOf, kindOf } from "./lib/session.js";
@@ -15,6 +15,11 @@ import { conversationList } from "./screens/conversations.js";
 import { conversationView } from "./screens/conversation.js";
 import { settingsView } from "./screens/settings.js";
 import { approvalsView } from "./screens/approvals.js";
+import { workspaceRail } from "./screens/workspaces.js";
+import { workspaceView } from "./screens/workspace/workspace.js";
+import { organisationView, mayAdministerOrg } from "./screens/organisation.js";
+import { inviteLinkDialog } from "./screens/invitations.js";
+import { chosenWorkspace, inChosenWorkspace, refreshWorkspaces, onWorkspaces } from "./lib/workspaces.js";
 
 const root = document.getElementById("app");
 /// The most characters of a message's body a notification shows.
@@ -76,40 +81,79 @@ function showMain() {
   mainShown = true;
   const content = el("main", { class: "content" });
   const list = conversationList({ onOpen: (conv) => open(conv), selected: () => openConversation && openConversation.conv });
+  const workspaceButton = button("Workspace", () => showWorkspace());
+  const organisationButton = button("Organisation", () => showScreen(organisationView()));
+  organisationButton.hidden = true;
   const nav = el("nav", { class: "main-nav", attrs: { "aria-label": "Main" } },
-                 button("Conversations", () => showConversations()),
+                 button("Conversations", () => showConversations()), workspaceButton, organisationButton,
                  button("Settings", () => showScreen(settingsView())),
                  button("Diagnostics", () => showScreen(diagnosticsView())));
   const approvals = approvalsView();
-  const body = el("div", { class: "main" }, list.node, content);
+  // The page beside the list that is neither a conversation nor the placeholder (a workspace's, the
+  // organisation, settings, diagnostics): closed when another takes its place.
+  let screen = null;
+  const rail = workspaceRail({ onChosen: () => chosen() });
+  const body = el("div", { class: "main" }, rail.node, list.node, content);
   replace(root, nav, approvals, accountBanners, body);
 
   function closeConversation() {
     if (openConversation) openConversation.view.close();
     openConversation = null;
   }
-  function showScreen(node) {
+  function closeScreen() {
+    if (screen && screen.close) screen.close();
+    screen = null;
+  }
+  function showScreen(node, view = null) {
     closeConversation();
+    closeScreen();
+    screen = view || { node };
     list.render();
     replace(content, node);
   }
   function showConversations() {
+    closeScreen();
     if (!openConversation) {
       replace(content, el("div", { class: "placeholder" }, el("h2", { text: "No conversation open" }),
                           el("p", { text: "Choose a conversation, or start one." })));
     }
   }
+  function showWorkspace() {
+    const ws = chosenWorkspace();
+    if (!ws) return;
+    const view = workspaceView(ws.id, { onOpen: (conv) => open(conv) });
+    showScreen(view.node, { ...view, workspace: ws.id });
+    view.focus();
+  }
+  // Another workspace chosen: its conversations are read again, its page takes the place of the last
+  // one's, and a conversation of another workspace gives way to the placeholder.
+  function chosen() {
+    refreshConversations().catch((e) => console.error(`conversations: ${e}`));
+    if (screen && screen.workspace !== undefined) return showWorkspace();
+    if (openConversation && !inChosenWorkspace(openConversation.conv)) {
+      closeConversation();
+      showConversations();
+    }
+    list.render();
+  }
   function open(conv) {
     closeConversation();
+    closeScreen();
     const view = conversationView(conv, { onGone: () => { closeConversation(); showConversations(); list.render(); } });
     openConversation = { conv, view };
     replace(content, view.node);
     list.render();
     view.focus();
   }
+  onWorkspaces(() => { workspaceButton.hidden = !chosenWorkspace(); });
+  workspaceButton.hidden = !chosenWorkspace();
   showConversations();
   main.open = open;
-  refreshConversations().then(loadUnread).catch((error) => console.error(`conversations: ${error}`));
+  main.refreshWorkspaces = () => refreshWorkspaces().then(rail.countInvitations).catch((e) => console.error(`workspaces: ${e}`));
+  refreshConversations().then(async () => {
+    organisationButton.hidden = !(await mayAdministerOrg());
+    await loadUnread();
+  }).catch((error) => console.error(`conversations: ${error}`));
   if (pendingOpen) {
     const conv = pendingOpen;
     pendingOpen = null;
@@ -118,7 +162,7 @@ function showMain() {
   takeNotifyOpen();
 }
 
-const main = { open: null };
+const main = { open: null, refreshWorkspaces: null };
 
 // ---- live changes the whole window follows
 // A new device's first identity, taken on the word of the device that handed it over: shown with the
@@ -179,6 +223,8 @@ onUiEvent("readCursor", (c) => cursorMoved(c.conversation, c.lastReadMs));
 for (const kind of ["membership", "conversationArchived", "deleted", "history", "workspaceMembership"]) {
   onUiEvent(kind, () => { if (mainShown) refreshConversations().catch((e) => console.error(`conversations: ${e}`)); });
 }
+// Someone else changed the person's place in a workspace (added, removed, a new role).
+onUiEvent("workspaceMembership", () => { if (mainShown && main.refreshWorkspaces) main.refreshWorkspaces(); });
 onUiEvent("localState", (s) => {
   if (mainShown && s.scope === "conversations") refreshConversations().catch((e) => console.error(`conversations: ${e}`));
 });
@@ -207,24 +253,10 @@ onEvent("velnor://open-url", (url) => {
     const link = new URL(String(url));
     const parts = link.pathname.split("/").filter(Boolean);
     if (link.hostname === "msg" && parts.length) openFromOutside(parts[0]);
-    else if (link.hostname === "invite" && parts.length && mainShown) showInvite(parts.join("/"));
+    else if (link.hostname === "invite" && parts.length && mainShown) inviteLinkDialog(decodeURIComponent(parts.join("/")));
   } catch (error) {
     console.error(`open-url: ${error}`);
   }
 });
-
-async function showInvite(token) {
-  const errors = errorRegion();
-  const about = el("p", { text: "Reading the invitation…" });
-  const dialog = openDialog("Invitation", about, errors.node,
-                            button("Join the workspace", async () => {
-                              const done = await attempt(errors, () => call("redeem_invite", { token }, "joining the workspace"));
-                              if (done === undefined) return;
-                              dialog.close();
-                              refreshConversations().catch((e) => console.error(`conversations: ${e}`));
-                            }));
-  const preview = await attempt(errors, () => call("preview_invite", { token }, "reading the invitation"));
-  if (preview) about.textContent = `An invitation to ${preview.name || preview.workspaceId} (${preview.status}).`;
-}
 
 start();

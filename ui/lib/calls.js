@@ -52,6 +52,19 @@ export function errorRegion() {
   };
 }
 
+/// An id of an invitation or a join request as the page can send it back: the page reads numbers as
+/// doubles, so an id past 2^53 would name another one; such an id is refused in words instead.
+export function exactId(id) {
+  if (!Number.isSafeInteger(id) || id < 0) throw "this id is too large for the window to send back exactly";
+  return id;
+}
+
+/// A polite status line for one screen's confirmations; `say(text)` puts a sentence in it.
+export function statusLine() {
+  const node = el("p", { class: "note", attrs: { role: "status" } });
+  return { node, say: (text) => { node.textContent = String(text); } };
+}
+
 /// Runs `work` (an async function); its failure is shown in `errors`. Answers what work answered, or
 /// undefined when it failed.
 export async function attempt(errors, work) {

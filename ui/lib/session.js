@@ -14,8 +14,12 @@ export const session = {
   order: [],
   /** user id → display name */
   names: new Map(),
+  /** the chosen workspace's id ("" for none) and the workspaces (MyWorkspaceInfo) as list_workspaces answers */
   workspaceId: "",
   workspaces: [],
+  /** user id → UserProfileView, and workspace id → user id → WorkspaceProfileView, from the last listing */
+  profiles: new Map(),
+  workspaceProfiles: new Map(),
 };
 
 function notify() {
@@ -40,10 +44,21 @@ export function takeSnapshot(snapshot) {
   notify();
 }
 
-function takeWorkspaces(list) {
+/// Takes a WorkspaceListInfo: the chosen workspace stays chosen while the list holds it; otherwise the
+/// server's active one, else the first, else none.
+export function takeWorkspaces(list) {
   if (!list) return;
   session.workspaces = list.workspaces || [];
-  session.workspaceId = list.activeId || (session.workspaces[0] && session.workspaces[0].id) || session.workspaceId;
+  const holds = (id) => !!id && session.workspaces.some((w) => w.id === id);
+  session.workspaceId = holds(session.workspaceId) ? session.workspaceId :
+    holds(list.activeId) ? list.activeId : (session.workspaces[0] && session.workspaces[0].id) || "";
+  notify();
+}
+
+/// Chooses the workspace whose conversations the list shows and in which new ones are made.
+export function chooseWorkspace(id) {
+  session.workspaceId = id;
+  notify();
 }
 
 /// Asks the core for the conversations again (a SyncSnapshot), keeping the stored order of those known.
@@ -54,6 +69,9 @@ export async function refreshConversations() {
   session.order = session.order.filter((id) => session.metas.has(id));
   for (const id of session.metas.keys()) if (!session.order.includes(id)) session.order.push(id);
   for (const [user, name] of Object.entries(sync.displayNames || {})) session.names.set(user, name);
+  session.profiles = new Map(Object.entries(sync.profiles || {}));
+  session.workspaceProfiles = new Map(Object.entries(sync.workspaceProfiles || {})
+    .map(([ws, users]) => [ws, new Map(Object.entries(users || {}))]));
   if (!session.workspaceId) {
     try {
       takeWorkspaces(await call("list_workspaces", {}, "reading the workspaces"));

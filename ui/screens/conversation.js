@@ -9,6 +9,8 @@ import { timeline as makeTimeline } from "./conversation/timeline.js";
 import { conversationActions } from "./conversation/actions.js";
 import { composer } from "./composer.js";
 import { trustPanel } from "./trust.js";
+import { loadCustomEmoji } from "../lib/emoji.js";
+import { isNoWorkspace, workspaceOfConversation } from "../lib/workspaces.js";
 
 /// How long a typing notice stays shown without a new one.
 const kTypingShownMs = 6000;
@@ -22,7 +24,9 @@ export function conversationView(conv, { onGone } = {}) {
   const kind = kindOf(conv);
   const canAdd = kind === "ch" || kind === "gdm";
   const trust = trustPanel(conv, errors, { refocus: () => compose.focus() });
-  const timeline = makeTimeline(conv, { errors, draw: (record, state) => messageArticle(record, state, actions.onMessage) });
+  // A message's reactions may name the custom emoji of the conversation's workspace.
+  const draw = (record, state) => messageArticle(record, { ...state, workspaceId: workspaceOfConversation(conv) }, actions.onMessage);
+  const timeline = makeTimeline(conv, { errors, draw });
   const actions = conversationActions(conv, { timeline, errors, trust, compose: () => compose });
   const compose = composer(conv, {
     errors,
@@ -80,6 +84,11 @@ export function conversationView(conv, { onGone } = {}) {
   unsubscribers.push(() => window.removeEventListener("focus", onFocus));
 
   timeline.loadNewest();
+  const workspaceId = workspaceOfConversation(conv);
+  if (!isNoWorkspace(workspaceId)) {
+    loadCustomEmoji(workspaceId).then((list) => { if (list.length) timeline.render(true); })
+      .catch((error) => console.error(`custom emoji: ${error}`));
+  }
   return {
     node: view,
     focus: () => compose.focus(),

@@ -1,12 +1,13 @@
-// The conversation list: direct messages, group DMs, channels and open channels, each with its unread
-// count and last message, archived ones apart; and the ways to start one: a DM with a user found by
-// search, a new channel, an open channel browsed and joined.
+// The conversation list: the chosen workspace's direct messages, group DMs, channels and open channels
+// (and those of no workspace), each with its unread count and last message, archived ones apart; and the
+// ways to start one: a DM with a user found by search, a new channel, an open channel browsed and joined.
 import { el, button, replace } from "../lib/dom.js";
 import { call, errorRegion, attempt } from "../lib/calls.js";
 import { openDialog, field } from "../lib/dialog.js";
 import { session, onSession, titleOf, activeWorkspace, learnName, noteConversation,
          refreshConversations } from "../lib/session.js";
 import { onUnread, unreadOf, lastMessageOf } from "../lib/unread.js";
+import { inChosenWorkspace } from "../lib/workspaces.js";
 import { userSearch } from "./user_search.js";
 
 // What each kind of conversation is called in the list, by its id's prefix.
@@ -51,7 +52,7 @@ export function conversationList({ onOpen, selected }) {
   function render() {
     const focused = document.activeElement && document.activeElement.dataset
       ? document.activeElement.dataset.conversation : undefined;
-    const ids = session.order.filter((id) => !id.startsWith("self:"));
+    const ids = session.order.filter((id) => !id.startsWith("self:") && inChosenWorkspace(id));
     const isArchived = (id) => session.metas.get(id) && session.metas.get(id).archived;
     replace(list, ...ids.filter((id) => !isArchived(id)).map(entry));
     const old = ids.filter(isArchived);

@@ -1,5 +1,6 @@
 // A user search: searchbox "Search users" and list "Users" of the matches, each a button named by the
-// user's name; `onPick(userMatch)` gets the chosen {userId, displayName, avatar}.
+// user's name; `onPick(userMatch)` gets the chosen {userId, displayName, avatar}. It searches the chosen
+// workspace's members, or with `everyone` every registered user (whom one invites into a workspace).
 import { el, replace } from "../lib/dom.js";
 import { call, attempt } from "../lib/calls.js";
 import { activeWorkspace, session } from "../lib/session.js";
@@ -8,7 +9,7 @@ import { field } from "../lib/dialog.js";
 /// The pause after the last key before the search is sent.
 export const kSearchDelayMs = 250;
 
-export function userSearch(errors, onPick) {
+export function userSearch(errors, onPick, { everyone = false } = {}) {
   const box = el("input", { type: "search", autocomplete: "off", attrs: { "aria-label": "Search users" } });
   const list = el("ul", { class: "choices", attrs: { role: "list", "aria-label": "Users" } });
   let timer;
@@ -21,7 +22,7 @@ export function userSearch(errors, onPick) {
       return;
     }
     const matches = await attempt(errors, async () =>
-      call("search_users", { workspaceId: await activeWorkspace(), query }, "searching users"));
+      call("search_users", { workspaceId: everyone ? "" : await activeWorkspace(), query }, "searching users"));
     if (matches === undefined || mine !== asked) return;
     const others = matches.filter((u) => u.userId !== session.selfUser);
     replace(list, ...others.map((u) => el("li", {},

@@ -46,7 +46,10 @@ function firstLine(child, stream, match, ms, what) {
 }
 
 export class Desktop {
-  constructor() {
+  /// `serverArgs` are given to the protocol test server (`--org-admin alice` names an administrator of
+  /// the organisation).
+  constructor({ serverArgs = [] } = {}) {
+    this.serverArgs = serverArgs;
     this.paths = buildPaths();
     this.children = [];
     this.strays = new Set();  // processes to end if this one ends early: the programs under test
@@ -107,7 +110,7 @@ export class Desktop {
     );
     const bus = this.start("dbus-daemon", [`--config-file=${config}`, "--nofork", "--print-address=1"]);
     this.bus = await firstLine(bus, bus.stdout, (l) => (l.startsWith("unix:") ? l : undefined), 20000, "the session bus");
-    const server = this.start(this.paths.server, ["--port", "0"]);
+    const server = this.start(this.paths.server, ["--port", "0", ...this.serverArgs]);
     this.ws = await firstLine(
       server,
       server.stdout,

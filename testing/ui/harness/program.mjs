@@ -154,6 +154,20 @@ export class Program {
     if (log.includes(this.key)) throw new Error(`${this.name}'s database key reached its log`);
   }
 
+  /// Opens `url` as the desktop does when a link of the program's scheme is clicked: the program started
+  /// again with the link, which hands it to the running one and ends. Fails when that launch fails.
+  async openLink(url) {
+    this.step(`open the link ${url}`);
+    const log = fs.openSync(this.logPath, "a");
+    const launch = spawn(this.desktop.paths.program, [url], { env: this.environment(), stdio: ["ignore", log, log] });
+    fs.closeSync(log);
+    const code = await new Promise((resolve, reject) => {
+      launch.once("error", reject);
+      launch.once("exit", resolve);
+    });
+    if (code !== 0) throw new Error(`${this.name}: the launch with ${url} ended with ${code}`);
+  }
+
   /// Notes a step in <out>/logs/<name>.steps.log, where a failed run's last steps are read.
   step(what) {
     fs.appendFileSync(this.stepsPath, `${new Date().toISOString().slice(11, 23)} ${what}\n`);
@@ -287,10 +301,15 @@ export class Program {
 
   async picture(what) {
     this.step(`screenshot ${what}`);
-    // A frame to draw: the picture is taken after the next one. (Should neither picture come, the steps
-    // log says so.)
+    // A frame to draw: the picture is taken after the next one, which a page that changes nothing never
+    // draws; so a change no eye sees (the root's outline, almost transparent) is painted a few times while
+    // the picture waits. (Should neither picture come, the steps log says so.)
     await this.script(() => {
-      document.documentElement.style.setProperty("--velnor-shot", String(Math.random()));
+      const root = document.documentElement;
+      const repaint = (n) => { root.style.outline = `1px solid rgba(0, 0, 0, ${n % 2 ? 0.004 : 0.008})`; };
+      for (const [n, ms] of [50, 150, 400, 1000, 2500, 5000].entries()) setTimeout(() => repaint(n), ms);
+      setTimeout(() => { root.style.outline = ""; }, 6000);
+      repaint(1);
       return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve(true))));
     });
     let png = null;

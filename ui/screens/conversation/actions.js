@@ -9,6 +9,8 @@ import { kQuickReactions } from "./message.js";
 import { inlineAttachment, saveAttachment, openAttachment, unsealAttachment, runsOrInstalls } from "./files.js";
 import { userSearch } from "../user_search.js";
 import { gateUsers } from "../trust.js";
+import { knownCustomEmoji, emojiImage, reactionText } from "../../lib/emoji.js";
+import { workspaceOfConversation } from "../../lib/workspaces.js";
 
 /// The actions over `conv`'s `timeline`, with its `errors` region, its `trust` panel and its composer
 /// (`compose()` answers it: the composer is made after the actions it is given).
@@ -73,10 +75,14 @@ export function conversationActions(conv, { timeline, errors, trust, compose }) 
       await timeline.refold();
     });
   }
+  // The quick reactions, and the custom emoji of the conversation's workspace.
   function pickReaction(record) {
+    const pick = (emoji) => () => { dialog.close(); react(record, emoji, false); };
+    const custom = knownCustomEmoji(workspaceOfConversation(conv)).map((e) => el("button", {
+      type: "button", attrs: { "aria-label": `React with ${reactionText(e.name)}` }, on: { click: pick(reactionText(e.name)) } },
+      emojiImage(e) || reactionText(e.name)));
     const dialog = openDialog("React", el("div", { class: "emoji-choices" },
-      kQuickReactions.map((emoji) => button(emoji, () => { dialog.close(); react(record, emoji, false); },
-                                            { name: `React with ${emoji}` }))));
+      kQuickReactions.map((emoji) => button(emoji, pick(emoji), { name: `React with ${emoji}` })), custom));
   }
   function confirmDelete(record) {
     confirmDialog("Delete message", "Delete this message for everyone in the conversation?", "Delete for everyone",

@@ -1,6 +1,7 @@
 // Files in a conversation: a file sent inside its message, and a received one saved or opened.
 import { call, attempt } from "../../lib/calls.js";
 import { shownFileName } from "../../lib/names.js";
+import { base64Of } from "../../lib/files.js";
 
 /// The largest file sent inside its message (sealed with it by the group's encryption).
 export const kInlineAttachmentLimit = 512 * 1024;
@@ -9,10 +10,7 @@ export const kInlineAttachmentLimit = 512 * 1024;
 export async function inlineAttachment(file) {
   if (file.size > kInlineAttachmentLimit)
     throw `"${file.name}" is ${Math.ceil(file.size / 1024)} KiB; files up to ${kInlineAttachmentLimit / 1024} KiB can be sent`;
-  const bytes = new Uint8Array(await file.arrayBuffer());
-  let binary = "";
-  for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-  return { name: file.name, mime: file.type || "application/octet-stream", size: file.size, dataB64: btoa(binary) };
+  return { name: file.name, mime: file.type || "application/octet-stream", size: file.size, dataB64: await base64Of(file) };
 }
 
 /// The kinds of file that run a program or install software when the desktop opens them (by the last part

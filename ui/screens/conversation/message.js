@@ -5,6 +5,7 @@ import { el, button, linkedText } from "../../lib/dom.js";
 import { nameOf, session } from "../../lib/session.js";
 import { dayKey, isTime, timeLabel, timeParts } from "../../lib/time.js";
 import { attachmentOf, attachmentBlock } from "./attachment.js";
+import { emojiNode } from "../../lib/emoji.js";
 
 /// The reactions offered by the React button.
 export const kQuickReactions = ["👍", "❤️", "😂", "🎉", "😮", "😢"];
@@ -52,8 +53,9 @@ export function setMark(article, text) {
 
 /// The article of `record`. `state` says how it stands: {pending, failed (error text), deleted, edited,
 /// reactions: [{emoji, count, mine}], replyQuote (record or null), continued (its sender named by the
-/// message before), mark (one's own message's way, or null)}; `actions` are the handlers {reply, react,
-/// edit, remove, toggleReaction, open, save, unseal, retry, openUrl}.
+/// message before), mark (one's own message's way, or null), workspaceId (whose custom emoji a reaction may
+/// name)}; `actions` are the handlers {reply, react, edit, remove, toggleReaction, open, save, unseal,
+/// retry, openUrl}.
 export function messageArticle(record, state, actions) {
   const own = record.senderUser === session.selfUser;
   const undecryptable = record.undecryptable || (record.id || "").startsWith("undec:");
@@ -98,9 +100,9 @@ export function messageArticle(record, state, actions) {
   if (state.reactions && state.reactions.length) {
     article.append(el("div", { class: "reactions", attrs: { role: "group", "aria-label": "Reactions" } },
                       state.reactions.map((r) => el("button", { type: "button", class: r.mine ? "reaction mine" : "reaction",
-                                                                 text: `${r.emoji} ${r.count}`,
                                                                  attrs: { "aria-pressed": r.mine ? "true" : "false" },
-                                                                 on: { click: () => actions.toggleReaction(record, r) } }))));
+                                                                 on: { click: () => actions.toggleReaction(record, r) } },
+                                                       emojiNode(r.emoji, state.workspaceId), ` ${r.count}`))));
   }
   if (state.failed) {
     article.append(el("div", { class: "delivery failed" }, el("span", { text: `Not sent: ${state.failed}` }), " ",
