@@ -118,9 +118,14 @@ function showMain() {
                           el("p", { text: "Choose a conversation, or start one." })));
     }
   }
-  function showWorkspace() {
+  // The chosen workspace's page, from its record as the server gives it now (unless another screen took
+  // the place meanwhile).
+  async function showWorkspace() {
+    const opening = el("p", { class: "placeholder", text: "Opening the workspace…" });
+    showScreen(opening);
+    await refreshWorkspaces().catch((e) => console.error(`workspaces: ${e}`));
     const ws = chosenWorkspace();
-    if (!ws) return;
+    if (!ws || !opening.isConnected) return;
     const view = workspaceView(ws.id, { onOpen: (conv) => open(conv) });
     showScreen(view.node, { ...view, workspace: ws.id });
     view.focus();

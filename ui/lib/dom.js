@@ -56,6 +56,11 @@ export function linkedText(text, openUrl) {
   return parts;
 }
 
+/// A count with its noun: "1 member", "2 members" (the noun's plural is the noun and "s").
+export function counted(n, noun) {
+  return `${n} ${n === 1 ? noun : `${noun}s`}`;
+}
+
 /// Removes every child of `node` and appends `children`.
 export function replace(node, ...children) {
   node.replaceChildren();

@@ -2,6 +2,7 @@
 // with them (`offboard`, one MLS commit each), which the server cannot do, since only a member's commit
 // changes a group. The devices are those the conversation's trust names for the user (`conversation_trust`).
 import { call } from "./calls.js";
+import { counted } from "./dom.js";
 import { session, kindOf, nameOf } from "./session.js";
 
 /// The kinds of conversation whose group holds the members' devices.
@@ -36,7 +37,6 @@ export async function offboardUser(userId, { workspaceId } = {}) {
     removed += here;
     if (here) ++conversations;
   }
-  const done = `${removed} ${removed === 1 ? "device" : "devices"} of ${nameOf(userId)} taken out of ` +
-               `${conversations} ${conversations === 1 ? "conversation" : "conversations"}.`;
+  const done = `${counted(removed, "device")} of ${nameOf(userId)} taken out of ${counted(conversations, "conversation")}.`;
   return refusals.length ? `${done} Refused: ${refusals[0]}` : done;
 }

@@ -2,7 +2,7 @@
 // its administrators, every user's devices with the actions on them, a user in detail, offboarding a user
 // and purging their revoked devices, and every workspace of the organisation. The server decides each
 // action; this screen is offered only to whom the core's answers name an administrator (mayAdministerOrg).
-import { el, button, replace } from "../lib/dom.js";
+import { el, button, replace, counted } from "../lib/dom.js";
 import { call, errorRegion, attempt, statusLine } from "../lib/calls.js";
 import { openDialog, field } from "../lib/dialog.js";
 import { onUiEvent } from "../lib/events.js";
@@ -147,7 +147,7 @@ function devicesPart() {
                    u.devices.some((d) => d.revoked)
                      ? button("Purge revoked devices", () => act(
                        () => call("purge_revoked_devices", { userId: u.userId }, "purging revoked devices"),
-                       (n) => `${n} revoked ${n === 1 ? "device" : "devices"} of ${who} purged.`), { name: `Purge revoked devices of ${who}` })
+                       (n) => `${counted(n, "revoked device")} of ${who} purged.`), { name: `Purge revoked devices of ${who}` })
                      : null),
                 el("ul", { attrs: { role: "list", "aria-label": `Devices of ${who}` } }, u.devices.map((d) => el("li", {},
                   el("span", { text: `${d.name || d.deviceId} · ${deviceState(d)}` }), " ",
@@ -181,7 +181,8 @@ async function userDetails(userId) {
           el("h3", { text: "Workspaces" }),
           el("ul", { attrs: { role: "list", "aria-label": "Their workspaces" } }, user.workspaces.map((w) => el("li", {
             text: `${w.name || w.slug}: ${roleLabel(w.role)}${w.archived ? ", archived" : ""} · ${w.channelCount} channels ` +
-                  `(${w.secureCount} secure, owns ${w.ownedCount})` }))));
+                  `(${w.secureCount} secure, owns ${w.ownedCount})` })),
+            user.workspaces.length ? null : el("li", { class: "empty", text: "None." })));
 }
 
 function workspacesPart() {
@@ -192,7 +193,7 @@ function workspacesPart() {
     const policy = (p) => (kJoinPolicies.find((x) => x.policy === p) || { label: p || "invitation only" }).label;
     replace(list, ...all.map((w) => el("li", {},
       el("span", { class: "row-title", text: `${w.icon ? `${w.icon} ` : ""}${w.name || w.slug}` }),
-      el("span", { class: "note", text: ` ${w.slug} · ${w.memberCount} members${w.archived ? " · archived" : ""} · ${policy(w.joinPolicy)}` }))));
+      el("span", { class: "note", text: ` ${w.slug} · ${counted(w.memberCount, "member")}${w.archived ? " · archived" : ""} · ${policy(w.joinPolicy)}` }))));
     if (!all.length) list.append(el("li", { class: "empty", text: "No workspaces." }));
   });
   return part("Workspaces of the organisation", errors.node, list);

@@ -1,7 +1,7 @@
 // The workspace switcher beside the conversation list (navigation "Workspaces"): the person's workspaces in
 // their order, the chosen one marked, archived ones apart; "New workspace", "Join a workspace", the person's
 // own invitations and the order of the workspaces.
-import { el, button, replace } from "../lib/dom.js";
+import { el, button, replace, counted } from "../lib/dom.js";
 import { call, errorRegion, attempt } from "../lib/calls.js";
 import { openDialog, field } from "../lib/dialog.js";
 import { session } from "../lib/session.js";
@@ -114,7 +114,7 @@ async function joinWorkspaceDialog(pick) {
     const atOnce = w.ruleMatch || w.joinPolicy === "open";
     const name = w.name || w.slug;
     return el("li", {},
-              el("span", { text: `${w.icon ? `${w.icon} ` : ""}${name} · ${w.memberCount} members · ${policy(w.joinPolicy)}` }), " ",
+              el("span", { text: `${w.icon ? `${w.icon} ` : ""}${name} · ${counted(w.memberCount, "member")} · ${policy(w.joinPolicy)}` }), " ",
               button(atOnce ? "Join" : "Ask to join", async () => {
                 const request = await attempt(errors, () => call("request_join_workspace",
                   { slug: w.slug, message: message.value.trim() }, "asking to join"));

@@ -47,7 +47,7 @@ export async function eventually(probe, what, ms = kPatienceMs) {
     } catch (e) {
       last = e;
     }
-    if (Date.now() > end) throw new Error(`${what} (waited ${ms} ms)${last ? `: ${last.message}` : ""}`);
+    if (Date.now() > end) throw new Error(`${what} (waited ${ms} ms)${last ? `: ${last.name} ${last.message}` : ""}`);
     await sleep(50);
   }
 }
@@ -215,6 +215,7 @@ export class Program {
       const el = await this.find(role, name, options);
       this.step(`click ${role} ${JSON.stringify(name)}`);
       try {
+        await this.scrollTo(el);
         await el.click();
       } catch (e) {
         if (e.name === "StaleElementReferenceError") return null;
@@ -225,10 +226,17 @@ export class Program {
     }, `${this.name}: the ${role} named ${JSON.stringify(name)} could not be clicked`);
   }
 
+  /// Scrolls `el` into its scrolling box's view, as a person does before using it: WebKitWebDriver does
+  /// not scroll a box inside the page, and answers a click below that box's fold as not interactable.
+  scrollTo(el) {
+    return this.script((e) => e.scrollIntoView({ block: "center" }), el);
+  }
+
   /// Types `text` into the textbox-like element of `role` named `name`, after clearing it.
   async fill(role, name, text, options) {
     const el = await this.find(role, name, options);
     this.step(`fill ${role} ${JSON.stringify(name)} with ${JSON.stringify(text)}`);
+    await this.scrollTo(el);
     await el.clear();
     if (text) await el.sendKeys(text);
     return el;

@@ -43,6 +43,7 @@ export async function workspaceSection(program, name, section) {
 /// Chooses the option whose text starts with `option` in the select named `name`, as a click on it does.
 export async function selectOption(program, name, option, { within } = {}) {
   const select = await program.find("combobox", name, { within });
+  await program.scrollTo(select);
   await select.click();
   const choice = await program.script((s, text) => [...s.options].find((o) => o.textContent.startsWith(text)) || null, select, option);
   if (!choice) throw new Error(`${program.name}: ${name} offers no ${option}`);
@@ -106,5 +107,6 @@ export async function chooseFile(program, name, file, { within } = {}) {
     return input || null;
   }, name, within ?? null);
   if (!field) throw new Error(`${program.name}: no file field named ${name}`);
+  await program.scrollTo(field);
   await field.sendKeys(file);
 }

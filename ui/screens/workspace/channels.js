@@ -1,7 +1,7 @@
 // The workspace's channels as the server lists them (`list_workspace_channels`: its open channels and the
 // secure ones the person is in): each opened, or joined when it is an open channel the person is not in,
 // and renamed (`rename_channel`) by whom may.
-import { el, button, replace } from "../../lib/dom.js";
+import { el, button, replace, counted } from "../../lib/dom.js";
 import { call, errorRegion, attempt, statusLine } from "../../lib/calls.js";
 import { openDialog, field } from "../../lib/dialog.js";
 import { session, refreshConversations, noteConversation } from "../../lib/session.js";
@@ -29,7 +29,7 @@ export function channelsSection(ws, { onOpen, selfUser }) {
   function row(c) {
     const name = c.name || c.id;
     const meta = session.metas.get(c.id) || null;
-    const about = [kChannelKinds[c.kind] || c.kind, `${c.memberCount} ${c.memberCount === 1 ? "member" : "members"}`,
+    const about = [kChannelKinds[c.kind] || c.kind, counted(c.memberCount, "member"),
                    c.archived ? "archived" : null].filter(Boolean).join(" · ");
     return el("li", {},
               el("span", { class: "row-title", text: name }), el("span", { class: "note", text: ` ${about}` }),

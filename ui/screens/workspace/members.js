@@ -2,10 +2,10 @@
 // (`set_workspace_role`), remove a member (`remove_from_workspace`, then the member's devices taken out of
 // the secure channels the server could not leave for them) and add one at once (`add_to_workspace`);
 // whoever may invite invites a user (`invite_user_to_workspace`).
-import { el, button, replace } from "../../lib/dom.js";
+import { el, button, replace, counted } from "../../lib/dom.js";
 import { call, errorRegion, attempt, statusLine } from "../../lib/calls.js";
 import { openDialog, field } from "../../lib/dialog.js";
-import { learnName } from "../../lib/session.js";
+import { learnName, refreshConversations } from "../../lib/session.js";
 import { memberName, refreshWorkspaces } from "../../lib/workspaces.js";
 import { manages, invitableRoles, kAssignableRoles, kOwnerRole, roleLabel } from "../../lib/workspace_rights.js";
 import { offboardUser } from "../../lib/offboard.js";
@@ -27,8 +27,10 @@ export function membersSection(ws, { selfUser }) {
   const managing = manages(ws);
 
   async function load() {
-    const members = await attempt(errors, () => call("list_workspace_members", { workspaceId: ws.id },
-                                                     "listing the members"));
+    // The listing brings the names the members go by in the workspace.
+    const [members] = await Promise.all([
+      attempt(errors, () => call("list_workspace_members", { workspaceId: ws.id }, "listing the members")),
+      refreshConversations().catch((e) => console.error(`conversations: ${e}`))]);
     if (members === undefined) return;
     replace(list, ...members.map(row));
   }
@@ -67,8 +69,9 @@ export function membersSection(ws, { selfUser }) {
         const summary = await attempt(errors, () => call("remove_from_workspace", { workspaceId: ws.id, userId },
                                                          "removing the member"));
         if (summary === undefined) return;
-        status.say(`${name} left ${ws.name}: ${summary.channelsLeft} open channels left, ` +
-                   `${summary.securePending} secure channels still hold their devices, ${summary.channelsOwned} channels owned.`);
+        status.say(`${name} left ${ws.name}: ${counted(summary.channelsLeft, "open channel")} left; ` +
+                   `${counted(summary.securePending, "secure channel")} still holding their devices; ` +
+                   `${counted(summary.channelsOwned, "channel")} they own.`);
         replace(offboarding, summary.securePending > 0
           ? button(`Offboard ${name}`, async () => {
             const report = await offboardUser(userId, { workspaceId: ws.id });

@@ -1,0 +1,159 @@
+// The organisation as its administrator runs it in the window: offered to her alone, its settings and the
+// GIF service's key, an administrator made (whose window then offers it too) and unmade, its workspaces
+// with an archived one apart, a user offboarded from the conversations they share, and a user's details
+// and devices, one revoked, restored and purged. The test server names alice its administrator.
+import assert from "node:assert/strict";
+import { after, before, test } from "node:test";
+
+import { Desktop } from "./harness/desktop.mjs";
+import { Program, eventually } from "./harness/program.mjs";
+import { register } from "./harness/steps.mjs";
+import { createWorkspace, row, said, workspaceSection } from "./harness/workspace_steps.mjs";
+
+const desktop = new Desktop({ serverArgs: ["--org-admin", "alice"] });
+const alice = new Program(desktop, "alice");
+const bob = new Program(desktop, "bob");
+const carol = new Program(desktop, "carol");
+const everyone = [alice, bob, carol];
+
+// The scenarios build on one another: after one fails, the rest are skipped rather than each waiting out
+// its steps' patience.
+let broken = null;
+function scenario(name, fn) {
+  test(name, async (t) => {
+    if (broken) return t.skip(`after "${broken}" failed`);
+    try {
+      await fn();
+    } catch (e) {
+      broken = name;
+      throw e;
+    }
+  });
+}
+
+before(async () => {
+  await desktop.open();
+  await Promise.all(everyone.map((p) => p.start()));
+});
+
+after(async () => {
+  const stops = await Promise.allSettled(everyone.map((p) => p.stop()));
+  await desktop.stop();
+  for (const s of stops) if (s.status === "rejected") throw s.reason;
+});
+
+/// Opens the organisation's screen; answers its region.
+async function organisation(program) {
+  await program.click("button", "Organisation", { within: await program.find("navigation", "Main") });
+  return program.find("region", "Organisation");
+}
+
+scenario("the organisation is offered to its administrator and to nobody else", async () => {
+  await Promise.all(everyone.map((p) => register(p, p.name)));
+  await alice.find("button", "Organisation", { within: await alice.find("navigation", "Main") });
+  await bob.find("list", "Conversations");
+  assert.equal((await bob.findAll("button", "Organisation", await bob.find("navigation", "Main"))).length, 0);
+});
+
+scenario("alice changes the organisation's settings and gives it a GIF key", async () => {
+  const org = await organisation(alice);
+  const settings = await alice.find("region", "Organisation settings", { within: org });
+  await alice.click("checkbox", "Read receipts", { within: settings });
+  await alice.fill("spinbutton", "Keep files for days", "30", { within: settings });
+  await alice.click("button", "Save organisation settings", { within: settings });
+  await said(alice, settings, "The organisation's settings are saved");
+  await alice.fill("textbox", "GIF service key", "gif-key-123", { within: settings });
+  await alice.click("button", "Save the GIF key", { within: settings });
+  await said(alice, settings, "The GIF service's key is saved");
+  await alice.waitForText(settings, (t) => t.includes("The server holds a key for the GIF service."), "no key held");
+  // Read again, the screen shows what the server keeps.
+  const again = await alice.find("region", "Organisation settings", { within: await organisation(alice) });
+  const box = await alice.find("checkbox", "Read receipts", { within: again });
+  const days = await alice.find("spinbutton", "Keep files for days", { within: again });
+  await eventually(async () => (await box.isSelected()) && (await alice.script((e) => e.value, days)) === "30",
+                   "the settings read again are not those saved");
+  await alice.screenshot("organisation");
+});
+
+scenario("alice makes bob an administrator, whose window then offers the organisation; then unmakes him", async () => {
+  const admins = await alice.find("region", "Administrators", { within: await organisation(alice) });
+  await row(alice, admins, "Administrators", "named by the server's configuration");
+  await alice.click("button", "Make an administrator", { within: admins });
+  const dialog = await alice.find("dialog", "Make an administrator");
+  await alice.fill("searchbox", "Search users", "bob", { within: dialog });
+  await alice.click("button", { includes: "bob" }, { within: await alice.find("list", "Users", { within: dialog }) });
+  await said(alice, admins, "bob administers the organisation");
+  await alice.find("button", "Remove bob as administrator", { within: admins });
+
+  await bob.stop();
+  await bob.start();
+  await bob.find("button", "Organisation", { within: await bob.find("navigation", "Main") });
+  await bob.find("region", "Administrators", { within: await organisation(bob) });
+
+  await alice.click("button", "Remove bob as administrator", { within: admins });
+  await said(alice, admins, "bob no longer administers the organisation");
+  await alice.gone("button", "Remove bob as administrator", { within: admins });
+});
+
+scenario("the organisation's workspaces, and one archived shown apart in the switcher", async () => {
+  await createWorkspace(alice, "Acme");
+  await createWorkspace(alice, "Old");
+  const settings = await workspaceSection(alice, "Old", "Settings");
+  // The organisation's administrator knows which are archived: only the one button is offered.
+  assert.equal((await alice.findAll("button", "Return the workspace to use", settings)).length, 0);
+  await alice.click("button", "Archive the workspace", { within: settings });
+  await said(alice, settings, "Old is archived");
+  await alice.find("button", { endsWith: "Old" }, { within: await alice.find("list", "Archived workspaces") });
+  const all = await alice.find("region", "Workspaces of the organisation", { within: await organisation(alice) });
+  await row(alice, all, "Workspaces of the organisation", "archived");
+  await row(alice, all, "Workspaces of the organisation", "Acme");
+});
+
+scenario("alice offboards bob: his device leaves the conversations they share", async () => {
+  await alice.click("button", { endsWith: "Acme" }, { within: await alice.find("list", "Workspaces") });
+  await alice.click("button", "New channel");
+  const dialog = await alice.find("dialog", "New channel");
+  await alice.fill("textbox", "Channel name", "ops", { within: dialog });
+  await alice.click("button", "Create", { within: dialog });
+  await alice.find("heading", "ops");
+  // bob is not of Acme: the channel's member search takes the workspace's members only, so he joins it first.
+  const members = await workspaceSection(alice, "Acme", "Members");
+  await alice.click("button", "Add a member", { within: members });
+  const add = await alice.find("dialog", "Add a member");
+  await alice.fill("searchbox", "Search users", "bob", { within: add });
+  await alice.click("button", { includes: "bob" }, { within: await alice.find("list", "Users", { within: add }) });
+  await said(alice, members, "bob is a member of Acme");
+  await alice.click("button", { startsWith: "ops" }, { within: await alice.find("list", "Conversations") });
+  await alice.click("button", "Add member");
+  const addToChannel = await alice.find("dialog", "Add member");
+  await alice.fill("searchbox", "Search users", "bob", { within: addToChannel });
+  await alice.click("button", { includes: "bob" }, { within: await alice.find("list", "Users", { within: addToChannel }) });
+  await alice.gone("dialog", "Add member");
+
+  const devices = await alice.find("region", "Users and devices", { within: await organisation(alice) });
+  await alice.click("button", "Offboard bob", { within: devices });
+  await said(alice, devices, "1 device of bob taken out of 1 conversation");
+});
+
+scenario("a user's details and devices: carol's device revoked, restored, revoked again and purged", async () => {
+  let devices = await alice.find("region", "Users and devices", { within: await organisation(alice) });
+  await alice.click("button", "Details of carol", { within: devices });
+  const details = await alice.find("dialog", "About carol");
+  await alice.waitForText(details, (t) => /Devices\s*1 \(1 active/.test(t), "carol's details do not count her device");
+  await alice.screenshot("organisation-user");
+  await alice.click("button", "Close", { within: details });
+
+  const carolsDevices = await alice.find("list", "Devices of carol", { within: devices });
+  await alice.click("button", { startsWith: "Revoke " }, { within: carolsDevices });
+  await said(alice, devices, "revoke done");
+  await alice.click("button", { startsWith: "Restore " }, { within: await alice.find("list", "Devices of carol", { within: devices }) });
+  await said(alice, devices, "restore done");
+  await alice.click("button", { startsWith: "Revoke " }, { within: await alice.find("list", "Devices of carol", { within: devices }) });
+  await said(alice, devices, "revoke done");
+  await alice.screenshot("organisation-devices");
+  await alice.click("button", "Purge revoked devices of carol", { within: devices });
+  await said(alice, devices, "1 revoked device of carol purged");
+  devices = await alice.find("region", "Users and devices");
+  const left = await alice.find("list", "Devices of carol", { within: devices });
+  assert.equal((await alice.text(left)).trim(), "");
+});
