@@ -11,7 +11,8 @@ import { after, before, test } from "node:test";
 
 import { Desktop } from "./harness/desktop.mjs";
 import { Key, Program, eventually } from "./harness/program.mjs";
-import { attachFile, messageAction, openConversation, register, seed, send, startDirectMessage } from "./harness/steps.mjs";
+import { addMember, attachFile, messageAction, openConversation, register, seed, send, startDirectMessage }
+  from "./harness/steps.mjs";
 
 const desktop = new Desktop();
 const alice = new Program(desktop, "alice");
@@ -117,14 +118,7 @@ test("a channel of three: created, two members added, all three see its messages
   await alice.screenshot("new-channel");
   await alice.click("button", "Create", { within: dialog });
   await alice.find("heading", "planning");
-  for (const member of ["bob", "carol"]) {
-    await alice.click("button", "Add member");
-    const add = await alice.find("dialog", "Add member");
-    await alice.fill("searchbox", "Search users", member, { within: add });
-    if (member === "bob") await alice.screenshot("add-member");
-    await alice.click("button", { includes: member }, { within: await alice.find("list", "Users", { within: add }) });
-    await alice.gone("dialog", "Add member");
-  }
+  for (const member of ["bob", "carol"]) await addMember(alice, member, { picture: member === "bob" && "add-member" });
   await send(alice, "Welcome to planning, both of you");
   for (const member of [bob, carol]) {
     await openConversation(member, "planning");

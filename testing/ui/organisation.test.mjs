@@ -3,44 +3,16 @@
 // with an archived one apart, a user offboarded from the conversations they share, and a user's details
 // and devices, one revoked, restored and purged. The test server names alice its administrator.
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
 
 import { Desktop } from "./harness/desktop.mjs";
-import { Program, eventually } from "./harness/program.mjs";
-import { register } from "./harness/steps.mjs";
+import { eventually } from "./harness/program.mjs";
+import { cast } from "./harness/scenarios.mjs";
+import { addMember, openConversation, register } from "./harness/steps.mjs";
 import { createWorkspace, row, said, workspaceSection } from "./harness/workspace_steps.mjs";
 
 const desktop = new Desktop({ serverArgs: ["--org-admin", "alice"] });
-const alice = new Program(desktop, "alice");
-const bob = new Program(desktop, "bob");
-const carol = new Program(desktop, "carol");
-const everyone = [alice, bob, carol];
-
-// The scenarios build on one another: after one fails, the rest are skipped rather than each waiting out
-// its steps' patience.
-let broken = null;
-function scenario(name, fn) {
-  test(name, async (t) => {
-    if (broken) return t.skip(`after "${broken}" failed`);
-    try {
-      await fn();
-    } catch (e) {
-      broken = name;
-      throw e;
-    }
-  });
-}
-
-before(async () => {
-  await desktop.open();
-  await Promise.all(everyone.map((p) => p.start()));
-});
-
-after(async () => {
-  const stops = await Promise.allSettled(everyone.map((p) => p.stop()));
-  await desktop.stop();
-  for (const s of stops) if (s.status === "rejected") throw s.reason;
-});
+const { programs: everyone, scenario } = cast(desktop, ["alice", "bob", "carol"]);
+const [alice, bob, carol] = everyone;
 
 /// Opens the organisation's screen; answers its region.
 async function organisation(program) {
@@ -123,12 +95,8 @@ scenario("alice offboards bob: his device leaves the conversations they share", 
   await alice.fill("searchbox", "Search users", "bob", { within: add });
   await alice.click("button", { includes: "bob" }, { within: await alice.find("list", "Users", { within: add }) });
   await said(alice, members, "bob is a member of Acme");
-  await alice.click("button", { startsWith: "ops" }, { within: await alice.find("list", "Conversations") });
-  await alice.click("button", "Add member");
-  const addToChannel = await alice.find("dialog", "Add member");
-  await alice.fill("searchbox", "Search users", "bob", { within: addToChannel });
-  await alice.click("button", { includes: "bob" }, { within: await alice.find("list", "Users", { within: addToChannel }) });
-  await alice.gone("dialog", "Add member");
+  await openConversation(alice, "ops");
+  await addMember(alice, "bob");
 
   const devices = await alice.find("region", "Users and devices", { within: await organisation(alice) });
   await alice.click("button", "Offboard bob", { within: devices });

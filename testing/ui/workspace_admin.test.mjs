@@ -3,45 +3,17 @@
 // notifications, plugins and emoji, the order of the workspaces and one archived. Real programs against one
 // test server, driven by role and accessible name (docs/desktop.md); pictures in <build>/ui/screens/.
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
 
 import { Desktop } from "./harness/desktop.mjs";
-import { Program, eventually } from "./harness/program.mjs";
+import { eventually } from "./harness/program.mjs";
+import { cast } from "./harness/scenarios.mjs";
 import { register } from "./harness/steps.mjs";
 import { chooseFile, chooseWorkspace, createWorkspace, row, said, selectOption, workspaceSection, writePng }
   from "./harness/workspace_steps.mjs";
 
 const desktop = new Desktop();
-const alice = new Program(desktop, "alice");
-const bob = new Program(desktop, "bob");
-const carol = new Program(desktop, "carol");
-const everyone = [alice, bob, carol];
-
-// The scenarios build on one another: after one fails, the rest are skipped rather than each waiting out
-// its steps' patience.
-let broken = null;
-function scenario(name, fn) {
-  test(name, async (t) => {
-    if (broken) return t.skip(`after "${broken}" failed`);
-    try {
-      await fn();
-    } catch (e) {
-      broken = name;
-      throw e;
-    }
-  });
-}
-
-before(async () => {
-  await desktop.open();
-  await Promise.all(everyone.map((p) => p.start()));
-});
-
-after(async () => {
-  const stops = await Promise.allSettled(everyone.map((p) => p.stop()));
-  await desktop.stop();
-  for (const s of stops) if (s.status === "rejected") throw s.reason;
-});
+const { programs: everyone, scenario } = cast(desktop, ["alice", "bob", "carol"]);
+const [alice, bob, carol] = everyone;
 
 /// Invites `whom` into `workspace` from alice's Members section.
 async function invite(whom, workspace) {

@@ -3,45 +3,16 @@
 // request decided, and a custom emoji in a reaction the others see. Real programs against one test server,
 // driven by role and accessible name (docs/desktop.md); pictures of the screens in <build>/ui/screens/.
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
 
 import { Desktop } from "./harness/desktop.mjs";
-import { Program } from "./harness/program.mjs";
-import { openConversation, register, send } from "./harness/steps.mjs";
+import { cast } from "./harness/scenarios.mjs";
+import { addMember, openConversation, register, send } from "./harness/steps.mjs";
 import { chooseFile, chooseWorkspace, chosenWorkspace, createWorkspace, row, said, selectOption, workspaceSection,
          writePng } from "./harness/workspace_steps.mjs";
 
 const desktop = new Desktop();
-const alice = new Program(desktop, "alice");
-const bob = new Program(desktop, "bob");
-const carol = new Program(desktop, "carol");
-const everyone = [alice, bob, carol];
-
-// The scenarios build on one another: after one fails, the rest are skipped rather than each waiting out
-// its steps' patience.
-let broken = null;
-function scenario(name, fn) {
-  test(name, async (t) => {
-    if (broken) return t.skip(`after "${broken}" failed`);
-    try {
-      await fn();
-    } catch (e) {
-      broken = name;
-      throw e;
-    }
-  });
-}
-
-before(async () => {
-  await desktop.open();
-  await Promise.all(everyone.map((p) => p.start()));
-});
-
-after(async () => {
-  const stops = await Promise.allSettled(everyone.map((p) => p.stop()));
-  await desktop.stop();
-  for (const s of stops) if (s.status === "rejected") throw s.reason;
-});
+const { programs: everyone, scenario } = cast(desktop, ["alice", "bob", "carol"]);
+const [alice, bob, carol] = everyone;
 
 scenario("the three register; alice makes a workspace, which the switcher shows chosen", async () => {
   await Promise.all(everyone.map((p) => register(p, p.name)));
@@ -99,13 +70,7 @@ scenario("the three see one another as members and the workspace's channel", asy
   await alice.fill("textbox", "Channel name", "general", { within: dialog });
   await alice.click("button", "Create", { within: dialog });
   await alice.find("heading", "general");
-  for (const member of ["bob", "carol"]) {
-    await alice.click("button", "Add member");
-    const add = await alice.find("dialog", "Add member");
-    await alice.fill("searchbox", "Search users", member, { within: add });
-    await alice.click("button", { includes: member }, { within: await alice.find("list", "Users", { within: add }) });
-    await alice.gone("dialog", "Add member");
-  }
+  for (const member of ["bob", "carol"]) await addMember(alice, member);
   for (const p of everyone) {
     const members = await workspaceSection(p, "Acme", "Members");
     for (const name of ["alice", "bob", "carol"]) await row(p, members, "Members of Acme", name);

@@ -85,6 +85,17 @@ export async function startDirectMessage(program, peer) {
   return program.find("log", "Messages");
 }
 
+/// Adds `member` to the open conversation from its "Add member" dialog (`picture` names a picture of the
+/// dialog with the search's answer, when given).
+export async function addMember(program, member, { picture } = {}) {
+  await program.click("button", "Add member");
+  const add = await program.find("dialog", "Add member");
+  await program.fill("searchbox", "Search users", member, { within: add });
+  if (picture) await program.screenshot(picture);
+  await program.click("button", { includes: member }, { within: await program.find("list", "Users", { within: add }) });
+  await program.gone("dialog", "Add member");
+}
+
 /// A button of a message article's actions (Reply, React, Edit, Delete), drawn while the pointer is over
 /// the message: the pointer goes there first, as a person's does.
 export async function messageAction(program, article, action) {
