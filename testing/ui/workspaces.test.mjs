@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 
 import { Desktop } from "./harness/desktop.mjs";
 import { cast } from "./harness/scenarios.mjs";
-import { addMember, openConversation, register, send } from "./harness/steps.mjs";
+import { addMember, messageAction, openConversation, register, send } from "./harness/steps.mjs";
 import { chooseFile, chooseWorkspace, chosenWorkspace, createWorkspace, row, said, selectOption, workspaceSection,
          writePng } from "./harness/workspace_steps.mjs";
 
@@ -49,7 +49,7 @@ scenario("alice makes an invite link; carol opens it from outside and joins", as
   const shown = await alice.find("textbox", "New invite link", { within: invitations });
   const link = (await alice.text(shown)).trim();
   assert.match(link, /^velnor:\/\/invite\/\S+$/);
-  await alice.click("button", "Copy the new link", { within: invitations });
+  await alice.click("button", "Copy link", { within: invitations });
   await said(alice, invitations, "The link is copied");
   await alice.screenshot("invite-links");
 
@@ -142,7 +142,7 @@ scenario("a custom emoji added to the workspace is used in a reaction the others
 
   await openConversation(alice, "town-square");
   const message = await send(alice, "Acme is open for business");
-  await alice.click("button", "React", { within: message });
+  await messageAction(alice, message, "React");
   const picker = await alice.find("dialog", "React");
   await alice.screenshot("react-custom-emoji");
   await alice.click("button", "React with :party:", { within: picker });

@@ -52,8 +52,7 @@ export function workspaceRail({ onChosen }) {
   async function countInvitations() {
     const pending = await attempt(null, () => pendingInvitations());
     const n = pending ? pending.length : 0;
-    invitations.textContent = n ? `Invitations (${n})` : "Invitations";
-    invitations.setAttribute("aria-label", n ? `Invitations, ${n} pending` : "Invitations");
+    invitations.textContent = n ? `Invitations, ${n} pending` : "Invitations";
   }
 
   const node = el("nav", { class: "rail", attrs: { "aria-label": "Workspaces" } },

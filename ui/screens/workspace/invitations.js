@@ -47,7 +47,7 @@ export function invitationsSection(ws) {
     replace(fresh, el("div", { class: "field" }, el("span", { text: "New invite link" }),
                       el("code", { class: "token", text: link,
                                    attrs: { "aria-label": "New invite link", role: "textbox", "aria-readonly": "true" } }),
-                      button("Copy link", () => copy(link), { name: "Copy the new link" })),
+                      button("Copy link", () => copy(link))),
                  el("p", { class: "note", text: `Until ${dateText(minted.expiresAt)}.` }));
     status.say("A new invite link is ready.");
     if (managing) loadLinks();
