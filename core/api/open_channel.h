@@ -82,8 +82,11 @@ Op<std::string> transfer_channel_ownership(CoreState& state, std::string conv, s
 Op<std::vector<WireMessage>> list_pinned(CoreState& state, std::string conv);
 Op<void> pin_message(CoreState& state, std::string conv, std::string message_id);
 Op<void> unpin_message(CoreState& state, std::string conv, std::string message_id);
-/// The server's search over open channels (one when `conv` is given): each hit with its own channel,
-/// decorated as a post of that channel, in the server's order.
+/// The server's search over open channels (one when `conv` is given), folded (open_search.cpp): each hit
+/// a message a reader sees, with its own channel, decorated as a post of that channel, in the server's
+/// order. A hit deleted, or edited since to a text the query is no longer in, is left out; an edit
+/// record found gives its message when that message now shows the edited text; other acting records
+/// give nothing.
 Op<std::vector<SearchHit>> search_open(CoreState& state, std::string query, std::optional<std::string> conv);
 Op<MergeResult> merge_channels(CoreState& state, std::string conv, std::string to_conv, std::string name,
                                std::string note);

@@ -41,24 +41,6 @@ Op<void> unpin_message(CoreState& state, std::string conv, std::string message_i
   co_return done;
 }
 
-Op<std::vector<SearchHit>> search_open(CoreState& state, std::string query, std::optional<std::string> conv) {
-  // The search's limit (field 2) is the server's own: the client never sets it.
-  proto::ClientFrame request = client_frame(proto::OpenSearchRequest{std::move(query), 0, conv.value_or("")});
-  auto reply = co_await request_reply(state, std::move(request), "open search", match_kind<proto::OpenSearchResults>);
-  if (!reply) co_return unexpected(std::move(reply).error());
-  std::vector<SearchHit> out;
-  out.reserve(reply->results.size());
-  for (proto::OpenPost& post : reply->results) {
-    if (!takes_open_post(state, post.conv)) continue;
-    std::string channel = post.conv;
-    // Hits may span channels: each is decorated as a post of its own channel.
-    if (auto shown = shown_message(state, channel, open_post_to_wire_message(std::move(post)))) {
-      out.push_back(SearchHit{std::move(channel), std::move(*shown)});
-    }
-  }
-  co_return out;
-}
-
 Op<MergeResult> merge_channels(CoreState& state, std::string conv, std::string to_conv, std::string name,
                                std::string note) {
   auto match = reply_about<proto::ChannelsMerged>(conv);

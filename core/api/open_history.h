@@ -4,6 +4,8 @@
 // carry attachments. Each is one request answered by the page of that very channel; pages of another
 // channel stay in the stash. Only the newest page is stored, replacing what the channel kept. A page of a
 // conversation that carries no posts (open_posts.h) is taken as empty, its posts counted as unsupported.
+// History and context pages are folded (core/open_fold.h): they give the messages a reader sees, with
+// their marks, after the reads the channel's fold still needs (core/api/open_fold_reads.h).
 //
 // Threading: core actor thread, one command at a time.
 
@@ -20,8 +22,9 @@ namespace velnor::api::messaging {
 
 /// A page of messages before `before` (0: the newest page) and after `after` (0: no lower bound), as
 /// many as `limit` lets the server send. The newest page, when it holds a post, replaces the stored
-/// messages of `conv` (all its posts, also those not shown); a store failure is the result. The messages
-/// carry the decorations they show; posts with nothing to show are left out.
+/// messages of `conv` (all its posts, as they came); a store failure is the result. The messages are the
+/// fold of the page's posts, with the decorations they show and their marks; a failed read of the fold
+/// is the result.
 boost::asio::awaitable<CoreResult<HistoryPage>> open_history_page(CoreState& state, std::string conv,
                                                                   std::uint64_t before, std::uint64_t after,
                                                                   std::uint32_t limit);
@@ -35,8 +38,8 @@ boost::asio::awaitable<CoreResult<HistoryPage>> open_history_after(CoreState& st
 /// it, undecorated and unfiltered; nothing is stored.
 boost::asio::awaitable<CoreResult<HistoryPage>> open_attachments(CoreState& state, std::string conv,
                                                                  std::uint64_t before, std::uint32_t limit);
-/// The posts around message `anchor_id`, `radius` to each side as the server reads it, decorated and
-/// filtered as history pages are; nothing is stored.
+/// The posts around message `anchor_id`, `radius` to each side as the server reads it, folded as history
+/// pages are; nothing is stored.
 boost::asio::awaitable<CoreResult<ContextPage>> open_context(CoreState& state, std::string conv, std::string anchor_id,
                                                              std::uint32_t radius);
 

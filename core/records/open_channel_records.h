@@ -7,20 +7,24 @@
 #include <string>
 #include <vector>
 
+#include "core/records/message_page_records.h"
 #include "core/wire_message.h"
 
 namespace velnor {
 
 /// A page of a channel's posts as messages. The sequence numbers are those of the first and last post the
-/// server sent (0 and 0 for none), also when some of those posts are not shown.
+/// server sent (0 and 0 for none), also when some of those posts are not shown. A folded page (history
+/// and context) has the marks of each message at the same place in `marks`; a page given as the server
+/// sent it (attachments) has none.
 struct HistoryPage {
   std::vector<WireMessage> messages;
   std::uint64_t oldest_seq = 0;
   std::uint64_t newest_seq = 0;
   bool has_more = false;
+  std::vector<MessageMarks> marks;
 };
 
-/// The posts around one message, with the bounds as for HistoryPage.
+/// The posts around one message, folded, with the bounds and marks as for HistoryPage.
 struct ContextPage {
   std::vector<WireMessage> messages;
   std::string anchor_id;
@@ -28,6 +32,7 @@ struct ContextPage {
   std::uint64_t newest_seq = 0;
   bool has_more_before = false;
   bool has_more_after = false;
+  std::vector<MessageMarks> marks;
 };
 
 /// Whether a channel's public view is on, and the server's token for it.

@@ -33,6 +33,7 @@
 #include "core/events/core_event.h"
 #include "core/ids.h"
 #include "core/mls_engine.h"
+#include "core/open_fold.h"
 #include "core/records/display_names.h"
 #include "core/records/workspace_info.h"
 #include "core/settings/settings_changes.h"
@@ -296,6 +297,7 @@ struct CoreState {
   Locked<TextMap<RekeyProgressRecord>> rekey_progress_map;       // by group id
   Locked<TextMap<ConvMeta>> conv_meta_cache;                     // by conversation id
   Locked<TextMap<DecorationCacheEntry>> decoration_cache;        // by conversation id
+  Locked<TextMap<OpenFold>> open_folds;                          // by open channel: core/api/open_fold_reads.h
   Locked<TextMap<std::vector<std::string>>> workspace_plugins;   // workspace id -> enabled plugin ids
   Locked<std::optional<WorkspaceList>> workspace_cache;
   Locked<std::string> self_user_id;

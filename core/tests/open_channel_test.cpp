@@ -747,7 +747,10 @@ TEST(OpenChannelPosts, PinnedAndFoundPostsAreDecoratedForTheirChannelAndFiltered
   for (const WireMessage& m : pinned) EXPECT_TRUE(m.decorations.has_value()) << m.id;
 
   // Hits span channels: each is decorated for its own channel, in the server's order.
+  // Each channel's fold reads on from its hit to the newest post (nothing more there), channel by channel.
   fx.transport->on_send({frame_of(proto::OpenSearchResults{{post("open:b", "h1", "x"), silent, post("open:a", "h2", "y")}})});
+  fx.transport->on_send({frame_of(proto::OpenHistory{"open:a", {}, false})});
+  fx.transport->on_send({frame_of(proto::OpenHistory{"open:b", {}, false})});
   auto hits = run_op(oc::search_open(*fx.state, "q", std::nullopt)).value();
   ASSERT_EQ(hits.size(), 2u);
   EXPECT_EQ(hits[0].conversation, "open:b");
@@ -774,6 +777,8 @@ TEST(OpenChannelPosts, PostsNamingAnEncryptedConversationAreTheServersTextAndDro
   EXPECT_TRUE(run_op(oc::list_pinned(*fx.state, "dm:x")).value().empty());
   fx.transport->on_send({frame_of(proto::OpenSearchResults{
       {post("dm:x", "h1"), post("gdm:y", "h2"), post("open:a", "h3"), post("udm:z", "h4"), post("", "h5")}})});
+  fx.transport->on_send({frame_of(proto::OpenHistory{"open:a", {}, false})});
+  fx.transport->on_send({frame_of(proto::OpenHistory{"udm:z", {}, false})});
   auto hits = run_op(oc::search_open(*fx.state, "q", std::nullopt)).value();
   ASSERT_EQ(hits.size(), 2u);
   EXPECT_EQ(hits[0].message.id, "h3");

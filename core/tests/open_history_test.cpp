@@ -103,6 +103,8 @@ TEST(OpenHistory, OtherPagesAndAnEmptyNewestPageStoreNothing) {
     SCOPED_TRACE(c.name);
     HistoryFixture fx;
     fx.transport->on_send({frame_of(proto::OpenHistory{kConv, c.posts, false})});
+    // A page short of the newest post is folded once the fold has read on to it: nothing more came.
+    fx.transport->on_send({frame_of(proto::OpenHistory{kConv, {}, false})});
     auto page = run_op(msg::open_history_page(*fx.state, kConv, c.before, c.after, 10));
     ASSERT_TRUE(page.has_value());
     EXPECT_EQ(ids(page->messages), c.shown);
@@ -151,6 +153,105 @@ TEST(OpenHistory, ContextIsDecoratedAndFilteredAndNotStored) {
   EXPECT_TRUE(page->has_more_before);
   EXPECT_FALSE(page->has_more_after);
   EXPECT_EQ(fx.stored(), (std::vector<std::string>{"kept"}));
+}
+
+/// What the requests after the first asked for, as "before/after/limit".
+std::vector<std::string> later_asks(const testing::ScriptedTransport& t) {
+  std::vector<std::string> out;
+  for (std::size_t i = 1; i < t.sent_frames().size(); ++i) {
+    const auto* r = t.sent_frames()[i].request ? t.sent_frames()[i].request->get_if<proto::OpenHistoryRequest>()
+                                               : nullptr;
+    out.push_back(r == nullptr ? "another request"
+                               : std::to_string(r->before_seq) + "/" + std::to_string(r->after_seq) + "/" +
+                                     std::to_string(r->limit));
+  }
+  return out;
+}
+
+proto::OpenPost by(proto::OpenPost p, std::string user) {
+  p.sender_user = user;
+  p.sender_device = user + "-desk";
+  return p;
+}
+proto::OpenPost acting(std::uint64_t seq, std::string user, std::string text, std::string proto::OpenPost::*target,
+                       std::string id) {
+  proto::OpenPost p = by(post(seq, "x" + std::to_string(seq), std::move(text)), std::move(user));
+  p.*target = std::move(id);
+  return p;
+}
+
+TEST(OpenHistoryFold, AnOlderPageShowsWhatLaterPostsDidToItsMessages) {
+  HistoryFixture fx;
+  // The newest page: a reaction, an edit by the author, a forged edit and a deletion, each naming a
+  // message of the page before.
+  fx.transport->on_send({frame_of(proto::OpenHistory{
+      kConv,
+      {acting(10, "bob", "👍", &proto::OpenPost::react_target, "p5"),
+       acting(11, "ann", "six, fixed", &proto::OpenPost::edit_target, "p6"),
+       acting(12, "bob", "seven, forged", &proto::OpenPost::edit_target, "p7"),
+       acting(13, "mod", "", &proto::OpenPost::delete_target, "p8"), by(post(14, "p14", "newest"), "bob")},
+      true})});
+  auto newest = run_op(msg::open_history(*fx.state, kConv, 0, 5));
+  ASSERT_TRUE(newest.has_value());
+  EXPECT_EQ(ids(newest->messages), (std::vector<std::string>{"p14"}));
+  EXPECT_EQ(newest->oldest_seq, 10u) << "the bounds are the posts'";
+
+  fx.transport->on_send({frame_of(proto::OpenHistory{
+      kConv,
+      {by(post(5, "p5", "five"), "ann"), by(post(6, "p6", "six"), "ann"), by(post(7, "p7", "seven"), "ann"),
+       by(post(8, "p8", "eight"), "ann")},
+      false})});
+  fx.transport->on_send({frame_of(proto::OpenHistory{
+      kConv, {acting(15, "carol", "🎉", &proto::OpenPost::react_target, "p6")}, false})});
+  auto older = run_op(msg::open_history(*fx.state, kConv, 10, 5));
+  ASSERT_TRUE(older.has_value());
+  EXPECT_EQ(later_asks(*fx.transport), (std::vector<std::string>{"10/0/5", "0/14/500"}))
+      << "the page, then what came after the newest post read";
+  ASSERT_EQ(ids(older->messages), (std::vector<std::string>{"p5", "p6", "p7"})) << "the deletion stands";
+  EXPECT_EQ(older->messages[1].body, "six, fixed");
+  EXPECT_EQ(older->messages[2].body, "seven") << "only the author's edit applies";
+  const std::vector<MessageMarks> marks = {
+      {false, {{"👍", 1, false}}}, {true, {{"🎉", 1, false}}}, {false, {}}};
+  EXPECT_EQ(older->marks, marks) << "a reaction marks its message and blanks nothing";
+}
+
+TEST(OpenHistoryFold, AJumpIntoTheHistoryReadsOnUntilItMeetsWhatTheFoldHolds) {
+  HistoryFixture fx;
+  fx.transport->on_send({frame_of(proto::OpenHistory{kConv, {post(100, "p100", "a"), post(101, "p101", "b")}, true})});
+  ASSERT_TRUE(run_op(msg::open_history(*fx.state, kConv, 0, 2)).has_value());
+
+  fx.transport->on_send({frame_of(proto::OpenContext{
+      kConv, {by(post(19, "p19", "x"), "ann"), by(post(20, "p20", "twenty"), "ann"), by(post(21, "p21", "y"), "ann")},
+      "p20", true, true})});
+  fx.transport->on_send({frame_of(proto::OpenHistory{
+      kConv, {acting(50, "ann", "twenty, edited", &proto::OpenPost::edit_target, "p20")}, true})});
+  fx.transport->on_send({frame_of(proto::OpenHistory{
+      kConv, {post(60, "p60", "z"), acting(99, "ann", "", &proto::OpenPost::delete_target, "p21")}, true})});
+  fx.transport->on_send({frame_of(proto::OpenHistory{kConv, {}, false})});
+  auto context = run_op(msg::open_context(*fx.state, kConv, "p20", 1));
+  ASSERT_TRUE(context.has_value());
+  EXPECT_EQ(later_asks(*fx.transport),
+            (std::vector<std::string>{"another request", "0/21/500", "0/50/500", "0/101/500"}))
+      << "forward to the run held, then past its end";
+  ASSERT_EQ(ids(context->messages), (std::vector<std::string>{"p19", "p20"}));
+  EXPECT_EQ(context->messages[1].body, "twenty, edited");
+  EXPECT_EQ(context->marks, (std::vector<MessageMarks>{{false, {}}, {true, {}}}));
+
+  // The stretch read is known now: a page of it costs the request for what came since, no more.
+  fx.transport->on_send({frame_of(proto::OpenHistory{kConv, {by(post(20, "p20", "twenty"), "ann")}, true})});
+  fx.transport->on_send({frame_of(proto::OpenHistory{kConv, {}, false})});
+  auto page = run_op(msg::open_history(*fx.state, kConv, 21, 1));
+  ASSERT_TRUE(page.has_value());
+  EXPECT_EQ(later_asks(*fx.transport).size(), 6u);
+  ASSERT_EQ(ids(page->messages), (std::vector<std::string>{"p20"}));
+  EXPECT_EQ(page->messages[0].body, "twenty, edited");
+}
+
+TEST(OpenHistoryFold, AFailedReadOnIsTheResult) {
+  HistoryFixture fx;
+  fx.transport->on_send({frame_of(proto::OpenHistory{kConv, {post(3, "p3", "a")}, true})});
+  fx.transport->on_send({frame_of(proto::RequestRejected{"not a member"})});
+  EXPECT_EQ(outcome(run_op(msg::open_history(*fx.state, kConv, 5, 1))), "not a member");
 }
 
 TEST(OpenHistory, PagesOfAnEncryptedConversationAreEmptyAndStoreNothing) {

@@ -159,5 +159,120 @@ TEST(MessageAuthorshipEndToEnd, AMembersForgedEditAndDeletionOfAnothersMessagesC
   EXPECT_EQ(mcp_rows(mcp_tool(alice, "search_messages", args({{"query", "standup"}})), "results"), Strings{bobs[1]});
 }
 
+/// "id=body" of each message the pages of `conv` show from the newest back to the first, `limit` posts a
+/// page, oldest first, with the marks of each in `marks`.
+Strings open_pages(RealDevice& d, const std::string& conv, std::uint32_t limit, std::vector<MessageMarks>& marks,
+                   std::size_t& pages) {
+  std::vector<std::pair<std::string, MessageMarks>> rows;
+  std::uint64_t before = 0;
+  for (pages = 0; pages < 50; ++pages) {
+    const json::Value page =
+        json_of(d.invoke("open_history", args({{"conv", conv}, {"beforeSeq", before}, {"limit", limit}})));
+    const json::Value& messages = member(page, "messages");
+    const json::Value& page_marks = member(page, "marks");
+    std::vector<std::pair<std::string, MessageMarks>> these;
+    for (std::size_t i = 0; i < messages.as_array().size(); ++i) {
+      const json::Value& m = messages.as_array()[i];
+      MessageMarks mark;
+      if (page_marks.is_array() && i < page_marks.as_array().size()) {
+        const json::Value& k = page_marks.as_array()[i];
+        mark.edited = member(k, "edited").as_bool();
+        for (const json::Value& r : member(k, "reactions").as_array()) {
+          const auto count = member(r, "count").as_number().to_u64().value_or(0);
+          mark.reactions.push_back({text_of(r, "emoji"), static_cast<std::uint32_t>(count), member(r, "mine").as_bool()});
+        }
+      }
+      these.emplace_back(text_of(m, "id") + "=" + text_of(m, "body"), std::move(mark));
+    }
+    rows.insert(rows.begin(), these.begin(), these.end());
+    if (!member(page, "hasMore").as_bool()) break;
+    before = member(page, "oldestSeq").as_number().to_u64().value_or(0);
+  }
+  Strings out;
+  marks.clear();
+  for (auto& [row, mark] : rows) {
+    out.push_back(row);
+    marks.push_back(std::move(mark));
+  }
+  return out;
+}
+
+TEST(MessageAuthorshipEndToEnd, AnOpenChannelShowsTheFoldOfItsPostsOnEveryPageAndInSearch) {
+  RealCoreShells net;
+  RealDevice& alice = net.first_device("alice");
+  RealDevice& bob = net.first_device("bob");
+  RealDevice& mallory = net.first_device("mallory");
+  const std::string ch =
+      json_text(alice.invoke("create_open_channel", args({{"name", "town"}, {"workspaceId", kWorkspace}})));
+  EXPECT_EQ(bob.invoke("join_open", args({{"conv", ch}})), (platform::ReplyOutcome{true, "null"}));
+  EXPECT_EQ(mallory.invoke("join_open", args({{"conv", ch}})), (platform::ReplyOutcome{true, "null"}));
+  // Mallory's program never holds Bob's posts, so nothing in it tells whose they are.
+  net.server().router().rewrite_frames_to(mallory.device_id(), [](proto::StreamFrame& f) {
+    auto* p = f.payload ? f.payload->get_if<proto::OpenPost>() : nullptr;
+    if (p != nullptr && p->sender_user == "bob") p->conv = "dm:spoiled";
+  });
+  const auto say = [&](RealDevice& d, const std::string& body) {
+    return json_text(d.invoke("send_message", args({{"conv", ch}, {"body", body}})));
+  };
+
+  // Bob's three posts, then enough of Alice's to put them pages back.
+  const std::string lunch = say(bob, "lunch at noon");
+  const std::string standup = say(bob, "standup at ten");
+  const std::string plan = say(bob, "the plan is ready");
+  Strings fillers;
+  for (int i = 0; i < 5; ++i) fillers.push_back(say(alice, "note " + std::to_string(i)));
+  // Alice reacts; Mallory forges an edit, takes back Alice's reaction and reacts herself; Bob edits his
+  // first post and deletes his third.
+  json_text(alice.invoke("react", args({{"conv", ch}, {"target", lunch}, {"emoji", "👍"}, {"remove", false}})));
+  json_text(mallory.invoke("edit", args({{"conv", ch}, {"target", standup}, {"newBody", "standup is off"}})));
+  json_text(mallory.invoke("react", args({{"conv", ch}, {"target", lunch}, {"emoji", "👍"}, {"remove", true}})));
+  json_text(mallory.invoke("react", args({{"conv", ch}, {"target", standup}, {"emoji", "🎉"}, {"remove", false}})));
+  json_text(bob.invoke("edit", args({{"conv", ch}, {"target", lunch}, {"newBody", "lunch at one"}})));
+  json_text(bob.invoke("delete_message", args({{"conv", ch}, {"target", plan}})));
+  // Each sender's last post, once Alice has it, says the server holds all that sender sent.
+  const std::string bob_done = say(bob, "bob out");
+  const std::string mallory_done = say(mallory, "mallory out");
+  EXPECT_EQ(received(alice, ch, "bob out"), bob_done);
+  EXPECT_EQ(received(alice, ch, "mallory out"), mallory_done);
+
+  Strings expected = {lunch + "=lunch at one", standup + "=standup at ten"};
+  for (int i = 0; i < 5; ++i) expected.push_back(fillers[static_cast<std::size_t>(i)] + "=note " + std::to_string(i));
+  expected.push_back(bob_done + "=bob out");
+  expected.push_back(mallory_done + "=mallory out");
+  std::vector<MessageMarks> marks(expected.size());
+  marks[0] = {true, {{"👍", 1, true}}};
+  marks[1] = {false, {{"🎉", 1, false}}};
+
+  // Page by page from the newest, three posts a page: the acting records come pages after their
+  // messages, and each page shows what they did, as the whole channel read at once does.
+  for (std::uint32_t limit : {3u, 100u}) {
+    SCOPED_TRACE(limit);
+    std::vector<MessageMarks> got_marks;
+    std::size_t pages = 0;
+    EXPECT_EQ(open_pages(alice, ch, limit, got_marks, pages), expected);
+    EXPECT_EQ(got_marks, marks) << "a reaction blanks nothing; only Bob's edit marks his post";
+    if (limit == 3) {
+      EXPECT_GE(pages, 5u);
+    }
+  }
+  const json::Value context =
+      json_of(alice.invoke("open_context", args({{"conv", ch}, {"anchorId", standup}, {"radius", 1}})));
+  Strings around;
+  for (const json::Value& m : member(context, "messages").as_array()) {
+    around.push_back(text_of(m, "id") + "=" + text_of(m, "body"));
+  }
+  EXPECT_EQ(around, (Strings{expected[0], expected[1]})) << "the deleted post is not shown";
+
+  // An agent reads and searches the same fold through the MCP tools.
+  EXPECT_EQ(mcp_rows(mcp_tool(alice, "read_messages", args({{"conversation_id", ch}})), "messages"), expected);
+  const std::vector<std::pair<std::string, Strings>> searches = {
+      {"standup", {expected[1]}}, {"lunch at one", {expected[0]}}, {"noon", {}}, {"is off", {}}, {"plan", {}}};
+  for (const auto& [query, hits] : searches) {
+    const json::Value found = mcp_tool(alice, "search_messages", args({{"query", query}, {"conversation_id", ch}}));
+    EXPECT_EQ(mcp_rows(found, "results"), hits) << query;
+    for (const json::Value& row : member(found, "results").as_array()) EXPECT_EQ(text_of(row, "sender"), "bob");
+  }
+}
+
 }  // namespace
 }  // namespace velnor::desktop

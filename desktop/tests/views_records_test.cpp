@@ -41,9 +41,10 @@ TEST(ViewRecords, EmptyRecordsWriteEveryKeyInOrder) {
        R"("typingIndicatorsEnabled":false,"isReadOnly":false,"readOnlyReason":"","messageBackupEnabled":false})"},
       {json::to_text(CustomEmojiView{}),
        R"({"name":"","image":"","createdBy":"","createdAt":0,"workspaceId":""})"},
-      {json::to_text(HistoryPage{}), R"({"messages":[],"oldestSeq":0,"newestSeq":0,"hasMore":false})"},
+      {json::to_text(HistoryPage{}), R"({"messages":[],"oldestSeq":0,"newestSeq":0,"hasMore":false,"marks":[]})"},
       {json::to_text(ContextPage{}),
-       R"({"messages":[],"anchorId":"","oldestSeq":0,"newestSeq":0,"hasMoreBefore":false,"hasMoreAfter":false})"},
+       R"({"messages":[],"anchorId":"","oldestSeq":0,"newestSeq":0,"hasMoreBefore":false,"hasMoreAfter":false,)"
+       R"("marks":[]})"},
       {json::to_text(MessageBackupStatus{}),
        R"({"is_enabled":false,"is_org_allowed":false,"conversations":0,"bytes":0,"last_uploaded_ms":0,)"
        R"("quota_bytes":0,"last_error":"","pending":0})"},
@@ -66,7 +67,7 @@ TEST(ViewRecords, NestedValuesAndExtremes) {
   page.has_more = true;
   const std::string text = json::to_text(page);
   EXPECT_EQ(text.substr(0, 20), R"({"messages":[{"id":")");
-  EXPECT_NE(text.find(R"("sentAt":0,"unverified":false}],"oldestSeq":0,"newestSeq":0,"hasMore":true})"), std::string::npos);
+  EXPECT_NE(text.find(R"("sentAt":0,"unverified":false}],"oldestSeq":0,"newestSeq":0,"hasMore":true,"marks":[]})"), std::string::npos);
 
   ProfileSnapshot snap;
   snap.workspaces = WorkspaceList{{Workspace{}}, "w1"};

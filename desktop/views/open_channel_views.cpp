@@ -17,13 +17,13 @@ std::string open_channel_list_json(std::vector<ConvMeta>&& channels) {
 
 std::string history_page_json(commands::HistoryPage&& page) {
   return record_result(HistoryPage{MessageList{to_message_views(std::move(page.messages))}, page.oldest_seq,
-                                   page.newest_seq, page.has_more});
+                                   page.newest_seq, page.has_more, std::move(page.marks)});
 }
 
 std::string context_page_json(commands::ContextPage&& page) {
   return record_result(ContextPage{MessageList{to_message_views(std::move(page.messages))},
                                    std::move(page.anchor_id), page.oldest_seq, page.newest_seq,
-                                   page.has_more_before, page.has_more_after});
+                                   page.has_more_before, page.has_more_after, std::move(page.marks)});
 }
 
 std::string search_hit_list_json(std::vector<commands::SearchHit>&& hits) {

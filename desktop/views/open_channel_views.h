@@ -14,10 +14,10 @@ namespace velnor::desktop {
 /// `list_open_channels`: one ConvMetaView per channel, in the server's order ([] for none).
 std::string open_channel_list_json(std::vector<ConvMeta>&& channels);
 
-/// `open_history`, `open_history_after`, `open_attachments`: {messages, oldestSeq, newestSeq, hasMore}.
+/// `open_history`, `open_history_after`, `open_attachments`: {messages, oldestSeq, newestSeq, hasMore, marks}.
 std::string history_page_json(commands::HistoryPage&& page);
 
-/// `open_context`: {messages, anchorId, oldestSeq, newestSeq, hasMoreBefore, hasMoreAfter}.
+/// `open_context`: {messages, anchorId, oldestSeq, newestSeq, hasMoreBefore, hasMoreAfter, marks}.
 std::string context_page_json(commands::ContextPage&& page);
 
 /// `search_open`: one flat object per hit, "conversation" then the message's 27 keys ([] for none).

@@ -140,6 +140,7 @@ struct HistoryPage {
   std::uint64_t oldest_seq = 0;
   std::uint64_t newest_seq = 0;
   bool has_more = false;
+  std::vector<MessageMarks> marks;  // one per message of a folded page, as in MessagePageView
 };
 
 /// The answer of `message_page`: a page of a stored conversation's visible messages, oldest first, each
@@ -158,6 +159,7 @@ struct ContextPage {
   std::uint64_t newest_seq = 0;
   bool has_more_before = false;
   bool has_more_after = false;
+  std::vector<MessageMarks> marks;
 };
 
 // Replies of the core commands, written as they are answered.
@@ -488,6 +490,7 @@ struct velnor::json::Record<velnor::desktop::HistoryPage> {
       field<&T::oldest_seq>("oldestSeq"),
       field<&T::newest_seq>("newestSeq"),
       field<&T::has_more>("hasMore"),
+      field<&T::marks>("marks"),
   };
 };
 
@@ -502,6 +505,7 @@ struct velnor::json::Record<velnor::desktop::ContextPage> {
       field<&T::newest_seq>("newestSeq"),
       field<&T::has_more_before>("hasMoreBefore"),
       field<&T::has_more_after>("hasMoreAfter"),
+      field<&T::marks>("marks"),
   };
 };
 

@@ -109,6 +109,7 @@ struct HistoryPage {
   std::uint64_t oldest_seq = 0;
   std::uint64_t newest_seq = 0;
   bool has_more = false;
+  std::vector<MessageMarks> marks;  // one per message of a folded page; none for attachments
 };
 
 struct ContextPage {
@@ -118,6 +119,7 @@ struct ContextPage {
   std::uint64_t newest_seq = 0;
   bool has_more_before = false;
   bool has_more_after = false;
+  std::vector<MessageMarks> marks;  // one per message
 };
 
 // ---- commands 74 to 147

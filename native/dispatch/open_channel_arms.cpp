@@ -17,11 +17,11 @@ namespace {
 
 // The commands answer records of their own shape; these carry the core's records over field by field.
 commands::HistoryPage history_reply(velnor::HistoryPage&& p) {
-  return {std::move(p.messages), p.oldest_seq, p.newest_seq, p.has_more};
+  return {std::move(p.messages), p.oldest_seq, p.newest_seq, p.has_more, std::move(p.marks)};
 }
 commands::ContextPage context_reply(velnor::ContextPage&& p) {
   return {std::move(p.messages), std::move(p.anchor_id), p.oldest_seq, p.newest_seq, p.has_more_before,
-          p.has_more_after};
+          p.has_more_after, std::move(p.marks)};
 }
 commands::PublicView public_view_reply(velnor::PublicView&& v) { return {v.enabled, std::move(v.token)}; }
 commands::TransferResult transfer_reply(velnor::TransferResult&& t) {

@@ -122,27 +122,34 @@ TEST(OpenChannelArms, ThreadsDecorationsAndPages) {
   post.id = "p1";
   post.text = "hello";
   post.seq = 7;
+  // The search, the page and the context are folded: the fold reads on from each to the newest post.
+  const auto nothing_after = [&] { f.transport->on_send({frame_of(proto::OpenHistory{"open:a", {}, false})}); };
   f.transport->on_send({frame_of(proto::OpenSearchResults{{post}})});
+  nothing_after();
   auto hits = serve<commands::SearchOpen>(*f.state, string("hello"), std::optional<string>("open:a")).value();
   ASSERT_EQ(hits.size(), 1u);
   EXPECT_EQ(hits[0].conversation, "open:a");
   EXPECT_EQ(hits[0].message.body, "hello");
   f.transport->on_send({frame_of(proto::OpenHistory{"open:a", {post}, true})});
+  nothing_after();
   auto page = serve<commands::OpenHistory>(*f.state, string("open:a"), std::uint64_t{9}, std::uint32_t{20}).value();
   EXPECT_EQ(page.oldest_seq, 7u);
   EXPECT_TRUE(page.has_more);
+  EXPECT_EQ(page.marks, std::vector<MessageMarks>{MessageMarks{}});
   f.transport->on_send({frame_of(proto::OpenContext{"open:a", {post}, "p1", false, true})});
+  nothing_after();
   auto context =
       serve<commands::OpenContext>(*f.state, string("open:a"), string("p1"), std::uint32_t{5}).value();
   EXPECT_EQ(context.anchor_id, "p1");
   EXPECT_TRUE(context.has_more_after);
 
-  ASSERT_EQ(f.transport->sent_frames().size(), 9u);
+  ASSERT_EQ(f.transport->sent_frames().size(), 12u);
   EXPECT_EQ(sent_as<proto::RerouteMessagesRequest>(f, 0),
             (proto::RerouteMessagesRequest{"open:a", "open:b", {"m1", "m2"}, "n", "t", true}));
   EXPECT_EQ(sent_as<proto::OpenSearchRequest>(f, 6), (proto::OpenSearchRequest{"hello", 0, "open:a"}));
-  EXPECT_EQ(sent_as<proto::OpenHistoryRequest>(f, 7), (proto::OpenHistoryRequest{"open:a", 9, 20, 0}));
-  EXPECT_EQ(sent_as<proto::OpenContextRequest>(f, 8), (proto::OpenContextRequest{"open:a", "p1", 5}));
+  EXPECT_EQ(sent_as<proto::OpenHistoryRequest>(f, 7), (proto::OpenHistoryRequest{"open:a", 0, 500, 7}));
+  EXPECT_EQ(sent_as<proto::OpenHistoryRequest>(f, 8), (proto::OpenHistoryRequest{"open:a", 9, 20, 0}));
+  EXPECT_EQ(sent_as<proto::OpenContextRequest>(f, 10), (proto::OpenContextRequest{"open:a", "p1", 5}));
 }
 
 }  // namespace
