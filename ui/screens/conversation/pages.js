@@ -1,29 +1,49 @@
 // Where the timeline reads a conversation's pages. A page is {messages (oldest first), marks (one per
 // message: {edited, reactions}), hasMore, oldestPosition (the next older page's `before`; 0 for none)}.
-// A conversation of this device is read from the store (`message_page`), whose records are the core's
-// fold; an open channel is the server's (`open_history`), read through openChannelPages, which stands
-// alone so that it can be replaced by a fold of its own.
+// Every page is the core's fold: a conversation of this device is read from the store (`message_page`),
+// an open channel from the server through the core (`open_history`), which folds what later posts did to
+// a page's messages. The page counts and decides nothing of who may change a message.
 import { call } from "../../lib/calls.js";
 
-/// The page reader of `conv`: {read(before, limit, label)} answering a page.
+/// The posts an open channel's re-read asks for at a time.
+const kRereadPosts = 200;
+
+/// The page reader of `conv`: {read(before, limit, label)} answering a page, and {reread(shown, label)}
+/// answering the fold of everything from the oldest page read since the newest one, as {messages, marks}.
 export function pageReader(conv) {
   return conv.startsWith("open:") ? openChannelPages(conv) : storedPages(conv);
 }
 
+/// How many more of the newest messages than are shown a stored conversation's re-read asks for, so that
+/// messages that arrived meanwhile do not push the oldest shown out of it.
+const kRereadSlack = 20;
+
 function storedPages(conv) {
-  return {
-    read: (before, limit, label) => call("message_page", { conv, before, limit }, label),
-  };
+  const read = (before, limit, label) => call("message_page", { conv, before, limit }, label);
+  return { read, reread: (shown, label) => read(0, shown + kRereadSlack, label) };
 }
 
-// The server keeps an open channel: its pages carry no marks, and its reaction, edit and deletion
-// records are not shown as messages.
+// An open channel's positions are the server's sequence numbers; `limit` counts posts, acting records
+// included, so a page may show fewer messages than it asked for. Its re-read goes back from the newest post
+// to the first post of the oldest page read, so it covers every message shown.
 function openChannelPages(conv) {
+  let first = 0;  // the first post of the oldest page read since the newest; 0 before any
+  const page = (before, limit, label) => call("open_history", { conv, beforeSeq: before, limit }, label);
   return {
     async read(before, limit, label) {
-      const page = await call("open_history", { conv, beforeSeq: before, limit }, label);
-      const shown = page.messages.filter((m) => !m.reactTarget && !m.editTarget && !m.deleteTarget);
-      return { messages: shown, marks: [], hasMore: page.hasMore, oldestPosition: page.hasMore ? page.oldestSeq : 0 };
+      const p = await page(before, limit, label);
+      if (before === 0 || (p.oldestSeq && p.oldestSeq < first)) first = p.oldestSeq;
+      return { messages: p.messages, marks: p.marks, hasMore: p.hasMore, oldestPosition: p.hasMore ? p.oldestSeq : 0 };
+    },
+    async reread(shown, label) {
+      const out = { messages: [], marks: [] };
+      for (let before = 0; ;) {
+        const p = await page(before, first ? kRereadPosts : shown + kRereadSlack, label);
+        out.messages.unshift(...p.messages);
+        out.marks.unshift(...p.marks);
+        if (!first || !p.hasMore || !p.oldestSeq || p.oldestSeq <= first) return out;
+        before = p.oldestSeq;
+      }
     },
   };
 }

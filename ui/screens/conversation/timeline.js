@@ -18,9 +18,6 @@ export const kPageSize = 50;
 /// The most messages the timeline keeps in the page; older ones scrolled past are dropped from the top,
 /// newer ones from the bottom (and read again when the person scrolls back).
 export const kMaxShownMessages = 150;
-/// How many more of the newest messages than are shown a re-read of the fold asks for, so that messages
-/// that arrived meanwhile do not push the oldest shown out of it.
-const kRefoldSlack = 20;
 /// How near the top (in pixels) the scroll must come for the next older page to be asked for.
 const kLoadOlderMargin = 200;
 /// How near the bottom (in pixels) counts as at the bottom.
@@ -237,7 +234,7 @@ export function timeline(conv, { errors, draw }) {
   async function refold() {
     if (newestDropped) return;
     const shown = order.filter((id) => !unsent(id));
-    const page = await attempt(errors, () => pages.read(0, shown.length + kRefoldSlack, "updating messages"));
+    const page = await attempt(errors, () => pages.reread(shown.length, "updating messages"));
     if (page === undefined) return;
     const fresh = new Set(page.messages.map((m) => m.id));
     take({ messages: page.messages.filter((m) => records.has(m.id)),
