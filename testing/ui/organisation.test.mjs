@@ -100,11 +100,12 @@ scenario("alice offboards bob: his device leaves the conversations they share", 
 
   const devices = await alice.find("region", "Users and devices", { within: await organisation(alice) });
   await alice.click("button", "Offboard bob", { within: devices });
+  await alice.click("button", "Take their devices out", { within: await alice.find("dialog", "Offboard bob") });
   await said(alice, devices, "1 device of bob taken out of 1 conversation");
 });
 
 scenario("a user's details and devices: carol's device revoked, restored, revoked again and purged", async () => {
-  let devices = await alice.find("region", "Users and devices", { within: await organisation(alice) });
+  const devices = await alice.find("region", "Users and devices", { within: await organisation(alice) });
   await alice.click("button", "Details of carol", { within: devices });
   const details = await alice.find("dialog", "About carol");
   await alice.waitForText(details, (t) => /Devices\s*1 \(1 active/.test(t), "carol's details do not count her device");
@@ -120,8 +121,10 @@ scenario("a user's details and devices: carol's device revoked, restored, revoke
   await said(alice, devices, "revoke done");
   await alice.screenshot("organisation-devices");
   await alice.click("button", "Purge revoked devices of carol", { within: devices });
+  await alice.click("button", "Purge them", { within: await alice.find("dialog", "Purge revoked devices of carol") });
   await said(alice, devices, "1 revoked device of carol purged");
-  devices = await alice.find("region", "Users and devices");
-  const left = await alice.find("list", "Devices of carol", { within: devices });
-  assert.equal((await alice.text(left)).trim(), "");
+  await eventually(async () => {
+    const left = await alice.find("list", "Devices of carol", { within: await alice.find("region", "Users and devices") });
+    return (await alice.text(left)).trim() === "";
+  }, "carol's purged device is still listed");
 });

@@ -153,7 +153,7 @@ scenario("alice orders her workspaces, and archives one", async () => {
   await alice.screenshot("reorder-workspaces");
   await alice.click("button", "Close", { within: order });
   const rail = await alice.find("list", "Workspaces");
-  assert.match(await alice.text(rail), /Zeta[\s\S]*Acme/);
+  await alice.waitForText(rail, (t) => /Zeta[\s\S]*Acme/.test(t), "the switcher does not put Zeta before Acme");
 
   const settings = await workspaceSection(alice, "Zeta", "Settings");
   await alice.click("button", "Archive the workspace", { within: settings });

@@ -5,6 +5,7 @@
 import assert from "node:assert/strict";
 
 import { Desktop } from "./harness/desktop.mjs";
+import { eventually } from "./harness/program.mjs";
 import { cast } from "./harness/scenarios.mjs";
 import { addMember, messageAction, openConversation, register, send } from "./harness/steps.mjs";
 import { chooseFile, chooseWorkspace, chosenWorkspace, createWorkspace, row, said, selectOption, workspaceSection,
@@ -149,8 +150,11 @@ scenario("a custom emoji added to the workspace is used in a reaction the others
   for (const p of [bob, carol]) {
     await chooseWorkspace(p, "Acme");
     await openConversation(p, "town-square");
-    const reaction = await p.inMessage("alice", "Acme is open for business", "button", ":party: 1");
-    assert.ok(await p.script((b) => !!b.querySelector("img.custom-emoji"), reaction), `${p.name} shows no image`);
+    // The reaction names the emoji; drawn as its image once the workspace's emoji are read.
+    await eventually(async () => {
+      const reaction = await p.inMessage("alice", "Acme is open for business", "button", ":party: 1");
+      return p.script((b) => !!b.querySelector("img.custom-emoji"), reaction);
+    }, `${p.name} does not draw the reaction's emoji as its image`);
   }
   await carol.screenshot("custom-emoji-reaction");
 });

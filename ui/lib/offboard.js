@@ -8,6 +8,11 @@ import { session, kindOf, nameOf } from "./session.js";
 /// The kinds of conversation whose group holds the members' devices.
 const kSecureKinds = new Set(["dm", "gdm", "ch"]);
 
+/// The question asked before offboarding `name`, and its button's label.
+export const offboardQuestion = (name) => [`Offboard ${name}`,
+  `Take every device of ${name} out of the secure conversations you share with them? They can read none of their new messages after.`,
+  "Take their devices out"];
+
 /// Takes `userId`'s devices out of every secure conversation shared with them (of `workspaceId` only, when
 /// given); answers what was done, in words, with the first refusal's text.
 export async function offboardUser(userId, { workspaceId } = {}) {

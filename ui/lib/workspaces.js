@@ -98,7 +98,8 @@ function takeOrder(documentText) {
 }
 
 /// Asks for the workspaces, the person's order and, where the organisation lets the person see it, which
-/// are archived. Fails with the listing's error; the other two are left as they were when they fail.
+/// are archived. Fails with the listing's error; an order that cannot be read stays as it was, and without
+/// the organisation's list which are archived is unknown.
 export async function refreshWorkspaces() {
   const [list, settings, all] = await Promise.allSettled([
     call("list_workspaces", {}, "reading the workspaces"),
@@ -115,7 +116,7 @@ export async function refreshWorkspaces() {
 /// Puts the workspaces in the order `ids` and keeps it in the settings document.
 export async function setWorkspaceOrder(ids) {
   takeOrder(await call("set_workspace_order", { order: ids }, "reordering the workspaces"));
-  chooseWorkspace(session.workspaceId);
+  chooseWorkspace(session.workspaceId);  // the same choice, for the listeners to draw the new order
 }
 
 /// The person has just joined or made the workspace `id`: the workspaces are asked for again, `id` is

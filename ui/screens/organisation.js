@@ -4,11 +4,11 @@
 // action; this screen is offered only to whom the core's answers name an administrator (mayAdministerOrg).
 import { el, button, replace, counted } from "../lib/dom.js";
 import { call, errorRegion, attempt, statusLine } from "../lib/calls.js";
-import { openDialog, field } from "../lib/dialog.js";
+import { openDialog, confirmDialog, field } from "../lib/dialog.js";
 import { onUiEvent } from "../lib/events.js";
 import { session, nameOf, learnName } from "../lib/session.js";
 import { kOrgAdminRoles, kDeviceActions, roleLabel, kJoinPolicies } from "../lib/workspace_rights.js";
-import { offboardUser } from "../lib/offboard.js";
+import { offboardUser, offboardQuestion } from "../lib/offboard.js";
 import { userSearch } from "./user_search.js";
 import { dateText } from "./invitations.js";
 
@@ -143,11 +143,13 @@ function devicesPart() {
                 el("span", { class: "actions" },
                    button("Details", () => userDetails(u.userId), { name: `Details of ${who}` }),
                    u.userId !== session.selfUser
-                     ? button("Offboard", () => act(() => offboardUser(u.userId), (report) => report), { name: `Offboard ${who}` }) : null,
+                     ? button("Offboard", () => confirmDialog(...offboardQuestion(who),
+                       () => act(() => offboardUser(u.userId), (report) => report)), { name: `Offboard ${who}` }) : null,
                    u.devices.some((d) => d.revoked)
-                     ? button("Purge revoked devices", () => act(
-                       () => call("purge_revoked_devices", { userId: u.userId }, "purging revoked devices"),
-                       (n) => `${counted(n, "revoked device")} of ${who} purged.`), { name: `Purge revoked devices of ${who}` })
+                     ? button("Purge revoked devices", () => confirmDialog(`Purge revoked devices of ${who}`,
+                       `Take the revoked devices of ${who} out of their account for good?`, "Purge them", () => act(
+                         () => call("purge_revoked_devices", { userId: u.userId }, "purging revoked devices"),
+                         (n) => `${counted(n, "revoked device")} of ${who} purged.`)), { name: `Purge revoked devices of ${who}` })
                      : null),
                 el("ul", { attrs: { role: "list", "aria-label": `Devices of ${who}` } }, u.devices.map((d) => el("li", {},
                   el("span", { text: `${d.name || d.deviceId} · ${deviceState(d)}` }), " ",

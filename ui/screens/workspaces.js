@@ -41,6 +41,8 @@ export function workspaceRail({ onChosen }) {
                                        on: { click: () => pick(ws.id) } }));
   }
   function render() {
+    // The focus stays on the workspace it was on, for whoever works by keyboard.
+    const focused = node.contains(document.activeElement) ? document.activeElement.dataset.workspace : undefined;
     const all = orderedWorkspaces();
     replace(list, ...all.filter((w) => !isArchived(w.id)).map(entry));
     const old = all.filter((w) => isArchived(w.id));
@@ -48,6 +50,8 @@ export function workspaceRail({ onChosen }) {
     replace(archivedList, ...old.map(entry));
     if (!all.length) list.append(el("li", { class: "empty", text: "No workspace yet." }));
     reorder.hidden = all.length < 2;
+    const again = focused && node.querySelector(`[data-workspace="${CSS.escape(focused)}"]`);
+    if (again) again.focus();
   }
   async function countInvitations() {
     const pending = await attempt(null, () => pendingInvitations());

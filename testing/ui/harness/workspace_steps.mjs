@@ -56,16 +56,23 @@ export function said(program, region, includes) {
   return program.find("status", { includes }, { within: region });
 }
 
-/// The entry of the list named `listName` within `region` whose text holds `text`, waited for.
-export function row(program, region, listName, text) {
-  return eventually(async () => {
-    const [list] = await program.findAll("list", listName, region);
-    if (!list) return null;
-    for (const item of await program.findAll("listitem", null, list)) {
-      if ((await program.text(item)).includes(text)) return item;
-    }
-    return null;
-  }, `${program.name}: no entry holding ${JSON.stringify(text)} in ${listName}`);
+/// The entry of the list named `listName` within `region` whose text holds `text`, waited for. When none
+/// comes, the failure says what the region's alerts hold.
+export async function row(program, region, listName, text) {
+  try {
+    return await eventually(async () => {
+      const [list] = await program.findAll("list", listName, region);
+      if (!list) return null;
+      for (const item of await program.findAll("listitem", null, list)) {
+        if ((await program.text(item)).includes(text)) return item;
+      }
+      return null;
+    }, `${program.name}: no entry holding ${JSON.stringify(text)} in ${listName}`);
+  } catch (e) {
+    const alerts = await program.script((r) => [...r.querySelectorAll('[role="alert"]')].map((a) => a.textContent).filter(Boolean),
+                                        region).catch(() => []);
+    throw new Error(`${e.message}; the alerts say ${JSON.stringify(alerts)}`);
+  }
 }
 
 function crc32(bytes) {

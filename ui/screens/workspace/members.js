@@ -4,11 +4,11 @@
 // whoever may invite invites a user (`invite_user_to_workspace`).
 import { el, button, replace, counted } from "../../lib/dom.js";
 import { call, errorRegion, attempt, statusLine } from "../../lib/calls.js";
-import { openDialog, field } from "../../lib/dialog.js";
+import { openDialog, confirmDialog, field } from "../../lib/dialog.js";
 import { learnName, refreshConversations } from "../../lib/session.js";
 import { memberName, refreshWorkspaces } from "../../lib/workspaces.js";
 import { manages, invitableRoles, kAssignableRoles, kOwnerRole, roleLabel } from "../../lib/workspace_rights.js";
-import { offboardUser } from "../../lib/offboard.js";
+import { offboardUser, offboardQuestion } from "../../lib/offboard.js";
 import { userSearch } from "../user_search.js";
 import { dateText } from "../invitations.js";
 import { section } from "./parts.js";
@@ -62,24 +62,21 @@ export function membersSection(ws, { selfUser }) {
                          : null);
   }
   function remove(userId, name) {
-    const dialog = openDialog(`Remove ${name}`,
-      el("p", { text: `Take ${name} out of ${ws.name}? They leave its open channels at once.` }),
-      button("Remove from the workspace", async () => {
-        dialog.close();
-        const summary = await attempt(errors, () => call("remove_from_workspace", { workspaceId: ws.id, userId },
-                                                         "removing the member"));
-        if (summary === undefined) return;
-        status.say(`${name} left ${ws.name}: ${counted(summary.channelsLeft, "open channel")} left; ` +
-                   `${counted(summary.securePending, "secure channel")} still holding their devices; ` +
-                   `${counted(summary.channelsOwned, "channel")} they own.`);
-        replace(offboarding, summary.securePending > 0
-          ? button(`Offboard ${name}`, async () => {
-            const report = await offboardUser(userId, { workspaceId: ws.id });
-            status.say(report);
-          }) : null);
-        load();
-      }));
+    confirmDialog(`Remove ${name}`, `Take ${name} out of ${ws.name}? They leave its open channels at once.`,
+                  "Remove from the workspace", async () => {
+      const summary = await attempt(errors, () => call("remove_from_workspace", { workspaceId: ws.id, userId },
+                                                       "removing the member"));
+      if (summary === undefined) return;
+      status.say(`${name} left ${ws.name}: ${counted(summary.channelsLeft, "open channel")} left; ` +
+                 `${counted(summary.securePending, "secure channel")} still holding their devices; ` +
+                 `${counted(summary.channelsOwned, "channel")} they own.`);
+      replace(offboarding, summary.securePending > 0
+        ? button(`Offboard ${name}`, () => confirmDialog(...offboardQuestion(name),
+            async () => status.say(await offboardUser(userId, { workspaceId: ws.id })))) : null);
+      load();
+    });
   }
+
 
   load();
   const mayInvite = invitableRoles(ws).length > 0;
