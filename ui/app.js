@@ -155,9 +155,10 @@ function showMain() {
   showConversations();
   main.open = open;
   main.refreshWorkspaces = () => refreshWorkspaces().then(rail.countInvitations).catch((e) => console.error(`workspaces: ${e}`));
-  refreshConversations().then(async () => {
-    organisationButton.hidden = !(await mayAdministerOrg());
-    await loadUnread();
+  refreshConversations().then(() => {
+    // The listing has brought the role the organisation is offered by.
+    mayAdministerOrg().then((may) => { organisationButton.hidden = !may; });
+    return loadUnread();
   }).catch((error) => console.error(`conversations: ${error}`));
   if (pendingOpen) {
     const conv = pendingOpen;
