@@ -1,7 +1,7 @@
 // What others see of the person: the profile everywhere (`set_profile`: title, status, time zone, phone and
 // the privacy switches) and the one shown in this workspace alone (`set_workspace_profile`, or cleared), both
 // read back from the conversation listing (`sync_conversations`).
-import { el, button } from "../../lib/dom.js";
+import { el, button, replace } from "../../lib/dom.js";
 import { call, errorRegion, attempt, statusLine } from "../../lib/calls.js";
 import { field } from "../../lib/dialog.js";
 import { session, refreshConversations } from "../../lib/session.js";
@@ -39,6 +39,14 @@ function inputs(profile, texts, switches, prefix) {
 export function profileSection(ws, { selfUser }) {
   const errors = errorRegion();
   const status = statusLine();
+  const forms = el("div", {}, el("p", { text: "Reading your profiles…" }));
+  // The forms start from the profiles as the listing gives them now, not as it gave them last.
+  refreshConversations().catch((e) => console.error(`conversations: ${e}`))
+    .then(() => replace(forms, ...profileForms(ws, selfUser, { errors, status })));
+  return section("Your profile", status.node, errors.node, forms);
+}
+
+function profileForms(ws, selfUser, { errors, status }) {
   const mine = session.profiles.get(selfUser) || {};
   const here = (session.workspaceProfiles.get(ws.id) || new Map()).get(selfUser) || null;
   const hereProfile = (here && here.profile) || {};
@@ -64,12 +72,11 @@ export function profileSection(ws, { selfUser }) {
     refreshConversations().catch((e) => console.error(`conversations: ${e}`));
   };
 
-  return section("Your profile", status.node, errors.node,
-                 el("form", { class: "profile-form", on: saveEverywhere },
-                    el("h4", { text: "Everywhere" }), ...everywhere.nodes,
-                    el("button", { type: "submit", text: "Save your profile" })),
-                 el("form", { class: "profile-form", on: onSubmit(() => sendWorkspaceProfile(false)) },
-                    el("h4", { text: `In ${ws.name} only` }), field(`Name in ${ws.name}`, displayName), ...inWorkspace.nodes,
-                    el("button", { type: "submit", text: `Save your profile in ${ws.name}` }),
-                    button(`Clear your profile in ${ws.name}`, () => sendWorkspaceProfile(true))));
+  return [el("form", { class: "profile-form", on: saveEverywhere },
+             el("h4", { text: "Everywhere" }), ...everywhere.nodes,
+             el("button", { type: "submit", text: "Save your profile" })),
+          el("form", { class: "profile-form", on: onSubmit(() => sendWorkspaceProfile(false)) },
+             el("h4", { text: `In ${ws.name} only` }), field(`Name in ${ws.name}`, displayName), ...inWorkspace.nodes,
+             el("button", { type: "submit", text: `Save your profile in ${ws.name}` }),
+             button(`Clear your profile in ${ws.name}`, () => sendWorkspaceProfile(true)))];
 }
