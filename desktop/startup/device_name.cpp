@@ -20,9 +20,7 @@ namespace velnor::desktop {
 
 namespace {
 
-// The window layer this program is built with and the family of the system it runs on.
-constexpr std::string_view kWindowLayerName = "velnor-headless";
-constexpr std::string_view kWindowLayerVersion = "1.0.0";
+// The family of the system the program runs on.
 constexpr std::string_view kOsFamily = "linux";
 
 constexpr std::string_view kLocalhost = "localhost";
@@ -135,8 +133,8 @@ std::string default_device_name(const DeviceNameSources& s) {
   return fmt::format("{} · {}", *name, kDesktopDeviceSuffix);
 }
 
-std::string shell_version_text() {
-  return fmt::format("shell: {} {} on {}\n", kWindowLayerName, kWindowLayerVersion, kOsFamily);
+std::string shell_version_text(std::string_view window_layer) {
+  return fmt::format("shell: {} on {}\n", window_layer, kOsFamily);
 }
 
 }  // namespace velnor::desktop

@@ -35,8 +35,8 @@ struct DeviceNameSources {
 
 std::string default_device_name(const DeviceNameSources& sources);
 
-/// The one-line description of the window layer and the operating system, for media diagnostics:
-/// "shell: <layer> <version> on <os family>\n".
-std::string shell_version_text();
+/// The one-line description of the window layer in use and the operating system, for media diagnostics:
+/// "shell: <layer and version> on <os family>\n" (`window_layer` is Windows::layer_name()).
+std::string shell_version_text(std::string_view window_layer);
 
 }  // namespace velnor::desktop

@@ -4,6 +4,8 @@
 #include "native/actor/actor_text.h"
 #include "desktop/startup/device_name.h"
 #include "desktop/startup/startup_settings.h"
+#include "platform/app/app.h"
+#include "platform/window/windows.h"
 
 namespace velnor::desktop {
 
@@ -47,7 +49,10 @@ Result<std::string, std::string> device_name(CommandContext&) {
   return default_device_name(DeviceNameSources::system());
 }
 
-Result<std::string, std::string> media_diagnostics(CommandContext&) { return shell_version_text(); }
+// The window layer this run uses: a run with a display names WebKitGTK, one without the headless layer.
+Result<std::string, std::string> media_diagnostics(CommandContext& ctx) {
+  return shell_version_text(ctx.app.windows.layer_name());
+}
 
 // The interface's report goes into one diagnostic line: its control characters are escaped, so that it
 // cannot end the line and forge others.

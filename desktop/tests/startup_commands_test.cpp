@@ -132,7 +132,9 @@ TEST(DeviceName, CommandsAnswerTexts) {
   EXPECT_TRUE(name.ok);
   EXPECT_EQ(name.body.front(), '"');
   EXPECT_NE(name.body.find("Velnor"), std::string::npos) << name.body;
-  EXPECT_EQ(s.shell.invoke("media_diagnostics"), (ReplyOutcome{true, R"("shell: velnor-headless 1.0.0 on linux\n")"}));
+  // The window layer named is the one the program runs on: here the fake one.
+  EXPECT_EQ(s.shell.invoke("media_diagnostics"),
+            (ReplyOutcome{true, R"("shell: velnor-fake-windows 1.0.0 on linux\n")"}));
 }
 
 TEST(StartupCommands, MediaProbeReportOnOneLine) {

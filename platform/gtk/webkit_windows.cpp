@@ -447,6 +447,12 @@ void WebkitWindows::on_invoke(InvokeHandler handler) {
   invoke_ = std::make_shared<InvokeHandler>(std::move(handler));
 }
 
+std::string WebkitWindows::layer_name() const {
+  // The WebKitGTK library this process runs with, which may be newer than the one it was built against.
+  return "WebKitGTK " + std::to_string(webkit_get_major_version()) + "." + std::to_string(webkit_get_minor_version()) +
+         "." + std::to_string(webkit_get_micro_version());
+}
+
 PlatformResult<void> WebkitWindows::emit(std::string_view event, std::string payload) {
   std::vector<std::shared_ptr<WebkitWindow>> windows;
   {

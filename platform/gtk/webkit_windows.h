@@ -123,6 +123,7 @@ class WebkitWindows final : public Windows, public EventSink {
   std::shared_ptr<Window> find(std::string_view label) override;
   void on_window_event(WindowEventHandler handler) override;
   void on_invoke(InvokeHandler handler) override;
+  std::string layer_name() const override;
   PlatformResult<void> emit(std::string_view event, std::string payload) override;
 
   /// The window of that label as this layer's own type, or nullptr.

@@ -52,6 +52,8 @@ void HeadlessWindows::on_invoke(InvokeHandler handler) {
   invoke_ = std::move(handler);
 }
 
+std::string HeadlessWindows::layer_name() const { return std::string(kHeadlessLayerName); }
+
 PlatformResult<std::shared_ptr<TrayIcon>> HeadlessTray::create(TraySpec spec) {
   std::lock_guard lock(mutex_);
   if (find_in(icons_, spec.id, [](const TrayIcon& i) { return i.id(); }))

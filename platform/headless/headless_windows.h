@@ -13,6 +13,9 @@
 
 namespace velnor::platform {
 
+/// What the headless layer calls itself (Windows::layer_name).
+inline constexpr std::string_view kHeadlessLayerName = "velnor-headless 1.0.0";
+
 /// A window that keeps its inner size and minimum (the size it opened at, never below the minimum), its
 /// label and nothing else.
 class HeadlessWindow final : public Window {
@@ -42,6 +45,7 @@ class HeadlessWindows final : public Windows {
   std::shared_ptr<Window> find(std::string_view label) override;
   void on_window_event(WindowEventHandler handler) override;
   void on_invoke(InvokeHandler handler) override;
+  std::string layer_name() const override;
 
  private:
   std::mutex mutex_;

@@ -36,6 +36,7 @@ TEST(HeadlessLifecycle, RunsPostedWorkOnItsThreadUntilAnExitIsAsked) {
 
 TEST(HeadlessWindows, KeepWindowsAndIconsByLabelWithoutADisplay) {
   HeadlessWindows windows;
+  EXPECT_EQ(windows.layer_name(), "velnor-headless 1.0.0");
   ASSERT_TRUE(windows.create(WindowSpec{.label = "main"}));
   EXPECT_FALSE(windows.create(WindowSpec{.label = "main"}));
   ASSERT_TRUE(windows.find("main"));

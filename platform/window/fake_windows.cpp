@@ -165,6 +165,8 @@ void FakeWindows::on_invoke(InvokeHandler handler) {
   invoke_handler_ = std::move(handler);
 }
 
+std::string FakeWindows::layer_name() const { return std::string(kFakeLayerName); }
+
 bool FakeWindows::invoke_from(std::string_view label, std::string command, Payload payload, Reply::Deliver deliver) {
   const auto w = window(label);
   if (!w) return false;

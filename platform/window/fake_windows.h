@@ -12,6 +12,9 @@
 
 namespace velnor::platform {
 
+/// What the fake layer calls itself (Windows::layer_name).
+inline constexpr std::string_view kFakeLayerName = "velnor-fake-windows 1.0.0";
+
 class FakeWindow final : public Window {
  public:
   explicit FakeWindow(WindowSpec spec);
@@ -66,6 +69,7 @@ class FakeWindows final : public Windows {
   std::shared_ptr<Window> find(std::string_view label) override;
   void on_window_event(WindowEventHandler handler) override;
   void on_invoke(InvokeHandler handler) override;
+  std::string layer_name() const override;
 
   /// The fake window with that label, or nullptr.
   std::shared_ptr<FakeWindow> window(std::string_view label) const;

@@ -86,6 +86,8 @@ class Windows {
   virtual void on_window_event(WindowEventHandler handler) = 0;
   /// Installs the command handler of every window's invokes (one; a later call replaces it).
   virtual void on_invoke(InvokeHandler handler) = 0;
+  /// The window layer and its version, in words ("WebKitGTK 2.44.1", "velnor-headless 1.0.0").
+  virtual std::string layer_name() const = 0;
 };
 
 }  // namespace velnor::platform

@@ -50,13 +50,24 @@ asio::awaitable<void> session(DoorState& door, std::shared_ptr<websocket::stream
   auto [rec, rn] = co_await http::async_read(ws->next_layer(), buffer, req, as_result);
   (void)rn;
   if (rec) co_return;
-  const auto refuse = [&](http::status status, std::string_view text) -> asio::awaitable<void> {
+  const auto answer = [&](http::status status, std::string_view type, std::string body) -> asio::awaitable<void> {
     http::response<http::string_body> res{status, req.version()};
-    res.set(http::field::content_type, "text/plain");
-    res.body() = text;
+    res.set(http::field::content_type, type);
+    res.body() = std::move(body);
     res.prepare_payload();
     co_await http::async_write(ws->next_layer(), res, as_result);
   };
+  const auto refuse = [&](http::status status, std::string_view text) {
+    return answer(status, "text/plain", std::string(text));
+  };
+  // The server's version document, as a Velnor server gives it at "/version" beside the WebSocket: the
+  // protocol version it speaks (no identity provider: this server takes any auth text).
+  if (!websocket::is_upgrade(req) && req.method() == http::verb::get && target_path(req.target()) == "/version") {
+    if (!is_local_upgrade(req[http::field::host], req.find(http::field::origin) != req.end()))
+      co_return co_await refuse(http::status::forbidden, "forbidden: only local programs may connect\n");
+    co_return co_await answer(http::status::ok, "application/json",
+                              "{\"protocol_version\":" + std::to_string(door.router->options().protocol_version) + "}");
+  }
   if (!websocket::is_upgrade(req) || target_path(req.target()) != door.path)
     co_return co_await refuse(http::status::not_found, "not found\n");
   if (!is_local_upgrade(req[http::field::host], req.find(http::field::origin) != req.end()))

@@ -89,6 +89,8 @@ TEST_F(WebkitWindowsTest, ShowsTheEmbeddedPageAndItsPictureIsNotEmpty) {
   EXPECT_GE(image.height, 100u);
   EXPECT_EQ(image.pixels.size(), std::size_t{image.width} * image.height * 4);
   EXPECT_FALSE(uniform(image));
+  // The layer names itself by the library the process runs with.
+  EXPECT_TRUE(windows_->layer_name().starts_with("WebKitGTK 2.")) << windows_->layer_name();
 }
 
 TEST_F(WebkitWindowsTest, PagesOfTheBundleInvokeAndGetTheAnswers) {

@@ -15,6 +15,7 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
 #include <boost/asio/read_until.hpp>
 #include <boost/asio/write.hpp>
 
@@ -144,6 +145,33 @@ TEST(WsDoor, AWebPageCannotUpgrade) {
               c.upgrades ? "HTTP/1.1 101 Switching Protocols" : "HTTP/1.1 403 Forbidden")
         << c.headers;
   }
+}
+
+// The whole answer to one plain request for `target` with `headers`.
+std::string plain_answer(std::uint16_t port, const std::string& target, const std::string& headers) {
+  asio::io_context io;
+  asio::ip::tcp::socket socket(io);
+  socket.connect({asio::ip::make_address_v4("127.0.0.1"), port});
+  asio::write(socket, asio::buffer("GET " + target + " HTTP/1.1\r\n" + headers + "Connection: close\r\n\r\n"));
+  std::string answer;
+  boost::system::error_code ec;
+  asio::read(socket, asio::dynamic_buffer(answer), ec);
+  return answer;
+}
+
+TEST(WsDoor, TheVersionDocumentIsServedBesideTheSocketToLocalProgramsOnly) {
+  RouterOptions options;
+  options.protocol_version = 3;
+  WsDoorForTests door(false, options);
+  const std::uint16_t port = door.door().port();
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+  const std::string answer = plain_answer(port, "/version", host);
+  EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 OK\r\n")) << answer;
+  EXPECT_NE(answer.find("Content-Type: application/json\r\n"), std::string::npos) << answer;
+  EXPECT_TRUE(answer.ends_with("\r\n\r\n{\"protocol_version\":3}")) << answer;
+  EXPECT_TRUE(plain_answer(port, "/version", host + "Origin: https://evil.example\r\n")
+                  .starts_with("HTTP/1.1 403 Forbidden\r\n"));
+  EXPECT_TRUE(plain_answer(port, "/versions", host).starts_with("HTTP/1.1 404 Not Found\r\n"));
 }
 
 TEST(WsDoor, StoppingEndsEveryConnectionAndTellsTheRouter) {
