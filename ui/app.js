@@ -1,7 +1,8 @@
 // The window: the profile's state while it opens, sign-in, then the main view (navigation "Main"; the
 // workspace switcher beside the conversation list, and the open conversation, the chosen workspace's page,
 // the organisation for its administrators, the settings, the diagnostics). The outside ways in (a clicked
-// notification, a deep link) open their conversation or invitation.
+// notification, a deep link) open their conversation or invitation. A pop-out window
+// (index.html?popout=<conv>) shows that one conversation alone.
 import { el, button, replace } from "./lib/dom.js";
 import { call } from "./lib/calls.js";
 import { onUiEvent, onEvent } from "./lib/events.js";
@@ -20,6 +21,12 @@ import { workspaceView } from "./screens/workspace/workspace.js";
 import { organisationView, mayAdministerOrg } from "./screens/organisation.js";
 import { inviteLinkDialog } from "./screens/invitations.js";
 import { chosenWorkspace, inChosenWorkspace, refreshWorkspaces, onWorkspaces } from "./lib/workspaces.js";
+import { connectionBanner } from "./lib/connection.js";
+import { startOwnPresence, stopOwnPresence } from "./lib/presence.js";
+import { loadSettings, setting } from "./lib/settings_doc.js";
+import { loadTrust } from "./lib/trust_state.js";
+import { homeView } from "./lib/home.js";
+import { playChime } from "./lib/chime.js";
 
 const root = document.getElementById("app");
 /// The most characters of a message's body a notification shows.
@@ -27,6 +34,9 @@ const kNotificationBodyChars = 200;
 let openConversation = null;
 let mainShown = false;
 let pendingOpen = null;
+/// The conversation a pop-out window shows, from its address; null in the main window.
+const popout = new URLSearchParams(location.search).get("popout");
+const connection = connectionBanner();
 
 function showOpening(result) {
   const words = result.error ? `The profile's state could not be read: ${result.error}` :
@@ -51,7 +61,19 @@ async function start() {
   await afterOpen();
 }
 
+// The account as this device stored it is shown at once (`cached_profile`, no server asked), then the
+// device is taken up on the server (`resume`), which the conversations are read again after.
 async function afterOpen() {
+  let cached = null;
+  try {
+    cached = await call("cached_profile", {}, "reading your conversations");
+  } catch (error) {
+    console.error(`cached_profile: ${error}`);
+  }
+  if (cached) {
+    takeSnapshot(cached);
+    enter({ refresh: false });
+  }
   let snapshot = null;
   try {
     snapshot = await call("resume", {}, "signing in");
@@ -60,10 +82,36 @@ async function afterOpen() {
   }
   if (snapshot) {
     takeSnapshot(snapshot);
-    showMain();
-  } else {
-    replace(root, signInView({ onSignedIn: signedIn }));
+    if (mainShown) {
+      if (main.reread) main.reread();
+      else refreshConversations().catch((error) => console.error(`conversations: ${error}`));
+      if (!popout) startOwnPresence();
+    } else {
+      enter();
+    }
+  } else if (!cached) {
+    showSignIn();
   }
+}
+
+function enter(options) {
+  if (popout) showPopout(popout);
+  else showMain(options);
+}
+
+function showSignIn() {
+  replace(root, signInView({ onSignedIn: signedIn }));
+}
+
+// Signed out: the window goes back to the sign-in, which takes the same account up again with its history.
+function signedOut() {
+  if (openConversation) openConversation.view.close();
+  openConversation = null;
+  mainShown = false;
+  main.open = null;
+  stopOwnPresence();
+  connection.stop();
+  showSignIn();
 }
 
 async function signedIn() {
@@ -74,27 +122,45 @@ async function signedIn() {
     console.error(`resumed_device: ${error}`);
   }
   if (snapshot) takeSnapshot(snapshot);
-  showMain();
+  enter();
 }
 
-function showMain() {
+/// A new recovery phrase (the profile's key was just made, or its sidecar written anew) is shown once, in
+/// a dialog the person closes once they have written it down.
+async function offerRecoveryPhrase() {
+  let phrase = null;
+  try {
+    phrase = await call("take_recovery_code", {}, "reading the new recovery phrase");
+  } catch (error) {
+    console.error(`take_recovery_code: ${error}`);
+  }
+  if (!phrase) return;
+  const dialog = openDialog("Your recovery phrase",
+                            el("p", { text: "Write it down and keep it safe: it is shown only now. With it you can open this profile if the key store loses its key, and a new device of yours can approve itself." }),
+                            el("code", { class: "phrase", text: String(phrase), attrs: { "aria-label": "Recovery phrase" } }),
+                            el("p", {}, button("I have written it down", () => dialog.close())));
+}
+
+function showMain({ refresh = true } = {}) {
   mainShown = true;
   const content = el("main", { class: "content" });
   const list = conversationList({ onOpen: (conv) => open(conv), selected: () => openConversation && openConversation.conv });
   const workspaceButton = button("Workspace", () => showWorkspace());
   const organisationButton = button("Organisation", () => showScreen(organisationView()));
   organisationButton.hidden = true;
+  const settingsContext = { onSignedOut: signedOut, openConversation: (conv) => open(conv) };
   const nav = el("nav", { class: "main-nav", attrs: { "aria-label": "Main" } },
                  button("Conversations", () => showConversations()), workspaceButton, organisationButton,
-                 button("Settings", () => showScreen(settingsView())),
+                 button("Settings", () => showScreen(settingsView(settingsContext))),
                  button("Diagnostics", () => showScreen(diagnosticsView())));
   const approvals = approvalsView();
   // The page beside the list that is neither a conversation nor the placeholder (a workspace's, the
   // organisation, settings, diagnostics): closed when another takes its place.
   let screen = null;
+  let home = null;
   const rail = workspaceRail({ onChosen: () => chosen() });
   const body = el("div", { class: "main" }, rail.node, list.node, content);
-  replace(root, nav, approvals, accountBanners, body);
+  replace(root, nav, approvals, connection.node, accountBanners, body);
 
   function closeConversation() {
     if (openConversation) openConversation.view.close();
@@ -104,19 +170,24 @@ function showMain() {
     if (screen && screen.close) screen.close();
     screen = null;
   }
+  function leaveHome() {
+    if (home) home.stop();
+    home = null;
+  }
   function showScreen(node, view = null) {
     closeConversation();
     closeScreen();
+    leaveHome();
     screen = view || { node };
     list.render();
     replace(content, node);
   }
   function showConversations() {
     closeScreen();
-    if (!openConversation) {
-      replace(content, el("div", { class: "placeholder" }, el("h2", { text: "No conversation open" }),
-                          el("p", { text: "Choose a conversation, or start one." })));
-    }
+    if (openConversation) return;
+    leaveHome();
+    home = homeView((conv) => open(conv));
+    replace(content, home.node);
   }
   // The chosen workspace's page, from its record as the server gives it now (unless another screen took
   // the place meanwhile).
@@ -144,22 +215,33 @@ function showMain() {
   function open(conv) {
     closeConversation();
     closeScreen();
+    leaveHome();
     const view = conversationView(conv, { onGone: () => { closeConversation(); showConversations(); list.render(); } });
     openConversation = { conv, view };
     replace(content, view.node);
     list.render();
     view.focus();
+    // Its notifications are read with it.
+    call("dismiss_notification", { conv }).catch((error) => console.error(`dismiss_notification: ${error}`));
   }
   onWorkspaces(() => { workspaceButton.hidden = !chosenWorkspace(); });
   workspaceButton.hidden = !chosenWorkspace();
   showConversations();
   main.open = open;
   main.refreshWorkspaces = () => refreshWorkspaces().then(rail.countInvitations).catch((e) => console.error(`workspaces: ${e}`));
-  refreshConversations().then(() => {
+  // The conversations read again (after the stored picture, once the device is taken up on the server).
+  main.reread = () => refreshConversations().then(() => {
     // The listing has brought the role the organisation is offered by.
     mayAdministerOrg().then((may) => { organisationButton.hidden = !may; });
     return loadUnread();
   }).catch((error) => console.error(`conversations: ${error}`));
+  if (refresh) main.reread();
+  loadSettings().catch((error) => console.error(`settings: ${error}`));
+  loadTrust().catch((error) => console.error(`trust: ${error}`));
+  // Presence is told once the device is taken up on the server (after the stored picture, that is later).
+  if (refresh) startOwnPresence();
+  connection.start();
+  offerRecoveryPhrase();
   if (pendingOpen) {
     const conv = pendingOpen;
     pendingOpen = null;
@@ -169,6 +251,18 @@ function showMain() {
 }
 
 const main = { open: null, refreshWorkspaces: null };
+
+// A pop-out window: the one conversation, nothing around it.
+function showPopout(conv) {
+  mainShown = true;
+  const view = conversationView(conv, { poppedOut: true,
+                                        onGone: () => replace(root, el("p", { class: "placeholder", text: "This conversation is gone." })) });
+  openConversation = { conv, view };
+  replace(root, view.node);
+  refreshConversations().catch((error) => console.error(`conversations: ${error}`));
+  loadTrust().catch((error) => console.error(`trust: ${error}`));
+  view.focus();
+}
 
 // ---- live changes the whole window follows
 // A new device's first identity, taken on the word of the device that handed it over: shown with the
@@ -197,7 +291,8 @@ onUiEvent("message", (m) => {
   }
   const onScreen = !!openConversation && openConversation.conv === m.conversation && document.hasFocus();
   arrived(m, onScreen);
-  if (!onScreen) notifyOf(m);
+  // The main window notifies; a pop-out leaves it to the main one.
+  if (!onScreen && !popout) notifyOf(m);
 });
 
 /// The minute of the local week the notification rules are asked with: day 0 is Monday.
@@ -220,7 +315,11 @@ async function notifyOf(m) {
     const title = kindOf(m.conversation) === "dm" ? sender : `${sender} in ${titleOf(m.conversation)}`;
     const body = m.undecryptable ? "A message that could not be decrypted" :
       m.attachment ? "Sent a file" : (m.body || "").slice(0, kNotificationBodyChars);
-    await call("notify", { title, body, sound: true, chime: false, conv: m.conversation });
+    // The sound the person chose: the desktop's own, or Velnor's chime played here (the toast then silent).
+    const sound = !!setting("play_sound", true);
+    const chime = sound && setting("sound_choice", "chime") !== "system";
+    await call("notify", { title, body, sound, chime, conv: m.conversation });
+    if (chime) playChime();
   } catch (error) {
     console.error(`notification: ${error}`);
   }

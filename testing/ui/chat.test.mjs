@@ -11,7 +11,7 @@ import { after, before, test } from "node:test";
 
 import { Desktop } from "./harness/desktop.mjs";
 import { Key, Program, eventually } from "./harness/program.mjs";
-import { addMember, attachFile, messageAction, openConversation, register, seed, send, startDirectMessage }
+import { addMember, attachFile, messageAction, openConversation, openSettings, register, seed, send, startDirectMessage }
   from "./harness/steps.mjs";
 
 const desktop = new Desktop();
@@ -175,8 +175,7 @@ test("a command's error text is shown in words", async () => {
   await new Promise((resolve) => holder.listen(0, "127.0.0.1", resolve));
   const taken = holder.address().port;
   try {
-    await alice.click("button", "Settings", { within: await alice.find("navigation", "Main") });
-    const settings = await alice.find("region", "Settings");
+    const settings = await openSettings(alice, "The program");
     const port = await alice.fill("spinbutton", "Port", String(taken), { within: settings });
     await alice.click("checkbox", "MCP server", { within: settings });
     await port.sendKeys(Key.TAB);
@@ -192,7 +191,7 @@ test("a command's error text is shown in words", async () => {
 });
 
 test("the MCP server switched on in settings serves the official client with the token the page shows", async () => {
-  const settings = await alice.find("region", "Settings");
+  const settings = await alice.find("tabpanel", "The program");
   const free = await new Promise((resolve) => {
     const s = net.createServer().listen(0, "127.0.0.1", () => {
       const { port } = s.address();

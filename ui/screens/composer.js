@@ -2,7 +2,7 @@
 // composer edits one's last message, Escape cancels a reply or an edit), the Send and Attach file buttons,
 // the draft kept with its conversation (`save_draft`, `list_drafts`) and typing notices at most every
 // kTypingEveryMs while typing.
-import { el, button } from "../lib/dom.js";
+import { el, button, replace } from "../lib/dom.js";
 import { call } from "../lib/calls.js";
 import { nameOf } from "../lib/session.js";
 
@@ -125,8 +125,9 @@ export function composer(conv, { errors, send, edit, attach, lastOwn }) {
       showContext();
       text.focus();
     },
-    say(words) {
-      note.textContent = words;
+    /// Says `words` below the composer, with `extra` (elements, such as a button) after them.
+    say(words, ...extra) {
+      replace(note, words, ...extra);
     },
     close() {
       clearTimeout(draftTimer);

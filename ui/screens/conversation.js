@@ -1,7 +1,7 @@
 // One conversation: its title, the timeline (conversation/timeline.js), what a person does in it
 // (conversation/actions.js), the typing notices, and the composer.
 import { el, button } from "../lib/dom.js";
-import { errorRegion } from "../lib/calls.js";
+import { call, errorRegion, attempt } from "../lib/calls.js";
 import { onUiEvent } from "../lib/events.js";
 import { session, onSession, titleOf, kindOf, nameOf } from "../lib/session.js";
 import { messageArticle } from "./conversation/message.js";
@@ -11,11 +11,14 @@ import { composer } from "./composer.js";
 import { trustPanel } from "./trust.js";
 import { loadCustomEmoji } from "../lib/emoji.js";
 import { isNoWorkspace, workspaceOfConversation } from "../lib/workspaces.js";
+import { rekeyLine } from "./rekey.js";
+import { onTrust, distrustedUsers } from "../lib/trust_state.js";
+import { presenceBadge, onlineLine } from "../lib/presence.js";
 
 /// How long a typing notice stays shown without a new one.
 const kTypingShownMs = 6000;
 
-export function conversationView(conv, { onGone } = {}) {
+export function conversationView(conv, { onGone, poppedOut = false } = {}) {
   const errors = errorRegion();
   const unsubscribers = [];
 
@@ -25,7 +28,7 @@ export function conversationView(conv, { onGone } = {}) {
   const canAdd = kind === "ch" || kind === "gdm";
   const trust = trustPanel(conv, errors, { refocus: () => compose.focus() });
   // A message's reactions may name the custom emoji of the conversation's workspace.
-  const draw = (record, state) => messageArticle(record, { ...state, workspaceId: workspaceOfConversation(conv) }, actions.onMessage);
+  const draw = (record, state) => messageArticle(record, { ...state, conv, workspaceId: workspaceOfConversation(conv) }, actions.onMessage);
   const timeline = makeTimeline(conv, { errors, draw });
   const actions = conversationActions(conv, { timeline, errors, trust, compose: () => compose });
   const compose = composer(conv, {
@@ -36,13 +39,27 @@ export function conversationView(conv, { onGone } = {}) {
     lastOwn: () => timeline.lastOwn(),
   });
 
+  // A DM shows its other member's presence beside the title, a conversation of more members who is online.
+  const peer = kind === "dm" || kind === "udm" ? (session.metas.get(conv)?.memberUsers || []).find((u) => u !== session.selfUser) : null;
+  const rekey = rekeyLine(conv);
   const view = el("section", { class: "conversation", attrs: { role: "region", "aria-labelledby": "conversation-title" } },
-                  el("header", { class: "conversation-header" }, heading,
-                     canAdd ? button("Add member", () => actions.addMember()) : null),
-                  trust.node, errors.node, timeline.node, timeline.jump, typing, compose.node);
+                  el("header", { class: "conversation-header" }, heading, peer ? presenceBadge(peer) : kind === "me" ? null : onlineLine(conv),
+                     canAdd ? button("Add member", () => actions.addMember()) : null,
+                     poppedOut ? null : button("Pop out", () => attempt(errors, () => call("open_popout",
+                       { conv, title: titleOf(conv), thread: null, huddle: null, notes: null, note: null, artifact: null },
+                       "opening the conversation in a window of its own")))),
+                  rekey.node, trust.node, errors.node, timeline.node, timeline.jump, typing, compose.node);
 
   // ---- live
   unsubscribers.push(onSession(() => { heading.textContent = titleOf(conv); }));
+  // Whom this device distrusts shows beside their names: the timeline draws again when that changes.
+  let distrusted = new Set(distrustedUsers());
+  unsubscribers.push(onTrust(() => {
+    const now = new Set(distrustedUsers());
+    const changed = [...now, ...distrusted].some((u) => now.has(u) !== distrusted.has(u));
+    distrusted = now;
+    if (changed) timeline.render(true);
+  }));
   unsubscribers.push(onUiEvent("message", (m) => { if (m.conversation === conv) timeline.arrived(m); }));
   const typers = new Map();
   unsubscribers.push(onUiEvent("typing", (t) => {
@@ -96,6 +113,7 @@ export function conversationView(conv, { onGone } = {}) {
       for (const u of unsubscribers) u();
       compose.close();
       trust.close();
+      rekey.close();
     },
     retitle: () => { heading.textContent = titleOf(conv); },
   };

@@ -82,7 +82,12 @@ function newDirectMessage(onOpen) {
   const dialog = openDialog("New direct message", userSearch(errors, async (user) => {
     const conv = await attempt(errors, async () => {
       learnName(user.userId, user.displayName);
-      return call("open_dm", { peer: user.userId, workspaceId: await activeWorkspace() }, "opening the conversation");
+      const workspaceId = await activeWorkspace();
+      // Whether the server can reach them, before a conversation is made that nobody could read.
+      const reach = await call("user_reachability", { userId: user.userId, workspaceId }, "asking how they can be reached");
+      if (reach && reach.isKnown && !reach.hasSecureDevice)
+        throw `${user.displayName || user.userId} has no device for encrypted conversations yet: they need to sign in to Velnor once before you can write to them.`;
+      return call("open_dm", { peer: user.userId, workspaceId }, "opening the conversation");
     });
     if (conv === undefined) return;
     dialog.close();

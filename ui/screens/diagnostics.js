@@ -1,15 +1,22 @@
-// The diagnostics view: the program's state as its commands report it, the profile's state with the way out
-// of a degraded profile (retry, restore from a backup), and the events as they arrive.
+// The diagnostics view: the program's state as its commands report it, each fact said in a sentence with
+// the raw records one click away; the profile's state with the way out of a degraded profile (retry,
+// restore from a backup) and of a locked one (its recovery phrase, or a reset); and the events as they
+// arrive.
 import { el, button, replace } from "../lib/dom.js";
 import { call, errorRegion, attempt } from "../lib/calls.js";
 import { onUiEvent, onEvent } from "../lib/events.js";
 import { readProfile } from "../lib/profile.js";
-import { openDialog, field } from "../lib/dialog.js";
+import { openDialog, field, confirmDialog } from "../lib/dialog.js";
+import { formatSize } from "./conversation/message.js";
 
 /// The events kept in the view, newest first.
 const kShownEvents = 50;
-const kQueries = ["app_version", "desktop_info", "media_diagnostics", "list_local_profiles", "profile_state",
-                  "profile_degraded", "recovery_state", "get_server_config"];
+/// The commands whose answers the view reads, with the arguments they take.
+const kQueries = [
+  ["app_version"], ["version"], ["desktop_info"], ["media_diagnostics"], ["list_local_profiles"], ["profile_state"],
+  ["profile_degraded"], ["recovery_state"], ["get_server_config"], ["http_url"], ["kc_url"], ["connection_closed"],
+  ["metrics"], ["is_first_device"], ["self_role"], ["posture"], ["plugin_native_invoke", { pluginId: "sync", cmd: "status" }],
+];
 
 function show(value) {
   return typeof value === "string" ? value : JSON.stringify(value, null, 1);
@@ -25,10 +32,80 @@ onUiEvent("*", (event) => keep("velnor://event", event));
 for (const name of ["velnor://open-url", "velnor://notify-open", "velnor://update-progress", "velnor://assistant"])
   onEvent(name, (payload) => keep(name, payload));
 
+const plural = (n, one, many = `${one}s`) => `${n} ${n === 1 ? one : many}`;
+
+/// The facts in sentences, from the answers by command name (an answer is {value} or {error}).
+function sentences(a) {
+  const v = (name) => (a[name] && "value" in a[name] ? a[name].value : undefined);
+  const lines = [];
+  if (v("app_version") !== undefined) {
+    const p = v("version");
+    lines.push(`Velnor ${v("app_version")}${p ? ` speaks protocol version ${p.protocolVersion} and accepts servers from version ${p.minSupported}` : ""}.`);
+  }
+  const layer = v("media_diagnostics");
+  if (layer) lines.push(`It draws its window with ${String(layer).trim().replace(/^shell: /, "")}.`);
+  const state = v("profile_state");
+  if (state) {
+    const words = { open: "is open", opening: "is opening", locked: "is locked: its key is missing from the key store",
+                    degraded: "could not be opened" }[state.state] || `is ${state.state}`;
+    lines.push(`The profile "${state.profileId}" ${words}${state.error ? `: ${state.error}` : ""}.`);
+  }
+  const profiles = v("list_local_profiles");
+  if (Array.isArray(profiles)) {
+    const total = profiles.reduce((sum, p) => sum + Number(p.sizeBytes || 0), 0);
+    lines.push(`${plural(profiles.length, "profile")} on this computer ${profiles.length === 1 ? "takes" : "take"} ${formatSize(total)}.`);
+  }
+  const server = v("get_server_config");
+  lines.push(server ? `It connects to ${server.wsUrl}, with the server's web address at ${v("http_url") || server.serverUrl}.`
+                    : "No server is set.");
+  if (v("kc_url")) lines.push(`Sign-in with an identity provider goes to ${v("kc_url")}.`);
+  const closed = v("connection_closed");
+  if (closed !== undefined) lines.push(closed ? "The link to the server is closed." : "The link to the server is up.");
+  const m = v("metrics");
+  if (m) {
+    lines.push(`Since its core started it took in ${plural(m.messagesProcessed, "message")}: ` +
+               `${m.undecryptable} could not be decrypted, ${plural(m.welcomeFailed, "invitation")} to a group could not be joined, ` +
+               `and ${m.unsupported} carried nothing it can show.`);
+  }
+  if (v("is_first_device") !== undefined)
+    lines.push(v("is_first_device") ? "This device registered the account: it is its first device."
+                                    : "This run of Velnor did not register the account's first device here.");
+  if (v("self_role")) lines.push(`The account's role on the server is ${v("self_role")}, and the server's posture ${v("posture")}.`);
+  const sync = v("plugin_native_invoke");
+  if (sync) lines.push(sync.enabled ? "Settings sync is on." : "Settings sync is off.");
+  const failed = Object.entries(a).filter(([, r]) => "error" in r).map(([name, r]) => `${name} (${r.error})`);
+  if (failed.length) lines.push(`Not answered: ${failed.join("; ")}.`);
+  return lines;
+}
+
+/// What the window sees of cameras, microphones and speakers, reported to the program's log
+/// (`media_probe_result`) and said in words.
+async function mediaProbe() {
+  let words;
+  try {
+    if (!navigator.mediaDevices || !navigator.mediaDevices.enumerateDevices) {
+      words = "This window sees no media devices: the web view offers none.";
+    } else {
+      const devices = await navigator.mediaDevices.enumerateDevices();
+      const count = (kind) => devices.filter((d) => d.kind === kind).length;
+      words = `This window sees ${plural(count("videoinput"), "camera")}, ${plural(count("audioinput"), "microphone")} and ${plural(count("audiooutput"), "speaker")}.`;
+    }
+  } catch (error) {
+    words = `The window could not list its media devices: ${error && error.message ? error.message : error}`;
+  }
+  try {
+    await call("media_probe_result", { msg: words });
+  } catch (error) {
+    console.error(`media_probe_result: ${error}`);
+  }
+  return words;
+}
+
 /// The view in a region "Profile state"; `onOpened` is called once the profile opens after a retry.
 export function diagnosticsView({ onOpened } = {}) {
   const errors = errorRegion();
   const profileLine = el("p", { class: "profile-line", text: "Profile: asking…" });
+  const facts = el("ul", { class: "diagnostic-facts", attrs: { role: "list", "aria-label": "What the program reports" } });
   const state = el("dl", { class: "state" });
   const events = el("ol", { class: "events" });
   const retry = button("Retry opening the profile", async () => {
@@ -51,10 +128,13 @@ export function diagnosticsView({ onOpened } = {}) {
       }));
     });
   });
+  const locked = lockedPanel(errors);
   // The view scrolls: it takes the focus, so that the keyboard scrolls it too.
   const view = el("section", { class: "diagnostics", tabIndex: 0, attrs: { role: "region", "aria-label": "Profile state" } },
                   el("h2", { text: "Diagnostics" }), profileLine, el("div", { class: "actions" }, retry, restore),
-                  errors.node, el("h3", { text: "Program" }), state, el("h3", { text: "Events" }), events);
+                  locked.node, errors.node, el("h3", { text: "Program" }), facts,
+                  el("details", {}, el("summary", { text: "Raw records" }), state),
+                  el("h3", { text: "Events" }), events);
 
   async function refresh() {
     const profile = await readProfile();
@@ -62,22 +142,53 @@ export function diagnosticsView({ onOpened } = {}) {
     const degraded = profile.profile && profile.profile.state === "degraded";
     retry.hidden = !degraded && !profile.error;
     restore.hidden = !degraded;
+    locked.node.hidden = !(profile.profile && profile.profile.state === "locked");
+    const answers = {};
     const rows = [];
-    for (const command of kQueries) {
-      let text;
-      let failed = false;
+    for (const [command, args] of kQueries) {
       try {
-        text = show(await velnor.invoke(command));
+        answers[command] = { value: await velnor.invoke(command, args || {}) };
+        rows.push(el("dt", { text: command }), el("dd", { text: show(answers[command].value) }));
       } catch (error) {
-        text = show(error);
-        failed = true;
+        answers[command] = { error: show(error) };
+        rows.push(el("dt", { text: command }), el("dd", { text: show(error), class: "failed" }));
       }
-      rows.push(el("dt", { text: command }), el("dd", { text, class: failed ? "failed" : null }));
     }
     replace(state, ...rows);
+    replace(facts, ...sentences(answers).map((line) => el("li", { text: line })));
+    mediaProbe().then((words) => facts.append(el("li", { text: words })));
     replace(events, ...seen.map((line) => el("li", { text: line })));
     if (profile.profile && profile.profile.state === "open" && onOpened) onOpened();
   }
   refresh();
   return view;
+}
+
+// A locked profile (its key missing from the key store while its recovery sidecar is there): opened with
+// its recovery phrase, or reset, which deletes it. Both end in a restart of the program.
+function lockedPanel(errors) {
+  const phrase = el("textarea", { rows: 2, autocomplete: "off", spellcheck: false, attrs: { "aria-label": "Recovery phrase" } });
+  const status = el("p", { class: "note", attrs: { role: "status" } });
+  const node = el("div", { class: "locked", hidden: true, attrs: { role: "group", "aria-label": "Locked profile" } },
+                  el("p", { text: "This profile is locked: the key store no longer holds its key. Open it with its recovery phrase, or reset it." }),
+                  el("form", { on: { submit: async (e) => {
+                    e.preventDefault();
+                    if (!phrase.value.trim()) {
+                      errors.show("Enter the profile's recovery phrase.");
+                      return;
+                    }
+                    status.textContent = "Opening the profile; Velnor restarts…";
+                    const done = await attempt(errors, () => call("recover_profile", { phrase: phrase.value }, "opening the profile"));
+                    phrase.value = "";
+                    if (done === undefined) status.textContent = "";
+                  } } }, field("Recovery phrase", phrase), el("button", { type: "submit", text: "Unlock with the recovery phrase" })),
+                  button("Reset this profile", () => confirmDialog("Reset this profile",
+                    "Without its recovery phrase this profile cannot be opened again. Resetting deletes it with every message it holds on this computer; Velnor restarts and opens the profile \"default\".",
+                    "Delete it and restart", () => attempt(errors, async () => {
+                      status.textContent = "Velnor restarts…";
+                      await call("reset_recovery_profile", {}, "resetting the profile");
+                      return true;
+                    }))),
+                  status);
+  return { node };
 }

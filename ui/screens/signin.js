@@ -1,10 +1,15 @@
-// Signing in: a user name registered on the server (the protocol test server takes it as the user id), or
-// the identity provider's sign-in; on a device after the first, the approval asked of an existing device or
-// the account recovered with its recovery phrase. `onSignedIn()` is called once the device may read and send.
+// Signing in: a user name (the protocol test server takes it as the user id), or the identity provider's
+// sign-in where the server has one (its version document names an issuer). When this profile already
+// holds the account's registration (a person who signed out), signing in takes it up again
+// (`resume_after_auth`) with the history kept; otherwise the device registers. On a device after the
+// first, the approval asked of an existing device or the account recovered with its recovery phrase.
+// Another profile of this computer can be chosen instead. `onSignedIn()` is called once the device may
+// read and send.
 import { el, button } from "../lib/dom.js";
 import { call, errorRegion, attempt } from "../lib/calls.js";
 import { onUiEvent } from "../lib/events.js";
-import { field } from "../lib/dialog.js";
+import { openDialog, field } from "../lib/dialog.js";
+import { profilesPanel } from "./profiles.js";
 
 export function signInView({ onSignedIn }) {
   const errors = errorRegion();
@@ -45,7 +50,21 @@ export function signInView({ onSignedIn }) {
     else approval.hidden = false;
   }
 
-  async function register(auth) {
+  /// Takes up the registration this profile holds, if any: true when it was taken up for `expected` (any
+  /// user when none is named); false when the profile holds none. Fails when it holds another user's.
+  async function resumeStored(expected) {
+    const snapshot = await call("resume_after_auth", {}, "signing in");
+    if (!snapshot) return false;
+    if (expected && snapshot.selfUser && snapshot.selfUser !== expected) {
+      await call("sign_out", {}, "signing out");
+      throw `This profile belongs to ${snapshot.selfUser}: sign in as ${snapshot.selfUser}, or use another profile for ${expected}.`;
+    }
+    await registered();
+    return true;
+  }
+
+  async function register(auth, expected) {
+    if (await resumeStored(expected)) return;
     let device = "Velnor desktop";
     try {
       device = await call("default_device_name", {}, "naming this device");
@@ -60,20 +79,27 @@ export function signInView({ onSignedIn }) {
     e.preventDefault();
     const name = userName.value.trim();
     if (!name) {
-      errors.show("Enter a user name to register.");
+      errors.show("Enter a user name to sign in or register.");
       return;
     }
-    attempt(errors, () => register(name));
+    attempt(errors, () => register(name, name));
   } } }, field("User name", userName), el("button", { type: "submit", text: "Register" }));
 
   const provider = button("Sign in with the identity provider", () => attempt(errors, async () => {
     const result = await call("oidc_login", { mode: "login" }, "signing in at the identity provider");
-    await register(result.accessToken);
+    await register(result.accessToken, null);
   }));
+  const providerPart = el("div", { hidden: true }, el("p", { text: "or" }), provider);
+  // The identity provider is offered only where the server names one.
+  attempt(null, () => call("server_meta", {}, "asking the server how it signs people in")).then((doc) => {
+    providerPart.hidden = !(doc && typeof doc.oidc_issuer === "string" && doc.oidc_issuer);
+  });
 
   const view = el("section", { class: "signin", attrs: { role: "region", "aria-label": "Sign in" } },
-                  el("h1", { text: "Sign in to Velnor" }), form, el("p", { text: "or" }), provider, approval,
-                  errors.node);
+                  el("h1", { text: "Sign in to Velnor" }),
+                  el("p", { class: "note", text: "Signed out before? Enter the same user name: your messages on this computer are kept." }),
+                  form, providerPart, approval, errors.node,
+                  button("Use another profile", () => openDialog("Profiles on this computer", profilesPanel().node)));
   queueMicrotask(() => userName.focus());
   return view;
 }

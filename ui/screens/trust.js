@@ -1,13 +1,14 @@
 // Trust in one conversation: the members not verified, each with "Verify <name>" (the user's fingerprint
 // from `verify_user` beside the devices' from `members_of`, marked verified with `mark_verified`); the
 // send gate's hold ("trust_gate:<users>") with the way to send anyway (`acknowledge_send`); and an
-// identity change or conflict shown as a banner until it is dealt with.
+// identity change or conflict shown as a banner until it is dealt with, here or from the user's page.
 import { el, button, replace } from "../lib/dom.js";
 import { call, attempt, errorRegion } from "../lib/calls.js";
 import { openDialog } from "../lib/dialog.js";
 import { onUiEvent } from "../lib/events.js";
 import { nameOf, session } from "../lib/session.js";
 import { groupedFingerprint } from "../lib/names.js";
+import { openUserPage } from "./user_page.js";
 
 /// Why the send gate holds a message back for one user, by the user's trust status.
 export function gateSentence(name, status) {
@@ -35,6 +36,36 @@ const kIdentityNotices = {
   identity_conflict: (name) => `${name}'s devices do not agree on one identity. Compare fingerprints and remove a device you do not know.`,
 };
 
+/// The fingerprint comparison for `userId` in `conv` (dialog "Verify <name>": the user's fingerprint from
+/// `verify_user`, their devices from `members_of`), marked verified with `mark_verified` when the person
+/// says they match; `onVerified()` follows.
+export function verifyUser(conv, userId, onVerified = () => {}) {
+  const dialogErrors = errorRegion();
+  const body = el("div", {}, el("p", { text: "Loading fingerprints…" }));
+  const dialog = openDialog(`Verify ${nameOf(userId)}`, body, dialogErrors.node);
+  attempt(dialogErrors, async () => {
+    const fingerprint = await call("verify_user", { userId }, "reading the fingerprint");
+    const devices = await call("members_of", { conv }, "reading the devices");
+    replace(body,
+            el("p", { text: `Compare this fingerprint with the one ${nameOf(userId)} sees on their device:` }),
+            el("p", { class: "fingerprint", text: groupedFingerprint(fingerprint), attrs: { "aria-label": "Fingerprint" } }),
+            button("They match: mark verified", async () => {
+              const done = await attempt(dialogErrors, async () => {
+                const rows = await call("conversation_trust", { conv });
+                const user = rows.find((r) => r.userId === userId);
+                const ids = new Set(user ? user.devices.map((d) => d.deviceId) : []);
+                for (const d of devices.filter((x) => ids.has(x.deviceId)))
+                  await call("mark_verified", { deviceId: d.deviceId, fingerprint: d.fingerprint }, "marking verified");
+                return true;
+              });
+              if (done) {
+                dialog.close();
+                await onVerified();
+              }
+            }));
+  });
+}
+
 /// The panel of `conv`; `errors` shows what a send-anyway could not do, and `refocus()` takes the focus
 /// when what held it is gone (the Verify button of a member now verified).
 export function trustPanel(conv, errors, { refocus } = {}) {
@@ -54,33 +85,10 @@ export function trustPanel(conv, errors, { refocus } = {}) {
                      button(`Verify ${nameOf(r.userId)}`, () => verify(r.userId)))));
   }
 
-  function verify(userId) {
-    const dialogErrors = errorRegion();
-    const body = el("div", {}, el("p", { text: "Loading fingerprints…" }));
-    const dialog = openDialog(`Verify ${nameOf(userId)}`, body, dialogErrors.node);
-    attempt(dialogErrors, async () => {
-      const fingerprint = await call("verify_user", { userId }, "reading the fingerprint");
-      const devices = await call("members_of", { conv }, "reading the devices");
-      replace(body,
-              el("p", { text: `Compare this fingerprint with the one ${nameOf(userId)} sees on their device:` }),
-              el("p", { class: "fingerprint", text: groupedFingerprint(fingerprint), attrs: { "aria-label": "Fingerprint" } }),
-              button("They match: mark verified", async () => {
-                const done = await attempt(dialogErrors, async () => {
-                  const rows = await call("conversation_trust", { conv });
-                  const user = rows.find((r) => r.userId === userId);
-                  const ids = new Set(user ? user.devices.map((d) => d.deviceId) : []);
-                  for (const d of devices.filter((x) => ids.has(x.deviceId)))
-                    await call("mark_verified", { deviceId: d.deviceId, fingerprint: d.fingerprint }, "marking verified");
-                  return true;
-                });
-                if (done) {
-                  dialog.close();
-                  await refresh();
-                  if (refocus && (!document.activeElement || document.activeElement === document.body)) refocus();
-                }
-              }));
-    });
-  }
+  const verify = (userId) => verifyUser(conv, userId, async () => {
+    await refresh();
+    if (refocus && (!document.activeElement || document.activeElement === document.body)) refocus();
+  });
 
   const off = [
     onUiEvent("trust", (t) => {
@@ -90,6 +98,8 @@ export function trustPanel(conv, errors, { refocus } = {}) {
         const banner = el("div", { class: "banner", attrs: { role: "alert" } },
                           el("span", { text: words(nameOf(t.user)) }), " ",
                           t.user && t.user !== session.selfUser ? button(`Verify ${nameOf(t.user)}`, () => verify(t.user)) : null,
+                          t.user && t.user !== session.selfUser
+                            ? button(`${nameOf(t.user)}'s page`, () => openUserPage(t.user, { conv })) : null,
                           button("Dismiss", () => banner.remove()));
         banners.append(banner);
       }

@@ -4,6 +4,7 @@
 // manager is not drawn, and WebDriver's pictures of it never come. Each piece is a child process of this
 // one, ended (in reverse order) by stop().
 import { spawn } from "node:child_process";
+import crypto from "node:crypto";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -21,6 +22,7 @@ export function buildPaths() {
     server: need("VELNOR_UI_TEST_SERVER"),
     notifier: need("VELNOR_UI_NOTIFIER"),
     seeder: process.env.VELNOR_UI_SEEDER,
+    standInCli: process.env.VELNOR_UI_STAND_IN_CLI,
     out: need("VELNOR_UI_OUT"),
     mcpClient: need("VELNOR_UI_MCP_CLIENT"),
   };
@@ -120,6 +122,47 @@ export class Desktop {
     );
     this.notifier = new Notifier(this.start(this.paths.notifier, [], { env: this.environment }));
     await this.notifier.ready;
+  }
+
+  /// A Secret Service on the desktop's bus: a gnome-keyring daemon with a new keyring of its own, unlocked,
+  /// for the programs that keep their database key in the key store (Program's `keyring` option). A
+  /// second call ends the one running and starts another with an empty keyring, as a machine whose key
+  /// store lost its keys.
+  async keyring() {
+    if (this.keyringDaemon && this.keyringDaemon.exitCode === null) {
+      const ended = new Promise((resolve) => this.keyringDaemon.once("exit", resolve));
+      this.keyringDaemon.kill("SIGTERM");
+      await ended;
+      await this.waitForBusName("org.freedesktop.secrets", false);
+    }
+    const home = path.join(this.folder, `keyring-${(this.keyrings = (this.keyrings || 0) + 1)}`);
+    fs.mkdirSync(path.join(home, "run"), { recursive: true, mode: 0o700 });
+    const daemon = this.start("gnome-keyring-daemon", ["--unlock", "--components=secrets", "--foreground"], {
+      env: { PATH: process.env.PATH, HOME: home, XDG_DATA_HOME: path.join(home, "data"), XDG_RUNTIME_DIR: path.join(home, "run"),
+             DBUS_SESSION_BUS_ADDRESS: this.bus },
+    });
+    daemon.stdin.end(`${crypto.randomBytes(18).toString("base64")}\n`);
+    this.keyringDaemon = daemon;
+    await this.waitForBusName("org.freedesktop.secrets", true);
+  }
+
+  /// Waits (20 s at most) until `name` has an owner on the bus, or has none when `owned` is false.
+  async waitForBusName(name, owned) {
+    const end = Date.now() + 20000;
+    for (;;) {
+      const reply = await new Promise((resolve) => {
+        const ask = spawn("dbus-send", ["--session", "--print-reply=literal", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                        "org.freedesktop.DBus.NameHasOwner", `string:${name}`],
+                          { env: { PATH: process.env.PATH, DBUS_SESSION_BUS_ADDRESS: this.bus } });
+        let out = "";
+        ask.stdout.on("data", (d) => (out += d));
+        ask.on("error", () => resolve(""));
+        ask.on("exit", () => resolve(out));
+      });
+      if (/true/.test(reply) === owned) return;
+      if (Date.now() > end) throw new Error(`${name} ${owned ? "never came" : "never went"} on the desktop's bus`);
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
   }
 
   async stop() {

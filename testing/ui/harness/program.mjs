@@ -8,7 +8,7 @@ import fs from "node:fs";
 import http from "node:http";
 import net from "node:net";
 import path from "node:path";
-import { Builder, Key } from "selenium-webdriver";
+import { Builder, By, Key } from "selenium-webdriver";
 
 import { checkAccessibility } from "./accessibility.mjs";
 import { findByRoleInPage, nameMatcher } from "./roles.mjs";
@@ -62,12 +62,15 @@ function alive(pid) {
 }
 
 export class Program {
-  /// `name` names its folder, log and screenshots; `extraEnv` adds to the desktop's variables.
-  constructor(desktop, name, extraEnv = {}) {
+  /// `name` names its folder, log and screenshots; `extraEnv` adds to the desktop's variables. With
+  /// `keyring` the program is given no database key: it keeps one in the desktop's key store
+  /// (Desktop.keyring()), as on a person's machine, and a new profile shows its recovery phrase.
+  constructor(desktop, name, extraEnv = {}, { keyring = false } = {}) {
     this.desktop = desktop;
     this.name = name;
     this.home = path.join(desktop.folder, name);
-    this.key = crypto.randomBytes(32).toString("hex");
+    this.keyring = keyring;
+    this.key = keyring ? null : crypto.randomBytes(32).toString("hex");
     this.extraEnv = extraEnv;
     this.shots = 0;
     for (const dir of ["data", "config", "cache", "run"]) fs.mkdirSync(path.join(this.home, dir), { recursive: true });
@@ -94,7 +97,7 @@ export class Program {
       XDG_CONFIG_HOME: path.join(this.home, "config"),
       XDG_CACHE_HOME: path.join(this.home, "cache"),
       XDG_RUNTIME_DIR: path.join(this.home, "run"),
-      VELNOR_DB_KEY: this.key,
+      ...(this.key ? { VELNOR_DB_KEY: this.key } : {}),
       ...this.extraEnv,
     };
   }
@@ -151,7 +154,39 @@ export class Program {
     const log = fs.readFileSync(this.logPath, "utf8");
     for (const fault of ["ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:", "Failed to setup app"])
       if (log.includes(fault)) throw new Error(`${this.name}'s log holds "${fault}" (${this.logPath})`);
-    if (log.includes(this.key)) throw new Error(`${this.name}'s database key reached its log`);
+    if (this.key && log.includes(this.key)) throw new Error(`${this.name}'s database key reached its log`);
+  }
+
+  /// How many times the program has started since its log began (each start writes the updater's line).
+  starts() {
+    return (fs.readFileSync(this.logPath, "utf8").match(/^updater not configured/gm) || []).length;
+  }
+
+  /// Waits until the program has started itself again (it restarts in place after a profile change), then
+  /// ends it and starts it afresh under a new driver: a restarted process has left its driver's session.
+  async afterRestart(startsBefore) {
+    await eventually(async () => this.starts() > startsBefore, `${this.name} did not restart`, 60000);
+    await this.stop();
+    await this.start();
+  }
+
+  /// Runs `action` (an async function), which makes the page load anew (a profile or server switch), and
+  /// waits until the new page has replaced the old one.
+  async reloadedBy(action) {
+    await this.script(() => { window.velnorOldPage = true; });
+    await action();
+    await eventually(async () => !(await this.script(() => window.velnorOldPage === true)), `${this.name}: the page did not load anew`);
+  }
+
+  /// Chooses the option whose text is `option` in the select (combobox) named `name`.
+  async choose(name, option, options) {
+    const select = await this.find("combobox", name, options);
+    this.step(`choose ${JSON.stringify(option)} in ${JSON.stringify(name)}`);
+    await select.click();
+    const [item] = await select.findElements(By.xpath(`./option[normalize-space(.)=${JSON.stringify(option)}]`));
+    if (!item) throw new Error(`${this.name}: the select named ${JSON.stringify(name)} has no option ${JSON.stringify(option)}`);
+    await item.click();
+    return select;
   }
 
   /// Opens `url` as the desktop does when a link of the program's scheme is clicked: the program started

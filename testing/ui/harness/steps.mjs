@@ -85,6 +85,15 @@ export async function startDirectMessage(program, peer) {
   return program.find("log", "Messages");
 }
 
+/// Opens Settings on the group named `group` ("Account and devices", "Notifications", "Privacy and trust",
+/// "The program"); its panel.
+export async function openSettings(program, group) {
+  await program.click("button", "Settings", { within: await program.find("navigation", "Main") });
+  const settings = await program.find("region", "Settings");
+  await program.click("tab", group, { within: settings });
+  return program.find("tabpanel", group, { within: settings });
+}
+
 /// Adds `member` to the open conversation from its "Add member" dialog (`picture` names a picture of the
 /// dialog with the search's answer, when given).
 export async function addMember(program, member, { picture } = {}) {

@@ -98,7 +98,10 @@ export function conversationActions(conv, { timeline, errors, trust, compose }) 
   }
   async function save(file) {
     const path = await saveAttachment(errors, file);
-    if (path !== undefined) compose().say(`Saved to ${path}`);
+    if (path !== undefined) {
+      compose().say(`Saved to ${path}`, button("Show in folder", () =>
+        attempt(errors, () => call("reveal_download", { path }, "showing the file in its folder"))));
+    }
   }
   async function open(file) {
     if (!runsOrInstalls(file)) {

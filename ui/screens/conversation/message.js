@@ -6,6 +6,8 @@ import { nameOf, session } from "../../lib/session.js";
 import { dayKey, isTime, timeLabel, timeParts } from "../../lib/time.js";
 import { attachmentOf, attachmentBlock } from "./attachment.js";
 import { emojiNode } from "../../lib/emoji.js";
+import { isDistrusted } from "../../lib/trust_state.js";
+import { openUserPage } from "../user_page.js";
 
 /// The reactions offered by the React button.
 export const kQuickReactions = ["👍", "❤️", "😂", "🎉", "😮", "😢"];
@@ -17,13 +19,20 @@ const kNotDeliveredReasons = {
   not_a_member: "this device is no longer in the conversation",
 };
 
-/// The sender's name and, when the record has the mark, the visible word "unverified" with what it means.
-export function senderLabel(record) {
+/// The sender's name (a button that opens their page) and, when the record has the mark, the visible word
+/// "unverified" with what it means; "distrusted" when this device distrusts the sender.
+export function senderLabel(record, conv) {
   const name = nameOf(record.senderUser);
-  return el("span", { class: "sender" }, el("span", { class: "sender-name", text: name }),
+  return el("span", { class: "sender" },
+            record.senderUser
+              ? el("button", { type: "button", class: "sender-name", text: name,
+                               on: { click: () => openUserPage(record.senderUser, { conv }) } })
+              : el("span", { class: "sender-name", text: name }),
             record.unverified ? el("span", { class: "unverified", text: "unverified",
                                              title: "No attested device of this user vouches for this message: only the server names the sender." })
-                              : null);
+                              : null,
+            record.senderUser && isDistrusted(record.senderUser)
+              ? el("span", { class: "distrusted", text: "distrusted", title: "You distrust this sender." }) : null);
 }
 
 function time(sentAt) {
@@ -62,7 +71,7 @@ export function messageArticle(record, state, actions) {
   const article = el("article", { class: ["message", own ? "own" : "", state.continued ? "continued" : ""].filter(Boolean).join(" "),
                                   attrs: { role: "article", "aria-label": `Message from ${nameOf(record.senderUser)}`,
                                            "data-message-id": record.id, tabindex: "-1" } });
-  const header = el("header", {}, state.continued ? null : [senderLabel(record), " "], time(record.sentAt),
+  const header = el("header", {}, state.continued ? null : [senderLabel(record, state.conv), " "], time(record.sentAt),
                     state.edited ? el("span", { class: "edited", text: " (edited)" }) : null,
                     record.forwardedFrom ? el("span", { class: "forwarded", text: " forwarded" }) : null,
                     own ? el("span", { class: "mark", text: state.mark || "" }) : null);

@@ -1,0 +1,148 @@
+// The account as its person handles it, through the window: signing out and in again with the history
+// kept, a second device approved and given the history, a user distrusted and trusted again, presence
+// seen by the other side, and do-not-disturb holding back a notification. Real programs against one
+// protocol test server, found by role and accessible name (docs/desktop.md).
+import assert from "node:assert/strict";
+import { after, before, test } from "node:test";
+
+import { Desktop } from "./harness/desktop.mjs";
+import { Program, eventually } from "./harness/program.mjs";
+import { openConversation, openSettings, register, send, startDirectMessage } from "./harness/steps.mjs";
+
+const desktop = new Desktop();
+const alice = new Program(desktop, "alice");
+const bob = new Program(desktop, "bob");
+const laptop = new Program(desktop, "alice-laptop");
+
+before(async () => {
+  await desktop.open();
+  await Promise.all([alice.start(), bob.start()]);
+  await Promise.all([register(alice, "alice"), register(bob, "bob")]);
+  await startDirectMessage(alice, "bob");
+  await send(alice, "Written before signing out", { gate: "verify" });
+  await openConversation(bob, "alice");
+  await bob.message("alice", "Written before signing out");
+});
+
+after(async () => {
+  const stops = await Promise.allSettled([alice.stop(), bob.stop(), laptop.stop()]);
+  await desktop.stop();
+  for (const s of stops) if (s.status === "rejected") throw s.reason;
+});
+
+test("signing out and in again keeps the history", async () => {
+  const panel = await openSettings(alice, "Account and devices");
+  await alice.click("button", "Sign out", { within: panel });
+  const confirm = await alice.find("dialog", "Sign out");
+  await alice.screenshot("sign-out");
+  await alice.click("button", "Sign out now", { within: confirm });
+  await alice.find("region", "Sign in");
+  await alice.gone("navigation", "Main");
+  await register(alice, "alice");
+  await openConversation(alice, "bob");
+  await alice.message("alice", "Written before signing out");
+  // The same device, taken up again: no second registration.
+  const devices = await openSettings(alice, "Account and devices");
+  const list = await alice.find("list", "Devices", { within: devices });
+  await alice.find("listitem", { includes: "this device" }, { within: list });
+  assert.equal((await alice.findAll("listitem", undefined, list)).length, 1, "signing in again made another device");
+});
+
+test("a second device is approved, given the history, and shows it", async () => {
+  await laptop.start();
+  await laptop.fill("textbox", "User name", "alice");
+  await laptop.click("button", "Register");
+  await laptop.find("region", "Approval");
+  await laptop.screenshot("waiting-for-approval");
+  const approvals = await alice.find("list", "Devices asking for approval");
+  await alice.screenshot("approval");
+  await alice.click("button", "Approve", { within: approvals });
+  await laptop.find("navigation", "Main");
+  // Its conversation has arrived, without what was written before it joined.
+  await openConversation(laptop, "bob");
+  const devices = await openSettings(alice, "Account and devices");
+  const send = await alice.find("button", { startsWith: "Send history to " }, { within: devices });
+  await alice.screenshot("devices");
+  await send.click();
+  await alice.find("status", { includes: "is on its way" }, { within: devices });
+  await openConversation(laptop, "bob");
+  await laptop.message("alice", "Written before signing out");
+  await laptop.screenshot("history-received");
+});
+
+test("a distrusted sender's messages are marked, until they are trusted again", async () => {
+  await send(bob, "Bob writes to Alice");
+  await openConversation(alice, "bob");
+  await alice.message("bob", "Bob writes to Alice");
+  const distrusted = (a) => alice.script((el) => !!el.querySelector(".distrusted") && el.querySelector(".distrusted").checkVisibility(), a);
+  assert.equal(await distrusted(await alice.message("bob", "Bob writes to Alice")), false);
+  // His page, from his name on the message.
+  await alice.click("button", "bob", { within: await alice.message("bob", "Bob writes to Alice") });
+  const page = await alice.find("dialog", "bob");
+  await alice.click("button", "Distrust bob", { within: page });
+  await alice.find("button", "Trust bob again", { within: page });
+  await alice.find("status", { includes: "You distrust bob" }, { within: page });
+  await alice.screenshot("user-page");
+  await alice.click("button", "Close", { within: page });
+  await eventually(async () => distrusted(await alice.message("bob", "Bob writes to Alice")), "bob's message shows no distrusted mark");
+  await alice.screenshot("distrusted");
+  // Trusted again from the privacy settings, where the distrusted are listed.
+  const privacy = await openSettings(alice, "Privacy and trust");
+  await alice.click("button", "Trust bob again", { within: await alice.find("list", "People you distrust", { within: privacy }) });
+  await alice.find("listitem", "You distrust nobody.", { within: privacy });
+  await openConversation(alice, "bob");
+  await eventually(async () => !(await distrusted(await alice.message("bob", "Bob writes to Alice"))), "bob's message keeps the mark");
+});
+
+test("alice sets herself away, and bob sees it beside her name", async () => {
+  await openSettings(alice, "Account and devices");
+  await alice.choose("Show me as", "Away");
+  await alice.find("status", { includes: "Others see you as: Away" });
+  await openConversation(bob, "alice");
+  const presence = await bob.find("status", "Presence of alice");
+  await bob.waitForText(presence, (t) => t.trim() === "away", "bob does not see alice away");
+  await bob.screenshot("presence");
+  await alice.choose("Show me as", "Automatically: active while you use Velnor");
+});
+
+test("do not disturb holds back a notification the same message raises otherwise", async () => {
+  await openSettings(alice, "Notifications");
+  const list = await alice.find("list", "Conversations");
+  const unread = async () => {
+    const [entry] = await alice.findAll("button", { startsWith: "bob" }, list);
+    const m = entry ? (await entry.getAttribute("aria-label")).match(/, (\d+) unread$/) : null;
+    return m ? Number(m[1]) : 0;
+  };
+  await send(bob, "Notify me: first");
+  await desktop.notifier.waitFor((n) => n.body === "Notify me: first");
+  await alice.choose("Do not disturb", "For 1 hour");
+  await alice.find("status", { startsWith: "Do not disturb is on until" });
+  await alice.screenshot("do-not-disturb");
+  const before = await unread();
+  await send(bob, "Held back by do not disturb");
+  await eventually(async () => (await unread()) > before, "the held-back message never reached alice");
+  // What would have raised a notification has had its time to.
+  await new Promise((resolve) => setTimeout(resolve, 3000));
+  assert.equal(desktop.notifier.shown.some((n) => n.body === "Held back by do not disturb"), false, "do not disturb let a notification through");
+  await alice.choose("Do not disturb", "Off");
+  await alice.find("status", "Do not disturb is off.");
+  await send(bob, "Notify me: again");
+  await desktop.notifier.waitFor((n) => n.body === "Notify me: again");
+});
+
+test("a conversation pops out into a window of its own, which shows it", async () => {
+  await openConversation(alice, "bob");
+  const main = await alice.session.getWindowHandle();
+  await alice.click("button", "Pop out");
+  const popout = await eventually(async () => (await alice.session.getAllWindowHandles()).find((h) => h !== main),
+                                  "no pop-out window came");
+  await alice.session.switchTo().window(popout);
+  try {
+    await alice.find("heading", "bob");
+    await alice.message("bob", "Bob writes to Alice");
+    await alice.gone("navigation", "Main");
+    await alice.screenshot("pop-out");
+  } finally {
+    await alice.session.switchTo().window(main);
+  }
+});
