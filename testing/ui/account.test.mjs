@@ -48,28 +48,6 @@ test("signing out and in again keeps the history", async () => {
   assert.equal((await alice.findAll("listitem", undefined, list)).length, 1, "signing in again made another device");
 });
 
-test("a second device is approved, given the history, and shows it", async () => {
-  await laptop.start();
-  await laptop.fill("textbox", "User name", "alice");
-  await laptop.click("button", "Register");
-  await laptop.find("region", "Approval");
-  await laptop.screenshot("waiting-for-approval");
-  const approvals = await alice.find("list", "Devices asking for approval");
-  await alice.screenshot("approval");
-  await alice.click("button", "Approve", { within: approvals });
-  await laptop.find("navigation", "Main");
-  // Its conversation has arrived, without what was written before it joined.
-  await openConversation(laptop, "bob");
-  const devices = await openSettings(alice, "Account and devices");
-  const send = await alice.find("button", { startsWith: "Send history to " }, { within: devices });
-  await alice.screenshot("devices");
-  await send.click();
-  await alice.find("status", { includes: "is on its way" }, { within: devices });
-  await openConversation(laptop, "bob");
-  await laptop.message("alice", "Written before signing out");
-  await laptop.screenshot("history-received");
-});
-
 test("a distrusted sender's messages are marked, until they are trusted again", async () => {
   await send(bob, "Bob writes to Alice");
   await openConversation(alice, "bob");
@@ -110,7 +88,7 @@ test("do not disturb holds back a notification the same message raises otherwise
   const list = await alice.find("list", "Conversations");
   const unread = async () => {
     const [entry] = await alice.findAll("button", { startsWith: "bob" }, list);
-    const m = entry ? (await entry.getAttribute("aria-label")).match(/, (\d+) unread$/) : null;
+    const m = entry ? (await alice.script((e) => e.textContent, entry)).match(/, (\d+) unread/) : null;
     return m ? Number(m[1]) : 0;
   };
   await send(bob, "Notify me: first");
@@ -128,6 +106,28 @@ test("do not disturb holds back a notification the same message raises otherwise
   await alice.find("status", "Do not disturb is off.");
   await send(bob, "Notify me: again");
   await desktop.notifier.waitFor((n) => n.body === "Notify me: again");
+});
+
+test("a second device is approved, given the history, and shows it", async () => {
+  await laptop.start();
+  await laptop.fill("textbox", "User name", "alice");
+  await laptop.click("button", "Register");
+  await laptop.find("region", "Approval");
+  await laptop.screenshot("waiting-for-approval");
+  const approvals = await alice.find("list", "Devices asking for approval");
+  await alice.screenshot("approval");
+  await alice.click("button", "Approve", { within: approvals });
+  await laptop.find("navigation", "Main");
+  // Its conversation has arrived, without what was written before it joined.
+  await openConversation(laptop, "bob");
+  const devices = await openSettings(alice, "Account and devices");
+  const send = await alice.find("button", { startsWith: "Send history to " }, { within: devices });
+  await alice.screenshot("devices");
+  await send.click();
+  await alice.find("status", { includes: "is on its way" }, { within: devices });
+  await openConversation(laptop, "bob");
+  await laptop.message("alice", "Written before signing out");
+  await laptop.screenshot("history-received");
 });
 
 test("a conversation pops out into a window of its own, which shows it", async () => {

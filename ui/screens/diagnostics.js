@@ -7,7 +7,7 @@ import { call, errorRegion, attempt } from "../lib/calls.js";
 import { onUiEvent, onEvent } from "../lib/events.js";
 import { readProfile } from "../lib/profile.js";
 import { openDialog, field, confirmDialog } from "../lib/dialog.js";
-import { formatSize } from "./conversation/message.js";
+import { formatSize } from "./conversation/attachment.js";
 
 /// The events kept in the view, newest first.
 const kShownEvents = 50;

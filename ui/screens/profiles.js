@@ -7,7 +7,7 @@ import { el, button, replace } from "../lib/dom.js";
 import { call, errorRegion, attempt } from "../lib/calls.js";
 import { field, confirmDialog } from "../lib/dialog.js";
 import { statusLine } from "../lib/form.js";
-import { formatSize } from "./conversation/message.js";
+import { formatSize } from "./conversation/attachment.js";
 
 /// The page starts over on the profile just opened: its core, its account and its conversations.
 function startOver() {

@@ -7,7 +7,7 @@ import { field } from "../../lib/dialog.js";
 import { section, checkbox, statusLine, formatTime } from "../../lib/form.js";
 import { nameOf } from "../../lib/session.js";
 import { distrustedUsers, setUserDistrusted, loadTrust, onTrust } from "../../lib/trust_state.js";
-import { formatSize } from "../conversation/message.js";
+import { formatSize } from "../conversation/attachment.js";
 
 function distrustSection() {
   const errors = errorRegion();

@@ -6,7 +6,7 @@ import { call, errorRegion, attempt } from "../../lib/calls.js";
 import { field, confirmDialog } from "../../lib/dialog.js";
 import { onEvent } from "../../lib/events.js";
 import { section, checkbox, choice, statusLine } from "../../lib/form.js";
-import { formatSize } from "../conversation/message.js";
+import { formatSize } from "../conversation/attachment.js";
 import { assistantSection } from "./assistant.js";
 
 /// How the updater answers when this build has no release endpoint or key: words, not a failure.
