@@ -122,6 +122,7 @@ test("a second device is approved, given the history, and shows it", async () =>
   await openConversation(laptop, "bob");
   const devices = await openSettings(alice, "Account and devices");
   const send = await alice.find("button", { startsWith: "Send history to " }, { within: devices });
+  await alice.script((el) => el.scrollIntoView({ block: "center" }), send);
   await alice.screenshot("devices");
   await send.click();
   await alice.find("status", { includes: "is on its way" }, { within: devices });
