@@ -58,7 +58,7 @@ export function conversationView(conv, { onGone, poppedOut = false } = {}) {
     const now = new Set(distrustedUsers());
     const changed = [...now, ...distrusted].some((u) => now.has(u) !== distrusted.has(u));
     distrusted = now;
-    if (changed) timeline.render(true);
+    if (changed) timeline.redraw();
   }));
   unsubscribers.push(onUiEvent("message", (m) => { if (m.conversation === conv) timeline.arrived(m); }));
   const typers = new Map();

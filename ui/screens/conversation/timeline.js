@@ -361,6 +361,11 @@ export function timeline(conv, { errors, draw }) {
     loadNewest,
     refold,
     render,
+    /// Draws every article anew, for what it shows beside its record and state (whom this device distrusts).
+    redraw: () => {
+      drawn.clear();
+      render(true);
+    },
     rerender,
     read,
     arrived,
