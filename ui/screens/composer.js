@@ -15,6 +15,8 @@ export function composer(conv, { errors, send, edit, attach, lastOwn }) {
   const text = el("textarea", { rows: 2, class: "composer-text", attrs: { "aria-label": "Message" } });
   const context = el("div", { class: "composer-context", hidden: true });
   const note = el("p", { class: "note", attrs: { "aria-live": "polite" } });
+  // What goes with the words said (a button), after them and outside the announced text.
+  const noteExtra = el("span", { class: "note-extra" });
   const picker = el("input", { type: "file", multiple: true, hidden: true, tabIndex: -1, attrs: { "aria-hidden": "true" } });
   let replying = null;
   let editing = null;
@@ -94,7 +96,7 @@ export function composer(conv, { errors, send, edit, attach, lastOwn }) {
                   context, el("div", { class: "composer-row" }, text,
                                  button("Attach file", () => picker.click()),
                                  el("button", { type: "submit", text: "Send" })),
-                  picker, note);
+                  picker, el("div", { class: "composer-note" }, note, noteExtra));
   node.addEventListener("paste", (e) => {
     const files = [...(e.clipboardData ? e.clipboardData.files : [])];
     if (files.length) {
@@ -127,7 +129,8 @@ export function composer(conv, { errors, send, edit, attach, lastOwn }) {
     },
     /// Says `words` below the composer, with `extra` (elements, such as a button) after them.
     say(words, ...extra) {
-      replace(note, words, ...extra);
+      note.textContent = words;
+      replace(noteExtra, ...extra);
     },
     close() {
       clearTimeout(draftTimer);
