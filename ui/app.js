@@ -46,6 +46,9 @@ function showOpening(result) {
 }
 
 async function start() {
+  // The window's colour scheme, which the desktop's own bars would follow (this desktop has none to set).
+  call("set_system_bars", { pref: "system", dark: matchMedia("(prefers-color-scheme: dark)").matches })
+    .catch((error) => console.error(`set_system_bars: ${error}`));
   for (const command of ["ui_ready", "start_events"]) {
     try {
       await call(command);
