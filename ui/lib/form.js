@@ -1,5 +1,5 @@
 // The pieces the settings' panels are made of: a named section, a checkbox with its label, a choice among
-// options, a sentence that says how a thing stands, a time in words. Texts are set as text, as everywhere.
+// options, a time in words. Texts are set as text, as everywhere.
 import { el } from "./dom.js";
 
 /// A section named `title` (region role through its label) holding `content`.
@@ -17,11 +17,6 @@ export function checkbox(label) {
 export function choice(label, options) {
   return el("select", { attrs: { "aria-label": label } },
             options.map(([value, words]) => el("option", { value, text: words })));
-}
-
-/// A sentence that says how a thing stands, announced when it changes.
-export function statusLine(text = "") {
-  return el("p", { class: "note", text, attrs: { role: "status" } });
 }
 
 /// A time in milliseconds since 1970 in words ("never" for 0 and for what Date cannot hold).

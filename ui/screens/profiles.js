@@ -4,9 +4,9 @@
 // (`delete_local_profiles`: the one in use makes Velnor restart on the profile "default"). Every change
 // says beforehand what happens to the program.
 import { el, button, replace } from "../lib/dom.js";
-import { call, errorRegion, attempt } from "../lib/calls.js";
+import { call, errorRegion, attempt, statusLine } from "../lib/calls.js";
 import { field, confirmDialog } from "../lib/dialog.js";
-import { statusLine } from "../lib/form.js";
+
 import { formatSize } from "./conversation/attachment.js";
 
 /// The page starts over on the profile just opened: its core, its account and its conversations.
@@ -32,10 +32,10 @@ export function profilesPanel() {
   }
 
   async function open(email) {
-    status.textContent = "Opening the profile…";
+    status.say("Opening the profile…");
     const done = await attempt(errors, () => call("select_profile", { email }, "opening the profile"));
     if (done === undefined) {
-      status.textContent = "";
+      status.say("");
       return;
     }
     startOver();
@@ -46,9 +46,9 @@ export function profilesPanel() {
       ? `Delete the profile ${p.id}, which is in use, with every message it holds on this computer? Its account stays on the server. Velnor restarts and opens the profile "default".`
       : `Delete the profile ${p.id} with every message it holds on this computer? Its account stays on the server.`;
     confirmDialog(`Delete the profile ${p.id}`, words, p.active ? "Delete it and restart" : "Delete the profile", () => attempt(errors, async () => {
-      if (p.active) status.textContent = "Velnor restarts…";
+      if (p.active) status.say("Velnor restarts…");
       const warnings = await call("delete_local_profiles", { ids: [p.id] }, "deleting the profile");
-      status.textContent = warnings && warnings.length ? warnings.join(" ") : `The profile ${p.id} was deleted.`;
+      status.say(warnings && warnings.length ? warnings.join(" ") : `The profile ${p.id} was deleted.`);
       await load();
       return true;
     }));
@@ -66,7 +66,7 @@ export function profilesPanel() {
                     }
                     open(wanted);
                   } } }, field("Account's e-mail address", address), el("button", { type: "submit", text: "Open this profile" })),
-                  status, errors.node);
+                  status.node, errors.node);
   load();
   return { node, load };
 }

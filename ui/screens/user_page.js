@@ -4,12 +4,12 @@
 // person (`set_user_distrusted`) and for one device (`set_device_distrusted`), and an identity change or
 // conflict said in words with what to do about it. Opened from a sender's name and from the trust banners.
 import { el, button, replace } from "../lib/dom.js";
-import { call, errorRegion, attempt } from "../lib/calls.js";
+import { call, errorRegion, attempt, statusLine } from "../lib/calls.js";
 import { openDialog } from "../lib/dialog.js";
 import { nameOf, session, activeWorkspace } from "../lib/session.js";
 import { presenceBadge } from "../lib/presence.js";
 import { isDistrusted, isDeviceDistrusted, setUserDistrusted, setDeviceDistrusted, onTrust } from "../lib/trust_state.js";
-import { statusLine } from "../lib/form.js";
+
 import { verifyUser } from "./trust.js";
 
 /// A trust status of `conversation_trust` in words.
@@ -34,7 +34,8 @@ export function openUserPage(userId, { conv } = {}) {
   const name = nameOf(userId);
   const errors = errorRegion();
   const self = userId === session.selfUser;
-  const trustWords = statusLine(self ? "This is you." : "");
+  const trustWords = statusLine();
+  trustWords.say(self ? "This is you." : "");
   const reach = statusLine();
   const devices = el("ul", { class: "devices", attrs: { role: "list", "aria-label": `${name}'s devices` } });
   const actions = el("div", { class: "actions" });
@@ -44,7 +45,7 @@ export function openUserPage(userId, { conv } = {}) {
     if (self) return;
     const distrusted = isDistrusted(userId);
     const status = distrusted ? "distrusted" : row ? row.status : "";
-    trustWords.textContent = status && kStatusWords[status] ? kStatusWords[status](name) : "";
+    trustWords.say(status && kStatusWords[status] ? kStatusWords[status](name) : "");
     replace(actions,
             conv ? button(`Verify ${name}`, () => verifyUser(conv, userId, load)) : null,
             distrusted
@@ -71,12 +72,12 @@ export function openUserPage(userId, { conv } = {}) {
   const stop = onTrust(draw);
   const dialog = openDialog(name,
                             el("p", {}, el("span", { text: `${name} — ` }), presenceBadge(userId)),
-                            trustWords, actions, devices, reach, errors.node);
+                            trustWords.node, actions, devices, reach.node, errors.node);
   dialog.node.addEventListener("close", stop);
   load();
   if (!self) {
     attempt(null, async () => call("user_reachability", { userId, workspaceId: await activeWorkspace() }, "asking how they can be reached"))
-      .then((r) => { if (r) reach.textContent = reachabilityWords(name, r); });
+      .then((r) => { if (r) reach.say(reachabilityWords(name, r)); });
   }
   return dialog;
 }

@@ -3,9 +3,9 @@
 // their trust and the history moved between them, settings sync, the profiles on this computer, and
 // signing out.
 import { el, button, replace } from "../../lib/dom.js";
-import { call, errorRegion, attempt } from "../../lib/calls.js";
+import { call, errorRegion, attempt, statusLine } from "../../lib/calls.js";
 import { field, confirmDialog } from "../../lib/dialog.js";
-import { section, checkbox, choice, statusLine, formatTime } from "../../lib/form.js";
+import { section, checkbox, choice, formatTime } from "../../lib/form.js";
 import { session, nameOf } from "../../lib/session.js";
 import { noteOwnPresenceSettings } from "../../lib/presence.js";
 import { isDeviceDistrusted, setDeviceDistrusted, loadTrust } from "../../lib/trust_state.js";
@@ -47,7 +47,7 @@ function presenceSection() {
     mode.value = s.mode;
     away.value = s.awayAfterMinutes;
     const words = (kPresenceModes.find(([m]) => m === s.mode) || [s.mode, s.mode])[1];
-    status.textContent = `Others see you as: ${words}. Without use for ${s.awayAfterMinutes} minutes you show as away.`;
+    status.say(`Others see you as: ${words}. Without use for ${s.awayAfterMinutes} minutes you show as away.`);
     noteOwnPresenceSettings(s);
   }
   attempt(errors, () => call("get_presence_settings", {}, "reading your presence settings")).then(show);
@@ -62,11 +62,12 @@ function presenceSection() {
     }
     show(await attempt(errors, () => call("set_away_timeout", { minutes }, "changing the away time")));
   });
-  return section("Presence", field("Show me as", mode), field("Away after minutes without use", away), status, errors.node);
+  return section("Presence", field("Show me as", mode), field("Away after minutes without use", away), status.node, errors.node);
 }
 
 function deviceSection() {
-  const facts = statusLine("Asking…");
+  const facts = statusLine();
+  facts.say("Asking…");
   attempt(null, async () => {
     const [first, approved, role, posture] = await Promise.all([
       call("is_first_device"), call("is_approved"), call("self_role"), call("posture")]);
@@ -79,10 +80,10 @@ function deviceSection() {
         ? "The server is in compliance mode: it lets no encrypted conversation be opened."
         : `The server's posture: ${posture}.`,
     ];
-    facts.textContent = lines.join(" ");
+    facts.say(lines.join(" "));
     return true;
-  }).then((done) => { if (!done) facts.textContent = "This device's state could not be read."; });
-  return section("This device", facts);
+  }).then((done) => { if (!done) facts.say("This device's state could not be read."); });
+  return section("This device", facts.node);
 }
 
 /// A phrase shown once, with the way to say it has been kept.
@@ -102,16 +103,16 @@ function recoverySection() {
                "the key store loses its key, and a new device of yours can approve itself.";
   attempt(errors, () => call("take_recovery_code", {}, "reading the new recovery phrase")).then((phrase) => {
     if (phrase) replace(shown, shownOnce(phrase, keep));
-    else status.textContent = "Your recovery phrase was shown once, when it was made. If you lost it, make a new one: the old one then stops working.";
+    else status.say("Your recovery phrase was shown once, when it was made. If you lost it, make a new one: the old one then stops working.");
   });
-  return section("Recovery phrase", shown, status,
+  return section("Recovery phrase", shown, status.node,
                  el("div", { class: "actions" },
                     button("Make a new recovery phrase", () => confirmDialog("Make a new recovery phrase",
                       "The phrase you have now stops opening this profile and stops approving new devices. The new one is shown once.",
                       "Make a new phrase", () => attempt(errors, async () => {
                         const phrase = await call("rotate_recovery_key", {}, "making a new recovery phrase");
                         replace(shown, shownOnce(phrase, keep));
-                        status.textContent = "";
+                        status.say("");
                         return true;
                       }))),
                     button("Revoke the recovery phrase", () => confirmDialog("Revoke the recovery phrase",
@@ -119,7 +120,7 @@ function recoverySection() {
                       "Revoke it", () => attempt(errors, async () => {
                         await call("revoke_recovery_key", {}, "revoking the recovery phrase");
                         replace(shown);
-                        status.textContent = "The recovery phrase was revoked. A new one is made and shown the next time Velnor opens this profile.";
+                        status.say("The recovery phrase was revoked. A new one is made and shown the next time Velnor opens this profile.");
                         return true;
                       })))),
                  errors.node);
@@ -140,10 +141,10 @@ function identityBackupSection() {
                    }
                    const done = await attempt(errors, () => call("backup_identity", { phrase: phrase.value }, "backing up your identity"));
                    phrase.value = "";
-                   if (done !== undefined) status.textContent = "Your identity was backed up under that phrase.";
+                   if (done !== undefined) status.say("Your identity was backed up under that phrase.");
                  } } }, field("Recovery phrase for the identity backup", phrase),
                     el("button", { type: "submit", text: "Back up the identity" })),
-                 status, errors.node);
+                 status.node, errors.node);
 }
 
 /// The conversations whose history devices of the account hold for each other (not open channels,
@@ -175,7 +176,7 @@ function devicesSection() {
                   `${name} leaves every encrypted conversation of your account and can no longer read or send as you.`,
                   "Remove the device", () => attempt(errors, async () => {
                     const count = await call("remove_device", { deviceId: d.deviceId }, "removing the device");
-                    status.textContent = `${name} was removed from ${count} conversation${count === 1 ? "" : "s"}.`;
+                    status.say(`${name} was removed from ${count} conversation${count === 1 ? "" : "s"}.`);
                     load();
                     return true;
                   })), { name: `Remove ${name}` }));
@@ -186,7 +187,7 @@ function devicesSection() {
       button("Create the device group", async () => {
         const done = await attempt(errors, () => call("create_self_group", {}, "creating the group of your devices"));
         if (done !== undefined) {
-          status.textContent = "The group of your devices was created.";
+          status.say("The group of your devices was created.");
           load();
         }
       })) : null);
@@ -194,21 +195,21 @@ function devicesSection() {
   async function sendHistory(d, name) {
     const done = await attempt(errors, () => call("transfer_history", { deviceId: d.deviceId, maxPerConv: 0, sinceMs: 0 },
                                                   "sending the history"));
-    if (done !== undefined) status.textContent = `The history of the conversations you share with ${name} is on its way to it.`;
+    if (done !== undefined) status.say(`The history of the conversations you share with ${name} is on its way to it.`);
   }
   async function askHistory() {
     const convs = session.order.filter(sharedHistory);
     for (const conv of convs) {
       if (await attempt(errors, () => call("request_history", { conv }, "asking for the history")) === undefined) return;
     }
-    status.textContent = convs.length
+    status.say(convs.length
       ? `Asked for the history of ${convs.length} conversation${convs.length === 1 ? "" : "s"}: it comes from the server's backup or from your other devices while they run.`
-      : "There is no conversation to ask the history of yet.";
+      : "There is no conversation to ask the history of yet.");
   }
   load();
   return section("Devices", list, group,
                  el("div", { class: "actions" }, button("Ask your other devices for the history", askHistory)),
-                 status, errors.node);
+                 status.node, errors.node);
 }
 
 function syncSection() {
@@ -221,8 +222,8 @@ function syncSection() {
     if (!s) return;
     enabled.input.checked = !!s.enabled;
     noteSyncEnabled(s.enabled);
-    status.textContent = (s.enabled ? "Your settings go to your other devices when you change them." :
-      "Your settings stay on this device.") + (s.lastError ? ` Last failure: ${s.lastError}` : "");
+    status.say((s.enabled ? "Your settings go to your other devices when you change them." :
+      "Your settings stay on this device.") + (s.lastError ? ` Last failure: ${s.lastError}` : ""));
   }
   attempt(errors, () => call("sync_status")).then(show);
   enabled.input.addEventListener("change", async () => {
@@ -230,11 +231,11 @@ function syncSection() {
     // What is, whatever the change did.
     show(await attempt(null, () => call("sync_status")));
   });
-  return section("Settings sync", enabled.node, status,
+  return section("Settings sync", enabled.node, status.node,
                  el("div", { class: "actions" },
                     button("Send the settings to your devices now", async () => {
                       const done = await attempt(errors, () => call("sync_settings", {}, "sending the settings"));
-                      if (done !== undefined) status.textContent = "Your settings were sent to your other devices.";
+                      if (done !== undefined) status.say("Your settings were sent to your other devices.");
                     }),
                     button("Show the settings document", async () => {
                       const text = await attempt(errors, () => call("export_user_settings", {}, "reading the settings"));
@@ -249,7 +250,7 @@ function syncSection() {
                    if (done === undefined) return;
                    incoming.value = "";
                    await attempt(errors, loadSettings);
-                   status.textContent = "The settings document replaced your settings on this device.";
+                   status.say("The settings document replaced your settings on this device.");
                  } } }, field("Settings document to import", incoming), el("button", { type: "submit", text: "Import these settings" })),
                  errors.node);
 }

@@ -3,10 +3,10 @@
 // test event sent to its session, and its activity log, each list with the way to clear it. Every change
 // sends the whole configuration back (`assistant_set_config`), as the panel read it.
 import { el, button, replace } from "../../lib/dom.js";
-import { call, errorRegion, attempt } from "../../lib/calls.js";
+import { call, errorRegion, attempt, statusLine } from "../../lib/calls.js";
 import { field } from "../../lib/dialog.js";
 import { onEvent } from "../../lib/events.js";
-import { section, checkbox, statusLine } from "../../lib/form.js";
+import { section, checkbox } from "../../lib/form.js";
 
 /// The newest entries of the assistant's activity log and chat shown.
 const kAssistantShown = 30;
@@ -32,9 +32,9 @@ export function assistantSection() {
     if (document.activeElement !== cliPath) cliPath.value = config.cliPath || "";
     if (document.activeElement !== model) model.value = config.model || "";
     const st = panel.status || {};
-    status.textContent = [st.isRunning ? `Running${st.model ? ` (${st.model})` : ""}` : "Not running",
+    status.say([st.isRunning ? `Running${st.model ? ` (${st.model})` : ""}` : "Not running",
                           `cost $${Number(st.costUsd || 0).toFixed(2)}`,
-                          st.lastError ? `last error: ${st.lastError}` : ""].filter(Boolean).join(" — ");
+                          st.lastError ? `last error: ${st.lastError}` : ""].filter(Boolean).join(" — "));
     replace(chat, ...(panel.chat || []).slice(-kAssistantShown).map((m) => el("li", {}, el("strong", { text: `${m.role}: ` }), m.text)));
     replace(log, ...(panel.log || []).slice(-kAssistantShown).reverse()
       .map((e) => el("li", { text: `${new Date(e.at).toLocaleTimeString()} ${e.kind}: ${e.summary}` })));
@@ -62,22 +62,22 @@ export function assistantSection() {
                        field("Agent program", cliPath), field("Model", model),
                        el("div", { class: "actions" },
                           button("Find the agent program", async () => {
-                            agent.textContent = "Looking for the agent program…";
+                            agent.say("Looking for the agent program…");
                             const probe = await attempt(errors, () => call("assistant_probe", {}, "looking for the agent program"));
-                            agent.textContent = !probe ? "" : probe.isFound
-                              ? `Found ${probe.path}, version ${probe.version} (${probe.source}).` : `Not found: ${probe.detail}`;
+                            agent.say(!probe ? "" : probe.isFound
+                              ? `Found ${probe.path}, version ${probe.version} (${probe.source}).` : `Not found: ${probe.detail}`);
                           }),
                           button("Test the agent", async () => {
-                            agent.textContent = "Testing the agent program…";
+                            agent.say("Testing the agent program…");
                             const test = await attempt(errors, () => call("assistant_test", {}, "testing the agent program"));
-                            agent.textContent = !test ? "" : test.isOk
-                              ? `The agent answered${test.model ? ` with ${test.model}` : ""}: ${test.detail}` : `The test failed: ${test.detail}`;
+                            agent.say(!test ? "" : test.isOk
+                              ? `The agent answered${test.model ? ` with ${test.model}` : ""}: ${test.detail}` : `The test failed: ${test.detail}`);
                           })),
-                       agent,
+                       agent.node,
                        el("div", { class: "actions" },
                           button("Start assistant", act("assistant_start", "starting the assistant")),
                           button("Stop assistant", act("assistant_stop", "stopping the assistant"))),
-                       status, errors.node,
+                       status.node, errors.node,
                        el("h4", { text: "Chat" }), chat,
                        el("form", { on: { submit: async (e) => {
                          e.preventDefault();

@@ -3,9 +3,9 @@
 // this desktop gives (the permission, a test notification, push). Every change goes through the settings
 // document (lib/settings_doc.js), whose answer is what the controls show.
 import { el, button, replace } from "../../lib/dom.js";
-import { call, errorRegion, attempt } from "../../lib/calls.js";
+import { call, errorRegion, attempt, statusLine } from "../../lib/calls.js";
 import { field } from "../../lib/dialog.js";
-import { section, checkbox, choice, statusLine } from "../../lib/form.js";
+import { section, checkbox, choice } from "../../lib/form.js";
 import { session, titleOf } from "../../lib/session.js";
 import { settingsDoc, setting, onSettings, loadSettings, change } from "../../lib/settings_doc.js";
 import { homeStreams } from "../../lib/home.js";
@@ -51,10 +51,10 @@ function dndSection() {
     const untilMs = pick.value === "off" ? -1 : pick.value === "morning" ? tomorrowMorning() : Date.now() + Number(pick.value) * 60000;
     attempt(errors, () => change("set_global_dnd", { untilMs }, "changing do not disturb"));
   });
-  const node = section("Do not disturb", field("Do not disturb", pick), status, errors.node);
+  const node = section("Do not disturb", field("Do not disturb", pick), status.node, errors.node);
   return follow(node, () => {
     const until = setting("global_dnd_until");
-    status.textContent = inForce(until) ? `Do not disturb is on ${untilWords(until)}: no message notifies you.` : "Do not disturb is off.";
+    status.say(inForce(until) ? `Do not disturb is on ${untilWords(until)}: no message notifies you.` : "Do not disturb is off.");
     if (!inForce(until)) pick.value = "off";
   });
 }
@@ -185,33 +185,34 @@ function homeStreamsSection() {
 
 function desktopSection() {
   const errors = errorRegion();
-  const permission = statusLine("Asking…");
+  const permission = statusLine();
+  permission.say("Asking…");
   const push = statusLine();
   const pushActions = el("div", { class: "actions" });
   attempt(errors, () => call("notification_permission_state")).then((state) => {
-    if (state !== undefined) permission.textContent = state === "granted" ? "Velnor may show notifications on this desktop." : `Notifications: ${state}.`;
+    if (state !== undefined) permission.say(state === "granted" ? "Velnor may show notifications on this desktop." : `Notifications: ${state}.`);
   });
   attempt(errors, () => call("get_push_token")).then(async (registration) => {
     if (!registration) return;
     if (!registration.token) {
-      push.textContent = "This desktop has no push service: notifications come while Velnor runs.";
+      push.say("This desktop has no push service: notifications come while Velnor runs.");
       return;
     }
     const done = await attempt(errors, () => call("register_push_token", registration, "registering for push"));
     if (done === undefined) return;
-    push.textContent = `Push notifications reach this device through ${registration.platform}.`;
+    push.say(`Push notifications reach this device through ${registration.platform}.`);
     replace(pushActions, button("Send a test push", async () => {
       if (await attempt(errors, () => call("test_push", {}, "asking for a test push")) !== undefined)
-        push.textContent = "The server was asked to send a test push.";
+        push.say("The server was asked to send a test push.");
     }));
   });
-  return section("On this desktop", permission,
+  return section("On this desktop", permission.node,
                  el("div", { class: "actions" },
                     button("Show a test notification", async () => {
                       const state = await attempt(errors, () => call("request_notification_permission", {}, "asking to show notifications"));
                       if (state === undefined) return;
                       if (state !== "granted") {
-                        permission.textContent = `Notifications: ${state}.`;
+                        permission.say(`Notifications: ${state}.`);
                         return;
                       }
                       await attempt(errors, () => call("notify", { title: "Velnor", body: "Notifications work on this desktop.",
@@ -219,9 +220,9 @@ function desktopSection() {
                     }),
                     button("Open the desktop's notification settings", async () => {
                       if (await attempt(errors, () => call("open_notification_settings")) !== undefined)
-                        permission.textContent = "This desktop has no settings page for Velnor's notifications to open: its notification service shows them as they come.";
+                        permission.say("This desktop has no settings page for Velnor's notifications to open: its notification service shows them as they come.");
                     })),
-                 push, pushActions, errors.node);
+                 push.node, pushActions, errors.node);
 }
 
 export function notificationsGroup(context) {

@@ -2,9 +2,9 @@
 // user's other devices, the message backup on the server with its state, and a backup file of this
 // profile.
 import { el, button, replace } from "../../lib/dom.js";
-import { call, errorRegion, attempt } from "../../lib/calls.js";
+import { call, errorRegion, attempt, statusLine } from "../../lib/calls.js";
 import { field } from "../../lib/dialog.js";
-import { section, checkbox, statusLine, formatTime } from "../../lib/form.js";
+import { section, checkbox, formatTime } from "../../lib/form.js";
 import { nameOf } from "../../lib/session.js";
 import { distrustedUsers, setUserDistrusted, loadTrust, onTrust } from "../../lib/trust_state.js";
 import { formatSize } from "../conversation/attachment.js";
@@ -35,7 +35,7 @@ function trustDocumentSection() {
                  el("div", { class: "actions" },
                     button("Send your trust to your other devices", async () => {
                       if (await attempt(errors, () => call("sync_trust", {}, "sending your trust")) !== undefined)
-                        status.textContent = "Your trust document was sent to your other devices.";
+                        status.say("Your trust document was sent to your other devices.");
                     }),
                     button("Show the trust document", async () => {
                       const text = await attempt(errors, () => call("export_trust", {}, "reading the trust document"));
@@ -54,9 +54,9 @@ function trustDocumentSection() {
                    if (done === undefined) return;
                    incoming.value = "";
                    await attempt(errors, loadTrust);
-                   status.textContent = "The trust document was merged into this device's.";
+                   status.say("The trust document was merged into this device's.");
                  } } }, field("Trust document to import", incoming), el("button", { type: "submit", text: "Import the trust document" })),
-                 status, errors.node);
+                 status.node, errors.node);
 }
 
 function backupWords(s) {
@@ -74,13 +74,14 @@ function backupWords(s) {
 function messageBackupSection() {
   const errors = errorRegion();
   const enabled = checkbox("Message backup");
-  const status = statusLine("Asking the server…");
+  const status = statusLine();
+  status.say("Asking the server…");
   async function load() {
     const on = await attempt(null, () => call("is_message_backup_enabled"));
     if (on !== undefined) enabled.input.checked = !!on;
     const s = await attempt(errors, () => call("message_backup_status", {}, "reading the message backup"));
-    if (s) status.textContent = backupWords(s);
-    else status.textContent = "";
+    if (s) status.say(backupWords(s));
+    else status.say("");
   }
   enabled.input.addEventListener("change", async () => {
     await attempt(errors, () => call("set_message_backup", { on: enabled.input.checked }, "changing the message backup"));
@@ -90,12 +91,12 @@ function messageBackupSection() {
   load();
   return section("Message backup",
                  el("p", { class: "note", text: "Your messages, encrypted under a key only your devices hold, kept on the server so that a new device of yours can have them." }),
-                 enabled.node, status,
+                 enabled.node, status.node,
                  el("div", { class: "actions" }, button("Back up now", async () => {
                    const done = await attempt(errors, () => call("backup_messages_now", {}, "backing up your messages"));
                    if (done === undefined) return load();
                    await load();
-                   status.textContent = `Backed up ${done.conversations} conversation${done.conversations === 1 ? "" : "s"} (${formatSize(Number(done.bytes))}). ${status.textContent}`;
+                   status.say(`Backed up ${done.conversations} conversation${done.conversations === 1 ? "" : "s"} (${formatSize(Number(done.bytes))}). ${status.node.textContent}`);
                  })),
                  errors.node);
 }
@@ -107,9 +108,9 @@ function profileBackupSection() {
                  el("p", { class: "note", text: "A file holding this profile's whole database, encrypted under a code shown once." }),
                  button("Export a backup of this profile", async () => {
                    const done = await attempt(errors, () => call("export_backup", {}, "exporting the backup"));
-                   if (done) status.textContent = `Backup written to ${done.path}. Keep its code: ${done.code}`;
+                   if (done) status.say(`Backup written to ${done.path}. Keep its code: ${done.code}`);
                  }),
-                 status, errors.node);
+                 status.node, errors.node);
 }
 
 export function privacyGroup() {

@@ -2,10 +2,10 @@
 // the management session), updates, startup, the local MCP server, the assistant, and what this desktop
 // gives for calls and location.
 import { el, button, replace } from "../../lib/dom.js";
-import { call, errorRegion, attempt } from "../../lib/calls.js";
+import { call, errorRegion, attempt, statusLine } from "../../lib/calls.js";
 import { field, confirmDialog } from "../../lib/dialog.js";
 import { onEvent } from "../../lib/events.js";
-import { section, checkbox, choice, statusLine } from "../../lib/form.js";
+import { section, checkbox, choice } from "../../lib/form.js";
 import { formatSize } from "../conversation/attachment.js";
 import { assistantSection } from "./assistant.js";
 
@@ -20,20 +20,21 @@ function versionWords(doc) {
 
 function serverSection() {
   const errors = errorRegion();
-  const now = statusLine("Asking…");
+  const now = statusLine();
+  now.say("Asking…");
   const meta = statusLine();
   const probed = el("div", {});
   const address = el("input", { type: "url", autocomplete: "url", attrs: { "aria-label": "Server address" } });
   attempt(errors, async () => {
     const [config, http, kc, version] = await Promise.all([call("get_server_config"), call("http_url"), call("kc_url"), call("version")]);
-    now.textContent = (config ? `Velnor connects to ${config.wsUrl}, with its web address at ${http}.` : "No server is set: enter its address below.") +
+    now.say((config ? `Velnor connects to ${config.wsUrl}, with its web address at ${http}.` : "No server is set: enter its address below.") +
                       ` Sign-in with an identity provider goes to ${kc || "no address"}.` +
-                      ` This program speaks protocol version ${version.protocolVersion} and accepts servers from version ${version.minSupported}.`;
+                      ` This program speaks protocol version ${version.protocolVersion} and accepts servers from version ${version.minSupported}.`);
     if (config) address.value = config.serverUrl;
     return true;
-  }).then((done) => { if (!done) now.textContent = ""; });
+  }).then((done) => { if (!done) now.say(""); });
   attempt(null, () => call("server_meta", {}, "reading the server's version")).then((doc) => {
-    meta.textContent = doc === undefined ? "The server did not answer with its version." : versionWords(doc);
+    meta.say(doc === undefined ? "The server did not answer with its version." : versionWords(doc));
   });
   async function check() {
     replace(probed);
@@ -54,7 +55,7 @@ function serverSection() {
                 return true;
               }))));
   }
-  return section("Server", now, meta,
+  return section("Server", now.node, meta.node,
                  el("form", { class: "inline-form", on: { submit: (e) => { e.preventDefault(); check(); } } },
                     field("Server address", address), el("button", { type: "submit", text: "Check this server" })),
                  probed, errors.node, managementSession());
@@ -67,11 +68,11 @@ function managementSession() {
   const token = el("input", { type: "password", autocomplete: "off", attrs: { "aria-label": "Management session token" } });
   async function load() {
     const kept = await attempt(errors, () => call("load_mgmt_session"));
-    if (kept !== undefined) status.textContent = kept ? "A management session is kept for this profile." : "No management session is kept.";
+    if (kept !== undefined) status.say(kept ? "A management session is kept for this profile." : "No management session is kept.");
   }
   load();
   return el("div", { class: "subsection", attrs: { role: "group", "aria-label": "Management session" } },
-            el("h4", { text: "Management session" }), status,
+            el("h4", { text: "Management session" }), status.node,
             el("form", { class: "inline-form", on: { submit: async (e) => {
               e.preventDefault();
               const done = await attempt(errors, () => call("save_mgmt_session", { token: token.value }, "keeping the management session"));
@@ -93,13 +94,13 @@ function updatesSection() {
     install.disabled = true;
     progress.hidden = false;
     progress.removeAttribute("value");
-    status.textContent = "Downloading the update…";
+    status.say("Downloading the update…");
     const done = await attempt(errors, () => call("install_update", {}, "installing the update"));
     // Success restarts the program: only a failure comes back.
     install.disabled = false;
     if (done === undefined) {
       progress.hidden = true;
-      status.textContent = "The update was not installed.";
+      status.say("The update was not installed.");
     }
   });
   install.hidden = true;
@@ -109,34 +110,34 @@ function updatesSection() {
     if (p && p.total) {
       progress.max = Number(p.total);
       progress.value = Number(p.downloaded);
-      status.textContent = `Downloading the update: ${formatSize(Number(p.downloaded))} of ${formatSize(Number(p.total))}.`;
+      status.say(`Downloading the update: ${formatSize(Number(p.downloaded))} of ${formatSize(Number(p.total))}.`);
     } else if (p) {
-      status.textContent = `Downloading the update: ${formatSize(Number(p.downloaded))}.`;
+      status.say(`Downloading the update: ${formatSize(Number(p.downloaded))}.`);
     }
   });
   const check = button("Check for updates", async () => {
     errors.clear();
-    status.textContent = "Checking…";
+    status.say("Checking…");
     install.hidden = true;
     notes.hidden = true;
     try {
       const found = await call("check_update", {}, "checking for updates");
       if (!found) {
         const version = await attempt(null, () => call("app_version"));
-        status.textContent = `No release newer than ${version ? `Velnor ${version}` : "this one"} is available.`;
+        status.say(`No release newer than ${version ? `Velnor ${version}` : "this one"} is available.`);
         return;
       }
-      status.textContent = `Version ${found.version} is available.`;
+      status.say(`Version ${found.version} is available.`);
       notes.textContent = found.notes || "";
       notes.hidden = !found.notes;
       install.hidden = false;
     } catch (error) {
       const text = String(error);
-      status.textContent = text.startsWith(kUpdatesOff) ? `${text[0].toUpperCase()}${text.slice(1)}.` : "";
+      status.say(text.startsWith(kUpdatesOff) ? `${text[0].toUpperCase()}${text.slice(1)}.` : "");
       if (!text.startsWith(kUpdatesOff)) errors.show(text);
     }
   });
-  return section("Updates", el("div", { class: "actions" }, check, install), status, notes, progress, errors.node);
+  return section("Updates", el("div", { class: "actions" }, check, install), status.node, notes, progress, errors.node);
 }
 
 function startupSection() {
@@ -172,8 +173,8 @@ function mcpSection() {
     enabled.checked = !!status.enabled && !!status.running;
     if (document.activeElement !== port) port.value = status.port;
     token.textContent = status.token || "(none)";
-    state.textContent = status.running ? `Running on 127.0.0.1:${status.port}` :
-      status.enabled && status.lastError ? `Not running: ${status.lastError}` : status.lastError ? `Off. Last failure: ${status.lastError}` : "Off";
+    state.say(status.running ? `Running on 127.0.0.1:${status.port}` :
+      status.enabled && status.lastError ? `Not running: ${status.lastError}` : status.lastError ? `Off. Last failure: ${status.lastError}` : "Off");
   }
   async function load() {
     const status = await attempt(null, () => call("mcp_status", {}, "reading the MCP server's state"));
@@ -199,23 +200,25 @@ function mcpSection() {
                    const done = await attempt(errors, () => call("mcp_regenerate_token", {}, "making a new token"));
                    if (done !== undefined) await load();
                  }),
-                 state, errors.node);
+                 state.node, errors.node);
 }
 
 function callsSection() {
   const errors = errorRegion();
-  const calls = statusLine("Asking…");
-  const location = statusLine("Asking…");
+  const calls = statusLine();
+  calls.say("Asking…");
+  const location = statusLine();
+  location.say("Asking…");
   attempt(null, () => call("huddle_call_available")).then((available) => {
-    calls.textContent = available ? "This desktop handles calls itself." :
-      "Calls: this desktop has no call facility of its own; a huddle's call cannot be placed or answered from it.";
+    calls.say(available ? "This desktop handles calls itself." :
+      "Calls: this desktop has no call facility of its own; a huddle's call cannot be placed or answered from it.");
   });
   attempt(null, () => call("location_status")).then((state) => {
-    location.textContent = state === "unsupported" || state === undefined
+    location.say(state === "unsupported" || state === undefined
       ? "Location: this desktop has no source of positions, so it cannot share where you are."
-      : `Location: ${state}.`;
+      : `Location: ${state}.`);
   });
-  return section("Calls and location", calls, location,
+  return section("Calls and location", calls.node, location.node,
                  button("Share my location", async () => {
                    await attempt(errors, () => call("location_watch_start", {}, "sharing your location"));
                  }),
