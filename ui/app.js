@@ -5,6 +5,7 @@
 // (index.html?popout=<conv>) shows that one conversation alone.
 import { el, button, replace } from "./lib/dom.js";
 import { call } from "./lib/calls.js";
+import { openDialog } from "./lib/dialog.js";
 import { onUiEvent, onEvent } from "./lib/events.js";
 import { settledProfile } from "./lib/profile.js";
 import { session, takeSnapshot, refreshConversations, nameOf, titleOf, kindOf } from "./lib/session.js";
@@ -20,7 +21,7 @@ import { workspaceRail } from "./screens/workspaces.js";
 import { workspaceView } from "./screens/workspace/workspace.js";
 import { organisationView, mayAdministerOrg } from "./screens/organisation.js";
 import { inviteLinkDialog } from "./screens/invitations.js";
-import { chosenWorkspace, inChosenWorkspace, refreshWorkspaces, onWorkspaces } from "./lib/workspaces.js";
+import { chosenWorkspace, inChosenWorkspace, refreshWorkspaces, onWorkspaces, choose } from "./lib/workspaces.js";
 import { connectionBanner } from "./lib/connection.js";
 import { startOwnPresence, stopOwnPresence } from "./lib/presence.js";
 import { loadSettings, setting } from "./lib/settings_doc.js";
@@ -151,7 +152,15 @@ function showMain({ refresh = true } = {}) {
   const workspaceButton = button("Workspace", () => showWorkspace());
   const organisationButton = button("Organisation", () => showScreen(organisationView()));
   organisationButton.hidden = true;
-  const settingsContext = { onSignedOut: signedOut, openConversation: (conv) => open(conv) };
+  const settingsContext = {
+    onSignedOut: signedOut,
+    openConversation: (conv) => open(conv),
+    // A workspace's own notification level is set in its settings.
+    openWorkspaceSettings: (wsId) => {
+      choose(wsId);
+      showWorkspace("Settings");
+    },
+  };
   const nav = el("nav", { class: "main-nav", attrs: { "aria-label": "Main" } },
                  button("Conversations", () => showConversations()), workspaceButton, organisationButton,
                  button("Settings", () => showScreen(settingsView(settingsContext))),
@@ -194,13 +203,13 @@ function showMain({ refresh = true } = {}) {
   }
   // The chosen workspace's page, from its record as the server gives it now (unless another screen took
   // the place meanwhile).
-  async function showWorkspace() {
+  async function showWorkspace(section) {
     const opening = el("p", { class: "placeholder", text: "Opening the workspace…" });
     showScreen(opening);
     await refreshWorkspaces().catch((e) => console.error(`workspaces: ${e}`));
     const ws = chosenWorkspace();
     if (!ws || !opening.isConnected) return;
-    const view = workspaceView(ws.id, { onOpen: (conv) => open(conv) });
+    const view = workspaceView(ws.id, { onOpen: (conv) => open(conv), section });
     showScreen(view.node, { ...view, workspace: ws.id });
     view.focus();
   }

@@ -26,15 +26,16 @@ const kSections = [
   { name: "Settings", offered: () => true, make: settingsSection },
 ];
 
-/// The page of the workspace `wsId`; `onOpen(convId)` opens a conversation.
-export function workspaceView(wsId, { onOpen }) {
+/// The page of the workspace `wsId`; `onOpen(convId)` opens a conversation; `section` names the section
+/// shown first (the channels when none is named or it is not offered).
+export function workspaceView(wsId, { onOpen, section: first = "Channels" }) {
   const heading = el("h2");
   const role = el("p", { class: "note" });
   const nav = el("nav", { class: "section-nav", attrs: { "aria-label": "Workspace sections" } });
   const body = el("div", { class: "workspace-section" });
   const node = el("section", { class: "workspace-page", attrs: { role: "region" } },
                   el("header", { class: "workspace-header" }, heading, role), nav, body);
-  let shown = "Channels";
+  let shown = first;
   let drawnFor = "";
 
   function draw() {
