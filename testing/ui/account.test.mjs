@@ -8,6 +8,7 @@ import { after, before, test } from "node:test";
 import { Desktop } from "./harness/desktop.mjs";
 import { Program, eventually } from "./harness/program.mjs";
 import { openConversation, openSettings, register, send, startDirectMessage } from "./harness/steps.mjs";
+import { createWorkspace, selectOption } from "./harness/workspace_steps.mjs";
 
 const desktop = new Desktop();
 const alice = new Program(desktop, "alice");
@@ -74,13 +75,13 @@ test("a distrusted sender's messages are marked, until they are trusted again", 
 
 test("alice sets herself away, and bob sees it beside her name", async () => {
   await openSettings(alice, "Account and devices");
-  await alice.choose("Show me as", "Away");
+  await selectOption(alice, "Show me as", "Away");
   await alice.find("status", { includes: "Others see you as: Away" });
   await openConversation(bob, "alice");
   const presence = await bob.find("status", "Presence of alice");
   await bob.waitForText(presence, (t) => t.trim() === "away", "bob does not see alice away");
   await bob.screenshot("presence");
-  await alice.choose("Show me as", "Automatically: active while you use Velnor");
+  await selectOption(alice, "Show me as", "Automatically: active while you use Velnor");
 });
 
 test("do not disturb holds back a notification the same message raises otherwise", async () => {
@@ -93,7 +94,7 @@ test("do not disturb holds back a notification the same message raises otherwise
   };
   await send(bob, "Notify me: first");
   await desktop.notifier.waitFor((n) => n.body === "Notify me: first");
-  await alice.choose("Do not disturb", "For 1 hour");
+  await selectOption(alice, "Do not disturb", "For 1 hour");
   await alice.find("status", { startsWith: "Do not disturb is on until" });
   await alice.screenshot("do-not-disturb");
   const before = await unread();
@@ -102,7 +103,7 @@ test("do not disturb holds back a notification the same message raises otherwise
   // What would have raised a notification has had its time to.
   await new Promise((resolve) => setTimeout(resolve, 3000));
   assert.equal(desktop.notifier.shown.some((n) => n.body === "Held back by do not disturb"), false, "do not disturb let a notification through");
-  await alice.choose("Do not disturb", "Off");
+  await selectOption(alice, "Do not disturb", "Off");
   await alice.find("status", "Do not disturb is off.");
   await send(bob, "Notify me: again");
   await desktop.notifier.waitFor((n) => n.body === "Notify me: again");
@@ -129,6 +130,16 @@ test("a second device is approved, given the history, and shows it", async () =>
   await openConversation(laptop, "bob");
   await laptop.message("alice", "Written before signing out");
   await laptop.screenshot("history-received");
+});
+
+test("a workspace's own level is reached from the notifications settings, in the workspace's settings", async () => {
+  await createWorkspace(alice, "Acme");
+  const panel = await openSettings(alice, "Notifications");
+  await alice.click("button", "Notification level of Acme", { within: panel });
+  const settings = await alice.find("region", "Settings", { within: await alice.find("region", "Workspace Acme") });
+  await selectOption(alice, "Notify me in Acme of", "Mentions only", { within: settings });
+  const back = await openSettings(alice, "Notifications");
+  await alice.find("listitem", { startsWith: "Acme: Mentions only" }, { within: back });
 });
 
 test("a conversation pops out into a window of its own, which shows it", async () => {

@@ -8,7 +8,7 @@ import fs from "node:fs";
 import http from "node:http";
 import net from "node:net";
 import path from "node:path";
-import { Builder, By, Key } from "selenium-webdriver";
+import { Builder, Key } from "selenium-webdriver";
 
 import { checkAccessibility } from "./accessibility.mjs";
 import { findByRoleInPage, nameMatcher } from "./roles.mjs";
@@ -176,17 +176,6 @@ export class Program {
     await this.script(() => { window.velnorOldPage = true; });
     await action();
     await eventually(async () => !(await this.script(() => window.velnorOldPage === true)), `${this.name}: the page did not load anew`);
-  }
-
-  /// Chooses the option whose text is `option` in the select (combobox) named `name`.
-  async choose(name, option, options) {
-    const select = await this.find("combobox", name, options);
-    this.step(`choose ${JSON.stringify(option)} in ${JSON.stringify(name)}`);
-    await select.click();
-    const [item] = await select.findElements(By.xpath(`./option[normalize-space(.)=${JSON.stringify(option)}]`));
-    if (!item) throw new Error(`${this.name}: the select named ${JSON.stringify(name)} has no option ${JSON.stringify(option)}`);
-    await item.click();
-    return select;
   }
 
   /// Opens `url` as the desktop does when a link of the program's scheme is clicked: the program started

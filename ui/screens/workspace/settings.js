@@ -5,6 +5,7 @@
 import { el, button, replace } from "../../lib/dom.js";
 import { call, errorRegion, attempt, statusLine } from "../../lib/calls.js";
 import { field } from "../../lib/dialog.js";
+import { change } from "../../lib/settings_doc.js";
 import { workspaceOf, refreshWorkspaces, workspaceLevelIn, isArchived, archiveKnown } from "../../lib/workspaces.js";
 import { manages, kJoinPolicies, kWorkspacePlugins } from "../../lib/workspace_rights.js";
 import { emojiPart } from "./emoji.js";
@@ -46,8 +47,8 @@ export function settingsSection(ws) {
     if (doc) level.value = workspaceLevelIn(doc, ws.id);
   });
   level.addEventListener("change", async () => {
-    const done = await attempt(errors, () => call("set_workspace_level", { ws: ws.id, level: level.value },
-                                                  "changing the workspace's notifications"));
+    const done = await attempt(errors, () => change("set_workspace_level", { ws: ws.id, level: level.value },
+                                                    "changing the workspace's notifications"));
     if (done !== undefined) status.say(`Notifications of ${ws.name}: ${kLevels.find(([v]) => v === level.value)[1].toLowerCase()}.`);
   });
   const parts = [field(`Notify me in ${ws.name} of`, level)];
