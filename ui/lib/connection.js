@@ -21,6 +21,7 @@ export function connectionBanner() {
     if (busy) return;
     try {
       const closed = await call("connection_closed", {}, "checking the connection");
+      if (closed === node.hidden) console.info(`velnor page: the link to the server is ${closed ? "closed" : "up"}`);
       node.hidden = !closed;
       if (!closed) failure.textContent = "";
     } catch (error) {

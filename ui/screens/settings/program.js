@@ -186,7 +186,14 @@ function mcpSection() {
       errors.show("The port is a whole number from 1024 to 65535.");
       return;
     }
-    await attempt(errors, () => call("mcp_configure", { enabled: enabled.checked, port: wanted }, "configuring the MCP server"));
+    // A failure to start stays shown until the server is asked to run again: saving a port while it is off
+    // does not hide why it is off.
+    try {
+      await call("mcp_configure", { enabled: enabled.checked, port: wanted }, "configuring the MCP server");
+      if (enabled.checked) errors.clear();
+    } catch (error) {
+      errors.show(String(error));
+    }
     await load();
   }
   enabled.addEventListener("change", apply);
