@@ -103,7 +103,9 @@ export function conversationView(conv, { onGone, poppedOut = false } = {}) {
   timeline.loadNewest();
   const workspaceId = workspaceOfConversation(conv);
   if (!isNoWorkspace(workspaceId)) {
-    loadCustomEmoji(workspaceId).then((list) => { if (list.length) timeline.render(true); })
+    // The articles drawn before the workspace's emoji came are drawn anew: an article is otherwise kept
+    // while its record and state stay the same, and the emoji are neither.
+    loadCustomEmoji(workspaceId).then((list) => { if (list.length) timeline.redraw(); })
       .catch((error) => console.error(`custom emoji: ${error}`));
   }
   return {
