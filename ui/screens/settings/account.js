@@ -182,7 +182,8 @@ function devicesSection() {
                   })), { name: `Remove ${name}` }));
     }));
     const mine = devices.find((d) => d.current);
-    replace(group, mine && !mine.selfGroup ? el("p", { class: "note" },
+    // Only a server that tells the devices' groups (selfGroupsKnown) says that this device has none.
+    replace(group, mine && mine.selfGroupsKnown && !mine.selfGroup ? el("p", { class: "note" },
       "This device has no group of your own devices yet, so settings, trust and history cannot move between them. ",
       button("Create the device group", async () => {
         const done = await attempt(errors, () => call("create_self_group", {}, "creating the group of your devices"));
