@@ -70,7 +70,7 @@ void OpenFold::take(const OpenFold& other) {
   take(other.run_, none);
   for (const auto& [target, acting] : other.by_target_) {
     Acting& mine = by_target_[target];
-    for (Records Acting::*kind : {&Acting::edits, &Acting::deletions, &Acting::reactions}) {
+    for (Records Acting::*kind : {&Acting::edits, &Acting::deletions, &Acting::reactions, &Acting::replies}) {
       const Records& from = acting.*kind;
       for (std::size_t i = 0; i < from.seqs.size(); ++i) (mine.*kind).add(from.seqs[i], from.records[i]);
     }
@@ -79,7 +79,10 @@ void OpenFold::take(const OpenFold& other) {
 
 void OpenFold::Records::add(std::uint64_t seq, const WireMessage& m) {
   const auto at = std::lower_bound(seqs.begin(), seqs.end(), seq);
-  if (at != seqs.end() && *at == seq) return;
+  if (at != seqs.end() && *at == seq) {
+    records[static_cast<std::size_t>(at - seqs.begin())] = m;  // read again: as the server has it now
+    return;
+  }
   const auto index = at - seqs.begin();
   seqs.insert(at, seq);
   records.insert(records.begin() + index, m);
@@ -89,10 +92,15 @@ void OpenFold::add(std::uint64_t seq, const WireMessage& m) {
   if (m.edit_target) by_target_[*m.edit_target].edits.add(seq, m);
   if (m.delete_target) by_target_[*m.delete_target].deletions.add(seq, m);
   if (m.react_target) by_target_[*m.react_target].reactions.add(seq, m);
+  if (m.reply_to && is_visible_message(m)) by_target_[*m.reply_to].replies.add(seq, m);
 }
 
-FoldedPosts OpenFold::fold(std::string_view conv, const std::vector<SeqPost>& posts,
-                           std::string_view self_user) const {
+bool OpenFold::deleted(std::string_view conv, const WireMessage& m) const {
+  const auto acting = by_target_.find(m.id);
+  return acting != by_target_.end() && deleted_by_any(conv, m, acting->second.deletions.records);
+}
+
+FoldedPosts OpenFold::fold(std::string_view conv, const std::vector<SeqPost>& posts, std::string_view self_user) const {
   FoldedPosts out;
   for (const SeqPost& p : posts) {
     const WireMessage& m = p.message;
@@ -103,14 +111,27 @@ FoldedPosts OpenFold::fold(std::string_view conv, const std::vector<SeqPost>& po
       out.marks.emplace_back();
       continue;
     }
-    if (deleted_by_any(conv, m, acting->second.deletions.records)) continue;
-    const WireMessage* edit = latest_applied_edit(m, acting->second.edits.records);
+    const Acting& on = acting->second;
+    if (deleted_by_any(conv, m, on.deletions.records)) continue;
+    const WireMessage* edit = latest_applied_edit(m, on.edits.records);
     out.messages.push_back(m);
     if (edit != nullptr) out.messages.back().body = edit->body;
-    out.marks.push_back(
-        MessageMarks{edit != nullptr, fold_reactions(acting->second.reactions.records, self_user)});
+    const auto replies = std::count_if(on.replies.records.begin(), on.replies.records.end(),
+                                       [&](const WireMessage& r) { return !deleted(conv, r); });
+    out.marks.push_back(MessageMarks{edit != nullptr, fold_reactions(on.reactions.records, self_user),
+                                     static_cast<std::uint32_t>(replies)});
   }
   return out;
+}
+
+FoldedPosts OpenFold::thread(std::string_view conv, std::string_view root_id, std::string_view self_user) const {
+  const auto acting = by_target_.find(std::string(root_id));
+  if (acting == by_target_.end()) return {};
+  const Records& replies = acting->second.replies;
+  std::vector<SeqPost> posts;
+  posts.reserve(replies.records.size());
+  for (std::size_t i = 0; i < replies.records.size(); ++i) posts.push_back(SeqPost{replies.seqs[i], replies.records[i]});
+  return fold(conv, posts, self_user);
 }
 
 }  // namespace velnor

@@ -6,6 +6,9 @@
 // of one run of sequence numbers within which it has seen every post, and folds a page once that run
 // reaches from the page to the channel's newest post (core/api/open_fold_reads.h reads what is missing).
 //
+// A message's replies are kept too, by the message they answer: a thread is the replies to its root, and
+// a page's marks count them.
+//
 // Who may change a message is the one rule of core/message_authorship.h, as for every other history: an
 // edit applies only when it comes from the message's author, a deletion the server relays in an open
 // channel stands whoever it names, and a reaction is taken back only by its own sender.
@@ -90,11 +93,15 @@ class OpenFold {
 
   /// The messages of `posts` (posts of `conv`, in order) that a reader sees, by what this fold knows of
   /// them: no event record (is_event_record), no message a deletion that applies names; a message takes
-  /// the body of its latest edit that applies, and its marks say whether one does and which reactions it
-  /// shows (fold_reactions, `mine` where `self_user` shows one). Right only when the fold reaches from the
-  /// posts to the channel's newest post.
+  /// the body of its latest edit that applies, and its marks say whether one does, which reactions it
+  /// shows (fold_reactions, `mine` where `self_user` shows one) and how many replies to it a reader sees.
+  /// Right only when the fold reaches from the posts to the channel's newest post.
   FoldedPosts fold(std::string_view conv, const std::vector<SeqPost>& posts,
                    std::string_view self_user) const;
+
+  /// The replies to `root_id` a reader sees (the messages whose `reply_to` names it, folded as fold()
+  /// folds), oldest first. Right only when the fold reaches from the root to the channel's newest post.
+  FoldedPosts thread(std::string_view conv, std::string_view root_id, std::string_view self_user) const;
 
  private:
   /// The records of one kind that name one message, ascending by sequence number.
@@ -103,14 +110,16 @@ class OpenFold {
     std::vector<WireMessage> records;
     void add(std::uint64_t seq, const WireMessage& m);
   };
+  /// What names one message: the records acting on it, and the messages replying to it.
   struct Acting {
-    Records edits, deletions, reactions;
+    Records edits, deletions, reactions, replies;
   };
   void add(std::uint64_t seq, const WireMessage& m);
+  bool deleted(std::string_view conv, const WireMessage& m) const;
 
   bool started_ = false;
   SeqRun run_;
-  std::unordered_map<std::string, Acting> by_target_;  // by the id of the message they name
+  std::unordered_map<std::string, Acting> by_target_;  // by the id of the message they name (or answer)
 };
 
 }  // namespace velnor

@@ -78,7 +78,8 @@ Op<std::string> transfer_channel_ownership(CoreState& state, std::string conv, s
 
 // ---- Pins, search and thread restructuring (the server keeps all of it; nothing local changes)
 
-/// The pinned posts as messages of `conv`, decorated as such; posts with nothing to show are left out.
+/// The pinned posts as messages of `conv`, decorated as such and folded as its pages are (core/open_fold.h):
+/// a pin shows its author's latest edit, and posts deleted or with nothing to show are left out.
 Op<std::vector<WireMessage>> list_pinned(CoreState& state, std::string conv);
 Op<void> pin_message(CoreState& state, std::string conv, std::string message_id);
 Op<void> unpin_message(CoreState& state, std::string conv, std::string message_id);

@@ -2,8 +2,8 @@
 
 #include "core/api/open_channel.h"
 #include "core/api/open_channel_replies.h"
+#include "core/api/open_fold_reads.h"
 #include "core/api/open_posts.h"
-#include "core/open_post_message.h"
 
 namespace velnor::api::open_channel {
 
@@ -16,15 +16,13 @@ Op<std::vector<WireMessage>> list_pinned(CoreState& state, std::string conv) {
   auto reply = co_await request_checked<proto::PinnedMessages>(state, std::move(request), "list pinned", match);
   if (!reply) co_return unexpected(std::move(reply).error());
   keep_posts_of(state, conv, reply->posts);
-  std::vector<WireMessage> out;
-  out.reserve(reply->posts.size());
-  for (proto::OpenPost& post : reply->posts) {
-    // Decorated as posts of the channel asked about, whatever channel the reply names.
-    if (auto shown = shown_message(state, conv, open_post_to_wire_message(std::move(post)))) {
-      out.push_back(std::move(*shown));
-    }
-  }
-  co_return out;
+  std::vector<SeqPost> posts = seq_posts(std::move(reply->posts));
+  // Decorated as posts of the channel asked about, whatever channel the reply names; folded as its pages
+  // are, so a pin shows its author's latest words and a deleted post is no pin.
+  decorate_posts(state, conv, posts);
+  auto folded = co_await folded_scattered(state, conv, posts);
+  if (!folded) co_return unexpected(std::move(folded).error());
+  co_return std::move(folded->messages);
 }
 
 Op<void> pin_message(CoreState& state, std::string conv, std::string message_id) {
@@ -43,17 +41,21 @@ Op<void> unpin_message(CoreState& state, std::string conv, std::string message_i
 
 Op<MergeResult> merge_channels(CoreState& state, std::string conv, std::string to_conv, std::string name,
                                std::string note) {
+  const std::string asked = conv, asked_to = to_conv;  // their folds are forgotten once the server moved posts
   auto match = reply_about<proto::ChannelsMerged>(conv);
   proto::ClientFrame request = client_frame(
       proto::MergeChannelsRequest{std::move(conv), std::move(to_conv), std::move(name), std::move(note)});
   auto reply = co_await request_checked<proto::ChannelsMerged>(state, std::move(request), "merge channels", match);
   if (!reply) co_return unexpected(std::move(reply).error());
+  forget_fold(state, asked);
+  forget_fold(state, asked_to);
   co_return MergeResult{std::move(reply->name), reply->moved, reply->members_added};
 }
 
 Op<RerouteResult> reroute_messages(CoreState& state, std::string conv, std::string to_conv,
                                    std::vector<std::string> message_ids, std::string note, std::string to_reply_to,
                                    bool as_thread) {
+  const std::string asked = conv, asked_to = to_conv;  // their folds are forgotten once the server moved posts
   auto match = reply_about<proto::MessagesRerouted>(conv);
   proto::ClientFrame request =
       client_frame(proto::RerouteMessagesRequest{std::move(conv), std::move(to_conv), std::move(message_ids),
@@ -61,17 +63,21 @@ Op<RerouteResult> reroute_messages(CoreState& state, std::string conv, std::stri
   auto reply =
       co_await request_checked<proto::MessagesRerouted>(state, std::move(request), "reroute messages", match);
   if (!reply) co_return unexpected(std::move(reply).error());
+  forget_fold(state, asked);
+  forget_fold(state, asked_to);
   co_return RerouteResult{std::move(reply->moved_ids), reply->moved, std::move(reply->root_id)};
 }
 
 Op<ConsolidateResult> consolidate_thread(CoreState& state, std::string conv, std::vector<std::string> message_ids,
                                          std::string root_id, std::string note) {
+  const std::string asked = conv;  // its fold is forgotten once the server moved its posts
   auto match = reply_about<proto::ThreadConsolidated>(conv);
   proto::ClientFrame request = client_frame(
       proto::ConsolidateThreadRequest{std::move(conv), std::move(message_ids), std::move(root_id), std::move(note)});
   auto reply =
       co_await request_checked<proto::ThreadConsolidated>(state, std::move(request), "consolidate thread", match);
   if (!reply) co_return unexpected(std::move(reply).error());
+  forget_fold(state, asked);
   co_return ConsolidateResult{std::move(reply->root_id), std::move(reply->folded_ids), reply->folded};
 }
 
@@ -83,6 +89,7 @@ Op<void> set_focus_mode(CoreState& state, std::string conv, bool focus_mode) {
 }
 
 Op<std::uint32_t> release_focus_thread(CoreState& state, std::string conv, std::string root_id) {
+  const std::string asked = conv;  // its fold is forgotten once the server moved its posts
   auto match = match_kind_if<proto::FocusThreadReleased>([conv, root_id](const proto::FocusThreadReleased& r) {
     return !names_another(r.conv, conv) && !names_another(r.root_id, root_id);
   });
@@ -90,6 +97,7 @@ Op<std::uint32_t> release_focus_thread(CoreState& state, std::string conv, std::
   auto reply = co_await request_checked<proto::FocusThreadReleased>(state, std::move(request),
                                                                     "release focus thread", match);
   if (!reply) co_return unexpected(std::move(reply).error());
+  forget_fold(state, asked);
   co_return reply->released;
 }
 

@@ -7,6 +7,7 @@
 #include "core/api/open_channel_replies.h"
 #include "core/api/open_posts.h"
 #include "core/api/request.h"
+#include "core/message_decorations.h"
 #include "core/message_filters.h"
 #include "core/open_post_message.h"
 #include "proto/client_frame.h"
@@ -73,6 +74,14 @@ std::vector<SeqPost> seq_posts(std::vector<proto::OpenPost> posts) {
   return out;
 }
 
+void forget_fold(CoreState& state, std::string_view conv) {
+  state.open_folds.with([&](TextMap<OpenFold>& folds) { folds.erase(std::string(conv)); });
+}
+
+void decorate_posts(CoreState& state, const std::string& conv, std::vector<SeqPost>& posts) {
+  for (SeqPost& p : posts) p.message.decorations = apply_message_decorations(state, conv, p.message);
+}
+
 boost::asio::awaitable<CoreResult<void>> reach_newest(CoreState& state, const std::string& conv, PageRun read,
                                                       const std::vector<SeqPost>& posts) {
   // First forward from the read until it meets what the fold holds (or reaches the newest post).
@@ -97,10 +106,37 @@ boost::asio::awaitable<CoreResult<void>> reach_newest(CoreState& state, const st
   co_return CoreResult<void>{};
 }
 
+boost::asio::awaitable<CoreResult<void>> reach_from_oldest(CoreState& state, const std::string& conv,
+                                                           const std::vector<SeqPost>& posts) {
+  if (posts.empty()) co_return CoreResult<void>{};
+  const auto oldest = std::min_element(posts.begin(), posts.end(),
+                                       [](const SeqPost& a, const SeqPost& b) { return a.seq < b.seq; });
+  const PageRun read{SeqRun{oldest->seq, oldest->seq}, false};
+  const std::vector<SeqPost> seen{*oldest};
+  auto reached = co_await reach_newest(state, conv, read, seen);
+  co_return reached;
+}
+
+boost::asio::awaitable<CoreResult<FoldedPosts>> folded_scattered(CoreState& state, const std::string& conv,
+                                                                 const std::vector<SeqPost>& posts) {
+  if (std::none_of(posts.begin(), posts.end(), [](const SeqPost& p) { return is_visible_message(p.message); })) {
+    co_return FoldedPosts{};
+  }
+  auto reached = co_await reach_from_oldest(state, conv, posts);
+  if (!reached) co_return unexpected(std::move(reached).error());
+  co_return fold_posts(state, conv, posts);
+}
+
 FoldedPosts fold_posts(CoreState& state, const std::string& conv, const std::vector<SeqPost>& posts) {
   const std::string self_user = core_self_user_id(state);
   return state.open_folds.with(
       [&](TextMap<OpenFold>& folds) { return folds[conv].fold(conv, posts, self_user); });
+}
+
+FoldedPosts fold_thread(CoreState& state, const std::string& conv, const std::string& root_id) {
+  const std::string self_user = core_self_user_id(state);
+  return state.open_folds.with(
+      [&](TextMap<OpenFold>& folds) { return folds[conv].thread(conv, root_id, self_user); });
 }
 
 boost::asio::awaitable<CoreResult<FoldedPosts>> folded_read(CoreState& state, const std::string& conv,

@@ -7,8 +7,6 @@
 #include "core/api/open_channel_replies.h"
 #include "core/api/open_fold_reads.h"
 #include "core/api/open_posts.h"
-#include "core/message_decorations.h"
-#include "core/open_post_message.h"
 
 namespace velnor::api::messaging {
 
@@ -17,24 +15,13 @@ namespace velnor::api::messaging {
 
 namespace {
 
+/// The posts the context of a thread's root asks for on each side: the root itself is what counts.
+constexpr std::uint32_t kThreadRootRadius = 1;
+
 /// The sequence numbers of the first and the last post as received; 0 and 0 without posts.
-template <class Post>
-std::pair<std::uint64_t, std::uint64_t> seq_bounds(const std::vector<Post>& posts) {
+std::pair<std::uint64_t, std::uint64_t> seq_bounds(const std::vector<SeqPost>& posts) {
   if (posts.empty()) return {0, 0};
   return {posts.front().seq, posts.back().seq};
-}
-
-std::vector<WireMessage> converted(std::vector<proto::OpenPost>& posts) {
-  std::vector<WireMessage> out;
-  out.reserve(posts.size());
-  for (proto::OpenPost& post : posts) out.push_back(open_post_to_wire_message(std::move(post)));
-  return out;
-}
-
-/// Gives each post the decorations it shows in `conv` (what its sender attached, then the channel's
-/// script), before the fold gives an edited one its latest body, as the stored histories do.
-void decorate(CoreState& state, const std::string& conv, std::vector<SeqPost>& posts) {
-  for (SeqPost& p : posts) p.message.decorations = apply_message_decorations(state, conv, p.message);
 }
 
 }  // namespace
@@ -57,7 +44,7 @@ boost::asio::awaitable<CoreResult<HistoryPage>> open_history_page(CoreState& sta
     auto replaced = co_await state.store->replace_conversation_messages(conv, all);
     if (!replaced) co_return unexpected(std::move(replaced).error());
   }
-  decorate(state, conv, posts);
+  open_channel::decorate_posts(state, conv, posts);
   const PageRun read = run_of_page(before, after, posts, page.has_more);
   auto folded = co_await open_channel::folded_read(state, conv, read, posts);
   if (!folded) co_return unexpected(std::move(folded).error());
@@ -86,9 +73,14 @@ boost::asio::awaitable<CoreResult<HistoryPage>> open_attachments(CoreState& stat
   if (!reply) co_return unexpected(std::move(reply).error());
   open_channel::keep_posts_of(state, conv, reply->posts);
   HistoryPage page;
-  std::tie(page.oldest_seq, page.newest_seq) = seq_bounds(reply->posts);
   page.has_more = reply->has_more;
-  page.messages = converted(reply->posts);
+  std::vector<SeqPost> posts = open_channel::seq_posts(std::move(reply->posts));
+  std::tie(page.oldest_seq, page.newest_seq) = seq_bounds(posts);
+  // Only the posts with a file: the page says nothing of the others, so its posts are folded one by one.
+  auto folded = co_await open_channel::folded_scattered(state, conv, posts);
+  if (!folded) co_return unexpected(std::move(folded).error());
+  page.messages = std::move(folded->messages);
+  page.marks = std::move(folded->marks);
   co_return page;
 }
 
@@ -105,13 +97,31 @@ boost::asio::awaitable<CoreResult<ContextPage>> open_context(CoreState& state, s
   page.has_more_after = reply->has_more_after;
   std::vector<SeqPost> posts = open_channel::seq_posts(std::move(reply->posts));
   std::tie(page.oldest_seq, page.newest_seq) = seq_bounds(posts);
-  decorate(state, conv, posts);
+  open_channel::decorate_posts(state, conv, posts);
   const PageRun read = run_of_context(posts, page.has_more_before, page.has_more_after);
   auto folded = co_await open_channel::folded_read(state, conv, read, posts);
   if (!folded) co_return unexpected(std::move(folded).error());
   page.messages = std::move(folded->messages);
   page.marks = std::move(folded->marks);
   co_return page;
+}
+
+boost::asio::awaitable<CoreResult<ThreadPage>> open_thread(CoreState& state, std::string conv, std::string root_id) {
+  // The context around the root, folded, brings the fold from the root to the newest post, where every
+  // reply to it stands.
+  auto context = co_await open_context(state, conv, root_id, kThreadRootRadius);
+  if (!context) co_return unexpected(std::move(context).error());
+  ThreadPage thread;
+  for (std::size_t i = 0; i < context->messages.size(); ++i) {
+    if (context->messages[i].id != root_id) continue;
+    thread.root = std::move(context->messages[i]);
+    thread.root_marks = std::move(context->marks[i]);
+    break;
+  }
+  FoldedPosts replies = open_channel::fold_thread(state, conv, root_id);
+  thread.replies = std::move(replies.messages);
+  thread.marks = std::move(replies.marks);
+  co_return thread;
 }
 
 }  // namespace velnor::api::messaging

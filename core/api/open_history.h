@@ -4,7 +4,7 @@
 // carry attachments. Each is one request answered by the page of that very channel; pages of another
 // channel stay in the stash. Only the newest page is stored, replacing what the channel kept. A page of a
 // conversation that carries no posts (open_posts.h) is taken as empty, its posts counted as unsupported.
-// History and context pages are folded (core/open_fold.h): they give the messages a reader sees, with
+// History, context and attachment pages are folded (core/open_fold.h): they give the messages a reader sees, with
 // their marks, after the reads the channel's fold still needs (core/api/open_fold_reads.h).
 //
 // Threading: core actor thread, one command at a time.
@@ -34,13 +34,18 @@ boost::asio::awaitable<CoreResult<HistoryPage>> open_history(CoreState& state, s
 /// open_history_page after `after`.
 boost::asio::awaitable<CoreResult<HistoryPage>> open_history_after(CoreState& state, std::string conv,
                                                                    std::uint64_t after, std::uint32_t limit);
-/// A page of the posts with attachments before `before` (0: the newest): every post as the server sent
-/// it, undecorated and unfiltered; nothing is stored.
+/// A page of the posts with attachments before `before` (0: the newest), undecorated, folded one by one
+/// (an attachment deleted is left out, an edited one has its latest body); nothing is stored.
 boost::asio::awaitable<CoreResult<HistoryPage>> open_attachments(CoreState& state, std::string conv,
                                                                  std::uint64_t before, std::uint32_t limit);
 /// The posts around message `anchor_id`, `radius` to each side as the server reads it, folded as history
 /// pages are; nothing is stored.
 boost::asio::awaitable<CoreResult<ContextPage>> open_context(CoreState& state, std::string conv, std::string anchor_id,
                                                              std::uint32_t radius);
+
+/// The thread of `root_id`: the root as the context around it shows it (the fold reaching from it to the
+/// newest post), and the replies to it the channel's fold knows, folded. A root the server does not know
+/// fails as the context does.
+boost::asio::awaitable<CoreResult<ThreadPage>> open_thread(CoreState& state, std::string conv, std::string root_id);
 
 }  // namespace velnor::api::messaging

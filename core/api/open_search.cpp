@@ -75,16 +75,11 @@ Op<std::vector<SearchHit>> search_open(CoreState& state, std::string query, std:
     hits.push_back(ChannelHit{std::move(channel), std::move(p)});
   }
 
-  // Each channel's fold reaches from its oldest hit (seen whole: one post) to the newest post.
-  std::map<std::string, const SeqPost*> oldest;  // by channel
-  for (const ChannelHit& h : hits) {
-    const SeqPost*& o = oldest[h.conv];
-    if (o == nullptr || h.post.seq < o->seq) o = &h.post;
-  }
-  for (const auto& [channel, post] : oldest) {
-    const PageRun read{SeqRun{post->seq, post->seq}, false};
-    const std::vector<SeqPost> seen{*post};
-    auto done = co_await reach_newest(state, channel, read, seen);
+  // Each channel's fold reaches from its oldest hit to the newest post.
+  std::map<std::string, std::vector<SeqPost>> by_channel;
+  for (const ChannelHit& h : hits) by_channel[h.conv].push_back(h.post);
+  for (const auto& [channel, posts] : by_channel) {
+    auto done = co_await reach_from_oldest(state, channel, posts);
     if (!done) co_return unexpected(std::move(done).error());
   }
 

@@ -13,6 +13,7 @@
 #include "core/api/group_changes.h"
 #include "core/api/message_history.h"
 #include "core/api/messaging.h"
+#include "core/api/open_fold_reads.h"
 #include "core/api/open_posts.h"
 #include "core/api/request.h"
 #include "core/events/core_services.h"
@@ -242,6 +243,40 @@ boost::asio::awaitable<std::optional<CoreResult<Applied>>> apply_payload(CoreSta
   }
   if (auto* m = p.get_if<proto::ArchivedConversation>()) {
     state.archived_queue.push(ArchivedEntry{std::move(m->conversation), m->archived});
+    co_return done();
+  }
+  // The server moved a channel's posts: what the core's fold of it knew no longer stands, and the interface
+  // is told to read the channel again.
+  if (auto* m = p.get_if<proto::MessagesRerouted>()) {
+    if (m->error.empty()) {
+      api::open_channel::forget_fold(state, m->conv);
+      api::open_channel::forget_fold(state, m->to_conv);
+      membership(state, std::move(m->conv), {}, {}, "messages_rerouted");
+      membership(state, std::move(m->to_conv), {}, {}, "messages_rerouted");
+    }
+    co_return done();
+  }
+  if (auto* m = p.get_if<proto::ChannelsMerged>()) {
+    if (m->error.empty()) {
+      api::open_channel::forget_fold(state, m->conv);
+      api::open_channel::forget_fold(state, m->to_conv);
+      membership(state, std::move(m->conv), {}, {}, "channels_merged");
+      membership(state, std::move(m->to_conv), {}, {}, "channels_merged");
+    }
+    co_return done();
+  }
+  if (auto* m = p.get_if<proto::ThreadConsolidated>()) {
+    if (m->error.empty()) {
+      api::open_channel::forget_fold(state, m->conv);
+      membership(state, std::move(m->conv), std::move(m->root_id), {}, "thread_consolidated");
+    }
+    co_return done();
+  }
+  if (auto* m = p.get_if<proto::FocusThreadReleased>()) {
+    if (m->error.empty()) {
+      api::open_channel::forget_fold(state, m->conv);
+      membership(state, std::move(m->conv), std::move(m->root_id), {}, "thread_released");
+    }
     co_return done();
   }
   if (auto* m = p.get_if<proto::FocusModeChanged>()) {

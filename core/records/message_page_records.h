@@ -19,11 +19,13 @@ struct ReactionCount {
   friend bool operator==(const ReactionCount&, const ReactionCount&) = default;
 };
 
-/// What the history says of a visible message beside its record: whether an edit gave it its body, and
-/// the reactions it shows, in the order each emoji first came.
+/// What the history says of a visible message beside its record: whether an edit gave it its body, the
+/// reactions it shows, in the order each emoji first came, and how many replies to it a reader sees where
+/// the history keeps threads (an open channel's fold; 0 in a stored conversation, whose replies quote).
 struct MessageMarks {
   bool edited = false;
   std::vector<ReactionCount> reactions;
+  std::uint32_t replies = 0;
   friend bool operator==(const MessageMarks&, const MessageMarks&) = default;
 };
 

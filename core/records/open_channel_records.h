@@ -4,6 +4,7 @@
 // their callers read them.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,15 @@ struct ContextPage {
   std::uint64_t newest_seq = 0;
   bool has_more_before = false;
   bool has_more_after = false;
+  std::vector<MessageMarks> marks;
+};
+
+/// A thread: its root as a reader sees it (none when it is deleted or not shown), with its marks, and the
+/// replies to it a reader sees, oldest first, with theirs.
+struct ThreadPage {
+  std::optional<WireMessage> root;
+  MessageMarks root_marks;
+  std::vector<WireMessage> replies;
   std::vector<MessageMarks> marks;
 };
 

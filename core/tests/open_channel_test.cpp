@@ -372,23 +372,24 @@ TEST(OpenChannelReplies, AFrameAboutAnotherTargetIsAPushNotTheAnswer) {
        {ev(entry("o", "m", "", "unpinned"))}},
       {"merge", gives([](CoreState& s) { return oc::merge_channels(s, "c", "d", "", ""); }, MergeResult{"N", 3, 2}),
        frame_of(proto::ChannelsMerged{"o", "d", "X", 9, 9, ""}), frame_of(proto::ChannelsMerged{"c", "d", "N", 3, 2, ""}),
-       {}},
+       {ev(entry("o", "", "", "channels_merged")), ev(entry("d", "", "", "channels_merged"))}},
       {"reroute",
        gives([](CoreState& s) { return oc::reroute_messages(s, "c", "d", {"m"}, "", "", true); },
              RerouteResult{{"m"}, 1, "root"}),
        frame_of(proto::MessagesRerouted{"o", "d", {"x"}, 1, "", "r2"}),
-       frame_of(proto::MessagesRerouted{"c", "d", {"m"}, 1, "", "root"}), {}},
+       frame_of(proto::MessagesRerouted{"c", "d", {"m"}, 1, "", "root"}),
+       {ev(entry("o", "", "", "messages_rerouted")), ev(entry("d", "", "", "messages_rerouted"))}},
       {"consolidate",
        gives([](CoreState& s) { return oc::consolidate_thread(s, "c", {"a"}, "r", ""); },
              ConsolidateResult{"r", {"a"}, 1}),
        frame_of(proto::ThreadConsolidated{"o", "r", {"x"}, 1, ""}),
-       frame_of(proto::ThreadConsolidated{"c", "r", {"a"}, 1, ""}), {}},
+       frame_of(proto::ThreadConsolidated{"c", "r", {"a"}, 1, ""}), {ev(entry("o", "r", "", "thread_consolidated"))}},
       {"focus", op([](CoreState& s) { return oc::set_focus_mode(s, "c", true); }),
        frame_of(proto::FocusModeSet{"o", true, "not this one"}), frame_of(proto::FocusModeSet{"c", true, ""}), {}},
       {"release: another thread of the channel",
        gives([](CoreState& s) { return oc::release_focus_thread(s, "c", "r"); }, std::uint32_t{0}),
        frame_of(proto::FocusThreadReleased{"c", "r2", 4, ""}), frame_of(proto::FocusThreadReleased{"c", "r", 0, ""}),
-       {}},
+       {ev(entry("c", "r2", "", "thread_released"))}},
       {"public view", gives([](CoreState& s) { return oc::get_public_view(s, "c"); }, PublicView{true, "tok"}),
        frame_of(proto::PublicViewState{"o", false, "x", ""}), frame_of(proto::PublicViewState{"c", true, "tok", ""}), {}},
       {"channel decorations", op([](CoreState& s) { return oc::set_channel_decorations(s, "c", {"flare"}); }),
@@ -740,6 +741,7 @@ TEST(OpenChannelPosts, PinnedAndFoundPostsAreDecoratedForTheirChannelAndFiltered
   // Pins are posts of the channel asked about, whatever the posts or the reply name.
   fx.transport->on_send(
       {frame_of(proto::PinnedMessages{"open:a", {post("open:b", "p1", "one"), silent, post("", "p3", "three")}, ""})});
+  fx.transport->on_send({frame_of(proto::OpenHistory{"open:a", {}, false})});  // the fold reads on: nothing more
   auto pinned = run_op(oc::list_pinned(*fx.state, "open:a")).value();
   ASSERT_EQ(pinned.size(), 2u);
   EXPECT_EQ(pinned[0].id, "p1");

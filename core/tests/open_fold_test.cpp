@@ -148,5 +148,33 @@ TEST(OpenFoldMessages, EachRecordChangesOnlyWhatItsSenderMay) {
   EXPECT_EQ(unsecured.messages[2].id, "a4");
 }
 
+TEST(OpenFoldMessages, RepliesAreCountedOnTheirRootAndMakeItsThread) {
+  auto reply = [](std::uint64_t seq, std::string id, std::string user, std::string body) {
+    SeqPost p = fold_msg(seq, std::move(id), std::move(user), std::move(body));
+    p.message.reply_to = "root";
+    return p;
+  };
+  const std::vector<SeqPost> posts = {
+      fold_msg(1, "root", "ann", "a question"), reply(2, "r1", "bob", "one answer"),
+      fold_msg(3, "other", "ann", "not in the thread"), reply(4, "r2", "carol", "another"),
+      reply(5, "r3", "bob", "a third"), fold_edit(6, "r1", "bob", "one answer, better"),
+      fold_deletion(7, "r3", "bob"), fold_reaction(8, "r2", "ann", "👍")};
+  OpenFold fold;
+  fold.take({0, 8}, posts);
+  const FoldedPosts page = fold.fold(kFoldConv, posts, "ann");
+  ASSERT_EQ(page.messages.size(), 4u) << "the replies stay messages of the channel";
+  EXPECT_EQ(page.marks[0].replies, 2u) << "a deleted reply is not counted";
+  EXPECT_EQ(page.marks[2].replies, 0u);
+
+  const FoldedPosts thread = fold.thread(kFoldConv, "root", "ann");
+  ASSERT_EQ(thread.messages.size(), 2u);
+  EXPECT_EQ(thread.messages[0].body, "one answer, better");
+  EXPECT_TRUE(thread.marks[0].edited);
+  EXPECT_EQ(thread.messages[1].id, "r2");
+  EXPECT_EQ(thread.marks[1].reactions, (std::vector<ReactionCount>{{"👍", 1, true}}));
+  EXPECT_TRUE(fold.thread(kFoldConv, "other", "ann").messages.empty());
+
+}
+
 }  // namespace
 }  // namespace velnor

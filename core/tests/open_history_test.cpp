@@ -8,6 +8,7 @@
 
 #include "core/api/local_state.h"
 #include "core/api/open_history.h"
+#include "core/events/server_push.h"
 #include "core/tests/op_test_support.h"
 #include "testing/core/core_fixture.h"
 #include "testing/core/run_op.h"
@@ -121,16 +122,17 @@ TEST(OpenHistory, AStoreFailureOnTheNewestPageIsTheResult) {
   EXPECT_EQ(outcome(run_op(msg::open_history(*fx.state, kConv, 0, 10))), "storage error: disk full");
 }
 
-TEST(OpenHistory, AttachmentPagesGiveEveryPostAsItCame) {
+TEST(OpenHistory, AttachmentPagesAreTheirPostsFoldedAsTheyCame) {
   HistoryFixture fx;
   proto::OpenPost decorated = post(8, "p8", "file");
   decorated.decorations_json = kBorder;
   decorated.attachment_json = R"({"name":"a.txt"})";
   fx.transport->on_send({frame_of(proto::OpenAttachments{{kConv, {silent(7, "p7"), decorated}, true}})});
+  fx.transport->on_send({frame_of(proto::OpenHistory{kConv, {}, false})});
   auto page = run_op(msg::open_attachments(*fx.state, kConv, 0, 10));
   ASSERT_TRUE(page.has_value());
-  EXPECT_EQ(ids(page->messages), (std::vector<std::string>{"p7", "p8"}));
-  EXPECT_EQ(page->messages[1].decorations, kBorder) << "not recomputed";
+  EXPECT_EQ(ids(page->messages), (std::vector<std::string>{"p8"}));
+  EXPECT_EQ(page->messages[0].decorations, kBorder) << "not recomputed";
   EXPECT_EQ(page->oldest_seq, 7u);
   EXPECT_EQ(page->newest_seq, 8u);
   EXPECT_TRUE(page->has_more);
@@ -252,6 +254,85 @@ TEST(OpenHistoryFold, AFailedReadOnIsTheResult) {
   fx.transport->on_send({frame_of(proto::OpenHistory{kConv, {post(3, "p3", "a")}, true})});
   fx.transport->on_send({frame_of(proto::RequestRejected{"not a member"})});
   EXPECT_EQ(outcome(run_op(msg::open_history(*fx.state, kConv, 5, 1))), "not a member");
+}
+
+TEST(OpenHistoryFold, AThreadIsItsRootAndTheRepliesTheFoldKnows) {
+  HistoryFixture fx;
+  auto reply = [](std::uint64_t seq, std::string id, std::string user, std::string text) {
+    proto::OpenPost p = by(post(seq, std::move(id), std::move(text)), std::move(user));
+    p.reply_to = "p5";
+    return p;
+  };
+  fx.transport->on_send({frame_of(proto::OpenContext{
+      kConv, {by(post(4, "p4", "x"), "ann"), by(post(5, "p5", "the root"), "ann"), reply(6, "p6", "bob", "first")},
+      "p5", true, true})});
+  fx.transport->on_send({frame_of(proto::OpenHistory{
+      kConv,
+      {reply(7, "p7", "carol", "second"), acting(8, "bob", "first, fixed", &proto::OpenPost::edit_target, "p6"),
+       acting(9, "carol", "", &proto::OpenPost::delete_target, "p7"), reply(10, "p10", "ann", "third")},
+      false})});
+  auto thread = run_op(msg::open_thread(*fx.state, kConv, "p5"));
+  ASSERT_TRUE(thread.has_value());
+  ASSERT_TRUE(thread->root.has_value());
+  EXPECT_EQ(thread->root->body, "the root");
+  EXPECT_EQ(thread->root_marks.replies, 2u);
+  ASSERT_EQ(ids(thread->replies), (std::vector<std::string>{"p6", "p10"}));
+  EXPECT_EQ(thread->replies[0].body, "first, fixed");
+  EXPECT_EQ(thread->marks, (std::vector<MessageMarks>{{true, {}, 0}, {false, {}, 0}}));
+
+  fx.transport->on_send({frame_of(proto::RequestRejected{"unknown message"})});
+  EXPECT_EQ(outcome(run_op(msg::open_thread(*fx.state, kConv, "nothing"))), "unknown message");
+}
+
+TEST(OpenHistoryFold, PinsAndFilesAreFoldedOneByOne) {
+  HistoryFixture fx;
+  proto::OpenPost file = by(post(2, "p2", "the file"), "ann");
+  file.attachment_json = R"({"name":"a.txt"})";
+  fx.transport->on_send({frame_of(proto::PinnedMessages{
+      kConv, {by(post(3, "p3", "three"), "ann"), by(post(1, "p1", "one"), "ann"), file}, ""})});
+  fx.transport->on_send({frame_of(proto::OpenHistory{
+      kConv,
+      {acting(4, "ann", "one, edited", &proto::OpenPost::edit_target, "p1"),
+       acting(5, "mod", "", &proto::OpenPost::delete_target, "p3")},
+      false})});
+  auto pinned = run_op(api::open_channel::list_pinned(*fx.state, kConv));
+  ASSERT_TRUE(pinned.has_value());
+  EXPECT_EQ(later_asks(*fx.transport), (std::vector<std::string>{"0/1/500"})) << "on from the oldest pin";
+  ASSERT_EQ(ids(*pinned), (std::vector<std::string>{"p1", "p2"})) << "in the server's order, the deleted pin gone";
+  EXPECT_EQ((*pinned)[0].body, "one, edited");
+
+  // The fold holds the channel now: a page of its files costs what came since.
+  fx.transport->on_send({frame_of(proto::OpenAttachments{{kConv, {file}, false}})});
+  fx.transport->on_send({frame_of(proto::OpenHistory{
+      kConv, {acting(6, "ann", "the file, renamed", &proto::OpenPost::edit_target, "p2")}, false})});
+  auto files = run_op(msg::open_attachments(*fx.state, kConv, 0, 10));
+  ASSERT_TRUE(files.has_value());
+  ASSERT_EQ(ids(files->messages), (std::vector<std::string>{"p2"}));
+  EXPECT_EQ(files->messages[0].body, "the file, renamed");
+  EXPECT_TRUE(files->marks[0].edited);
+}
+
+TEST(OpenHistoryFold, PostsTheServerMovedMakeTheChannelsFoldStartAgain) {
+  const std::vector<std::pair<std::string, proto::Payload>> moves = {
+      {"a thread gathered", proto::ThreadConsolidated{kConv, "p1", {"p2"}, 1, ""}},
+      {"a thread released", proto::FocusThreadReleased{kConv, "p1", 1, ""}},
+      {"posts rerouted out", proto::MessagesRerouted{kConv, "open:d", {"p2"}, 1, "", ""}},
+      {"posts rerouted in", proto::MessagesRerouted{"open:d", kConv, {"p2"}, 1, "", ""}},
+      {"merged away", proto::ChannelsMerged{kConv, "open:d", "d", 3, 0, ""}},
+  };
+  for (const auto& [name, push] : moves) {
+    SCOPED_TRACE(name);
+    HistoryFixture fx;
+    fx.transport->on_send({frame_of(proto::OpenHistory{kConv, {post(1, "p1", "a"), post(2, "p2", "b")}, false})});
+    ASSERT_TRUE(run_op(msg::open_history(*fx.state, kConv, 0, 10)).has_value());
+    ASSERT_TRUE(fx.state->open_folds.get().contains(kConv));
+    InboundFrame f;
+    f.stream_id = "dev-1";
+    f.seq = 1;
+    f.payload.emplace(push);
+    ASSERT_TRUE(run_op(api::apply_server_event(*fx.state, std::move(f))).has_value());
+    EXPECT_FALSE(fx.state->open_folds.get().contains(kConv));
+  }
 }
 
 TEST(OpenHistory, PagesOfAnEncryptedConversationAreEmptyAndStoreNothing) {

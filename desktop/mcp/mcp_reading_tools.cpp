@@ -316,7 +316,7 @@ McpToolTask tool_list_pinned(platform::App& app, const json::Value& args) {
   if (!sender) co_return ToolOutcome::error(std::move(sender).error());
   auto pinned = co_await request_list_pinned(*sender, std::move(*conv));
   if (!pinned) co_return ToolOutcome::error(std::move(pinned).error());
-  // Pinned records are shown as they are, unfolded.
+  // Pinned records as the core gives them: an open channel's pins are folded as its pages are.
   co_return ToolOutcome::json(json::Value::object().set("pinned", mcp_message_list_json(*pinned)));
 }
 

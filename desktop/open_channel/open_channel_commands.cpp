@@ -50,6 +50,11 @@ constexpr json::Field<c::OpenAttachments> kOpenAttachmentsArgs[] = {
     arg<&c::OpenAttachments::before_seq>("beforeSeq"),
     arg<&c::OpenAttachments::limit>("limit"),
 };
+// The window's own: a thread read whole, beside the timeline.
+constexpr json::Field<c::OpenThread> kOpenThreadArgs[] = {
+    arg<&c::OpenThread::conv>("conv"),
+    arg<&c::OpenThread::root_id>("rootId"),
+};
 constexpr json::Field<c::OpenContext> kOpenContextArgs[] = {
     arg<&c::OpenContext::conv>("conv"),
     arg<&c::OpenContext::anchor_id>("anchorId"),
@@ -175,6 +180,7 @@ constexpr shell::CommandRow kOpenChannelRows[] = {
     core_command<kOpenHistoryAfterArgs, &history_page_json>("open_history_after"),
     core_command<kOpenAttachmentsArgs, &history_page_json>("open_attachments"),
     core_command<kOpenContextArgs, &context_page_json>("open_context"),
+    core_command<kOpenThreadArgs, &thread_page_json>("open_thread"),
     core_command<kLocateLocalArgs>("locate_local"),
     core_command<kSearchOpenArgs, &search_hit_list_json>("search_open"),
     core_command<kSetChannelModeArgs>("set_channel_mode"),

@@ -96,11 +96,11 @@ TEST(MessageHistoryCommands, SendTheirFieldsAndAnswerTheirViews) {
        answers(VisiblePage{{plain}, true, 17, {MessageMarks{true, {{"👍", 2, true}, {"\"", 1, false}}}}}),
        {true, R"({"messages":[)" + plain_view +
                   R"(],"marks":[{"edited":true,"reactions":[{"emoji":"👍","count":2,"mine":true},)"
-                  R"({"emoji":"\"","count":1,"mine":false}]}],"hasMore":true,"oldestPosition":17})"},
+                  R"({"emoji":"\"","count":1,"mine":false}],"replies":0}],"hasMore":true,"oldestPosition":17})"},
        page, R"(["dm:1",41,2])"},
       {"message_page", R"({"conv":"dm:1","before":0,"limit":1})", answers(VisiblePage{{plain}, false, 9, {MessageMarks{}}}),
        {true, R"({"messages":[)" + plain_view +
-                  R"(],"marks":[{"edited":false,"reactions":[]}],"hasMore":false,"oldestPosition":0})"},
+                  R"(],"marks":[{"edited":false,"reactions":[],"replies":0}],"hasMore":false,"oldestPosition":0})"},
        page, R"(["dm:1",0,1])"},
       {"message_page", R"({"conv":"dm:1","before":-1,"limit":2})", nullptr,
        {false, "invalid args `before` for command `message_page`: invalid value: integer `-1`, expected u64"}},

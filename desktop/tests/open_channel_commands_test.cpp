@@ -111,14 +111,14 @@ TEST(OpenHistoryCommands, SendBoundsAsGivenAndAnswerTheirPages) {
   // The marks of a folded page stand beside its messages, one each.
   const c::HistoryPage page{{channel_post()}, 3, 9, true, {{true, {{"👍", 2, true}}}}};
   const std::string page_view = R"({"messages":[)" + kPostView + R"(],"oldestSeq":3,"newestSeq":9,"hasMore":true,)"
-                                R"("marks":[{"edited":true,"reactions":[{"emoji":"👍","count":2,"mine":true}]}]})";
+                                R"("marks":[{"edited":true,"reactions":[{"emoji":"👍","count":2,"mine":true}],"replies":0}]})";
   const std::string empty_page = R"({"messages":[],"oldestSeq":0,"newestSeq":0,"hasMore":false,"marks":[]})";
   const c::ContextPage context{
       {channel_post(), channel_post()}, "p-7", 18446744073709551615u, 0, false, true, {{}, {false, {}}}};
   const std::string context_view = R"({"messages":[)" + kPostView + "," + kPostView +
                                    R"(],"anchorId":"p-7","oldestSeq":18446744073709551615,"newestSeq":0,)"
                                    R"("hasMoreBefore":false,"hasMoreAfter":true,)"
-                                   R"("marks":[{"edited":false,"reactions":[]},{"edited":false,"reactions":[]}]})";
+                                   R"("marks":[{"edited":false,"reactions":[],"replies":0},{"edited":false,"reactions":[],"replies":0}]})";
   const auto before = fields<&c::OpenHistory::conv, &c::OpenHistory::before_seq, &c::OpenHistory::limit>();
   const auto after =
       fields<&c::OpenHistoryAfter::conv, &c::OpenHistoryAfter::after_seq, &c::OpenHistoryAfter::limit>();

@@ -162,7 +162,9 @@ TEST(OpenChannelCommandsEndToEnd, ModerationThePublicViewDecorationsAndTheHandOv
   // Decorations: into the channel, never into an encrypted conversation.
   EXPECT_EQ(bob.invoke("set_channel_decorations", on({{"enabledKinds", json::Value::Array{"flare"}}})), not_admin);
   EXPECT_EQ(alice.invoke("set_channel_decorations", on({{"enabledKinds", json::Value::Array{"flare"}}})), done);
-  EXPECT_EQ(alice.invoke("set_channel_decoration_script", on({{"scriptJson", "{}"}})), done);
+  // A script the server's checks refuse is answered with the check's code, and the channel keeps none.
+  EXPECT_EQ(alice.invoke("set_channel_decoration_script", on({{"scriptJson", "{}"}})), (ReplyOutcome{false, "bad_json"}));
+  EXPECT_EQ(alice.invoke("set_channel_decoration_script", on({{"scriptJson", R"({"version":1,"rules":[]})"}})), done);
   const std::string decorated =
       json_text(alice.invoke("send_decorated", on({{"body", "shiny"}, {"decorationsJson", "not json"}})));
   EXPECT_EQ(decorated.rfind("msg:", 0), 0u) << decorated;
@@ -184,7 +186,7 @@ TEST(OpenChannelCommandsEndToEnd, ModerationThePublicViewDecorationsAndTheHandOv
   EXPECT_EQ(oc_field(meta, "ownerUserId") + oc_field(meta, "channelAdmins"), R"("bob"["alice"])");
   EXPECT_EQ(oc_field(meta, "modsOnly") + oc_field(meta, "slowModeSecs") + oc_field(meta, "hasPublicView") +
                 oc_field(meta, "decorationsEnabled") + oc_field(meta, "decorationScript"),
-            R"(true30true["flare"]"{}")");
+            R"(true30true["flare"]"{\"version\":1,\"rules\":[]}")");
 }
 
 TEST(OpenChannelCommandsEndToEnd, DisappearingMessagesInADmAndNotInAChannel) {
@@ -211,6 +213,113 @@ TEST(OpenChannelCommandsEndToEnd, DisappearingMessagesInADmAndNotInAChannel) {
   for (const json::Value& p : purged.as_array()) listed = listed || json::to_text(p) == pair;
   EXPECT_TRUE(listed) << json::to_text(purged);
   EXPECT_EQ(alice.invoke("purge_expired"), (ReplyOutcome{true, "[]"})) << "each message is purged once";
+}
+
+/// Waits until `d` polls a "message" event of `conv` whose `key` is `value`; whether it came.
+bool oc_heard(RealDevice& d, const std::string& conv, std::string_view key, const std::string& value) {
+  return d
+      .poll_until([&](const json::Value& e) {
+        return testing::kind_of(e) == "message" && testing::text_of(e, "conversation") == conv &&
+               testing::text_of(e, key) == value;
+      })
+      .has_value();
+}
+
+/// The action of the next "post_rejected:" notice `d` polls for `conv` ("<none>" when none comes).
+std::string oc_refusal(RealDevice& d, const std::string& conv) {
+  auto e = d.poll_until([&](const json::Value& v) {
+    return testing::kind_of(v) == "membership" && testing::text_of(v, "conversation") == conv &&
+           testing::text_of(v, "action").rfind("post_rejected:", 0) == 0;
+  });
+  return e ? testing::text_of(*e, "action") : "<none>";
+}
+
+/// The bodies of the newest messages of `conv` that `d` reads.
+Texts oc_bodies(RealDevice& d, const std::string& conv) {
+  json::Value page = json_of(d.invoke("open_history", args({{"conv", conv}, {"beforeSeq", 0}, {"limit", 100}})));
+  Texts out;
+  const json::Value messages = oc_messages(page);
+  for (const json::Value& m : messages.as_array()) out.push_back(testing::text_of(m, "body"));
+  return out;
+}
+
+/// The bodies of the replies of the thread of `root`, and the count its root shows, as "count: bodies".
+std::string oc_thread(RealDevice& d, const std::string& conv, const std::string& root) {
+  json::Value thread = json_of(d.invoke("open_thread", args({{"conv", conv}, {"rootId", root}})));
+  std::string out = oc_field(testing::member(thread, "rootMarks"), "replies") + ":";
+  for (const json::Value& m : testing::member(thread, "replies").as_array()) out += " " + testing::text_of(m, "body");
+  return out;
+}
+
+TEST(OpenChannelCommandsEndToEnd, ThreadsThePostingRulesAndPostsMoved) {
+  RealCoreShells net;
+  RealDevice& alice = net.first_device("alice");
+  RealDevice& bob = net.first_device("bob");
+  RealDevice& carol = net.first_device("carol");
+  const std::string ch = oc_shared_channel(alice, bob, "rules");
+  EXPECT_EQ(carol.invoke("join_open", args({{"conv", ch}})), (ReplyOutcome{true, "null"}));
+  const auto say = [&](RealDevice& d, const std::string& body) {
+    return json_text(d.invoke("send_message", args({{"conv", ch}, {"body", body}})));
+  };
+  const auto answer = [&](RealDevice& d, const std::string& root, const std::string& body) {
+    return json_text(d.invoke("send_reply", args({{"conv", ch}, {"body", body}, {"replyTo", root}})));
+  };
+
+  // A thread: its root counts the replies, and the thread holds them.
+  const std::string root = say(alice, "the root");
+  answer(bob, root, "first reply");
+  const std::string second = answer(carol, root, "second reply");
+  ASSERT_TRUE(oc_heard(alice, ch, "body", "second reply"));
+  EXPECT_EQ(oc_thread(alice, ch, root), "2: first reply second reply");
+
+  // Slow mode lets a plain member write once per interval; the refusal is the server's own words.
+  const ReplyOutcome done{true, "null"};
+  EXPECT_EQ(alice.invoke("set_channel_slow_mode", args({{"conv", ch}, {"slowModeSecs", 60}})), done);
+  const std::string one = say(bob, "one");
+  say(bob, "two");
+  EXPECT_EQ(oc_refusal(bob, ch), "post_rejected:slow mode is on: one message every 60 seconds");
+  EXPECT_EQ(alice.invoke("set_channel_slow_mode", args({{"conv", ch}, {"slowModeSecs", 0}})), done);
+  // Muted, then blocked: each post refused, in words.
+  EXPECT_EQ(alice.invoke("mute_member", args({{"conv", ch}, {"userId", "bob"}, {"durationSecs", 0}, {"reason", ""}})),
+            done);
+  say(bob, "three");
+  EXPECT_EQ(oc_refusal(bob, ch), "post_rejected:you are muted in this channel");
+  EXPECT_EQ(alice.invoke("block_open_member", args({{"conv", ch}, {"userId", "bob"}})), done);
+  say(bob, "four");
+  EXPECT_EQ(oc_refusal(bob, ch), "post_rejected:you are not a member of this channel");
+  EXPECT_EQ(json::to_text(json_of(alice.invoke("list_blocked_open_members", args({{"conv", ch}})))), R"(["bob"])");
+
+  // Carol, made a moderator, removes Bob's post.
+  EXPECT_EQ(alice.invoke("set_channel_role", args({{"conv", ch}, {"userId", "carol"}, {"role", "moderator"}})), done);
+  json_of(carol.invoke("sync_conversations"));  // her program learns her role, as the window reads it again
+  ASSERT_TRUE(oc_heard(carol, ch, "body", "one"));
+  json_text(carol.invoke("delete_message", args({{"conv", ch}, {"target", one}})));
+  ASSERT_TRUE(oc_heard(alice, ch, "deleteTarget", one));
+  EXPECT_EQ(oc_bodies(alice, ch), (Texts{"the root", "first reply", "second reply"}));
+
+  // A stray post gathered into the thread, then the thread released.
+  const std::string stray = say(carol, "a stray answer");
+  ASSERT_TRUE(oc_heard(alice, ch, "body", "a stray answer"));
+  json::Value gathered = json_of(alice.invoke(
+      "consolidate_thread", args({{"conv", ch}, {"messageIds", json::Value::Array{stray}}, {"rootId", root}, {"note", ""}})));
+  EXPECT_EQ(json::to_text(gathered), "[" + oc_quoted(root) + ",[" + oc_quoted(stray) + "],1]");
+  EXPECT_EQ(oc_thread(alice, ch, root), "3: first reply second reply a stray answer");
+  EXPECT_EQ(alice.invoke("release_focus_thread", args({{"conv", ch}, {"rootId", root}})), (ReplyOutcome{true, "3"}));
+  EXPECT_EQ(oc_thread(alice, ch, root), "0:");
+
+  // Carol's second reply rerouted into another channel, then that channel merged back.
+  const std::string other =
+      json_text(alice.invoke("create_open_channel", args({{"name", "elsewhere"}, {"workspaceId", kChannelWorkspace}})));
+  json::Value moved = json_of(alice.invoke(
+      "reroute_messages", args({{"conv", ch}, {"toConv", other}, {"messageIds", json::Value::Array{second}},
+                                {"note", ""}, {"toReplyTo", ""}, {"asThread", false}})));
+  EXPECT_EQ(json::to_text(moved), "[[" + oc_quoted(second) + "],1,\"\"]");
+  EXPECT_EQ(oc_bodies(alice, other), Texts{"second reply"});
+  EXPECT_EQ(oc_bodies(alice, ch), (Texts{"the root", "first reply", "a stray answer"}));
+  json::Value merged = json_of(alice.invoke("merge_channels", args({{"conv", other}, {"toConv", ch}, {"name", ""}, {"note", ""}})));
+  EXPECT_EQ(json::to_text(merged), R"(["rules",1,0])");
+  EXPECT_EQ(oc_bodies(alice, ch), (Texts{"the root", "first reply", "a stray answer", "second reply"}));
+  EXPECT_EQ(oc_bodies(alice, other), Texts{});
 }
 
 }  // namespace

@@ -26,6 +26,11 @@ std::string context_page_json(commands::ContextPage&& page) {
                                    page.has_more_before, page.has_more_after, std::move(page.marks)});
 }
 
+std::string thread_page_json(commands::ThreadPage&& page) {
+  return record_result(ThreadPageView{std::move(page.root), std::move(page.root_marks),
+                                      MessageList{to_message_views(std::move(page.replies))}, std::move(page.marks)});
+}
+
 std::string search_hit_list_json(std::vector<commands::SearchHit>&& hits) {
   std::vector<OpenSearchHit> views;
   views.reserve(hits.size());

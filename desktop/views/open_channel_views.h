@@ -20,6 +20,9 @@ std::string history_page_json(commands::HistoryPage&& page);
 /// `open_context`: {messages, anchorId, oldestSeq, newestSeq, hasMoreBefore, hasMoreAfter, marks}.
 std::string context_page_json(commands::ContextPage&& page);
 
+/// `open_thread`: {root (a message view, or null), rootMarks, replies, marks}.
+std::string thread_page_json(commands::ThreadPage&& page);
+
 /// `search_open`: one flat object per hit, "conversation" then the message's 27 keys ([] for none).
 std::string search_hit_list_json(std::vector<commands::SearchHit>&& hits);
 

@@ -38,6 +38,16 @@ ConvMetaView conv_meta_view(ConvMeta&& m) {
 
 namespace velnor::json {
 
+void encode_optional_message(Writer& w, const std::optional<desktop::MessageView>& message) {
+  if (!message) {
+    w.null();
+    return;
+  }
+  std::string text;
+  desktop::message_view_serialize(*message, text);
+  w.raw(text);
+}
+
 void encode(Writer& w, const desktop::MessageList& list) {
   // The views go through their own writer, straight into the writer's buffer.
   std::string text;

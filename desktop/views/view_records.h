@@ -152,6 +152,14 @@ struct MessagePageView {
   std::uint64_t oldest_position = 0;  // the `before` of the next older page; 0 when there is none
 };
 
+/// The answer of `open_thread`: the root (none when deleted), its marks, and the replies with theirs.
+struct ThreadPageView {
+  std::optional<MessageView> root;
+  MessageMarks root_marks;
+  MessageList replies;
+  std::vector<MessageMarks> marks;
+};
+
 struct ContextPage {
   MessageList messages;
   std::string anchor_id;
@@ -202,6 +210,8 @@ std::string map_result(StringMap<T>&& value) {
 
 namespace velnor::json {
 void encode(Writer& w, const desktop::MessageList& list);
+/// A message view's object, or null.
+void encode_optional_message(Writer& w, const std::optional<desktop::MessageView>& message);
 }  // namespace velnor::json
 
 template <>
@@ -466,6 +476,7 @@ struct velnor::json::Record<velnor::MessageMarks> {
   static constexpr Field<T> fields[] = {
       field<&T::edited>("edited"),
       field<&T::reactions>("reactions"),
+      field<&T::replies>("replies"),
   };
 };
 
@@ -490,6 +501,18 @@ struct velnor::json::Record<velnor::desktop::HistoryPage> {
       field<&T::oldest_seq>("oldestSeq"),
       field<&T::newest_seq>("newestSeq"),
       field<&T::has_more>("hasMore"),
+      field<&T::marks>("marks"),
+  };
+};
+
+template <>
+struct velnor::json::Record<velnor::desktop::ThreadPageView> {
+  using T = velnor::desktop::ThreadPageView;
+  static constexpr std::string_view expecting = "struct ThreadPageView";
+  static constexpr Field<T> fields[] = {
+      Field<T>{"root", false, nullptr, nullptr, +[](Writer& w, const T& v) { encode_optional_message(w, v.root); }},
+      field<&T::root_marks>("rootMarks"),
+      Field<T>{"replies", false, nullptr, nullptr, +[](Writer& w, const T& v) { encode(w, v.replies); }},
       field<&T::marks>("marks"),
   };
 };

@@ -1,5 +1,5 @@
 #pragma once
-// The closed list of core commands. A command's number is its position in this list: fixed, 0 to 224, and
+// The closed list of core commands. A command's number is its position in this list: fixed, 0 to 225, and
 // never stored, logged or sent anywhere. The list produces the CommandKind enumeration, the command names
 // used in diagnostics, and the tables of the dispatcher; each payload type carries the name of its entry.
 
@@ -233,7 +233,8 @@
   X(MessagePage) \
   X(MessageWindow) \
   X(ListedMessage) \
-  X(SearchStored)
+  X(SearchStored) \
+  X(OpenThread)
 
 namespace velnor {
 
@@ -243,8 +244,8 @@ enum class CommandKind : std::uint8_t {
 #undef VELNOR_COMMAND_ENUM
 };
 
-inline constexpr std::size_t kCoreCommandCount = 225;
-static_assert(static_cast<std::size_t>(CommandKind::SearchStored) + 1 == kCoreCommandCount);
+inline constexpr std::size_t kCoreCommandCount = 226;
+static_assert(static_cast<std::size_t>(CommandKind::OpenThread) + 1 == kCoreCommandCount);
 
 /// The command's name as declared (for example "OpenDm"); names only the command, never its arguments.
 std::string_view command_name(CommandKind kind);

@@ -61,6 +61,12 @@ struct OpenContext : OpenChannelCommand<CommandKind::OpenContext, ContextPage> {
   std::string anchor_id{};
   std::uint32_t radius = 0;
 };
+// 225 → ThreadPage: a thread's root and the replies to it
+struct OpenThread : OpenChannelCommand<CommandKind::OpenThread, ThreadPage> {
+  ReplySlot reply{};
+  std::string conv{};
+  std::string root_id{};
+};
 // 61 → nothing
 struct SetChannelRole : OpenChannelCommand<CommandKind::SetChannelRole, void> {
   ReplySlot reply{};

@@ -112,6 +112,13 @@ struct HistoryPage {
   std::vector<MessageMarks> marks;  // one per message of a folded page; none for attachments
 };
 
+struct ThreadPage {
+  std::optional<WireMessage> root;  // none: deleted, or nothing to show
+  MessageMarks root_marks;
+  std::vector<WireMessage> replies;
+  std::vector<MessageMarks> marks;  // one per reply
+};
+
 struct ContextPage {
   std::vector<WireMessage> messages;
   std::string anchor_id;

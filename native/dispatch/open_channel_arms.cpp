@@ -23,6 +23,9 @@ commands::ContextPage context_reply(velnor::ContextPage&& p) {
   return {std::move(p.messages), std::move(p.anchor_id), p.oldest_seq, p.newest_seq, p.has_more_before,
           p.has_more_after, std::move(p.marks)};
 }
+commands::ThreadPage thread_reply(velnor::ThreadPage&& t) {
+  return {std::move(t.root), std::move(t.root_marks), std::move(t.replies), std::move(t.marks)};
+}
 commands::PublicView public_view_reply(velnor::PublicView&& v) { return {v.enabled, std::move(v.token)}; }
 commands::TransferResult transfer_reply(velnor::TransferResult&& t) {
   return {std::move(t.dropped), std::move(t.invited)};
@@ -51,6 +54,7 @@ constinit const AreaArms<CommandArea::open_channel> kOpenChannelArms = area_arms
     row<OpenAttachments, &api::messaging::open_attachments, &history_reply>(),
     row<OpenHistoryAfter, &api::messaging::open_history_after, &history_reply>(),
     row<OpenContext, &api::messaging::open_context, &context_reply>(),
+    row<OpenThread, &api::messaging::open_thread, &thread_reply>(),
     row<SetChannelRole, &oc::set_channel_role>(),
     row<TransferChannelOwnership, &oc::transfer_channel_ownership>(),
     row<MuteMember, &oc::mute_member>(),

@@ -198,7 +198,18 @@ void handle(Exchange& ex, const proto::PostOpenRequest& r) {
     return;
   }
   auto conv = ex.state.conversations.find(r.post->conv);
-  if (conv == ex.state.conversations.end() || !has_member(conv->second.meta, device->user_id)) {
+  if (conv == ex.state.conversations.end()) {
+    ex.reject("not a member");
+    return;
+  }
+  // An open channel's rules; a post it does not take is answered, to its sender alone, with why.
+  if (conv->second.meta.kind == "open") {
+    std::string refusal = open_post_refusal(conv->second, device->user_id, *r.post, ex.clock.now_ms());
+    if (!refusal.empty()) {
+      ex.push(device->id, proto::OpenPostRejected{r.post->conv, std::move(refusal)});
+      return;
+    }
+  } else if (!has_member(conv->second.meta, device->user_id)) {
     ex.reject("not a member");
     return;
   }

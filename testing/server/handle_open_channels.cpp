@@ -7,7 +7,11 @@
 // search and pin. The owner and the channel admins change the channel's settings, roles, public
 // view and decorations; moderators also mute, unmute, pin and unpin; the owner alone hands the channel over.
 // Anyone else is refused with the missing right as the reason; a channel the server does not know is refused
-// with an empty reason. A page without a limit holds at most kDefaultPageLimit posts.
+// with an empty reason. A page without a limit holds at most kDefaultPageLimit posts. Posting (the rules
+// open_post_refusal gives): members only, none while muted; in a moderators-only channel only moderators
+// write messages, in a thread-only channel others only reply, and slow mode lets a member who moderates
+// nothing write one message per interval; anyone may react and edit, and only moderators delete another's
+// post. A decoration script is kept only when it passes the decoration scripts' checks.
 
 #include <algorithm>
 #include <cctype>
@@ -15,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "decorations/script_validation.h"
 #include "testing/server/router_state.h"
 
 namespace velnor::test_server {
@@ -23,6 +28,8 @@ namespace {
 
 constexpr std::uint32_t kDefaultPageLimit = 50;
 constexpr std::uint32_t kDefaultContextRadius = 5;
+// The end of a mute given no duration: far beyond any test.
+constexpr std::int64_t kMutedUntilLifted = std::int64_t{1} << 62;
 
 bool contains(const std::vector<std::string>& list, const std::string& item) {
   return std::find(list.begin(), list.end(), item) != list.end();
@@ -30,20 +37,6 @@ bool contains(const std::vector<std::string>& list, const std::string& item) {
 
 void erase_all(std::vector<std::string>& list, const std::string& item) {
   list.erase(std::remove(list.begin(), list.end(), item), list.end());
-}
-
-enum class Right { Read, Moderate, Manage, Own };
-
-bool holds(const proto::ConversationMeta& meta, const std::string& user, Right right) {
-  const bool owner = meta.owner_user_id == user;
-  const bool admin = owner || contains(meta.channel_admins, user);
-  switch (right) {
-    case Right::Read: return has_member(meta, user);
-    case Right::Moderate: return admin || contains(meta.moderators, user);
-    case Right::Manage: return admin;
-    case Right::Own: return owner;
-  }
-  return false;
 }
 
 std::string_view refusal_of(Right right) {
@@ -54,22 +47,6 @@ std::string_view refusal_of(Right right) {
     case Right::Own: return "not the channel owner";
   }
   return "";
-}
-
-/// The open channel `conv` when the asker holds `right` in it; else the request is refused and null returned.
-ConversationRecord* channel_with_right(Exchange& ex, const std::string& conv, Right right) {
-  DeviceRecord* device = ex.require_device();
-  if (device == nullptr) return nullptr;
-  auto it = ex.state.conversations.find(conv);
-  if (it == ex.state.conversations.end() || it->second.meta.kind != "open") {
-    ex.reject("");
-    return nullptr;
-  }
-  if (!holds(it->second.meta, device->user_id, right)) {
-    ex.reject(refusal_of(right));
-    return nullptr;
-  }
-  return &it->second;
 }
 
 /// The posts of a page: the newest `limit` below `before` (any when 0) and above `after` (any when 0), or,
@@ -104,7 +81,75 @@ proto::OpenPost* post_in(ConversationRecord& conv, const std::string& id) {
   return nullptr;
 }
 
+/// Whether `post` is a message of its own (not a reaction, an edit or a deletion).
+bool is_message(const proto::OpenPost& post) {
+  return post.react_target.empty() && post.edit_target.empty() && post.delete_target.empty();
+}
+
 }  // namespace
+
+bool holds(const proto::ConversationMeta& meta, const std::string& user, Right right) {
+  const bool owner = meta.owner_user_id == user;
+  const bool admin = owner || contains(meta.channel_admins, user);
+  switch (right) {
+    case Right::Read: return has_member(meta, user);
+    case Right::Moderate: return admin || contains(meta.moderators, user);
+    case Right::Manage: return admin;
+    case Right::Own: return owner;
+  }
+  return false;
+}
+
+ConversationRecord* channel_with_right(Exchange& ex, const std::string& conv, Right right) {
+  DeviceRecord* device = ex.require_device();
+  if (device == nullptr) return nullptr;
+  auto it = ex.state.conversations.find(conv);
+  if (it == ex.state.conversations.end() || it->second.meta.kind != "open") {
+    ex.reject("");
+    return nullptr;
+  }
+  if (!holds(it->second.meta, device->user_id, right)) {
+    ex.reject(refusal_of(right));
+    return nullptr;
+  }
+  return &it->second;
+}
+
+std::string open_post_refusal(ConversationRecord& conv, const std::string& user, const proto::OpenPost& post,
+                              std::int64_t now_ms) {
+  const proto::ConversationMeta& meta = conv.meta;
+  if (!has_member(meta, user)) return "you are not a member of this channel";
+  const bool moderates = holds(meta, user, Right::Moderate);
+  const auto muted = conv.muted_until.find(user);
+  if (muted != conv.muted_until.end() && muted->second > now_ms) return "you are muted in this channel";
+  if (!post.delete_target.empty() && !moderates) {
+    const proto::OpenPost* target = post_in(conv, post.delete_target);
+    if (target != nullptr && target->sender_user != user) return "only moderators may delete another member's post";
+  }
+  if (!is_message(post) || moderates) return "";
+  if (meta.mods_only) return "only moderators may post in this channel";
+  if (meta.thread_only && post.reply_to.empty()) return "this channel takes replies in threads only";
+  if (meta.slow_mode_secs > 0) {
+    const auto last = conv.last_message_ms.find(user);
+    const std::int64_t wait_ms = static_cast<std::int64_t>(meta.slow_mode_secs) * 1000;
+    if (last != conv.last_message_ms.end() && now_ms - last->second < wait_ms) {
+      return "slow mode is on: one message every " + std::to_string(meta.slow_mode_secs) + " seconds";
+    }
+    conv.last_message_ms[user] = now_ms;
+  }
+  return "";
+}
+
+void push_to_members(Router::State& state, const ConversationRecord& conv, const proto::Payload& payload,
+                     std::string_view except_device) {
+  for (const std::string& user_id : conv.meta.member_users) {
+    auto user = state.users.find(user_id);
+    if (user == state.users.end()) continue;
+    for (const std::string& d : user->second.devices) {
+      if (d != except_device) push_frame(state, d, payload);
+    }
+  }
+}
 
 void handle(Exchange& ex, const proto::ListOpenChannelsRequest&) {
   if (ex.require_device() == nullptr) return;
@@ -244,15 +289,29 @@ void handle(Exchange& ex, const proto::SetChannelRoleRequest& r) {
   ex.reply(std::move(answer));
 }
 
+// A mute of 0 seconds lasts until it is lifted. The members hear of a mute and of its end.
 void handle(Exchange& ex, const proto::MuteMemberRequest& r) {
-  if (channel_with_right(ex, r.conv, Right::Moderate) == nullptr) return;
-  const std::int64_t until = ex.clock.now_ms() + static_cast<std::int64_t>(r.duration_secs) * 1000;
-  ex.reply(proto::MemberMuted{r.conv, r.user_id, true, until, r.reason, ""});
+  ConversationRecord* conv = channel_with_right(ex, r.conv, Right::Moderate);
+  if (conv == nullptr) return;
+  if (!has_member(conv->meta, r.user_id)) {
+    ex.reply(proto::MemberMuted{r.conv, r.user_id, false, 0, "", "not a member"});
+    return;
+  }
+  const std::int64_t until = r.duration_secs == 0 ? kMutedUntilLifted
+                                                  : ex.clock.now_ms() + static_cast<std::int64_t>(r.duration_secs) * 1000;
+  conv->muted_until[r.user_id] = until;
+  const proto::MemberMuted muted{r.conv, r.user_id, true, until, r.reason, ""};
+  push_to_members(ex.state, *conv, muted, ex.device()->id);
+  ex.reply(muted);
 }
 
 void handle(Exchange& ex, const proto::UnmuteMemberRequest& r) {
-  if (channel_with_right(ex, r.conv, Right::Moderate) == nullptr) return;
-  ex.reply(proto::MemberMuted{r.conv, r.user_id, false, 0, "", ""});
+  ConversationRecord* conv = channel_with_right(ex, r.conv, Right::Moderate);
+  if (conv == nullptr) return;
+  conv->muted_until.erase(r.user_id);
+  const proto::MemberMuted lifted{r.conv, r.user_id, false, 0, "", ""};
+  push_to_members(ex.state, *conv, lifted, ex.device()->id);
+  ex.reply(lifted);
 }
 
 void handle(Exchange& ex, const proto::SetChannelDecorationsRequest& r) {
@@ -262,9 +321,17 @@ void handle(Exchange& ex, const proto::SetChannelDecorationsRequest& r) {
   ex.reply(proto::ChannelDecorationsSet{r.conv, r.enabled_kinds, ""});
 }
 
+// A script is kept only when it passes the checks of the decoration scripts; a refused one is answered with
+// the check's code. An empty script takes the channel's away.
 void handle(Exchange& ex, const proto::SetChannelDecorationScriptRequest& r) {
   ConversationRecord* conv = channel_with_right(ex, r.conv, Right::Manage);
   if (conv == nullptr) return;
+  if (!r.script_json.empty()) {
+    if (auto valid = validate_decoration_script(r.script_json); !valid) {
+      ex.reply(proto::ChannelDecorationScriptSet{r.conv, "", std::string(script_error_code(valid.error()))});
+      return;
+    }
+  }
   conv->meta.decoration_script = r.script_json;
   ex.reply(proto::ChannelDecorationScriptSet{r.conv, r.script_json, ""});
 }

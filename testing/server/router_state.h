@@ -104,6 +104,10 @@ struct ConversationRecord {
   /// while it is on.
   std::vector<std::string> pinned;
   std::string public_view_token;
+  /// Open channels' posting rules (handle_open_channels.cpp): each muted member's end of mute (ms), and
+  /// when each member last posted a message while slow mode was on, which it counts from.
+  std::map<std::string, std::int64_t> muted_until;
+  std::map<std::string, std::int64_t> last_message_ms;
 };
 
 struct WorkspaceRecord {
@@ -312,6 +316,22 @@ void handle(Exchange& ex, const proto::ReportMessageRequest& r);
 void add_profiles(const Router::State& state, const std::string& self_user, proto::ConversationList& list);
 
 // Open channels: reading, pins, settings and moderation (handle_open_channels.cpp).
+/// The rights of an open channel's members: reading (a member), moderating (its moderators, admins and
+/// owner), managing (its admins and owner) and owning.
+enum class Right { Read, Moderate, Manage, Own };
+/// Whether `user` holds `right` in the channel of `meta`.
+bool holds(const proto::ConversationMeta& meta, const std::string& user, Right right);
+/// The open channel `conv` when the asker holds `right` in it; else the request is refused (with the
+/// missing right, or an empty reason for a channel the server does not know) and null returned.
+ConversationRecord* channel_with_right(Exchange& ex, const std::string& conv, Right right);
+/// Why the open channel `conv` does not take `post` from `user` now (empty: it does): a member's post,
+/// in the channel's mode, past any mute, slow mode counted (a message taken while it is on starts the
+/// member's wait again), another member's post deleted only by a moderator.
+std::string open_post_refusal(ConversationRecord& conv, const std::string& user, const proto::OpenPost& post,
+                              std::int64_t now_ms);
+/// Pushes `payload` to every device of the channel's members but `except_device`.
+void push_to_members(Router::State& state, const ConversationRecord& conv, const proto::Payload& payload,
+                     std::string_view except_device);
 void handle(Exchange& ex, const proto::ListOpenChannelsRequest& r);
 void handle(Exchange& ex, const proto::OpenHistoryRequest& r);
 void handle(Exchange& ex, const proto::OpenAttachmentsRequest& r);
@@ -331,6 +351,13 @@ void handle(Exchange& ex, const proto::SetChannelDecorationsRequest& r);
 void handle(Exchange& ex, const proto::SetChannelDecorationScriptRequest& r);
 void handle(Exchange& ex, const proto::SetMessageDecorationsRequest& r);
 void handle(Exchange& ex, const proto::TransferChannelOwnershipRequest& r);
+// Open channels' posts moved: rerouted, merged, gathered into a thread and released, and focus mode
+// (handle_open_channel_threads.cpp).
+void handle(Exchange& ex, const proto::RerouteMessagesRequest& r);
+void handle(Exchange& ex, const proto::MergeChannelsRequest& r);
+void handle(Exchange& ex, const proto::ConsolidateThreadRequest& r);
+void handle(Exchange& ex, const proto::SetFocusModeRequest& r);
+void handle(Exchange& ex, const proto::ReleaseFocusThreadRequest& r);
 // Workspaces, their members, roles, settings, channels and directory, and the user search
 // (handle_workspaces.cpp).
 /// The workspace's owner or one of its admins.

@@ -52,13 +52,11 @@ TEST(RouterInput, BadFramesAreRefusedWithAReason) {
     EXPECT_EQ(raw.frames[0].stream_id, "control") << c.name;
     EXPECT_EQ(raw.rejection().rfind(c.reason, 0), 0u) << c.name << ": " << raw.rejection();
   }
-  // A request this server does not serve is refused, unless its sender awaits no answer (a refusal would
-  // end the client's next wait); and one that needs a registered device.
+  // A request whose sender awaits no answer is never refused (a refusal would end the client's next wait);
+  // one that needs a registered device is.
   raw.frames.clear();
   router.receive(raw.id, proto::encode_client_frame({proto::Request(proto::ReportMessageRequest{.conv = "c"})}));
   EXPECT_TRUE(raw.frames.empty());
-  router.receive(raw.id, proto::encode_client_frame({proto::Request(proto::MergeChannelsRequest{})}));
-  EXPECT_EQ(raw.rejection(), "unsupported request 123");
   router.receive(raw.id, proto::encode_client_frame({proto::Request(proto::ListConversationsRequest{})}));
   EXPECT_EQ(raw.rejection(), "not registered");
   // The connection still works.
