@@ -10,7 +10,7 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 
 import { Desktop } from "./harness/desktop.mjs";
-import { Key, Program, eventually } from "./harness/program.mjs";
+import { Key, Program, eventually, exited, kCommandMs } from "./harness/program.mjs";
 import { addMember, attachFile, messageAction, openConversation, openSettings, register, seed, send, startDirectMessage }
   from "./harness/steps.mjs";
 
@@ -176,6 +176,10 @@ test("a command's error text is shown in words", async () => {
   const taken = holder.address().port;
   try {
     const settings = await openSettings(alice, "The program");
+    // The section shows the server's state once it has read it, port and switch included: a port typed
+    // before that would be written over.
+    const token = await alice.find("textbox", "MCP token", { within: settings });
+    await alice.waitForText(token, (t) => t.trim() !== "", "the MCP section does not show the server's state");
     const port = await alice.fill("spinbutton", "Port", String(taken), { within: settings });
     await alice.click("checkbox", "MCP server", { within: settings });
     await port.sendKeys(Key.TAB);
@@ -208,14 +212,13 @@ test("the MCP server switched on in settings serves the official client with the
     return /^[A-Za-z0-9_-]{16,}$/.test(text) ? text : null;
   }, "the page shows no MCP token");
   await alice.screenshot("settings");
-  const listed = await new Promise((resolve, reject) => {
-    const client = spawn(process.execPath, [path.join(desktop.paths.mcpClient, "list_tools.mjs"), `http://127.0.0.1:${free}/mcp`, token]);
-    let out = "";
-    let err = "";
-    client.stdout.on("data", (d) => (out += d));
-    client.stderr.on("data", (d) => (err += d));
-    client.on("exit", (code) => (code === 0 ? resolve(JSON.parse(out)) : reject(new Error(`the MCP client failed: ${err}`))));
-  });
+  const client = spawn(process.execPath, [path.join(desktop.paths.mcpClient, "list_tools.mjs"), `http://127.0.0.1:${free}/mcp`, token]);
+  let out = "";
+  let err = "";
+  client.stdout.on("data", (d) => (out += d));
+  client.stderr.on("data", (d) => (err += d));
+  if ((await exited(client, kCommandMs, "the MCP client did not end")) !== 0) throw new Error(`the MCP client failed: ${err}`);
+  const listed = JSON.parse(out);
   assert.ok(listed.tools.includes("read_messages"), JSON.stringify(listed));
   assert.ok(listed.tools.length > 5);
 });

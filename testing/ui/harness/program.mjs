@@ -8,7 +8,8 @@ import fs from "node:fs";
 import http from "node:http";
 import net from "node:net";
 import path from "node:path";
-import { Builder, Key } from "selenium-webdriver";
+import { Capabilities, Key, WebDriver } from "selenium-webdriver";
+import { Executor, HttpClient } from "selenium-webdriver/http/index.js";
 
 import { checkAccessibility } from "./accessibility.mjs";
 import { findByRoleInPage, nameMatcher } from "./roles.mjs";
@@ -18,6 +19,11 @@ export { Key };
 /// How long a step may wait for the window to show what it expects. Far beyond what a passing run needs:
 /// the programs are sanitizer builds, and CI's machine may have two cores.
 export const kPatienceMs = 30000;
+
+/// How long one WebDriver command may go unanswered before the step fails, naming the command. A script
+/// is held to kPatienceMs by the driver itself and answers soon after; a driver or program that stopped
+/// answering would otherwise hold the run until ctest's limit, with nothing said of what it waited for.
+export const kCommandMs = 3 * kPatienceMs;
 
 /// How long a screenshot may take before the run goes on without it.
 const kScreenshotMs = 8000;
@@ -49,6 +55,42 @@ export async function eventually(probe, what, ms = kPatienceMs) {
     }
     if (Date.now() > end) throw new Error(`${what} (waited ${ms} ms)${last ? `: ${last.name} ${last.message}` : ""}`);
     await sleep(50);
+  }
+}
+
+/// `promise`, or a failure saying `what` when it has not settled within `ms`.
+export function within(promise, ms, what) {
+  let timer;
+  const late = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`${what} (waited ${ms} ms)`)), ms);
+  });
+  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+}
+
+/// The child's exit code once it has ended and its output is read ("close"), or a failure saying `what`
+/// (after a SIGKILL) when it has not within `ms`.
+export function exited(child, ms, what) {
+  const code = new Promise((resolve, reject) => {
+    if (child.exitCode !== null || child.signalCode !== null) return resolve(child.exitCode);
+    child.once("error", reject);
+    child.once("close", resolve);
+  });
+  return within(code, ms, what).catch((e) => {
+    child.kill("SIGKILL");
+    throw e;
+  });
+}
+
+/// The WebDriver client's executor, each command held to kCommandMs: a command the driver leaves
+/// unanswered fails its step with the command's name instead of waiting for ever.
+class BoundedExecutor extends Executor {
+  constructor(client, name) {
+    super(client);
+    this.name = name;
+  }
+
+  execute(command) {
+    return within(super.execute(command), kCommandMs, `${this.name}: WebDriver did not answer ${command.getName()}`);
   }
 }
 
@@ -111,21 +153,23 @@ export class Program {
     this.driver.on("error", () => {});
     this.desktop.strays.add(this.driver.pid);
     const url = `http://127.0.0.1:${port}`;
-    await eventually(async () => (await fetch(`${url}/status`)).ok, "WebKitWebDriver did not answer", 20000);
-    this.session = await new Builder()
-      .usingServer(url)
-      // A connection per command: WebKitWebDriver can leave a command unanswered that arrives on a kept-alive
-      // connection (node's default agent keeps them), and the client would wait for it forever.
-      .usingHttpAgent(new http.Agent({ keepAlive: false }))
-      .withCapabilities({
-        // The name the program gives its automation sessions: the driver checks it.
-        browserName: "Velnor",
-        // The window is one page that never navigates: no command waits for a page load. (With the default
-        // strategy a command could wait out the page-load limit for a navigation that never completes.)
-        pageLoadStrategy: "none",
-        "webkitgtk:browserOptions": { binary: this.desktop.paths.program, args: ["--automation"] },
-      })
-      .build();
+    await eventually(async () => (await fetch(`${url}/status`, { signal: AbortSignal.timeout(2000) })).ok,
+                     "WebKitWebDriver did not answer", 20000);
+    // A connection per command: WebKitWebDriver can leave a command unanswered that arrives on a kept-alive
+    // connection (node's default agent keeps them), and the client would wait for it forever.
+    const client = new HttpClient(url, new http.Agent({ keepAlive: false }));
+    const capabilities = new Capabilities({
+      // The name the program gives its automation sessions: the driver checks it.
+      browserName: "Velnor",
+      // The window is one page that never navigates: no command waits for a page load. (With the default
+      // strategy a command could wait out the page-load limit for a navigation that never completes.)
+      pageLoadStrategy: "none",
+      "webkitgtk:browserOptions": { binary: this.desktop.paths.program, args: ["--automation"] },
+    });
+    // The new session starts the program: a program that never opens its automation session fails here.
+    const session = WebDriver.createSession(new BoundedExecutor(client, this.name), capabilities);
+    await session.getSession();
+    this.session = session;
     // The program is the driver's child.
     this.pid = Number(fs.readFileSync(`/proc/${this.driver.pid}/task/${this.driver.pid}/children`, "utf8").trim().split(/\s+/)[0]);
     this.desktop.strays.add(this.pid);
@@ -144,7 +188,7 @@ export class Program {
         throw e;
       });
     }
-    const ended = new Promise((resolve) => this.driver.once("exit", resolve));
+    const ended = exited(this.driver, 20000, `${this.name}'s WebKitWebDriver did not end on SIGTERM`);
     if (this.driver.exitCode === null) this.driver.kill("SIGTERM");
     await ended;
     this.desktop.strays.delete(this.pid);
@@ -185,10 +229,7 @@ export class Program {
     const log = fs.openSync(this.logPath, "a");
     const launch = spawn(this.desktop.paths.program, [url], { env: this.environment(), stdio: ["ignore", log, log] });
     fs.closeSync(log);
-    const code = await new Promise((resolve, reject) => {
-      launch.once("error", reject);
-      launch.once("exit", resolve);
-    });
+    const code = await exited(launch, kCommandMs, `${this.name}: the launch with ${url} did not end`);
     if (code !== 0) throw new Error(`${this.name}: the launch with ${url} ended with ${code}`);
   }
 

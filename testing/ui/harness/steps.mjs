@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import path from "node:path";
 
-import { Key, eventually } from "./program.mjs";
+import { Key, eventually, exited, kCommandMs } from "./program.mjs";
 
 export async function register(program, user) {
   await program.fill("textbox", "User name", user);
@@ -131,12 +131,12 @@ export async function attachFile(program, file) {
 /// Runs the store filler on a stopped program's profile.
 export function seed(desktop, program, conv, count, extra = []) {
   const db = path.join(program.dataFolder, "profiles", "default", "velnor.db");
-  return new Promise((resolve, reject) => {
-    const filler = spawn(desktop.paths.seeder, [db, conv, String(count), ...extra], {
-      env: { PATH: process.env.PATH, VELNOR_DB_KEY: program.key },
-    });
-    let err = "";
-    filler.stderr.on("data", (d) => (err += d));
-    filler.on("exit", (code) => (code === 0 ? resolve() : reject(new Error(`velnor-ui-seed: ${err}`))));
+  const filler = spawn(desktop.paths.seeder, [db, conv, String(count), ...extra], {
+    env: { PATH: process.env.PATH, VELNOR_DB_KEY: program.key },
+  });
+  let err = "";
+  filler.stderr.on("data", (d) => (err += d));
+  return exited(filler, kCommandMs, `velnor-ui-seed did not end on ${program.name}'s store`).then((code) => {
+    if (code !== 0) throw new Error(`velnor-ui-seed: ${err}`);
   });
 }
