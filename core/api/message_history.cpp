@@ -190,13 +190,20 @@ boost::asio::awaitable<CoreResult<std::optional<VisibleWindow>>> message_window(
   VisibleWindow window;
   window.has_more_before = older->size() > radius;
   window.has_more_after = newer->size() > radius;
-  if (window.has_more_before) older->pop_back();
+  if (window.has_more_before) {
+    older->pop_back();
+    // With the radius 0 the anchor is the oldest given.
+    window.oldest_position = static_cast<std::uint64_t>(older->empty() ? anchor->idx : older->back().idx);
+  }
   if (window.has_more_after) newer->pop_back();
   std::reverse(older->begin(), older->end());
   older->push_back(std::move(*anchor));
   older->insert(older->end(), std::make_move_iterator(newer->begin()), std::make_move_iterator(newer->end()));
   auto done = co_await append_folded(state, conv, std::move(*older), window.messages);
   if (!done) co_return unexpected(std::move(done).error());
+  auto marks = co_await marks_of(state, conv, window.messages);
+  if (!marks) co_return unexpected(std::move(marks).error());
+  window.marks = std::move(*marks);
   if (auto committed = batch.commit(); !committed) co_return unexpected(std::move(committed).error());
   co_return Out(std::move(window));
 }

@@ -39,7 +39,8 @@ boost::asio::awaitable<CoreResult<std::vector<WireMessage>>> messages(CoreState&
 boost::asio::awaitable<CoreResult<VisiblePage>> message_page(CoreState& state, std::string conv,
                                                              std::uint64_t before, std::uint32_t limit);
 /// After the sweep: the first visible message with the id `anchor_id` and up to `radius` visible messages
-/// on each side of it; none when no visible message has that id.
+/// on each side of it, with their marks and, when older ones exist, the position a message_page before it
+/// reads on from; none when no visible message has that id.
 boost::asio::awaitable<CoreResult<std::optional<VisibleWindow>>> message_window(CoreState& state, std::string conv,
                                                                                 std::string anchor_id,
                                                                                 std::uint32_t radius);

@@ -1,5 +1,6 @@
 #include <utility>
 
+#include "core/api/message_history.h"
 #include "core/api/open_channel.h"
 #include "core/api/open_channel_replies.h"
 #include "core/api/open_fold_reads.h"
@@ -15,7 +16,26 @@ Op<std::vector<WireMessage>> list_pinned(CoreState& state, std::string conv) {
   proto::ClientFrame request = client_frame(proto::ListPinnedRequest{conv});
   auto reply = co_await request_checked<proto::PinnedMessages>(state, std::move(request), "list pinned", match);
   if (!reply) co_return unexpected(std::move(reply).error());
+  // A conversation of this device's groups: the server names the pinned ids, and what is shown of each is
+  // this device's own copy, as its history folds it (none when it holds none, or the message is deleted);
+  // the server's text for it is never taken.
+  std::vector<std::string> pinned_ids;
+  if (!is_open_or_unsecured_conv(conv)) {
+    for (const proto::OpenPost& post : reply->posts) pinned_ids.push_back(post.id);
+  }
   keep_posts_of(state, conv, reply->posts);
+  if (!pinned_ids.empty()) {
+    std::vector<WireMessage> out;
+    for (std::string& id : pinned_ids) {
+      auto window = co_await messaging::message_window(state, conv, id, 0);
+      if (!window) co_return unexpected(std::move(window).error());
+      if (!*window) continue;
+      for (WireMessage& m : (*window)->messages) {
+        if (m.id == id) out.push_back(std::move(m));
+      }
+    }
+    co_return out;
+  }
   std::vector<SeqPost> posts = seq_posts(std::move(reply->posts));
   // Decorated as posts of the channel asked about, whatever channel the reply names; folded as its pages
   // are, so a pin shows its author's latest words and a deleted post is no pin.

@@ -38,11 +38,14 @@ struct VisiblePage {
   friend bool operator==(const VisiblePage&, const VisiblePage&) = default;
 };
 
-/// The visible messages around one, oldest first, the message itself among them.
+/// The visible messages around one, oldest first, the message itself among them, with their marks, so that
+/// a reader can show them as a page and read on from there.
 struct VisibleWindow {
   std::vector<WireMessage> messages;
   bool has_more_before = false;
   bool has_more_after = false;
+  std::uint64_t oldest_position = 0;  // the stored index of the oldest message given, when has_more_before
+  std::vector<MessageMarks> marks;     // one per message, in the same order
   friend bool operator==(const VisibleWindow&, const VisibleWindow&) = default;
 };
 

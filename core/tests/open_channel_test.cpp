@@ -774,9 +774,21 @@ TEST(OpenChannelPosts, PostsNamingAnEncryptedConversationAreTheServersTextAndDro
     p.text = "written by the server";
     return p;
   };
-  // Pins of a DM are none, whatever the reply holds; search hits in secure conversations are left out.
+  // Pins of a DM are the device's own copies of the ids the reply names, whatever the reply's text; an id
+  // it does not hold is none. Search hits in secure conversations are left out.
   fx.transport->on_send({frame_of(proto::PinnedMessages{"dm:x", {post("dm:x", "p1"), post("open:a", "p2")}, ""})});
   EXPECT_TRUE(run_op(oc::list_pinned(*fx.state, "dm:x")).value().empty());
+  WireMessage own;
+  own.id = "p1";
+  own.sender_user = "alice";
+  own.body = "written by alice";
+  own.sent_at = 5;
+  ASSERT_TRUE(run_op(fx.state->store->insert_message("dm:x", own)));
+  fx.transport->on_send({frame_of(proto::PinnedMessages{"dm:x", {post("dm:x", "p1"), post("dm:x", "p9")}, ""})});
+  auto pinned = run_op(oc::list_pinned(*fx.state, "dm:x")).value();
+  ASSERT_EQ(pinned.size(), 1u);
+  EXPECT_EQ(pinned[0].id, "p1");
+  EXPECT_EQ(pinned[0].body, "written by alice");
   fx.transport->on_send({frame_of(proto::OpenSearchResults{
       {post("dm:x", "h1"), post("gdm:y", "h2"), post("open:a", "h3"), post("udm:z", "h4"), post("", "h5")}})});
   fx.transport->on_send({frame_of(proto::OpenHistory{"open:a", {}, false})});
@@ -785,7 +797,7 @@ TEST(OpenChannelPosts, PostsNamingAnEncryptedConversationAreTheServersTextAndDro
   ASSERT_EQ(hits.size(), 2u);
   EXPECT_EQ(hits[0].message.id, "h3");
   EXPECT_EQ(hits[1].message.id, "h4");
-  EXPECT_EQ(core_metrics(*fx.state).unsupported, 5u);
+  EXPECT_EQ(core_metrics(*fx.state).unsupported, 7u);
 }
 
 }  // namespace

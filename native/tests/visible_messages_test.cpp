@@ -224,7 +224,23 @@ class VisibleMessagesTest : public testing::SharedDbTest {
           ASSERT_EQ(window->has_value(), expected.has_value()) << anchor;
           if (!expected) continue;
           ASSERT_EQ(ids((*window)->messages), ids(expected->messages)) << anchor << " radius " << radius;
-          ASSERT_EQ(**window, *expected) << anchor << " radius " << radius;
+          ASSERT_EQ((*window)->marks, reference_marks(*state_, conv, (*window)->messages)) << anchor;
+          // Read on from the window: the page before its oldest position is what comes before it.
+          ASSERT_EQ((*window)->oldest_position != 0, expected->has_more_before) << anchor;
+          if (expected->has_more_before && radius == 2) {
+            auto before = run_op(messaging::message_page(*state_, conv, (*window)->oldest_position, radius));
+            ASSERT_TRUE(before) << before.error().text;
+            // The window starts `radius` before the anchor's first visible record (ids may repeat).
+            const auto back = static_cast<std::ptrdiff_t>(radius);
+            const auto at = std::find_if(visible.begin(), visible.end(), [&](const WireMessage& m) { return m.id == anchor; });
+            const auto first = at - visible.begin() < back ? visible.begin() : at - back;
+            const auto from = first - visible.begin() < back ? visible.begin() : first - back;
+            ASSERT_EQ(ids(before->messages), ids(std::vector<WireMessage>(from, first))) << anchor << " radius " << radius;
+          }
+          VisibleWindow expected_whole = *expected;
+          expected_whole.marks = (*window)->marks;
+          expected_whole.oldest_position = (*window)->oldest_position;
+          ASSERT_EQ(**window, expected_whole) << anchor << " radius " << radius;
         }
         auto listed = run_op(messaging::listed_message(*state_, conv, anchor));
         ASSERT_TRUE(listed) << listed.error().text;
