@@ -36,6 +36,16 @@ constexpr json::Field<c::MessagePage> kMessagePageArgs[] = {
     arg<&c::MessagePage::before>("before"),
     arg<&c::MessagePage::limit>("limit"),
 };
+constexpr json::Field<c::MessageWindow> kMessageWindowArgs[] = {
+    arg<&c::MessageWindow::conv>("conv"),
+    arg<&c::MessageWindow::anchor_id>("anchorId"),
+    arg<&c::MessageWindow::radius>("radius"),
+};
+constexpr json::Field<c::SearchStored> kSearchStoredArgs[] = {
+    arg<&c::SearchStored::convs>("convs"),
+    arg<&c::SearchStored::query>("query"),
+    arg<&c::SearchStored::limit>("limit"),
+};
 constexpr json::Field<c::EditMessage> kEditArgs[] = {
     arg<&c::EditMessage::conv>("conv"),
     arg<&c::EditMessage::target>("target"),
@@ -84,6 +94,8 @@ constexpr shell::CommandRow kMessagingRows[] = {
     core_command<kSendActionArgs>("send_action"),
     core_command<kMessagesArgs, &message_list_json>("messages"),
     core_command<kMessagePageArgs, &visible_page_json>("message_page"),
+    core_command<kMessageWindowArgs, &visible_window_json>("message_window"),
+    core_command<kSearchStoredArgs, &stored_search_hits_json>("search_stored"),
     core_command<kEditArgs>("edit"),
     core_command<kReactArgs>("react"),
     core_command<kDeleteMessageArgs>("delete_message"),

@@ -80,6 +80,8 @@ TEST(MessageHistoryCommands, SendTheirFieldsAndAnswerTheirViews) {
       R"("body":"👍","sentAt":-1,"unverified":false})";
   const auto messages = fields<&c::ListMessages::conv>();
   const auto page = fields<&c::MessagePage::conv, &c::MessagePage::before, &c::MessagePage::limit>();
+  const auto window = fields<&c::MessageWindow::conv, &c::MessageWindow::anchor_id, &c::MessageWindow::radius>();
+  const auto search = fields<&c::SearchStored::convs, &c::SearchStored::query, &c::SearchStored::limit>();
   const auto edit = fields<&c::EditMessage::conv, &c::EditMessage::target, &c::EditMessage::new_body>();
   const auto react = fields<&c::React::conv, &c::React::target, &c::React::emoji, &c::React::remove>();
   const auto erase = fields<&c::DeleteMessage::conv, &c::DeleteMessage::target>();
@@ -108,6 +110,25 @@ TEST(MessageHistoryCommands, SendTheirFieldsAndAnswerTheirViews) {
        {false, "command message_page missing required key before"}},
       {"message_page", R"({"conv":"dm:1","before":0,"limit":2})", fails("storage error: disk I/O error"),
        {false, "storage error: disk I/O error"}, page, R"(["dm:1",0,2])"},
+      {"message_window", R"({"conv":"dm:1","anchorId":"msg:1","radius":25})",
+       answers(std::optional<VisibleWindow>(VisibleWindow{{plain}, true, false, 30, {MessageMarks{true, {}}}})),
+       {true, R"({"messages":[)" + plain_view +
+                  R"(],"marks":[{"edited":true,"reactions":[],"replies":0}],"hasMoreBefore":true,"hasMoreAfter":false,)"
+                  R"("oldestPosition":30})"},
+       window, R"(["dm:1","msg:1",25])"},
+      {"message_window", R"({"conv":"dm:1","anchorId":"msg:9","radius":2})", answers(std::optional<VisibleWindow>()),
+       {true, "null"}, window, R"(["dm:1","msg:9",2])"},
+      {"message_window", R"({"conv":"dm:1","anchorId":"msg:1"})", nullptr,
+       {false, "command message_window missing required key radius"}},
+      {"search_stored", R"({"convs":["dm:1","ch:2"],"query":"Hi","limit":20})",
+       answers(std::vector<SearchHit>{{"ch:2", plain}}), {true, R"([{"conversation":"ch:2",)" + plain_view.substr(1) + "]"},
+       search, R"([["dm:1","ch:2"],"Hi",20])"},
+      {"search_stored", R"({"convs":[],"query":"","limit":20})", answers(std::vector<SearchHit>{}), {true, "[]"}, search,
+       R"([[],"",20])"},
+      {"search_stored", R"({"convs":"dm:1","query":"x","limit":20})", nullptr,
+       {false, "invalid args `convs` for command `search_stored`: invalid type: string \"dm:1\", expected a sequence"}},
+      {"search_stored", R"({"convs":["dm:1"],"query":"x","limit":20})", fails("storage error: disk I/O error"),
+       {false, "storage error: disk I/O error"}, search, R"([["dm:1"],"x",20])"},
       {"edit", R"({"conv":"dm:1","target":"msg:1","newBody":"hi!"})", answers(kMsgId), {true, kMsgAnswer}, edit,
        R"(["dm:1","msg:1","hi!"])"},
       {"edit", R"({"conv":"dm:1","newBody":"hi!"})", nullptr, {false, "command edit missing required key target"}},

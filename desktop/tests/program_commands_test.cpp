@@ -33,9 +33,9 @@ constexpr std::string_view kSwitchesOnTheBlockingPool[] = {
 // What the program's own page (ui/) asks beside the interface's commands: the profile's
 // state while it opens, which none of the interface's commands answers.
 constexpr std::string_view kOwnPageCommands[] = {"profile_state"};
-// And the stored conversation's page by page, which the interface's commands give only whole, and an open
-// channel's thread read whole.
-constexpr std::string_view kOwnPageCoreCommands[] = {"message_page", "open_thread"};
+// And the stored conversation's page by page and around a message, which the interface's commands give
+// only whole, the search of its stored messages, and an open channel's thread read whole.
+constexpr std::string_view kOwnPageCoreCommands[] = {"message_page", "message_window", "search_stored", "open_thread"};
 
 // The commands that run off the main thread, as tasks of the command runtime or jobs of the blocking pool.
 constexpr std::string_view kOffTheMainThread[] = {

@@ -20,6 +20,21 @@ std::string visible_page_json(VisiblePage&& page) {
                                        page.has_more, next});
 }
 
+std::string visible_window_json(std::optional<VisibleWindow>&& window) {
+  if (!window) return "null";
+  const std::uint64_t next = window->has_more_before ? window->oldest_position : 0;
+  return record_result(MessageWindowView{MessageList{to_message_views(std::move(window->messages))},
+                                         std::move(window->marks), window->has_more_before, window->has_more_after,
+                                         next});
+}
+
+std::string stored_search_hits_json(std::vector<SearchHit>&& hits) {
+  std::vector<OpenSearchHit> views;
+  views.reserve(hits.size());
+  for (SearchHit& h : hits) views.push_back(OpenSearchHit{std::move(h.conversation), std::move(h.message)});
+  return open_search_hit_list_json(views);
+}
+
 std::string user_presence_map_json(std::vector<proto::UserPresence>&& entries) {
   std::map<std::string, PresenceView> by_user;
   for (auto& e : entries) by_user.insert_or_assign(std::move(e.user), PresenceView{std::move(e.state), e.snoozed});

@@ -8,6 +8,7 @@
 
 #include "core/events/core_event.h"
 #include "core/records/message_page_records.h"
+#include "core/records/open_channel_records.h"
 #include "core/wire_message.h"
 #include "native/commands/reply_records.h"
 #include "proto/messages.h"
@@ -21,6 +22,15 @@ std::string message_list_json(std::vector<WireMessage>&& messages);
 /// first], "marks": [{"edited", "reactions": [{"emoji", "count", "mine"}]}, one per message], "hasMore",
 /// "oldestPosition"}; "oldestPosition" is the `before` of the next older page, 0 when there is none.
 std::string visible_page_json(VisiblePage&& page);
+
+/// `message_window`: the visible messages around one as a MessageWindowView: {"messages", "marks" (as a
+/// page's), "hasMoreBefore", "hasMoreAfter", "oldestPosition"}; "oldestPosition" is the `before` of the
+/// page older than the window, 0 when there is none. null when no visible message has the anchor's id.
+std::string visible_window_json(std::optional<VisibleWindow>&& window);
+
+/// `search_stored`: one flat object per hit, "conversation" then the message's keys, as `search_open`'s
+/// ([] for none).
+std::string stored_search_hits_json(std::vector<SearchHit>&& hits);
 
 /// `list_user_presence`: one member per user the entries name, the user id as its key and its
 /// PresenceView as its value; a later entry for the same user replaces an earlier one ({} for none).

@@ -160,6 +160,16 @@ struct ThreadPageView {
   std::vector<MessageMarks> marks;
 };
 
+/// The answer of `message_window`: the visible messages around one of a stored conversation, oldest first,
+/// each with its marks at the same place in `marks`.
+struct MessageWindowView {
+  MessageList messages;
+  std::vector<MessageMarks> marks;
+  bool has_more_before = false;
+  bool has_more_after = false;
+  std::uint64_t oldest_position = 0;  // the `before` of the page older than the window; 0 when there is none
+};
+
 struct ContextPage {
   MessageList messages;
   std::string anchor_id;
@@ -477,6 +487,19 @@ struct velnor::json::Record<velnor::MessageMarks> {
       field<&T::edited>("edited"),
       field<&T::reactions>("reactions"),
       field<&T::replies>("replies"),
+  };
+};
+
+template <>
+struct velnor::json::Record<velnor::desktop::MessageWindowView> {
+  using T = velnor::desktop::MessageWindowView;
+  static constexpr std::string_view expecting = "struct MessageWindowView";
+  static constexpr Field<T> fields[] = {
+      Field<T>{"messages", false, nullptr, nullptr, +[](Writer& w, const T& v) { encode(w, v.messages); }},
+      field<&T::marks>("marks"),
+      field<&T::has_more_before>("hasMoreBefore"),
+      field<&T::has_more_after>("hasMoreAfter"),
+      field<&T::oldest_position>("oldestPosition"),
   };
 };
 
