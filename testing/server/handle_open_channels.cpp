@@ -4,14 +4,16 @@
 // (handle_open_channel_admin.cpp).
 //
 // The server's rules, which are its own: anyone registered may list the open channels; only members read,
-// search and pin. The owner and the channel admins change the channel's settings, roles, public
-// view and decorations; moderators also mute, unmute, pin and unpin; the owner alone hands the channel over.
-// Anyone else is refused with the missing right as the reason; a channel the server does not know is refused
-// with an empty reason. A page without a limit holds at most kDefaultPageLimit posts. Posting (the rules
-// open_post_refusal gives): members only, none while muted; in a moderators-only channel only moderators
-// write messages, in a thread-only channel others only reply, and slow mode lets a member who moderates
-// nothing write one message per interval; anyone may react and edit, and only moderators delete another's
-// post. A decoration script is kept only when it passes the decoration scripts' checks.
+// search and pin. An encrypted conversation's members pin and unpin any id in it (the server reads none of
+// its messages): its pins are listed by id alone, and the other members are told of each change. The owner
+// and the channel admins change the channel's settings, roles, public view and decorations; moderators also
+// mute, unmute, pin and unpin; the owner alone hands the channel over. Anyone else is refused with the
+// missing right as the reason; a channel the server does not know is refused with an empty reason. A page
+// without a limit holds at most kDefaultPageLimit posts. Posting (the rules open_post_refusal gives):
+// members only, none while muted; in a moderators-only channel only moderators write messages, in a
+// thread-only channel others only reply, and slow mode lets a member who moderates nothing write one
+// message per interval; anyone may react and edit, and only moderators delete another's post. A decoration
+// script is kept only when it passes the decoration scripts' checks.
 
 #include <algorithm>
 #include <cctype>
@@ -209,7 +211,35 @@ void handle(Exchange& ex, const proto::OpenSearchRequest& r) {
   ex.reply(std::move(results));
 }
 
+// An encrypted conversation's pins: the server cannot read its messages, so it keeps the ids its members
+// pin, lists them as posts that carry only their id, and tells the other members of each change.
+ConversationRecord* encrypted_with_member(Exchange& ex, const std::string& conv, std::string& user) {
+  auto it = ex.state.conversations.find(conv);
+  DeviceRecord* device = ex.device();
+  if (it == ex.state.conversations.end() || it->second.meta.kind == "open" || device == nullptr ||
+      !has_member(it->second.meta, device->user_id)) {
+    return nullptr;
+  }
+  user = device->user_id;
+  return &it->second;
+}
+
+void answer_encrypted_pin(Exchange& ex, ConversationRecord& conv, const std::string& user, proto::MessagePinned answer) {
+  if (answer.error.empty()) {
+    for (const std::string& member : conv.meta.member_users) {
+      if (member != user) ex.push_to_user(member, answer);
+    }
+  }
+  ex.reply(std::move(answer));
+}
+
 void handle(Exchange& ex, const proto::ListPinnedRequest& r) {
+  std::string user;
+  if (ConversationRecord* encrypted = encrypted_with_member(ex, r.conv, user)) {
+    proto::PinnedMessages pinned{r.conv, {}, ""};
+    for (const std::string& id : encrypted->pinned) pinned.posts.push_back(proto::OpenPost{.conv = r.conv, .id = id});
+    return ex.reply(std::move(pinned));
+  }
   ConversationRecord* conv = channel_with_right(ex, r.conv, Right::Read);
   if (conv == nullptr) return;
   proto::PinnedMessages pinned{r.conv, {}, ""};
@@ -220,6 +250,12 @@ void handle(Exchange& ex, const proto::ListPinnedRequest& r) {
 }
 
 void handle(Exchange& ex, const proto::PinMessageRequest& r) {
+  std::string user;
+  if (ConversationRecord* encrypted = encrypted_with_member(ex, r.conv, user)) {
+    if (!r.message_id.empty() && !contains(encrypted->pinned, r.message_id)) encrypted->pinned.push_back(r.message_id);
+    return answer_encrypted_pin(ex, *encrypted, user,
+                                proto::MessagePinned{r.conv, r.message_id, true, r.message_id.empty() ? "unknown message" : ""});
+  }
   ConversationRecord* conv = channel_with_right(ex, r.conv, Right::Moderate);
   if (conv == nullptr) return;
   proto::MessagePinned answer{r.conv, r.message_id, true, ""};
@@ -232,6 +268,12 @@ void handle(Exchange& ex, const proto::PinMessageRequest& r) {
 }
 
 void handle(Exchange& ex, const proto::UnpinMessageRequest& r) {
+  std::string user;
+  if (ConversationRecord* encrypted = encrypted_with_member(ex, r.conv, user)) {
+    const bool was = contains(encrypted->pinned, r.message_id);
+    erase_all(encrypted->pinned, r.message_id);
+    return answer_encrypted_pin(ex, *encrypted, user, proto::MessagePinned{r.conv, r.message_id, false, was ? "" : "not pinned"});
+  }
   ConversationRecord* conv = channel_with_right(ex, r.conv, Right::Moderate);
   if (conv == nullptr) return;
   proto::MessagePinned answer{r.conv, r.message_id, false, ""};

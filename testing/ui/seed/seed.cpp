@@ -3,12 +3,13 @@
 // given user) is the pattern every new message copies, so they read as that sender's.
 //
 //   VELNOR_DB_KEY=<key> velnor-ui-seed <database> <conversation> <count> [--from USER] [--unverified]
-//                                      [--text TEXT] [--sent-at MS] [--attachment JSON]
+//                                      [--text TEXT] [--sent-at MS] [--attachment JSON] [--edit-of ID]
 //
 // The new messages get ids "seed:<n>" and bodies "<TEXT> <n>" (TEXT defaults to "Stored message"); they
 // are stored after every message the conversation holds, sent one millisecond apart after the pattern
 // (after MS with --sent-at). --unverified marks them as from a sender no attested device vouches for;
-// --attachment gives each the attachment document JSON. All of them go in one transaction. Prints
+// --attachment gives each the attachment document JSON; --edit-of makes each an edit of message ID (as
+// another member's forged edit would be stored, with --from). All of them go in one transaction. Prints
 // "seeded <count>".
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
@@ -49,7 +50,7 @@ int main(int argc, char** argv) {
   const char* key_text = std::getenv("VELNOR_DB_KEY");
   if (args.size() < 3 || !key_text || !*key_text) {
     std::fprintf(stderr, "usage: VELNOR_DB_KEY=<key> velnor-ui-seed <database> <conversation> <count> [--from USER] "
-                         "[--unverified] [--text TEXT] [--sent-at MS] [--attachment JSON]\n");
+                         "[--unverified] [--text TEXT] [--sent-at MS] [--attachment JSON] [--edit-of ID]\n");
     return 2;
   }
   const std::string path(args[0]), key(key_text), conv(args[1]);
@@ -61,11 +62,13 @@ int main(int argc, char** argv) {
   bool unverified = false;
   std::optional<std::int64_t> sent_at;
   std::optional<std::string> attachment;
+  std::optional<std::string> edit_of;
   for (std::size_t i = 3; i < args.size(); ++i) {
     if (args[i] == "--unverified") unverified = true;
     else if (args[i] == "--from" && i + 1 < args.size()) from = std::string(args[++i]);
     else if (args[i] == "--text" && i + 1 < args.size()) text = std::string(args[++i]);
     else if (args[i] == "--attachment" && i + 1 < args.size()) attachment = std::string(args[++i]);
+    else if (args[i] == "--edit-of" && i + 1 < args.size()) edit_of = std::string(args[++i]);
     else if (args[i] == "--sent-at" && i + 1 < args.size()) {
       const std::string_view ms = args[++i];
       std::int64_t at = 0;
@@ -93,6 +96,7 @@ int main(int argc, char** argv) {
     m.body = text + " " + std::to_string(n);
     m.reply_to.reset();
     m.attachment = attachment;
+    m.edit_target = edit_of;
     m.link_preview.reset();
     m.sent_at = sent_at.value_or(pattern->sent_at) + n;
     if (unverified) m.unverified = true;
