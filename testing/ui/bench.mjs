@@ -5,7 +5,9 @@
 //   2. a live message, from the sender's Enter in one window to its node in the other's timeline (median
 //      of 19: the first waits for the send gate);
 //   3. scrolling back through 5,000 messages: the most DOM nodes and the web process's largest resident
-//      memory meanwhile, then its resident and private memory after 15 s idle.
+//      memory meanwhile, then its resident and private memory after 15 s idle;
+//   4. a search of the stored messages: Enter in "Search messages" until the first result is shown (median
+//      of 10 queries).
 // Run it with the build's paths (cmake --build <build> --target ui_bench, which the release build is for).
 import fs from "node:fs";
 import path from "node:path";
@@ -21,6 +23,7 @@ const kLiveMessages = 20;
 const kScrollBack = 5_000;
 /// How long the window stays idle after the scroll before its memory is read again.
 const kIdleMs = 15_000;
+const kSearches = 10;
 
 const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
@@ -95,6 +98,23 @@ function webProcess(program) {
 }
 
 /// The web process's resident size in MB.
+// In the page: searches the stored messages for `query` (Enter in the searchbox) and answers the
+// milliseconds until the first result naming it is in the list and a frame has been drawn after it.
+function searchAndTime(query) {
+  return new Promise((resolve) => {
+    const box = document.querySelector('input[aria-label="Search messages"]');
+    box.value = query;
+    const start = performance.now();
+    box.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true }));
+    const wait = () => {
+      const first = document.querySelector('[aria-label="Search results"] button');
+      if (first && first.textContent.includes(query)) requestAnimationFrame(() => resolve(performance.now() - start));
+      else requestAnimationFrame(wait);
+    };
+    wait();
+  });
+}
+
 function webProcessRss(program) {
   try {
     const rss = fs.readFileSync(`/proc/${webProcess(program)}/status`, "utf8").match(/VmRSS:\s+(\d+) kB/);
@@ -145,6 +165,11 @@ try {
   await alice.find("button", { startsWith: "bob" }, { within: list });
   await alice.find("button", { startsWith: "alice (you)" }, { within: list });
 
+  const memory = (what) => console.log(`web process ${what}: ${round(webProcessRss(alice))} MB resident,` +
+                                      ` ${round(webProcessPrivate(alice))} MB private`);
+  await new Promise((resolve) => setTimeout(resolve, 3000));
+  memory("after the start");
+
   // 1. Opening.
   const times = { long: [], short: [] };
   for (let i = 0; i < kClicks + 1; ++i) {
@@ -157,6 +182,8 @@ try {
   const openShort = median(times.short);
   console.log(`open, newest page drawn: ${round(openLong)} ms with ${kLong} stored, ${round(openShort)} ms with ${kShort}` +
               ` (medians of ${kClicks}; ratio ${round(openLong / openShort)})`);
+
+  memory("after the opening");
 
   // 2. Live messages: from Bob's Enter in his composer to the message's node in Alice's timeline, both
   // read on the one wall clock of the machine (each page's time origin and its performance.now()).
@@ -193,6 +220,8 @@ try {
   console.log(`live message, Enter in one window to its node in the other's: median ${round(median(live))} ms,` +
               ` largest ${round(Math.max(...live))} ms (${live.length} messages)`);
 
+  memory("after the live messages");
+
   // 3. Scrolling back.
   let most = 0;
   let largest = 0;
@@ -217,8 +246,18 @@ try {
               ` web process at most ${round(largest)} MB resident (${round(before)} MB before, ${round(privateBefore)} MB private)`);
   await new Promise((resolve) => setTimeout(resolve, kIdleMs));
   const idle = webProcessRss(alice);
+  const idlePrivate = webProcessPrivate(alice);
   console.log(`after ${kIdleMs / 1000} s idle: ${round(idle)} MB resident (${round(idle / before)} × before),` +
-              ` ${round(webProcessPrivate(alice))} MB private`);
+              ` ${round(idlePrivate)} MB private`);
+
+  // 4. Searching the stored messages: a query's first results in the list.
+  const searches = [];
+  for (let i = 0; i < kSearches + 1; ++i) {
+    const ms = await alice.script(searchAndTime, `message ${12345 + i * 7919}`);
+    if (i > 0) searches.push(ms);  // the first warms the caches
+  }
+  console.log(`search over ${kLong + kShort} stored messages, Enter to the first result shown: median ${round(median(searches))} ms,` +
+              ` largest ${round(Math.max(...searches))} ms (${kSearches} queries)`);
 } finally {
   await Promise.allSettled([alice.stop(), bob.stop()]);
   await desktop.stop();

@@ -8,6 +8,7 @@ import { onUiEvent, onEvent } from "../lib/events.js";
 import { readProfile } from "../lib/profile.js";
 import { openDialog, field, confirmDialog } from "../lib/dialog.js";
 import { formatSize } from "./conversation/attachment.js";
+import { clockTime } from "../lib/time.js";
 
 /// The events kept in the view, newest first.
 const kShownEvents = 50;
@@ -22,10 +23,14 @@ function show(value) {
   return typeof value === "string" ? value : JSON.stringify(value, null, 1);
 }
 
+/// The most characters of one event the view keeps (a message event carries its file whole).
+const kShownEventChars = 2000;
+
 // The events are gathered from the start, whether the view is open or not.
 const seen = [];
 function keep(name, payload) {
-  seen.unshift(`${new Date().toLocaleTimeString()} ${name} ${show(payload)}`);
+  const line = `${clockTime()} ${name} ${show(payload)}`;
+  seen.unshift(line.length > kShownEventChars ? `${line.slice(0, kShownEventChars)}…` : line);
   if (seen.length > kShownEvents) seen.length = kShownEvents;
 }
 onUiEvent("*", (event) => keep("velnor://event", event));

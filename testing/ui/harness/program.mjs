@@ -254,15 +254,22 @@ export class Program {
     return this.script(findByRoleInPage, role, nameMatcher(name), within ?? null);
   }
 
-  /// The first element of `role` named `name`, waited for.
+  /// The first element of `role` named `name`, waited for. When none comes, the failure names what the
+  /// page's alerts say.
   async find(role, name, { within, ms } = {}) {
     this.step(`find ${role} ${JSON.stringify(name)}`);
-    const found = await eventually(
-      async () => (await this.findAll(role, name, within))[0],
-      `${this.name}: no ${role} named ${JSON.stringify(name)}${within ? " in its container" : ""}`,
-      ms,
-    );
-    return found;
+    try {
+      return await eventually(
+        async () => (await this.findAll(role, name, within))[0],
+        `${this.name}: no ${role} named ${JSON.stringify(name)}${within ? " in its container" : ""}`,
+        ms,
+      );
+    } catch (e) {
+      const alerts = await this.script(() => [...document.querySelectorAll('[role="alert"]')]
+        .map((a) => a.textContent.trim()).filter(Boolean)).catch(() => []);
+      if (alerts.length) e.message += `; the alerts say ${JSON.stringify(alerts)}`;
+      throw e;
+    }
   }
 
   /// Waits until no element of `role` named `name` is shown.
