@@ -11,6 +11,9 @@ import { settledProfile } from "./lib/profile.js";
 import { session, takeSnapshot, refreshConversations, nameOf, titleOf, kindOf } from "./lib/session.js";
 import { loadUnread, arrived, cursorMoved } from "./lib/unread.js";
 import { groupedFingerprint } from "./lib/names.js";
+import { loadArchived } from "./lib/archive.js";
+import { startScheduled } from "./lib/scheduled.js";
+import { setPermalinkOpener, permalinkTarget } from "./lib/permalinks.js";
 import { diagnosticsView } from "./screens/diagnostics.js";
 import { signInView } from "./screens/signin.js";
 import { conversationList } from "./screens/conversations.js";
@@ -148,7 +151,7 @@ async function offerRecoveryPhrase() {
 function showMain({ refresh = true } = {}) {
   mainShown = true;
   const content = el("main", { class: "content" });
-  const list = conversationList({ onOpen: (conv) => open(conv), selected: () => openConversation && openConversation.conv });
+  const list = conversationList({ onOpen: (conv, at) => open(conv, at), selected: () => openConversation && openConversation.conv });
   const workspaceButton = button("Workspace", () => showWorkspace());
   const organisationButton = button("Organisation", () => showScreen(organisationView()));
   organisationButton.hidden = true;
@@ -224,15 +227,20 @@ function showMain({ refresh = true } = {}) {
     }
     list.render();
   }
-  function open(conv) {
+  // Opens `conv` (at the message `at`, when given; in place when it is open already).
+  function open(conv, at) {
+    if (at && openConversation && openConversation.conv === conv) {
+      openConversation.view.openAt(at);
+      return;
+    }
     closeConversation();
     closeScreen();
     leaveHome();
-    const view = conversationView(conv, { onGone: () => { closeConversation(); showConversations(); list.render(); } });
+    const view = conversationView(conv, { at, onGone: () => { closeConversation(); showConversations(); list.render(); } });
     openConversation = { conv, view };
     replace(content, view.node);
     list.render();
-    view.focus();
+    if (!at) view.focus();
     // Its notifications are read with it.
     call("dismiss_notification", { conv }).catch((error) => console.error(`dismiss_notification: ${error}`));
   }
@@ -241,6 +249,7 @@ function showMain({ refresh = true } = {}) {
   showConversations();
   main.open = open;
   main.refreshWorkspaces = () => refreshWorkspaces().then(rail.countInvitations).catch((e) => console.error(`workspaces: ${e}`));
+  setPermalinkOpener(open);
   // The conversations read again (after the stored picture, once the device is taken up on the server).
   main.reread = () => refreshConversations().then(() => {
     // The listing has brought the role the organisation is offered by.
@@ -250,14 +259,16 @@ function showMain({ refresh = true } = {}) {
   if (refresh) main.reread();
   loadSettings().catch((error) => console.error(`settings: ${error}`));
   loadTrust().catch((error) => console.error(`trust: ${error}`));
+  loadArchived().catch((error) => console.error(`archived conversations: ${error}`));
+  startScheduled();
   // Presence is told once the device is taken up on the server (after the stored picture, that is later).
   if (refresh) startOwnPresence();
   connection.start();
   offerRecoveryPhrase();
   if (pendingOpen) {
-    const conv = pendingOpen;
+    const { conv, at } = pendingOpen;
     pendingOpen = null;
-    open(conv);
+    open(conv, at);
   }
   takeNotifyOpen();
 }
@@ -347,10 +358,10 @@ onUiEvent("localState", (s) => {
 });
 
 // ---- outside ways in
-function openFromOutside(conv) {
+function openFromOutside(conv, at) {
   if (!conv) return;
-  if (mainShown && main.open) main.open(conv);
-  else pendingOpen = conv;
+  if (mainShown && main.open) main.open(conv, at);
+  else pendingOpen = { conv, at };
 }
 async function takeNotifyOpen() {
   try {
@@ -364,12 +375,13 @@ onEvent("velnor://notify-open", (payload) => {
   openFromOutside(typeof payload === "string" ? payload : payload && (payload.conversation || payload.conv));
 });
 onEvent("velnor://open-url", (url) => {
-  // velnor://msg/<conversation>[/<message>] opens the conversation; velnor://invite/<token> shows the
-  // invitation with the way to join its workspace.
+  // A message link opens its conversation at the message; velnor://invite/<token> shows the invitation
+  // with the way to join its workspace.
   try {
     const link = new URL(String(url));
     const parts = link.pathname.split("/").filter(Boolean);
-    if (link.hostname === "msg" && parts.length) openFromOutside(parts[0]);
+    const message = permalinkTarget(String(url));
+    if (message) openFromOutside(message.conv, message.at);
     else if (link.hostname === "invite" && parts.length && mainShown) inviteLinkDialog(decodeURIComponent(parts.join("/")));
   } catch (error) {
     console.error(`open-url: ${error}`);

@@ -11,7 +11,7 @@ import { after, before, test } from "node:test";
 
 import { Desktop } from "./harness/desktop.mjs";
 import { Key, Program, eventually, exited, kCommandMs } from "./harness/program.mjs";
-import { addMember, attachFile, messageAction, openConversation, openSettings, register, seed, send, startDirectMessage }
+import { addMember, attachFile, createChannel, messageAction, openConversation, openSettings, register, seed, send, startDirectMessage }
   from "./harness/steps.mjs";
 
 const desktop = new Desktop();
@@ -112,13 +112,7 @@ test("an attachment is sent and saved with the same bytes", async () => {
 test("a channel of three: created, two members added, all three see its messages", async () => {
   await carol.start();
   await register(carol, "carol");
-  await alice.click("button", "New channel");
-  const dialog = await alice.find("dialog", "New channel");
-  await alice.fill("textbox", "Channel name", "planning", { within: dialog });
-  await alice.screenshot("new-channel");
-  await alice.click("button", "Create", { within: dialog });
-  await alice.find("heading", "planning");
-  for (const member of ["bob", "carol"]) await addMember(alice, member, { picture: member === "bob" && "add-member" });
+  await createChannel(alice, "planning", ["bob", "carol"], { pictures: true });
   await send(alice, "Welcome to planning, both of you");
   for (const member of [bob, carol]) {
     await openConversation(member, "planning");
@@ -153,11 +147,7 @@ test("what others write is shown as text and runs nothing", async () => {
   assert.deepEqual(report.links.filter((l) => l && l !== "#"), ["http://127.0.0.1/x"]);
   // A name with markup: a channel named so is shown as its text, in the list and as the heading.
   const name = '<img src=y onerror=alert(3)><i>odd</i>';
-  await alice.click("button", "New channel");
-  const dialog = await alice.find("dialog", "New channel");
-  await alice.fill("textbox", "Channel name", name, { within: dialog });
-  await alice.click("button", "Create", { within: dialog });
-  await alice.find("heading", name);
+  await createChannel(alice, name);
   const shown = await alice.script(() => ({
     images: document.querySelectorAll("img").length,
     italic: document.querySelectorAll("i").length,

@@ -7,6 +7,9 @@
 import { call } from "./calls.js";
 import { onUiEvent } from "./events.js";
 
+/// The end a mute "until I unmute it" is given: far beyond any date, and still a time the core keeps.
+export const kMuteForever = Date.UTC(9999, 0, 1);
+
 const listeners = new Set();
 let current = null;
 let syncOn = false;

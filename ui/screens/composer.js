@@ -5,6 +5,66 @@
 import { el, button, replace } from "../lib/dom.js";
 import { call } from "../lib/calls.js";
 import { nameOf } from "../lib/session.js";
+import { gifDialog } from "./conversation/gif.js";
+import { scheduleDialog } from "./conversation/schedule.js";
+
+/// The pause after the last key before a link in the text is looked up for its preview.
+export const kPreviewDelayMs = 800;
+
+/// A file made of the bytes of a Base64 text.
+function fileOf(name, mime, b64) {
+  const binary = atob(b64);
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
+  return new File([bytes], name || "file", { type: mime || "application/octet-stream" });
+}
+
+/// The preview of the first web link of the text being written, asked of the server (`unfurl`), shown
+/// above the composer with "Remove preview", and sent with the message (`send_link_preview`) when it is
+/// there by then; a message is never held back for it.
+function linkPreviewer() {
+  const node = el("div", { class: "composer-preview", hidden: true });
+  let timer;
+  let url = null;       // the link looked up last
+  let found = null;     // its preview document, or null
+  let removed = null;   // a link whose preview the person removed
+  const firstLink = (text) => ((text.match(/\bhttps?:\/\/[^\s<>"']+/i) || [])[0] || "").replace(/[.,;:!?)\]]+$/, "");
+  function show() {
+    node.hidden = !found;
+    if (!found) return replace(node);
+    replace(node, el("span", { text: `Link preview: ${found.title || found.url}` }), " ",
+            button("Remove preview", () => { removed = url; found = null; show(); }));
+  }
+  return {
+    node,
+    look(text) {
+      clearTimeout(timer);
+      timer = setTimeout(async () => {
+        const link = firstLink(text);
+        if (link === url) return;
+        url = link;
+        found = null;
+        show();
+        if (!link || link === removed) return;
+        const answer = await call("unfurl", { url: link }, "reading the link's preview").catch(() => null);
+        if (url !== link || !answer || typeof answer !== "object") return;
+        const pick = (k) => (typeof answer[k] === "string" ? answer[k].slice(0, 300) : "");
+        if (!pick("title") && !pick("description")) return;
+        found = { url: pick("url") || link, title: pick("title"), description: pick("description") };
+        show();
+      }, kPreviewDelayMs);
+    },
+    /// The preview's JSON text for a message of `text`, when its link is still in it; then forgets it.
+    take(text) {
+      const ready = found && firstLink(text) === url ? JSON.stringify(found) : null;
+      clearTimeout(timer);
+      url = null;
+      found = null;
+      show();
+      return ready;
+    },
+  };
+}
 
 /// The least time between two typing notices.
 export const kTypingEveryMs = 4000;
@@ -12,6 +72,7 @@ export const kTypingEveryMs = 4000;
 export const kDraftSaveDelayMs = 1000;
 
 export function composer(conv, { errors, send, edit, attach, lastOwn }) {
+  const preview = linkPreviewer();
   const text = el("textarea", { rows: 2, class: "composer-text", attrs: { "aria-label": "Message" } });
   const context = el("div", { class: "composer-context", hidden: true });
   const note = el("p", { class: "note", attrs: { "aria-live": "polite" } });
@@ -49,12 +110,13 @@ export function composer(conv, { errors, send, edit, attach, lastOwn }) {
       return;
     }
     const replyTo = replying ? replying.id : null;
+    const linkPreview = preview.take(body);
     text.value = "";
     replying = null;
     showContext();
     saveDraft();
     // A message that fails stays in the timeline with its error and a way to send it again.
-    await send(body, replyTo);
+    await send(body, replyTo, linkPreview);
   }
   function saveDraft() {
     clearTimeout(draftTimer);
@@ -79,6 +141,7 @@ export function composer(conv, { errors, send, edit, attach, lastOwn }) {
     }
   });
   text.addEventListener("input", () => {
+    preview.look(text.value);
     const now = Date.now();
     if (text.value && now - lastTyping >= kTypingEveryMs) {
       lastTyping = now;
@@ -93,17 +156,36 @@ export function composer(conv, { errors, send, edit, attach, lastOwn }) {
   });
 
   const node = el("form", { class: "composer", on: { submit: (e) => { e.preventDefault(); submit(); } } },
-                  context, el("div", { class: "composer-row" }, text,
+                  context, preview.node, el("div", { class: "composer-row" }, text,
                                  button("Attach file", () => picker.click()),
+                                 button("GIF", () => gifDialog((gif) => send(gif.url, null))),
+                                 button("Schedule", () => scheduleDialog(conv, text.value, { onDone: () => { text.value = ""; saveDraft(); } }),
+                                        { name: "Schedule message" }),
                                  el("button", { type: "submit", text: "Send" })),
                   picker, el("div", { class: "composer-note" }, note, noteExtra));
+  // A paste of files sends them; a paste of an image the page is not given is read from the desktop's
+  // clipboard (`read_clipboard_image`, `read_clipboard_files`).
   node.addEventListener("paste", (e) => {
-    const files = [...(e.clipboardData ? e.clipboardData.files : [])];
+    const data = e.clipboardData;
+    const files = [...(data ? data.files : [])];
     if (files.length) {
       e.preventDefault();
       for (const file of files) attach(file);
+    } else if (!data || !data.types.includes("text/plain")) {
+      e.preventDefault();
+      pasteFromDesktop();
     }
   });
+  async function pasteFromDesktop() {
+    const listed = await call("read_clipboard_files", {}, "reading the clipboard").catch(() => []);
+    for (const f of listed || []) attach(fileOf(f.name, f.mime, f.bytesB64));
+    if ((listed || []).length) return;
+    const png = await call("read_clipboard_image", {}, "reading the clipboard").catch((error) => {
+      if (errors) errors.show(String(error));
+      return null;
+    });
+    if (png) attach(fileOf("Pasted image.png", "image/png", png));
+  }
 
   // The draft kept with the conversation.
   call("list_drafts", {}).then((drafts) => {

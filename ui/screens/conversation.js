@@ -7,6 +7,11 @@ import { session, onSession, titleOf, kindOf, nameOf } from "../lib/session.js";
 import { messageArticle } from "./conversation/message.js";
 import { timeline as makeTimeline } from "./conversation/timeline.js";
 import { conversationActions } from "./conversation/actions.js";
+import { conversationDetails } from "./conversation/details.js";
+import { unsecuredBanner } from "./conversation/unsecured.js";
+import { pinsOf } from "./conversation/pins.js";
+import { scheduledDialog } from "./conversation/schedule.js";
+import { onBookmarks, loadBookmarks, isBookmarked } from "../lib/bookmarks.js";
 import { composer } from "./composer.js";
 import { trustPanel } from "./trust.js";
 import { loadCustomEmoji } from "../lib/emoji.js";
@@ -18,7 +23,8 @@ import { presenceBadge, onlineLine } from "../lib/presence.js";
 /// How long a typing notice stays shown without a new one.
 const kTypingShownMs = 6000;
 
-export function conversationView(conv, { onGone, poppedOut = false } = {}) {
+/// The view of `conv`, opened at its newest messages, or in the place of the message `at`.
+export function conversationView(conv, { onGone, at, poppedOut = false } = {}) {
   const errors = errorRegion();
   const unsubscribers = [];
 
@@ -29,11 +35,16 @@ export function conversationView(conv, { onGone, poppedOut = false } = {}) {
   const trust = trustPanel(conv, errors, { refocus: () => compose.focus() });
   // A message's reactions may name the custom emoji of the conversation's workspace.
   const draw = (record, state) => messageArticle(record, { ...state, conv, workspaceId: workspaceOfConversation(conv) }, actions.onMessage);
-  const timeline = makeTimeline(conv, { errors, draw });
-  const actions = conversationActions(conv, { timeline, errors, trust, compose: () => compose });
+  const timeline = makeTimeline(conv, {
+    errors,
+    draw,
+    flags: (record) => ({ pinned: pins.has(record.id), bookmarked: isBookmarked(conv, record.id) }),
+  });
+  const pins = pinsOf(conv, () => timeline.render(true));
+  const actions = conversationActions(conv, { timeline, errors, trust, pins, compose: () => compose });
   const compose = composer(conv, {
     errors,
-    send: (body, replyTo) => actions.send(body, replyTo),
+    send: (body, replyTo, linkPreview) => actions.send(body, replyTo, null, linkPreview),
     edit: (id, body) => actions.edit(id, body),
     attach: (file) => actions.sendFile(file),
     lastOwn: () => timeline.lastOwn(),
@@ -42,16 +53,34 @@ export function conversationView(conv, { onGone, poppedOut = false } = {}) {
   // A DM shows its other member's presence beside the title, a conversation of more members who is online.
   const peer = kind === "dm" || kind === "udm" ? (session.metas.get(conv)?.memberUsers || []).find((u) => u !== session.selfUser) : null;
   const rekey = rekeyLine(conv);
+  const topic = el("p", { class: "topic" });
+  const unsecured = kind === "udm" ? unsecuredBanner(conv, errors) : null;
   const view = el("section", { class: "conversation", attrs: { role: "region", "aria-labelledby": "conversation-title" } },
-                  el("header", { class: "conversation-header" }, heading, peer ? presenceBadge(peer) : kind === "me" ? null : onlineLine(conv),
+                  el("header", { class: "conversation-header" },
+                     el("div", { class: "conversation-title" }, heading, topic),
+                     peer ? presenceBadge(peer) : kind === "me" ? null : onlineLine(conv),
                      canAdd ? button("Add member", () => actions.addMember()) : null,
+                     button("Pinned messages", () => pins.show((id) => timeline.openAt(id))),
+                     button("Scheduled messages", () => scheduledDialog(conv)),
+                     button("Conversation settings", () => conversationDetails(conv, { onGone: () => onGone && onGone(),
+                                                                                        onTimer: (ms) => timeline.timerSet(ms) })),
                      poppedOut ? null : button("Pop out", () => attempt(errors, () => call("open_popout",
                        { conv, title: titleOf(conv), thread: null, huddle: null, notes: null, note: null, artifact: null },
                        "opening the conversation in a window of its own")))),
-                  rekey.node, trust.node, errors.node, timeline.node, timeline.jump, typing, compose.node);
+                  unsecured && unsecured.node, rekey.node, trust.node, errors.node, timeline.node, timeline.jump, typing, compose.node);
+  function retitle() {
+    heading.textContent = titleOf(conv);
+    const meta = session.metas.get(conv);
+    topic.textContent = meta && meta.topic ? meta.topic : "";
+    topic.hidden = !topic.textContent;
+    if (unsecured) unsecured.refresh();
+  }
+  retitle();
 
   // ---- live
-  unsubscribers.push(onSession(() => { heading.textContent = titleOf(conv); }));
+  unsubscribers.push(onSession(retitle));
+  unsubscribers.push(onBookmarks(() => timeline.render(true)));
+  loadBookmarks().catch((e) => console.error(`bookmarks: ${e}`));
   // Whom this device distrusts shows beside their names: the timeline draws again when that changes.
   let distrusted = new Set(distrustedUsers());
   unsubscribers.push(onTrust(() => {
@@ -100,7 +129,8 @@ export function conversationView(conv, { onGone, poppedOut = false } = {}) {
   window.addEventListener("focus", onFocus);
   unsubscribers.push(() => window.removeEventListener("focus", onFocus));
 
-  timeline.loadNewest();
+  if (at) timeline.openAt(at);
+  else timeline.loadNewest();
   const workspaceId = workspaceOfConversation(conv);
   if (!isNoWorkspace(workspaceId)) {
     // The articles drawn before the workspace's emoji came are drawn anew: an article is otherwise kept
@@ -110,13 +140,17 @@ export function conversationView(conv, { onGone, poppedOut = false } = {}) {
   }
   return {
     node: view,
+    /// Shows the message `id` in its place.
+    openAt: (id) => timeline.openAt(id),
     focus: () => compose.focus(),
     close() {
       for (const u of unsubscribers) u();
       compose.close();
       trust.close();
       rekey.close();
+      timeline.close();
+      pins.close();
     },
-    retitle: () => { heading.textContent = titleOf(conv); },
+    retitle,
   };
 }

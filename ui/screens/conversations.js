@@ -1,25 +1,33 @@
 // The conversation list: the chosen workspace's direct messages, group DMs, channels and open channels
-// (and those of no workspace), each with its unread count and last message, archived ones apart; and the
-// ways to start one: a DM with a user found by search, a new channel, an open channel browsed and joined.
+// (and those of no workspace), the newest message first, each with its unread count beside its title, the
+// time and words of its last message; the muted and the archived apart. And the ways to start one: a DM
+// with a user found by search, a new channel, an open channel browsed and joined.
 import { el, button, replace } from "../lib/dom.js";
 import { call, errorRegion, attempt } from "../lib/calls.js";
 import { openDialog, field } from "../lib/dialog.js";
-import { session, onSession, titleOf, activeWorkspace, learnName, noteConversation,
+import { session, onSession, titleOf, kindOf, nameOf, activeWorkspace, learnName, noteConversation,
          refreshConversations } from "../lib/session.js";
 import { onUnread, unreadOf, lastMessageOf } from "../lib/unread.js";
 import { inChosenWorkspace } from "../lib/workspaces.js";
+import { onUserSettings, isMuted } from "../lib/user_settings.js";
+import { onArchive, isArchived } from "../lib/archive.js";
+import { isTime, shortTime } from "../lib/time.js";
 import { userSearch } from "./user_search.js";
+import { messageSearch } from "./search.js";
+import { showBookmarks } from "./bookmarks.js";
 
 // What each kind of conversation is called in the list, by its id's prefix.
 const kKindLabels = { dm: "Direct message", gdm: "Group", ch: "Channel", open: "Open channel", udm: "Unsecured DM",
                       me: "Notes to self" };
 const kindLabel = (conv) => kKindLabels[conv.split(":")[0]] || "";
 
-/// The words a conversation's last message is shown by in the list.
-function preview(message) {
+/// The words a conversation's last message is shown by in the list: outside a direct conversation, who
+/// wrote it first ("carol: Glad to be here", "You: …").
+function preview(conv, message) {
   if (!message) return "";
-  if (message.attachment) return "Attachment";
-  return (message.body || "").split("\n")[0].slice(0, 80);
+  const text = message.attachment ? "Attachment" : (message.body || "").split("\n")[0].slice(0, 80);
+  if (["dm", "udm", "me"].includes(kindOf(conv))) return text;
+  return `${message.senderUser === session.selfUser ? "You" : nameOf(message.senderUser)}: ${text}`;
 }
 
 /// Words for whoever listens, not shown.
@@ -29,15 +37,18 @@ const spoken = (text) => el("span", { class: "sr-only", text });
 export function conversationList({ onOpen, selected }) {
   const errors = errorRegion();
   const list = el("ul", { class: "conversations", attrs: { role: "list", "aria-label": "Conversations" } });
+  const mutedList = el("ul", { class: "conversations", attrs: { role: "list", "aria-label": "Muted conversations" } });
+  const muted = el("details", { class: "apart", hidden: true }, el("summary", { text: "Muted" }), mutedList);
   const archivedList = el("ul", { class: "conversations", attrs: { role: "list", "aria-label": "Archived conversations" } });
-  const archived = el("details", { class: "archived", hidden: true }, el("summary", { text: "Archived" }), archivedList);
+  const archived = el("details", { class: "apart", hidden: true }, el("summary", { text: "Archived" }), archivedList);
 
   // An entry is named by its visible text, with the words a listener needs between its parts: "<title>,
-  // N unread, <kind>: <last message>".
+  // N unread, <kind>, <time>, <last message>".
   function entry(conv) {
     const unread = unreadOf(conv);
     const title = titleOf(conv);
-    const last = preview(lastMessageOf(conv));
+    const message = lastMessageOf(conv);
+    const last = preview(conv, message);
     const current = selected() === conv;
     return el("li", {},
               el("button", { type: "button", class: current ? "conversation current" : "conversation",
@@ -46,16 +57,29 @@ export function conversationList({ onOpen, selected }) {
                  el("span", { class: "title", text: title }),
                  unread ? el("span", { class: "badge" }, spoken(", "), String(unread), spoken(" unread")) : null,
                  el("span", { class: "kind" }, spoken(", "), kindLabel(conv)),
-                 last ? el("span", { class: "last" }, spoken(": "), last) : null));
+                 message && isTime(message.sentAt) ? el("span", { class: "when" }, spoken(", "), shortTime(message.sentAt)) : null,
+                 last ? el("span", { class: "last" }, spoken(", "), last) : null));
+  }
+
+  // The newest message first; conversations with none keep their stored order, after those that have one.
+  function sorted(ids) {
+    const at = (id) => {
+      const m = lastMessageOf(id);
+      return m && isTime(m.sentAt) ? m.sentAt : -Infinity;
+    };
+    return ids.map((id, i) => [id, i]).sort((a, b) => at(b[0]) - at(a[0]) || a[1] - b[1]).map(([id]) => id);
   }
 
   function render() {
+    search.update();
     const focused = document.activeElement && document.activeElement.dataset
       ? document.activeElement.dataset.conversation : undefined;
-    const ids = session.order.filter((id) => !id.startsWith("self:") && inChosenWorkspace(id));
-    const isArchived = (id) => session.metas.get(id) && session.metas.get(id).archived;
-    replace(list, ...ids.filter((id) => !isArchived(id)).map(entry));
+    const ids = sorted(session.order.filter((id) => !id.startsWith("self:") && inChosenWorkspace(id)));
     const old = ids.filter(isArchived);
+    const quiet = ids.filter((id) => !isArchived(id) && isMuted(id));
+    replace(list, ...ids.filter((id) => !isArchived(id) && !isMuted(id)).map(entry));
+    muted.hidden = quiet.length === 0;
+    replace(mutedList, ...quiet.map(entry));
     archived.hidden = old.length === 0;
     replace(archivedList, ...old.map(entry));
     if (!ids.length) list.append(el("li", { class: "empty", text: "No conversations yet." }));
@@ -65,24 +89,34 @@ export function conversationList({ onOpen, selected }) {
     }
   }
 
+  const lists = el("div", { class: "lists" }, list, muted, archived);
+  const search = messageSearch({ selected, onOpen, onActive: (active) => { lists.hidden = active; } });
   const view = el("section", { class: "sidebar", attrs: { role: "region", "aria-label": "Conversation list" } },
+                  search.node,
                   el("div", { class: "sidebar-actions" },
                      button("New direct message", () => newDirectMessage(onOpen)),
+                     button("New group message", () => newGroupMessage(onOpen)),
                      button("New channel", () => newChannel(onOpen)),
-                     button("Browse open channels", () => browseOpenChannels(onOpen))),
-                  errors.node, list, archived);
+                     button("Browse open channels", () => browseOpenChannels(onOpen)),
+                     button("Bookmarks", () => showBookmarks(onOpen))),
+                  errors.node, lists);
   onSession(render);
   onUnread(render);
+  onUserSettings(render);
+  onArchive(render);
   render();
   return { node: view, render };
 }
 
 function newDirectMessage(onOpen) {
   const errors = errorRegion();
+  // An unsecured DM is the person's choice, in words: the server reads it.
+  const unsecured = el("input", { type: "checkbox" });
   const dialog = openDialog("New direct message", userSearch(errors, async (user) => {
     const conv = await attempt(errors, async () => {
       learnName(user.userId, user.displayName);
       const workspaceId = await activeWorkspace();
+      if (unsecured.checked) return call("open_unsecured_dm", { peer: user.userId, workspaceId }, "opening the conversation");
       // Whether the server can reach them, before a conversation is made that nobody could read.
       const reach = await call("user_reachability", { userId: user.userId, workspaceId }, "asking how they can be reached");
       if (reach && reach.isKnown && !reach.hasSecureDevice)
@@ -94,7 +128,31 @@ function newDirectMessage(onOpen) {
     noteConversation(conv);
     onOpen(conv);
     refreshConversations().catch((e) => console.error(`conversations: ${e}`));
-  }), errors.node);
+  }), el("label", { class: "field" }, unsecured, el("span", { text: "Without end-to-end encryption (the server can read it)" })),
+  errors.node);
+}
+
+function newGroupMessage(onOpen) {
+  const errors = errorRegion();
+  const chosen = new Map();  // user id → name
+  const list = el("ul", { class: "choices", attrs: { role: "list", "aria-label": "Chosen members" } });
+  const showChosen = () => replace(list, ...[...chosen].map(([id, name]) => el("li", {}, el("span", { text: name }), " ",
+    button("Remove", () => { chosen.delete(id); showChosen(); }, { name: `Remove ${name}` }))));
+  const start = button("Start the group", async () => {
+    if (chosen.size < 2) return errors.show("Choose at least two people.");
+    const conv = await attempt(errors, async () =>
+      call("open_group_dm", { peers: [...chosen.keys()], workspaceId: await activeWorkspace() }, "opening the group"));
+    if (conv === undefined) return;
+    dialog.close();
+    noteConversation(conv);
+    await refreshConversations().catch((e) => console.error(`conversations: ${e}`));
+    onOpen(conv);
+  });
+  const dialog = openDialog("New group message", userSearch(errors, (user) => {
+    learnName(user.userId, user.displayName);
+    chosen.set(user.userId, user.displayName || user.userId);
+    showChosen();
+  }), list, start, errors.node);
 }
 
 function newChannel(onOpen) {

@@ -68,9 +68,10 @@ export async function send(program, text, { button = false, gate = "send anyway"
   return sent;
 }
 
-/// Opens the conversation whose list entry's name starts with `title`.
+/// Opens the conversation whose list entry's name starts with `title` (or fits it, a regular expression).
 export async function openConversation(program, title) {
-  await program.click("button", { startsWith: title }, { within: await program.find("list", "Conversations") });
+  await program.click("button", title instanceof RegExp ? title : { startsWith: title },
+                      { within: await program.find("list", "Conversations") });
   return program.find("log", "Messages");
 }
 
@@ -103,6 +104,18 @@ export async function addMember(program, member, { picture } = {}) {
   if (picture) await program.screenshot(picture);
   await program.click("button", { includes: member }, { within: await program.find("list", "Users", { within: add }) });
   await program.gone("dialog", "Add member");
+}
+
+/// Creates channel `name` from "New channel" and adds each of `members` (addMember); with `pictures`, the
+/// dialogs are pictured ("new-channel", "add-member" for the first member).
+export async function createChannel(program, name, members = [], { pictures = false } = {}) {
+  await program.click("button", "New channel");
+  const dialog = await program.find("dialog", "New channel");
+  await program.fill("textbox", "Channel name", name, { within: dialog });
+  if (pictures) await program.screenshot("new-channel");
+  await program.click("button", "Create", { within: dialog });
+  await program.find("heading", name);
+  for (const [i, member] of members.entries()) await addMember(program, member, { picture: pictures && i === 0 && "add-member" });
 }
 
 /// A button of a message article's actions (Reply, React, Edit, Delete), drawn while the pointer is over

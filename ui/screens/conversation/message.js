@@ -53,6 +53,43 @@ export function continuesRun(previous, record) {
   return record.sentAt - previous.sentAt >= 0 && record.sentAt - previous.sentAt < kRunGapMs;
 }
 
+/// Where a forwarded message comes from, by its origin record ({"origin", "sender", "sent_at"}):
+/// "Forwarded from bob (planning)"; "Forwarded" when the record does not read.
+export function forwardedWords(text) {
+  try {
+    const from = JSON.parse(text);
+    if (!from || typeof from !== "object" || typeof from.sender !== "string") return "Forwarded";
+    return `Forwarded from ${nameOf(from.sender)}${typeof from.origin === "string" && from.origin ? ` (${from.origin})` : ""}`;
+  } catch {
+    return "Forwarded";
+  }
+}
+
+/// A length of time in its largest whole unit: {n, unit} ("week", "day", "hour", "minute", "second").
+function duration(ms) {
+  const units = [["week", 7 * 86400000], ["day", 86400000], ["hour", 3600000], ["minute", 60000], ["second", 1000]];
+  const [unit, size] = units.find(([, size]) => ms >= size && ms % size === 0) || ["second", 1000];
+  return { n: Math.max(1, Math.round(ms / size)), unit };
+}
+
+/// A disappearing-message timer in words: "After an hour", "After 3 seconds".
+export function afterWords(ms) {
+  const { n, unit } = duration(ms);
+  return `After ${n === 1 ? `a${unit === "hour" ? "n" : ""} ${unit}` : `${n} ${unit}s`}`;
+}
+
+/// A repeat in words: "every day", "every 2 hours".
+export function everyWords(ms) {
+  const { n, unit } = duration(ms);
+  return `every ${n === 1 ? unit : `${n} ${unit}s`}`;
+}
+
+/// What a message that sets the disappearing-message timer says.
+export function timerWords(name, ms) {
+  if (!(ms > 0)) return `${name} turned disappearing messages off.`;
+  return `${name} set messages to disappear ${afterWords(ms).toLowerCase()}.`;
+}
+
 /// Puts `text` (or nothing) as the mark of one's own message: "Sending…", "Sent", "Delivered", "Read".
 export function setMark(article, text) {
   const mark = article.querySelector(":scope > header .mark");
@@ -63,8 +100,8 @@ export function setMark(article, text) {
 /// The article of `record`. `state` says how it stands: {pending, failed (error text), deleted, edited,
 /// reactions: [{emoji, count, mine}], replyQuote (record or null), continued (its sender named by the
 /// message before), mark (one's own message's way, or null), workspaceId (whose custom emoji a reaction may
-/// name)}; `actions` are the handlers {reply, react, edit, remove, toggleReaction, open, save, unseal,
-/// retry, openUrl}.
+/// name)}; `actions` are the handlers {reply, react, edit, remove, more, toggleReaction, open, save, unseal,
+/// retry, openUrl}; {pinned, bookmarked} mark it.
 export function messageArticle(record, state, actions) {
   const own = record.senderUser === session.selfUser;
   const undecryptable = record.undecryptable || (record.id || "").startsWith("undec:");
@@ -73,7 +110,9 @@ export function messageArticle(record, state, actions) {
                                            "data-message-id": record.id, tabindex: "-1" } });
   const header = el("header", {}, state.continued ? null : [senderLabel(record, state.conv), " "], time(record.sentAt),
                     state.edited ? el("span", { class: "edited", text: " (edited)" }) : null,
-                    record.forwardedFrom ? el("span", { class: "forwarded", text: " forwarded" }) : null,
+                    record.forwardedFrom ? el("span", { class: "forwarded", text: ` ${forwardedWords(record.forwardedFrom)}` }) : null,
+                    state.pinned ? el("span", { class: "flag", text: " Pinned" }) : null,
+                    state.bookmarked ? el("span", { class: "flag", text: " Bookmarked" }) : null,
                     own ? el("span", { class: "mark", text: state.mark || "" }) : null);
   article.append(header);
   if (state.replyQuote !== undefined) {
@@ -88,6 +127,8 @@ export function messageArticle(record, state, actions) {
   }
   if (undecryptable) {
     article.append(el("p", { class: "undecryptable", text: "This message could not be decrypted" }));
+  } else if (typeof record.expireTimerMs === "number" && !record.body) {
+    article.append(el("p", { class: "notice", text: timerWords(nameOf(record.senderUser), record.expireTimerMs) }));
   } else if (record.body) {
     article.append(el("p", { class: record.isAction ? "body action" : "body" },
                       record.isAction ? `${nameOf(record.senderUser)} ` : null, linkedText(record.body, actions.openUrl)));
@@ -128,7 +169,8 @@ export function messageArticle(record, state, actions) {
                       button("Reply", () => actions.reply(record)),
                       button("React", () => actions.react(record, article)),
                       own && !attachment ? button("Edit", () => actions.edit(record)) : null,
-                      own ? button("Delete", () => actions.remove(record)) : null));
+                      own ? button("Delete", () => actions.remove(record)) : null,
+                      button("More", () => actions.more(record), { name: "More actions" })));
   }
   return article;
 }

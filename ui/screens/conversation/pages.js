@@ -8,8 +8,9 @@ import { call } from "../../lib/calls.js";
 /// The posts an open channel's re-read asks for at a time.
 const kRereadPosts = 200;
 
-/// The page reader of `conv`: {read(before, limit, label)} answering a page, and {reread(shown, label)}
-/// answering the fold of everything from the oldest page read since the newest one, as {messages, marks}.
+/// The page reader of `conv`: {read(before, limit, label)} answering a page, {reread(shown, label)}
+/// answering the fold of everything from the oldest page read since the newest one, as {messages, marks},
+/// and, where the messages around one can be read, {around(id, radius, label)}.
 export function pageReader(conv) {
   return conv.startsWith("open:") ? openChannelPages(conv) : storedPages(conv);
 }
@@ -20,7 +21,16 @@ const kRereadSlack = 20;
 
 function storedPages(conv) {
   const read = (before, limit, label) => call("message_page", { conv, before, limit }, label);
-  return { read, reread: (shown, label) => read(0, shown + kRereadSlack, label) };
+  return {
+    read,
+    reread: (shown, label) => read(0, shown + kRereadSlack, label),
+    /// The messages around `id` as a page ({…, hasMoreAfter}), or null when no visible message has it.
+    async around(id, radius, label) {
+      const window = await call("message_window", { conv, anchorId: id, radius }, label);
+      return window && { messages: window.messages, marks: window.marks, hasMore: window.hasMoreBefore,
+                         oldestPosition: window.oldestPosition, hasMoreAfter: window.hasMoreAfter };
+    },
+  };
 }
 
 // An open channel's positions are the server's sequence numbers; `limit` counts posts, acting records

@@ -18,6 +18,14 @@ export const kPageSize = 50;
 /// The most messages the timeline keeps in the page; older ones scrolled past are dropped from the top,
 /// newer ones from the bottom (and read again when the person scrolls back).
 export const kMaxShownMessages = 150;
+/// How many messages on each side of one opened in its place are shown.
+const kWindowRadius = 25;
+/// How long a message opened in its place stays marked.
+const kFoundShownMs = 4000;
+/// How long after a message's expiry time the timeline asks the core to delete it.
+const kPurgeLagMs = 250;
+/// The longest a timer is set for (a timer of more than 2^31 ms fires at once).
+const kLongestTimerMs = 2 ** 31 - 1;
 /// How near the top (in pixels) the scroll must come for the next older page to be asked for.
 const kLoadOlderMargin = 200;
 /// How near the bottom (in pixels) counts as at the bottom.
@@ -25,8 +33,9 @@ const kAtBottomMargin = 40;
 
 /// The timeline of `conv`. `errors` shows a page that could not be read; `draw(record, state)` makes a
 /// message's article (state: {pending, failed, deleted, edited, reactions, notDelivered, replyQuote,
-/// continued, mark}).
-export function timeline(conv, { errors, draw }) {
+/// continued, mark} and what `flags(record)` adds: {pinned, bookmarked}); render(true) after a flag
+/// changed draws again the messages whose flags did.
+export function timeline(conv, { errors, draw, flags }) {
   const pages = pageReader(conv);
   const records = new Map();      // id → record, as the core gave it
   const states = new Map();       // id → what the page knows beside the record (pending, failed, deleted...)
@@ -39,6 +48,7 @@ export function timeline(conv, { errors, draw }) {
   // One's own messages on their way: id → {sent (the server confirmed it), to (users whose device has it)}.
   const deliveries = new Map();
   const readers = new Map();      // user → how far they have read (ms), from their receipts
+  let expireAfter = 0;            // the conversation's disappearing-message timer (ms; 0: none)
   const direct = ["dm", "udm"].includes(kindOf(conv));
 
   const node = el("div", { class: "timeline", tabIndex: 0,
@@ -66,7 +76,7 @@ export function timeline(conv, { errors, draw }) {
   }
   function drawState(id, previous) {
     const record = records.get(id);
-    const state = { ...stateOf(id), continued: continuesRun(previous, record) };
+    const state = { ...stateOf(id), ...(flags ? flags(record) : {}), continued: continuesRun(previous, record) };
     if (record.replyTo) {
       const quoted = records.get(record.replyTo);
       state.replyQuote = quoted && stateOf(quoted.id).deleted ? { ...quoted, body: "This message was deleted" } : quoted || null;
@@ -144,6 +154,7 @@ export function timeline(conv, { errors, draw }) {
       node.scrollTop = node.scrollHeight;
     }
     jump.hidden = !newestDropped && isAtBottom();
+    schedulePurge();
   }
   // Puts `wanted` in the log in that order, moving only what is not in its place.
   function place(wanted) {
@@ -190,25 +201,60 @@ export function timeline(conv, { errors, draw }) {
     });
   }
   const unsent = (id) => stateOf(id).pending || stateOf(id).failed;
-  async function loadNewest() {
-    const page = await attempt(errors, () => pages.read(0, kPageSize, "loading messages"));
-    if (page === undefined) return;
+  // Shows `page` in place of what is shown (one's messages on their way stay after it); `newer` says that
+  // newer messages exist than the page holds.
+  function showPage(page, newer) {
     take(page);
-    const newest = page.messages.map((m) => m.id);
-    const fresh = new Set(newest);
-    order = [...newest, ...order.filter((id) => unsent(id) && !fresh.has(id))];
+    const ids = page.messages.map((m) => m.id);
+    const fresh = new Set(ids);
+    order = [...ids, ...order.filter((id) => unsent(id) && !fresh.has(id))];
     const shown = new Set(order);
     for (const id of [...records.keys()]) {
       if (shown.has(id)) continue;
       records.delete(id);
       states.delete(id);
     }
-    for (const id of newest) delete stateOf(id).deleted;
+    for (const id of ids) delete stateOf(id).deleted;
     older = { hasMore: page.hasMore, position: page.oldestPosition };
-    newestDropped = false;
+    newestDropped = newer;
+  }
+  async function loadNewest() {
+    const page = await attempt(errors, () => pages.read(0, kPageSize, "loading messages"));
+    if (page === undefined) return;
+    showPage(page, false);
     render(false);
     read();
     loadReceipts();
+    if (!["open", "udm"].includes(kindOf(conv))) {
+      attempt(null, () => call("expire_timer", { conv }, "reading the disappearing messages")).then((ms) => {
+        if (typeof ms === "number") expireAfter = ms;
+      });
+    }
+  }
+  /// Shows the message `id` in its place: the messages around it (where the conversation's pages have
+  /// them), scrolled to it, marked and focused; the newest page when it is not there. Answers whether it
+  /// was found.
+  async function openAt(id) {
+    const around = pages.around ? await attempt(errors, () => pages.around(id, kWindowRadius, "finding the message")) : null;
+    if (!around) {
+      await loadNewest();
+      if (!articleNode(id)) {
+        if (around === null) errors.show("That message is no longer in this conversation.");
+        return false;
+      }
+    } else {
+      showPage(around, around.hasMoreAfter);
+      render(false);
+      loadReceipts();
+    }
+    const article = articleNode(id);
+    if (!article) return false;
+    node.scrollTop = article.offsetTop - Math.max(0, (node.clientHeight - article.offsetHeight) / 2);
+    article.classList.add("found");
+    setTimeout(() => article.classList.remove("found"), kFoundShownMs);
+    article.focus({ preventScroll: true });
+    jump.hidden = !newestDropped && isAtBottom();
+    return true;
   }
   async function loadOlder() {
     if (loadingOlder || !older.hasMore) return;
@@ -277,6 +323,41 @@ export function timeline(conv, { errors, draw }) {
     }
   }
 
+  // ---- disappearing messages: at the soonest expiry time of what is shown, the core deletes what has
+  // expired (`purge_expired`, every conversation's), and what it deleted of this one leaves the timeline.
+  let purgeTimer = null;
+  let purgeAt = Infinity;
+  function schedulePurge() {
+    let soonest = Infinity;
+    for (const id of order) {
+      const at = (records.get(id) || {}).expireAt;
+      if (typeof at === "number" && at < soonest) soonest = at;
+    }
+    if (soonest === purgeAt) return;
+    clearTimeout(purgeTimer);
+    purgeAt = soonest;
+    if (soonest === Infinity) return;
+    purgeTimer = setTimeout(purge, Math.min(Math.max(soonest - Date.now(), 0) + kPurgeLagMs, kLongestTimerMs));
+  }
+  async function purge() {
+    purgeAt = Infinity;
+    const gone = await attempt(null, () => call("purge_expired", {}, "removing expired messages"));
+    expired((gone || []).filter(([c]) => c === conv).map(([, id]) => id));
+  }
+  /// The messages `ids` expired: they leave the timeline.
+  function expired(ids) {
+    const now = Date.now();
+    // What expired and was deleted by another's purge (another window, the sweep of a page) goes as well.
+    const due = order.filter((id) => { const at = (records.get(id) || {}).expireAt; return typeof at === "number" && at <= now; });
+    const leaving = new Set([...ids, ...due]);
+    if (leaving.size) {
+      for (const id of leaving) if (records.has(id)) forget(id);
+      render(true);
+    } else {
+      schedulePurge();
+    }
+  }
+
   // ---- receipts: how far the other members have read (`list_read_receipts`, then their events)
   async function loadReceipts() {
     if (["open", "me", "self"].includes(kindOf(conv))) return;
@@ -303,6 +384,7 @@ export function timeline(conv, { errors, draw }) {
       node.append(el("p", { class: "system", text: m.body || m.systemAction }));
       return;
     }
+    if (typeof m.expireTimerMs === "number") expireAfter = m.expireTimerMs;
     if (records.has(m.id) || newestDropped) return;
     const atBottom = isAtBottom();
     records.set(m.id, m);
@@ -328,6 +410,8 @@ export function timeline(conv, { errors, draw }) {
     const at = order.indexOf(localId);
     forget(localId);
     if (!records.has(record.id)) {
+      // It disappears as the core stores it to: its time and the conversation's timer.
+      if (expireAfter > 0 && typeof record.expireAt !== "number") record.expireAt = record.sentAt + expireAfter;
       records.set(record.id, record);
       stateOf(record.id).awaiting = !["open", "udm"].includes(kindOf(conv));
       order.splice(at < 0 ? order.length : at, 0, record.id);
@@ -357,8 +441,10 @@ export function timeline(conv, { errors, draw }) {
   return {
     node,
     jump,
+    close: () => clearTimeout(purgeTimer),
     isAtBottom,
     loadNewest,
+    openAt,
     refold,
     render,
     /// Draws every article anew, for what it shows beside its record and state (whom this device distrusts).
@@ -387,6 +473,8 @@ export function timeline(conv, { errors, draw }) {
     },
     /// `user` has read the conversation up to `lastReadMs` ("read_receipt" event).
     readUpTo,
+    /// The person set the conversation's timer (`set_expire_timer` answered with the message carrying it).
+    timerSet: (ms) => { expireAfter = ms; },
     /// One's newest message that can be edited (sent, with no file).
     lastOwn: () => newestWhere((r) => r.senderUser === session.selfUser && !stateOf(r.id).pending && !stateOf(r.id).failed &&
                                       !attachmentOf(r)),

@@ -7,15 +7,13 @@ import { call, errorRegion, attempt, statusLine } from "../../lib/calls.js";
 import { field } from "../../lib/dialog.js";
 import { section, checkbox, choice } from "../../lib/form.js";
 import { session, titleOf } from "../../lib/session.js";
-import { settingsDoc, setting, onSettings, loadSettings, change } from "../../lib/settings_doc.js";
+import { settingsDoc, setting, onSettings, loadSettings, change, kMuteForever } from "../../lib/settings_doc.js";
 import { homeStreams } from "../../lib/home.js";
 
 const kLevels = [["all", "All messages"], ["mentions", "Mentions only"], ["nothing", "Nothing"]];
 const levelWords = (level) => (kLevels.find(([l]) => l === level) || [level, "the wider setting"])[1];
 export const kWeekDays = ["Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"];
 const kHour = 60 * 60 * 1000;
-/// A mute "until you unmute": a time far beyond any run of the program.
-const kForever = Date.UTC(9999, 0, 1);
 
 /// The next 8:00 in local time.
 function tomorrowMorning(now = new Date()) {
@@ -25,7 +23,7 @@ function tomorrowMorning(now = new Date()) {
   return at.getTime();
 }
 const inForce = (until) => Number(until) > Date.now();
-const untilWords = (until) => (Number(until) >= kForever ? "until you unmute" : `until ${new Date(Number(until)).toLocaleString()}`);
+const untilWords = (until) => (Number(until) >= kMuteForever ? "until you unmute" : `until ${new Date(Number(until)).toLocaleString()}`);
 
 /// Keeps `render` drawn from the settings document while `node` is in the page.
 function follow(node, render) {
@@ -136,7 +134,7 @@ function workspacesSection(context) {
       const mute = choice(`Mute ${name}`, muteOptions);
       if (!inForce(prefs && prefs.mute_until && prefs.mute_until.value)) mute.value = "off";
       mute.addEventListener("change", () => {
-        const untilMs = mute.value === "off" ? -1 : mute.value === "forever" ? kForever : Date.now() + Number(mute.value) * kHour;
+        const untilMs = mute.value === "off" ? -1 : mute.value === "forever" ? kMuteForever : Date.now() + Number(mute.value) * kHour;
         attempt(errors, () => change("mute_workspace", { ws: ws.id, untilMs }, "muting the workspace"));
       });
       return el("li", {}, el("span", { text: `${name}: ${scopeWords(prefs) || "as the default"}` }), " ", field(`Mute ${name}`, mute),

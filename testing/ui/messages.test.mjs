@@ -1,0 +1,164 @@
+// What a person does with messages beyond writing them: search (a message found, and not its forged edit),
+// a link to a message opened in its place, forwarding, pins and bookmarks, a disappearing message gone on
+// both sides, and a message scheduled for later sent at its time.
+import assert from "node:assert/strict";
+import { after, before, test } from "node:test";
+
+import { Desktop } from "./harness/desktop.mjs";
+import { Key, Program, eventually } from "./harness/program.mjs";
+import { messageAction, openConversation, register, seed, send, startDirectMessage } from "./harness/steps.mjs";
+
+const desktop = new Desktop();
+const alice = new Program(desktop, "alice");
+const bob = new Program(desktop, "bob");
+let dm = "";
+
+before(async () => {
+  await desktop.open();
+  await Promise.all([alice.start(), bob.start()]);
+  await Promise.all([register(alice, "alice"), register(bob, "bob")]);
+  await startDirectMessage(alice, "bob");
+  await send(alice, "The quarterly numbers are ready");
+  await openConversation(bob, "alice");
+  await bob.message("alice", "The quarterly numbers are ready");
+  await send(bob, "Thanks, reading them now");
+  dm = await alice.script(async () => (await velnor.invoke("sync_conversations", {})).conversations.map((m) => m.id)
+    .find((id) => id.startsWith("dm:")));
+});
+
+after(async () => {
+  const stops = await Promise.allSettled([alice.stop(), bob.stop()]);
+  await desktop.stop();
+  for (const s of stops) if (s.status === "rejected") throw s.reason;
+});
+
+/// The id of the message from `sender` holding `text`.
+async function idOf(program, sender, text) {
+  return program.script((a) => a.dataset.messageId, await program.message(sender, text));
+}
+
+/// Opens dialog "Message actions" of the message from `sender` holding `text`.
+async function moreOf(program, sender, text) {
+  await messageAction(program, await program.message(sender, text), "More actions");
+  return program.find("dialog", "Message actions");
+}
+
+test("a search finds a message in its conversation, not the words of a forged edit, and opens it in place", async () => {
+  // A forged edit of alice's message in bob's store: his own record naming her message, which no rule applies.
+  const target = await idOf(bob, "alice", "The quarterly numbers are ready");
+  await bob.stop();
+  await seed(desktop, bob, dm, 1, ["--from", "bob", "--edit-of", target, "--text", "Forged numbers"]);
+  await bob.start();
+  await bob.fill("searchbox", "Search messages", "quarterly");
+  const results = await bob.find("list", "Search results");
+  const hit = await bob.find("button", { startsWith: "alice, alice, " }, { within: results });
+  assert.match(await bob.text(hit), /The quarterly numbers are ready/);
+  await bob.screenshot("search");
+  await bob.fill("searchbox", "Search messages", "Forged");
+  await bob.find("status", "No message found.");
+  // The hit opens the message in its place, marked and focused.
+  await bob.fill("searchbox", "Search messages", "quarterly");
+  await bob.click("button", { startsWith: "alice, alice, " }, { within: await bob.find("list", "Search results") });
+  await eventually(async () => /The quarterly numbers are ready/.test((await bob.focused()).article),
+                   "bob: the found message is not focused");
+  assert.equal(await bob.script(() => document.activeElement.classList.contains("found")), true);
+  // Escape in the searchbox leaves the results for the list.
+  await bob.click("searchbox", "Search messages");
+  await bob.press(Key.ESCAPE);
+  await bob.find("list", "Conversations");
+});
+
+test("a message's link is copied, and a link sent in a message opens the message in its place", async () => {
+  const dialog = await moreOf(alice, "alice", "The quarterly numbers are ready");
+  await alice.click("button", "Copy link", { within: dialog });
+  await eventually(async () => /link is copied/.test(await alice.script(() => document.querySelector(".composer .note").textContent)),
+                   "alice: the copy is not confirmed");
+  const target = await idOf(alice, "alice", "The quarterly numbers are ready");
+  const link = await alice.script((conv, id) => velnor.invoke("permalink_for", { conv, anchor: id, host: "", workspace: "" }), dm, target);
+  assert.equal(link, `velnor://msg/${dm}/${target}`);
+  await send(alice, `See ${link} for the numbers`);
+  const holding = await bob.message("alice", "for the numbers");
+  await bob.click("link", link, { within: holding });
+  await eventually(async () => /The quarterly numbers are ready/.test((await bob.focused()).article),
+                   "bob: the linked message is not focused");
+});
+
+test("a message is forwarded to another conversation with where it comes from", async () => {
+  const dialog = await moreOf(alice, "bob", "Thanks, reading them now");
+  await alice.click("button", "Forward", { within: dialog });
+  const forward = await alice.find("dialog", "Forward");
+  await alice.click("button", { startsWith: "Forward to alice (you)" }, { within: forward });
+  await alice.gone("dialog", "Forward");
+  await openConversation(alice, "alice (you)");
+  const copy = await alice.message("alice", "Thanks, reading them now");
+  assert.match(await alice.text(copy), /Forwarded from bob \(bob\)/);
+  await openConversation(alice, "bob");
+});
+
+test("a pinned message is marked on both sides and listed; a bookmarked one is listed and opened", async () => {
+  let dialog = await moreOf(alice, "alice", "The quarterly numbers are ready");
+  await alice.click("button", "Pin", { within: dialog });
+  await alice.gone("dialog", "Message actions");
+  for (const [program, sender] of [[alice, "alice"], [bob, "alice"]]) {
+    await eventually(async () => /Pinned/.test(await program.text(await program.message(sender, "The quarterly numbers are ready"))),
+                     `${program.name}: the message is not marked pinned`);
+  }
+  await bob.click("button", "Pinned messages");
+  const pins = await bob.find("dialog", "Pinned messages");
+  await bob.find("button", { startsWith: "Open alice, " }, { within: pins });
+  await bob.screenshot("pinned-messages");
+  await bob.click("button", "Close", { within: pins });
+
+  dialog = await moreOf(alice, "bob", "Thanks, reading them now");
+  await alice.click("button", "Bookmark", { within: dialog });
+  await eventually(async () => /Bookmarked/.test(await alice.text(await alice.message("bob", "Thanks, reading them now"))),
+                   "alice: the message is not marked bookmarked");
+  await alice.click("button", "Bookmarks");
+  const marks = await alice.find("dialog", "Bookmarks");
+  await alice.screenshot("bookmarks");
+  await alice.click("button", { startsWith: "Open bob: bob: Thanks" }, { within: marks });
+  await eventually(async () => /Thanks, reading them now/.test((await alice.focused()).article),
+                   "alice: the bookmarked message is not focused");
+});
+
+test("a disappearing message is gone on both sides when it expires", async () => {
+  // A timer of 4 s (the window offers an hour and more); the person sets it in the conversation's settings.
+  await alice.script((conv) => velnor.invoke("set_expire_timer", { conv, expireAfterMs: 4000 }), dm);
+  await alice.click("button", "Conversation settings");
+  const settings = await alice.find("dialog", "Conversation settings");
+  const select = await alice.find("combobox", "Messages disappear", { within: settings });
+  await eventually(async () => (await alice.script((s) => s.value, select)) === "4000", "alice: the timer is not shown");
+  await alice.click("button", "Close", { within: settings });
+  // The conversation opened again knows its timer.
+  await openConversation(alice, "alice (you)");
+  await openConversation(alice, "bob");
+  await send(alice, "This will vanish");
+  await bob.message("alice", "This will vanish");
+  for (const program of [alice, bob]) {
+    await eventually(async () => !(await program.text(await program.find("log", "Messages"))).includes("This will vanish"),
+                     `${program.name}: the disappearing message is still shown`, 20000);
+  }
+  await alice.script((conv) => velnor.invoke("set_expire_timer", { conv, expireAfterMs: 0 }), dm);
+});
+
+test("a message scheduled for later is sent at its time", async () => {
+  await alice.find("textbox", "Message");
+  await alice.click("button", "Schedule message");
+  const dialog = await alice.find("dialog", "Schedule message");
+  await alice.fill("textbox", "Message", "Sent a little later", { within: dialog });
+  const at = await alice.find("textbox", "Send at", { within: dialog });
+  await alice.script((input) => {
+    const d = new Date(Date.now() + 4000);
+    const two = (n) => String(n).padStart(2, "0");
+    input.value = `${d.getFullYear()}-${two(d.getMonth() + 1)}-${two(d.getDate())}T${two(d.getHours())}:${two(d.getMinutes())}:${two(d.getSeconds())}`;
+  }, at);
+  await alice.screenshot("schedule-message");
+  await alice.click("button", "Schedule", { within: dialog });
+  await alice.gone("dialog", "Schedule message");
+  await alice.click("button", "Scheduled messages");
+  const list = await alice.find("dialog", "Scheduled messages");
+  await alice.find("button", { startsWith: "Cancel: " }, { within: list });
+  await alice.screenshot("scheduled-messages");
+  await alice.click("button", "Close", { within: list });
+  await bob.message("alice", "Sent a little later", { ms: 20000 });
+});
