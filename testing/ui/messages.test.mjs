@@ -1,5 +1,5 @@
 // What a person does with messages beyond writing them: search (a message found, and not its forged edit),
-// a link to a message opened in its place, forwarding, pins and bookmarks, a disappearing message gone on
+// a link to a message opened in its place, a conversation's link, forwarding, pins and bookmarks, a disappearing message gone on
 // both sides, and a message scheduled for later sent at its time.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
@@ -81,6 +81,22 @@ test("a message's link is copied, and a link sent in a message opens the message
   await bob.click("link", link, { within: holding });
   await eventually(async () => /The quarterly numbers are ready/.test((await bob.focused()).article),
                    "bob: the linked message is not focused");
+});
+
+test("a conversation's link is copied from its settings, and a link to it with a host opens it", async () => {
+  await alice.click("button", "Conversation settings");
+  const settings = await alice.find("dialog", "Conversation settings");
+  await alice.click("button", "Copy link to this conversation", { within: settings });
+  await alice.find("status", "The link to this conversation is copied.", { within: settings });
+  await alice.click("button", "Close", { within: settings });
+  // The form a server's host gives: velnor://<host>/<workspace>/channel/<conversation>.
+  const link = await bob.script((conv) => velnor.invoke("channel_permalink_for", { conv, host: "example.org", workspace: "" }), dm);
+  assert.match(link, new RegExp(`^velnor://example\\.org/[^/]+/channel/${dm.replace(/[:.]/g, "\\$&")}$`));
+  await openConversation(bob, "bob (you)");
+  await send(bob, `The DM is at ${link}`);
+  await bob.click("link", link, { within: await bob.message("bob", "The DM is at") });
+  await bob.find("heading", "alice");
+  await bob.message("alice", "The quarterly numbers are ready");
 });
 
 test("a message is forwarded to another conversation with where it comes from", async () => {

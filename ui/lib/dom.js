@@ -39,13 +39,13 @@ export function button(label, onClick, { name, cls, disabled } = {}) {
                         attrs: { "aria-label": name && name !== label ? name : null }, on: { click: onClick } });
 }
 
-/// The text of http: and https: links in `text` as anchors, and of the program's own message links
-/// (velnor://msg/… and velnor://<host>/<workspace>/msg/…), the rest as text nodes. A link is handed to `openUrl(url)` (which opens a web link through
-/// the program's `open_url` and a message link in the window), never followed by the web view; any other
-/// scheme stays text.
+/// The text of http: and https: links in `text` as anchors, and of the program's own message and
+/// conversation links (velnor://msg/…, velnor://<host>/<workspace>/msg/… and …/channel/…), the rest as text
+/// nodes. A link is handed to `openUrl(url)` (which opens a web link through the program's `open_url` and a
+/// message link in the window), never followed by the web view; any other scheme stays text.
 export function linkedText(text, openUrl) {
   const parts = [];
-  const pattern = /\b(?:https?:\/\/|velnor:\/\/(?:msg\/|[^\s<>"'/]+\/[^\s<>"'/]+\/msg\/))[^\s<>"']+/gi;
+  const pattern = /\b(?:https?:\/\/|velnor:\/\/(?:msg\/|[^\s<>"'/]+\/[^\s<>"'/]+\/(?:msg|channel)\/))[^\s<>"']+/gi;
   let last = 0;
   for (const match of text.matchAll(pattern)) {
     let url = match[0].replace(/[.,;:!?)\]]+$/, "");

@@ -1,7 +1,8 @@
-// Links to messages: made by the core (`permalink_for`: "velnor://msg/<conversation>/<message>" without a
-// host, "velnor://<host>/<workspace>/msg/<conversation>/<message>" with one), copied to the clipboard
-// (`write_clipboard`), and opened in the window at the message, whether a person clicks one in a message or
-// the desktop hands one over ("velnor://open-url").
+// Links to messages and conversations: made by the core (`permalink_for`: "velnor://msg/<conversation>/
+// <message>" without a host, "velnor://<host>/<workspace>/msg/<conversation>/<message>" with one;
+// `channel_permalink_for`: "velnor://msg/<conversation>", or "velnor://<host>/<workspace>/channel/
+// <conversation>"), copied to the clipboard (`write_clipboard`), and opened in the window at the message,
+// whether a person clicks one in a message or the desktop hands one over ("velnor://open-url").
 import { call } from "./calls.js";
 import { activeWorkspace } from "./session.js";
 
@@ -16,9 +17,11 @@ export function permalinkTarget(text) {
   }
   if (link.protocol !== "velnor:") return null;
   const parts = link.pathname.split("/").filter(Boolean).map(decodeURIComponent);
-  const path = link.hostname === "msg" ? parts : parts.slice(parts.indexOf("msg") + 1);
-  if ((link.hostname !== "msg" && !parts.includes("msg")) || !path.length) return null;
-  return { conv: path[0], at: path[1] || null };
+  if (link.hostname === "msg") return parts.length ? { conv: parts[0], at: parts[1] || null } : null;
+  // With a host: <workspace>/msg/<conversation>/<message>, or <workspace>/channel/<conversation>.
+  if (parts[1] === "msg" && parts.length >= 3) return { conv: parts[2], at: parts[3] || null };
+  if (parts[1] === "channel" && parts.length === 3) return { conv: parts[2], at: null };
+  return null;
 }
 
 let opener = null;
@@ -39,6 +42,13 @@ export function openPermalink(text) {
 /// Copies the link of message `id` of `conv`; answers the link.
 export async function copyPermalink(conv, id) {
   const link = await call("permalink_for", { conv, anchor: id, host: "", workspace: await activeWorkspace() }, "making the link");
+  await call("write_clipboard", { text: link }, "copying the link");
+  return link;
+}
+
+/// Copies the link of the conversation `conv`; answers the link.
+export async function copyConversationLink(conv) {
+  const link = await call("channel_permalink_for", { conv, host: "", workspace: await activeWorkspace() }, "making the link");
   await call("write_clipboard", { text: link }, "copying the link");
   return link;
 }

@@ -1,7 +1,8 @@
 // Trust in one conversation: the members not verified, each with "Verify <name>" (the user's fingerprint
 // from `verify_user` beside the devices' from `members_of`, marked verified with `mark_verified`); the
-// send gate's hold ("trust_gate:<users>") with the way to send anyway (`acknowledge_send`); and an
-// identity change or conflict shown as a banner until it is dealt with, here or from the user's page.
+// send gate's hold ("trust_gate:<users>") with the way to send anyway (`acknowledge_send`), taken away once
+// the core's gate (`send_gate`) is clear; and an identity change or conflict shown as a banner until it is
+// dealt with, here or from the user's page.
 import { el, button, replace } from "../lib/dom.js";
 import { call, attempt, errorRegion } from "../lib/calls.js";
 import { openDialog } from "../lib/dialog.js";
@@ -78,11 +79,11 @@ export function trustPanel(conv, errors, { refocus } = {}) {
     const rows = await attempt(null, () => call("conversation_trust", { conv }, "reading the members' trust"));
     if (!rows) return;
     lastRows = rows;
-    settleGate();
     replace(members, ...rows.filter((r) => !r.isSelf && r.userId && r.status !== "verified")
       .map((r) => el("span", { class: "member" },
                      el("span", { text: `${nameOf(r.userId)}: ${r.status}` }), " ",
                      button(`Verify ${nameOf(r.userId)}`, () => verify(r.userId)))));
+    await settleGate();
   }
 
   const verify = (userId) => verifyUser(conv, userId, async () => {
@@ -138,10 +139,14 @@ export function trustPanel(conv, errors, { refocus } = {}) {
     if (gate && gate.node) gate.node.remove();
     gate = null;
   }
-  /// Takes the gate banner away once none of the users it names holds the gate closed.
-  function settleGate() {
+  /// Asks the core's send gate (`send_gate`) whether it is clear now: the banner goes once it is, and names
+  /// only the users that still hold it closed.
+  async function settleGate() {
     if (!gate) return;
-    const still = gate.users.filter((id) => lastRows.some((r) => r.userId === id && r.gatesSend));
+    const state = await attempt(null, () => call("send_gate", { conv }, "asking whether the message can be sent"));
+    if (!state || !gate) return;
+    const holding = new Set((state.attention || []).map((r) => r.userId));
+    const still = state.clear ? [] : gate.users.filter((id) => holding.has(id));
     if (!still.length) clearGate();
     else if (still.length !== gate.users.length) {
       gate.users = still;

@@ -1,10 +1,11 @@
 // The conversation's settings, in dialog "Conversation settings": its notifications (`set_conversation_level`)
 // and mute (`mute_conversation`), the archive (`set_conversation_archived`), disappearing messages
 // (`expire_timer`, `set_expire_timer`), and by its kind its name (`rename_channel`), topic (`update_topic`),
-// members, leaving (`leave_channel`) and deleting (`delete_conversation`). What the server refuses is shown
+// members, its link (`channel_permalink_for`), leaving (`leave_channel`) and deleting
+// (`delete_conversation`). What the server refuses is shown
 // with its words; what the person's role does not allow is the server's to say.
 import { el, button, replace } from "../../lib/dom.js";
-import { call, errorRegion, attempt } from "../../lib/calls.js";
+import { call, errorRegion, attempt, statusLine } from "../../lib/calls.js";
 import { openDialog, confirmDialog, field } from "../../lib/dialog.js";
 import { session, kindOf, nameOf, titleOf, refreshConversations } from "../../lib/session.js";
 import { timeLabel } from "../../lib/time.js";
@@ -12,6 +13,8 @@ import { afterWords } from "./message.js";
 import { kConversationLevels, kMuteChoices, conversationPrefs, isMuted, setConversationLevel,
          muteConversation } from "../../lib/user_settings.js";
 import { isArchived, setArchived } from "../../lib/archive.js";
+import { kMuteForever } from "../../lib/settings_doc.js";
+import { copyConversationLink } from "../../lib/permalinks.js";
 
 /// The disappearing-message timers offered: [ms (0 is off), words].
 export const kExpireChoices = [
@@ -47,7 +50,7 @@ export function conversationDetails(conv, { onGone, onTimer }) {
     replace(mute, el("option", { value: "", text: muted ? "Muted" : "Not muted", selected: true }),
             muted ? el("option", { value: "unmute", text: "Unmute" }) : null,
             kMuteChoices.map(([label], i) => el("option", { value: String(i), text: label })));
-    muteState.textContent = !muted ? "" : mutedUntil >= 8e15 ? "Muted until you unmute it." : `Muted until ${timeLabel(mutedUntil)}.`;
+    muteState.textContent = !muted ? "" : mutedUntil >= kMuteForever ? "Muted until you unmute it." : `Muted until ${timeLabel(mutedUntil)}.`;
   };
   mute.addEventListener("change", async () => {
     const choice = mute.value;
@@ -64,6 +67,12 @@ export function conversationDetails(conv, { onGone, onTimer }) {
     if (done === undefined) return;
     archive.textContent = isArchived(conv) ? "Take out of the archive" : "Archive";
   });
+
+  // The conversation's link.
+  const copied = statusLine();
+  const copyLink = button("Copy link", async () => {
+    if (await attempt(errors, () => copyConversationLink(conv)) !== undefined) copied.say("The link to this conversation is copied.");
+  }, { name: "Copy link to this conversation" });
 
   // Disappearing messages.
   let expire = null;
@@ -122,8 +131,9 @@ export function conversationDetails(conv, { onGone, onTimer }) {
                el("button", { type: "submit", text: "Save topic" })) : null,
     members.length ? el("section", { attrs: { "aria-label": "Members" } }, el("h3", { text: "Members" }),
                         el("ul", { class: "members", attrs: { role: "list", "aria-label": "Members" } }, members)) : null,
-    el("div", { class: "actions" }, archive,
+    el("div", { class: "actions" }, copyLink, archive,
        group && kind !== "open" ? button("Leave", leave, { name: "Leave conversation" }) : null,
-       kind !== "me" && kind !== "self" ? button("Delete", remove, { name: "Delete conversation" }) : null));
+       kind !== "me" && kind !== "self" ? button("Delete", remove, { name: "Delete conversation" }) : null),
+    copied.node);
   return dialog;
 }
