@@ -44,3 +44,13 @@ export function muteConversation(conv, forMs) {
   const untilMs = forMs === null ? -1 : forMs === Infinity ? kMuteForever : Date.now() + forMs;
   return change("mute_conversation", { conv, untilMs }, forMs === null ? "unmuting" : "muting");
 }
+
+/// Whether the person uses the plugin `id` (their own switch, `set_plugin_enabled`; on until they turn it off).
+export function pluginOn(id) {
+  const doc = settingsDoc();
+  const reg = doc && doc.plugin_enabled && doc.plugin_enabled[id];
+  return !(reg && reg.value === false);
+}
+
+export const setPluginEnabled = (id, on) =>
+  change("set_plugin_enabled", { pluginId: id, on }, on ? "turning the plugin on" : "turning the plugin off");

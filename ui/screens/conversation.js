@@ -11,6 +11,7 @@ import { conversationDetails } from "./conversation/details.js";
 import { unsecuredBanner } from "./conversation/unsecured.js";
 import { pinsOf } from "./conversation/pins.js";
 import { scheduledDialog } from "./conversation/schedule.js";
+import { conversationExtras } from "./conversation/extras.js";
 import { onBookmarks, loadBookmarks, isBookmarked } from "../lib/bookmarks.js";
 import { composer } from "./composer.js";
 import { trustPanel } from "./trust.js";
@@ -33,8 +34,12 @@ export function conversationView(conv, { onGone, at, poppedOut = false } = {}) {
   const kind = kindOf(conv);
   const canAdd = kind === "ch" || kind === "gdm";
   const trust = trustPanel(conv, errors, { refocus: () => compose.focus() });
-  // A message's reactions may name the custom emoji of the conversation's workspace.
-  const draw = (record, state) => messageArticle(record, { ...state, conv, workspaceId: workspaceOfConversation(conv) }, actions.onMessage);
+  // A message's reactions may name the custom emoji of the conversation's workspace. Polls, notes, artifacts
+  // and meetings are drawn in their messages; a change of one is drawn in what it changes.
+  const draw = (record, state) => (extras.quiet(record)
+    ? el("article", { hidden: true, attrs: { "data-message-id": record.id } })
+    : messageArticle(record, { ...state, conv, workspaceId: workspaceOfConversation(conv) },
+                     { ...actions.onMessage, content: (r) => extras.content(r, actions.onMessage.openUrl) }));
   const timeline = makeTimeline(conv, {
     errors,
     draw,
@@ -42,9 +47,10 @@ export function conversationView(conv, { onGone, at, poppedOut = false } = {}) {
   });
   const pins = pinsOf(conv, () => timeline.render(true));
   const actions = conversationActions(conv, { timeline, errors, trust, pins, compose: () => compose });
+  const extras = conversationExtras(conv, { timeline, errors, trust });
   const compose = composer(conv, {
     errors,
-    send: (body, replyTo, linkPreview) => actions.send(body, replyTo, null, linkPreview),
+    send: async (body, replyTo, linkPreview) => (await extras.sendAction(body, replyTo)) ?? actions.send(body, replyTo, null, linkPreview),
     edit: (id, body) => actions.edit(id, body),
     attach: (file) => actions.sendFile(file),
     lastOwn: () => timeline.lastOwn(),
@@ -62,6 +68,7 @@ export function conversationView(conv, { onGone, at, poppedOut = false } = {}) {
                      canAdd ? button("Add member", () => actions.addMember()) : null,
                      button("Pinned messages", () => pins.show((id) => timeline.openAt(id))),
                      button("Scheduled messages", () => scheduledDialog(conv)),
+                     extras.button(),
                      button("Conversation settings", () => conversationDetails(conv, { onGone: () => onGone && onGone(),
                                                                                         onTimer: (ms) => timeline.timerSet(ms) })),
                      poppedOut ? null : button("Pop out", () => attempt(errors, () => call("open_popout",
@@ -150,6 +157,7 @@ export function conversationView(conv, { onGone, at, poppedOut = false } = {}) {
       rekey.close();
       timeline.close();
       pins.close();
+      extras.close();
     },
     retitle,
   };

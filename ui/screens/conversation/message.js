@@ -133,8 +133,12 @@ export function messageArticle(record, state, actions) {
     article.append(el("p", { class: record.isAction ? "body action" : "body" },
                       record.isAction ? `${nameOf(record.senderUser)} ` : null, linkedText(record.body, actions.openUrl)));
   }
-  const attachment = attachmentOf(record);
+  // A poll, a note, an artifact (whose file is its message's attachment) or a meeting, drawn by what the
+  // conversation makes of it.
+  const content = actions.content ? actions.content(record) : null;
+  const attachment = content ? null : attachmentOf(record);
   if (attachment) article.append(attachmentBlock(record, attachment, actions));
+  if (content) article.append(content);
   if (record.linkPreview) {
     try {
       const preview = JSON.parse(record.linkPreview);
@@ -168,7 +172,7 @@ export function messageArticle(record, state, actions) {
                                attrs: { role: "group", "aria-label": `Actions on the message from ${nameOf(record.senderUser)}` } },
                       button("Reply", () => actions.reply(record)),
                       button("React", () => actions.react(record, article)),
-                      own && !attachment ? button("Edit", () => actions.edit(record)) : null,
+                      own && !attachment && !content ? button("Edit", () => actions.edit(record)) : null,
                       own ? button("Delete", () => actions.remove(record)) : null,
                       button("More", () => actions.more(record), { name: "More actions" })));
   }

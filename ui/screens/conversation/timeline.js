@@ -297,7 +297,7 @@ export function timeline(conv, { errors, draw, flags }) {
   // End; Tab then goes into the focused message's actions, which are drawn while the focus is in it.
   node.addEventListener("keydown", (e) => {
     if (!["ArrowUp", "ArrowDown", "Home", "End"].includes(e.key) || e.altKey || e.ctrlKey || e.metaKey) return;
-    const articles = [...node.querySelectorAll(":scope > [data-message-id]")];
+    const articles = [...node.querySelectorAll(":scope > [data-message-id]:not([hidden])")];
     if (!articles.length) return;
     const at = articles.indexOf(e.target);
     if (at < 0 && e.target !== node) return;

@@ -1,0 +1,218 @@
+// What a channel holds beside its messages' text, seen by both of its members as it changes: a poll voted
+// by two and closed, a note written by two at once, an artifact published and revised, a meeting and an
+// action message, and the channel's plugins. Two programs against one test server, in a workspace whose
+// plugins are on, driven by role and accessible name (docs/desktop.md).
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+
+import { Desktop } from "./harness/desktop.mjs";
+import { Key, eventually } from "./harness/program.mjs";
+import { cast } from "./harness/scenarios.mjs";
+import { createChannel, openConversation, register, send } from "./harness/steps.mjs";
+import { chooseFile, chooseWorkspace, chosenWorkspace, createWorkspace, said, workspaceSection } from "./harness/workspace_steps.mjs";
+
+const desktop = new Desktop();
+const { programs: both, scenario } = cast(desktop, ["alice", "bob"]);
+const [alice, bob] = both;
+
+/// Opens dialog "Add to the conversation" and chooses `what` in it.
+async function add(program, what) {
+  await program.click("button", "Add to the conversation");
+  const dialog = await program.find("dialog", "Add to the conversation");
+  await program.click("button", what, { within: dialog });
+  return program.find("dialog", what);
+}
+
+/// Waits until the note's text box `box` reads `wanted`; the failure says what it reads.
+async function noteReads(program, box, wanted) {
+  let last = null;
+  try {
+    await eventually(async () => (last = await program.script((t) => t.value, box)) === wanted, "");
+  } catch {
+    throw new Error(`${program.name}'s note reads ${JSON.stringify(last)}, not ${JSON.stringify(wanted)}`);
+  }
+}
+
+/// The text of the option row of the poll `question` whose vote button is `option`, waited for until `test` fits it.
+async function pollRow(program, question, option, test, what) {
+  return eventually(async () => {
+    const [poll] = await program.findAll("group", `Poll: ${question}`);
+    if (!poll) return null;
+    const [b] = await program.findAll("button", `Vote for ${option}`, poll);
+    if (!b) return null;
+    const row = await program.script((e) => e.closest("li").innerText, b);
+    return test(row) ? row : null;
+  }, `${program.name}: ${what}`);
+}
+
+scenario("alice makes a workspace with its plugins on, bob joins it, and the two meet in a channel", async () => {
+  await Promise.all(both.map((p) => register(p, p.name)));
+  await createWorkspace(alice, "Acme");
+  const settings = await workspaceSection(alice, "Acme", "Settings");
+  for (const plugin of ["Notes", "Polls", "Artifacts", "Meetings"]) {
+    await alice.click("checkbox", plugin, { within: settings });
+    await said(alice, settings, `${plugin} on in Acme`);
+  }
+  const members = await workspaceSection(alice, "Acme", "Members");
+  await alice.click("button", "Invite a user", { within: members });
+  const invite = await alice.find("dialog", "Invite a user");
+  await alice.fill("searchbox", "Search users", "bob", { within: invite });
+  await alice.click("button", { includes: "bob" }, { within: await alice.find("list", "Users", { within: invite }) });
+  await said(alice, members, "bob is invited to Acme");
+  await bob.click("button", { startsWith: "Invitations" }, { within: await bob.find("navigation", "Workspaces") });
+  const mine = await bob.find("dialog", "Invitations");
+  await bob.click("button", "Accept the invitation to Acme", { within: mine });
+  await said(bob, mine, "You joined Acme");
+  await bob.click("button", "Close", { within: mine });
+  await chosenWorkspace(bob, "Acme");
+
+  await createChannel(alice, "planning", ["bob"]);
+  await send(alice, "Shall we plan the offsite here?");
+  await chooseWorkspace(bob, "Acme");
+  await openConversation(bob, "planning");
+  await send(bob, "Yes, let us");
+});
+
+scenario("a poll voted by two and closed, its results seen live by both", async () => {
+  const dialog = await add(alice, "New poll");
+  await alice.fill("textbox", "Question", "Where do we eat?", { within: dialog });
+  await alice.fill("textbox", "Option 1", "Pizza", { within: dialog });
+  await alice.fill("textbox", "Option 2", "Sushi", { within: dialog });
+  await alice.click("button", "Add an option", { within: dialog });
+  await alice.fill("textbox", "Option 3", "Tacos", { within: dialog });
+  await alice.screenshot("new-poll");
+  await alice.click("button", "Create poll", { within: dialog });
+  await alice.gone("dialog", "New poll");
+
+  const question = "Where do we eat?";
+  await bob.click("button", "Vote for Sushi", { within: await bob.find("group", `Poll: ${question}`) });
+  await pollRow(alice, question, "Sushi", (t) => t.includes("1 vote: bob"), "bob's vote for Sushi is not seen");
+  await alice.click("button", "Vote for Pizza", { within: await alice.find("group", `Poll: ${question}`) });
+  await pollRow(bob, question, "Pizza", (t) => t.includes("1 vote: alice"), "alice's vote for Pizza is not seen");
+  // Bob changes his mind: one choice, so his vote moves from Sushi to Pizza, on both sides.
+  await bob.click("button", "Vote for Pizza", { within: await bob.find("group", `Poll: ${question}`) });
+  for (const p of both) {
+    await pollRow(p, question, "Pizza", (t) => t.includes("2 votes") && t.includes("alice") && t.includes("bob"), "Pizza does not have both votes");
+    await pollRow(p, question, "Sushi", (t) => t.includes("0 votes"), "Sushi still has bob's vote");
+  }
+  assert.equal(await bob.script((b) => b.getAttribute("aria-pressed"), await bob.find("button", "Vote for Pizza")), "true");
+  await bob.screenshot("poll");
+  // Only its creator is offered the closing.
+  assert.equal((await bob.findAll("button", "Close poll")).length, 0);
+  await alice.click("button", "Close poll", { within: await alice.find("group", `Poll: ${question}`) });
+  for (const p of both) {
+    const poll = await p.find("group", `Poll: ${question}`);
+    await p.waitForText(poll, (t) => t.includes("Closed with 2 voters."), "the poll is not closed");
+    assert.ok(await p.script((b) => b.disabled, await p.find("button", "Vote for Tacos", { within: poll })), `${p.name} can still vote`);
+  }
+  // The votes and the closing are not messages of their own.
+  const articles = await alice.findAll("article", "Message from bob");
+  assert.equal(articles.length, 1, "a vote is drawn as a message");
+});
+
+scenario("a note written by two at once, each seeing the other's text", async () => {
+  const dialog = await add(alice, "New note");
+  await alice.fill("textbox", "Title", "Agenda", { within: dialog });
+  await alice.fill("textbox", "Text", "Lunch", { within: dialog });
+  const scope = await alice.find("combobox", "Who may edit", { within: dialog });
+  await alice.script((s) => { s.value = "everyone"; }, scope);
+  await alice.click("button", "Create note", { within: dialog });
+  await alice.gone("dialog", "New note");
+
+  const texts = {};
+  for (const p of both) {
+    texts[p.name] = await p.find("textbox", "Text of Agenda");
+    await noteReads(p, texts[p.name], "Lunch");
+  }
+  // Both write at once: alice before the text, bob after it.
+  await alice.script((t) => { t.focus(); t.setSelectionRange(0, 0); }, texts.alice);
+  await bob.script((t) => { t.focus(); t.setSelectionRange(t.value.length, t.value.length); }, texts.bob);
+  // Typed where the caret is, as keys are (an element's own sendKeys would put the caret at the end first).
+  await Promise.all([alice.press("Friday: "), bob.press(" at noon")]);
+  const wanted = "Friday: Lunch at noon";
+  for (const p of both) {
+    await noteReads(p, texts[p.name], wanted);
+  }
+  // Each hears that the other writes.
+  await alice.find("status", "bob is writing…", { within: await alice.find("group", "Note: Agenda") });
+  // A line more from bob, the caret of alice's kept where she left it.
+  await bob.press(Key.ENTER, "Then the walk");
+  await noteReads(alice, texts.alice, `${wanted}\nThen the walk`);
+  await alice.screenshot("note");
+
+  // Renamed by its creator, on both sides.
+  await alice.click("button", "Rename", { within: await alice.find("group", "Note: Agenda") });
+  const rename = await alice.find("dialog", "Rename note");
+  await alice.fill("textbox", "Title", "Offsite agenda", { within: rename });
+  await alice.click("button", "Rename", { within: rename });
+  const renamed = await bob.find("group", "Note: Offsite agenda");
+  assert.equal(await bob.script((t) => t.value, await bob.find("textbox", "Text of Offsite agenda", { within: renamed })),
+               `${wanted}\nThen the walk`);
+});
+
+scenario("an artifact published and revised, the revision seen by the other", async () => {
+  const first = path.join(desktop.folder, "plan.html");
+  const second = path.join(desktop.folder, "plan-2.html");
+  fs.writeFileSync(first, "<!doctype html><title>Plan</title><p>Friday</p>");
+  fs.writeFileSync(second, "<!doctype html><title>Plan</title><p>Saturday</p>");
+  const dialog = await add(alice, "Publish an artifact");
+  await alice.fill("textbox", "Title", "Offsite plan", { within: dialog });
+  await chooseFile(alice, "HTML file", first, { within: dialog });
+  await alice.click("button", "Publish", { within: dialog });
+  await alice.gone("dialog", "Publish an artifact");
+  let shown = await bob.find("group", "Artifact: Offsite plan");
+  await bob.waitForText(shown, (t) => t.includes("Published by alice") && t.includes("plan.html"), "bob does not see the artifact");
+  await bob.find("button", "Save plan.html", { within: shown });
+  assert.equal((await bob.findAll("button", "Revise Offsite plan")).length, 0, "bob is offered a revision of alice's artifact");
+
+  await alice.click("button", "Revise Offsite plan");
+  const revise = await alice.find("dialog", "Revise artifact");
+  await alice.fill("textbox", "Title", "Offsite plan, moved", { within: revise });
+  await chooseFile(alice, "HTML file", second, { within: revise });
+  await alice.fill("textbox", "What changed", "Moved to Saturday", { within: revise });
+  await alice.click("button", "Revise", { within: revise });
+  await alice.gone("dialog", "Revise artifact");
+  shown = await bob.find("group", "Artifact: Offsite plan, moved");
+  await bob.waitForText(shown, (t) => t.includes("alice revised it: Moved to Saturday") && t.includes("plan-2.html"),
+                        "bob does not see the revision");
+  await bob.screenshot("artifact");
+
+  await alice.click("button", "Hide Offsite plan, moved");
+  await bob.waitForText(await bob.find("group", "Artifact: Offsite plan, moved"), (t) => t.includes("is hidden"), "bob still sees the hidden artifact");
+  assert.equal((await bob.findAll("button", "Save plan-2.html")).length, 0);
+});
+
+scenario("a meeting and an action message, shown on both sides; the channel's plugins set", async () => {
+  const dialog = await add(alice, "Share a meeting");
+  await alice.fill("textbox", "Title", "Offsite call", { within: dialog });
+  await alice.fill("textbox", "Link", "https://meet.example/offsite", { within: dialog });
+  await alice.screenshot("share-meeting");
+  await alice.click("button", "Share", { within: dialog });
+  await alice.gone("dialog", "Share a meeting");
+  const meeting = await bob.find("group", "Meeting: Offsite call");
+  await bob.find("link", "https://meet.example/offsite", { within: meeting });
+
+  const box = await alice.find("textbox", "Message");
+  await box.sendKeys("/me waves goodbye", Key.ENTER);
+  const action = await bob.message("alice", "alice waves goodbye");
+  assert.doesNotMatch(await bob.text(action), /\/me/);
+  await bob.screenshot("meeting-and-action");
+
+  // The channel's owner lets every member edit its notes; the person turns polls off for themself.
+  await alice.click("button", "Add to the conversation");
+  await alice.click("button", "Plugins", { within: await alice.find("dialog", "Add to the conversation") });
+  const plugins = await alice.find("dialog", "Plugins");
+  const edits = await alice.find("combobox", "Who edits notes", { within: plugins });
+  await alice.script((s) => { s.value = "everyone"; }, edits);
+  await alice.click("button", "Save the channel's notes", { within: plugins });
+  await alice.find("status", "The channel's notes are set.", { within: plugins });
+  await alice.click("checkbox", "Use polls", { within: plugins });
+  await alice.find("status", "Polls are off for you.", { within: plugins });
+  await alice.screenshot("plugins");
+  await alice.click("button", "Close", { within: plugins });
+  await alice.click("button", "Add to the conversation");
+  const offered = await alice.find("dialog", "Add to the conversation");
+  assert.equal((await alice.findAll("button", "New poll", offered)).length, 0, "polls are still offered");
+  await alice.click("button", "Close", { within: offered });
+});

@@ -1,0 +1,124 @@
+// What a conversation holds beside its messages' text: polls, notes, artifacts and meetings, each drawn
+// in the message that carries it (polls.js, notes.js, artifacts.js, meetings.js) from the fold of their
+// events (content.js); action messages ("/me …"); and the conversation's plugins (plugins.js). The
+// conversation's screen reaches all of it through the object conversationExtras answers: the button that
+// opens dialog "Add to the conversation", what a message's article shows of its content, which messages
+// change something and are not drawn as messages of their own, and the composer's actions.
+import { el, button } from "../../lib/dom.js";
+import { call, attempt } from "../../lib/calls.js";
+import { openDialog } from "../../lib/dialog.js";
+import { onUiEvent } from "../../lib/events.js";
+import { session } from "../../lib/session.js";
+import { pluginOn } from "../../lib/user_settings.js";
+import { gateUsers } from "../trust.js";
+import { contentOf, contentEvent, opens } from "./content.js";
+import { newPollDialog, pollCard } from "./polls.js";
+import { newNoteDialog, noteCard, writersOf, writingOf, kNotesPlugin } from "./notes.js";
+import { publishDialog, artifactCard } from "./artifacts.js";
+import { actionOf, meetingOf, meetingCard, meetingDialog } from "./meetings.js";
+import { pluginsDialog, refusalWords } from "./plugins.js";
+
+/// What dialog "Add to the conversation" offers, each with the plugin it needs (null: none).
+const kAdditions = [
+  ["New poll", "polls", newPollDialog],
+  ["New note", "notes", newNoteDialog],
+  ["Publish an artifact", "artifacts", publishDialog],
+  ["Share a meeting", "jitsi", meetingDialog],
+];
+
+/// The extras of `conv`, over its `timeline`, its `errors` region and its `trust` panel.
+export function conversationExtras(conv, { timeline, errors, trust }) {
+  const content = contentOf(conv);
+  const writers = writersOf();
+  let posted = 0;
+
+  /// Sends `command`; once it answers a message id, `fields` (the carried content, as the core writes it)
+  /// are what one's own message holds: folded at once, and shown in the timeline when `shown`. A change
+  /// the send gate holds back is offered again from its banner.
+  async function post(command, args, label, fields = null, { shown = false } = {}) {
+    const record = { sender: session.deviceId, senderUser: session.selfUser, body: "", sentAt: Date.now(), unverified: false, ...fields };
+    const localId = shown ? `pending:extra:${++posted}` : null;
+    if (shown) timeline.showPending({ ...record, id: localId });
+    try {
+      const id = await call(command, args, label);
+      trust.gateOpened();
+      if (fields && typeof id === "string") content.take({ ...record, id });
+      if (shown) timeline.settle(localId, { ...record, id });
+      return id ?? true;
+    } catch (error) {
+      if (shown) {
+        timeline.forget(localId);
+        timeline.render(true);
+      }
+      const users = gateUsers(error);
+      if (users) throw await trust.gateClosed(users, () => attempt(errors, () => post(command, args, label, fields, { shown })));
+      throw refusalWords(error);
+    }
+  }
+  /// Tells the other members `payload` from the plugin `pluginId`; a signal that does not go is no failure.
+  function signal(pluginId, payload) {
+    const meta = session.metas.get(conv);
+    for (const toUser of (meta && meta.memberUsers) || []) {
+      if (toUser === session.selfUser) continue;
+      call("send_plugin_signal", { conv, pluginId, toUser, payload }, "telling the others")
+        .catch((error) => console.error(`plugin signal: ${error}`));
+    }
+  }
+  /// Keeps `node` up to date with what `id` names while it is in the page.
+  function keep(node, id, refresh) {
+    let shown = false;
+    const off = content.listen(id, () => {
+      if (node.isConnected) shown = true;
+      else if (shown) return off();
+      refresh();
+    });
+    content.load().catch(() => {});
+  }
+  const ctx = { conv, content, writers, post, signal, keep, act: (work) => attempt(errors, work) };
+
+  const unsubscribe = onUiEvent("pluginSignal", (s) => {
+    if (s.conversation !== conv || s.pluginId !== kNotesPlugin) return;
+    const noteId = writingOf(s.payload);
+    if (noteId) writers.heard(noteId, s.fromUser, () => content.notify(noteId));
+  });
+
+  function addDialog() {
+    const dialog = openDialog("Add to the conversation", el("div", { class: "action-list" },
+      kAdditions.filter(([, plugin]) => pluginOn(plugin)).map(([label, , open]) => button(label, () => { dialog.close(); open(ctx); })),
+      button("Plugins", () => { dialog.close(); pluginsDialog(conv); })));
+  }
+
+  return {
+    /// The header's button.
+    button: () => button("Add", () => addDialog(), { name: "Add to the conversation" }),
+    /// What the article of `record` shows of its content, or null.
+    content(record, openUrl) {
+      content.take(record);
+      const meeting = meetingOf(record);
+      if (meeting) return meetingCard(meeting, openUrl);
+      const found = contentEvent(record);
+      if (!found) return null;
+      if (!opens(found)) return el("p", { class: "notice", text: "A change this window cannot show" });
+      if (found.family === "poll") return pollCard(record, ctx);
+      if (found.family === "note") return noteCard(record, ctx);
+      return artifactCard(record, ctx);
+    },
+    /// Whether `record` only changes a poll, a note or an artifact, shown in what it changes.
+    quiet(record) {
+      const found = contentEvent(record);
+      return !!found && !!found.event && !opens(found);
+    },
+    /// Sends `text` as an action when it is one ("/me waves"); answers null when it is not, else whether it went.
+    async sendAction(text, replyTo) {
+      const action = actionOf(text);
+      if (action === null) return null;
+      const done = await attempt(errors, () => post("send_action", { conv, body: action, replyTo: replyTo || null }, "sending",
+                                                    { body: action, isAction: true, replyTo: replyTo || null }, { shown: true }));
+      return done !== undefined;
+    },
+    close() {
+      unsubscribe();
+      content.close();
+    },
+  };
+}
