@@ -34,6 +34,13 @@ async function noteReads(program, box, wanted) {
   }
 }
 
+/// Waits until the message `id` is in the timeline of `program` (a change of a poll, a note or an artifact
+/// is there, not shown).
+function arrived(program, id) {
+  return eventually(() => program.script((i) => !!document.querySelector(`[data-message-id="${i}"]`), id),
+                    `${program.name}: the message ${id} did not arrive`);
+}
+
 /// The text of the option row of the poll `question` whose vote button is `option`, waited for until `test` fits it.
 async function pollRow(program, question, option, test, what) {
   return eventually(async () => {
@@ -98,14 +105,28 @@ scenario("a poll voted by two and closed, its results seen live by both", async 
   }
   assert.equal(await bob.script((b) => b.getAttribute("aria-pressed"), await bob.find("button", "Vote for Pizza")), "true");
   await bob.screenshot("poll");
-  // Only its creator is offered the closing.
+  // Only its creator is offered the closing, and a closing sent by anyone else counts for nothing.
   assert.equal((await bob.findAll("button", "Close poll")).length, 0);
+  const planning = await bob.script(async () => (await velnor.invoke("sync_conversations", {})).conversations
+    .find((m) => m.name === "planning").id);
+  const pollId = await bob.script(() => document.querySelector('[aria-label="Poll: Where do we eat?"]').closest("[data-message-id]").dataset.messageId);
+  const forged = await bob.script((c, p) => velnor.invoke("close_poll", { conv: c, pollId: p }), planning, pollId);
+  await bob.script((c, p) => velnor.invoke("vote_poll", { conv: c, pollId: p, choice: [2] }), planning, pollId);
+  await pollRow(alice, question, "Tacos", (t) => t.includes("1 vote: bob"), "bob's vote after his forged closing is not counted");
+  await pollRow(alice, question, "Pizza", (t) => t.includes("1 vote: alice"), "bob's vote did not move to Tacos");
+  await arrived(alice, forged);
+  await alice.waitForText(await alice.find("group", `Poll: ${question}`), (t) => t.includes("2 voters so far."), "bob closed alice's poll");
+
   await alice.click("button", "Close poll", { within: await alice.find("group", `Poll: ${question}`) });
   for (const p of both) {
     const poll = await p.find("group", `Poll: ${question}`);
     await p.waitForText(poll, (t) => t.includes("Closed with 2 voters."), "the poll is not closed");
     assert.ok(await p.script((b) => b.disabled, await p.find("button", "Vote for Tacos", { within: poll })), `${p.name} can still vote`);
   }
+  // A vote sent after the closing does not count.
+  await arrived(alice, await bob.script((c, p) => velnor.invoke("vote_poll", { conv: c, pollId: p, choice: [1] }), planning, pollId));
+  await pollRow(alice, question, "Sushi", (t) => t.includes("0 votes"), "a vote after the closing is counted");
+  await pollRow(alice, question, "Tacos", (t) => t.includes("1 vote: bob"), "the closed poll's results changed");
   // The votes and the closing are not messages of their own.
   const articles = await alice.findAll("article", "Message from bob");
   assert.equal(articles.length, 1, "a vote is drawn as a message");
