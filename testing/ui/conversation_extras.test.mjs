@@ -15,6 +15,7 @@ import { chooseFile, chooseWorkspace, chosenWorkspace, createWorkspace, said, wo
 const desktop = new Desktop();
 const { programs: both, scenario } = cast(desktop, ["alice", "bob"]);
 const [alice, bob] = both;
+let planning = "";  // the channel's id
 
 /// Opens dialog "Add to the conversation" and chooses `what` in it.
 async function add(program, what) {
@@ -107,7 +108,7 @@ scenario("a poll voted by two and closed, its results seen live by both", async 
   await bob.screenshot("poll");
   // Only its creator is offered the closing, and a closing sent by anyone else counts for nothing.
   assert.equal((await bob.findAll("button", "Close poll")).length, 0);
-  const planning = await bob.script(async () => (await velnor.invoke("sync_conversations", {})).conversations
+  planning = await bob.script(async () => (await velnor.invoke("sync_conversations", {})).conversations
     .find((m) => m.name === "planning").id);
   const pollId = await bob.script(() => document.querySelector('[aria-label="Poll: Where do we eat?"]').closest("[data-message-id]").dataset.messageId);
   const forged = await bob.script((c, p) => velnor.invoke("close_poll", { conv: c, pollId: p }), planning, pollId);
@@ -162,14 +163,27 @@ scenario("a note written by two at once, each seeing the other's text", async ()
   await noteReads(alice, texts.alice, `${wanted}\nThen the walk`);
   await alice.screenshot("note");
 
+  // A long paragraph from bob: after 200 operations his window sends the whole text with its state, which
+  // alice's takes, and what she writes after it reaches him.
+  const paragraph = " We meet at the station at nine, take the train to the lake, walk round it and eat there.".repeat(3);
+  await bob.press(paragraph);
+  let now = `${wanted}\nThen the walk${paragraph}`;
+  await noteReads(alice, texts.alice, now);
+  await eventually(() => alice.script(async (c) => (await velnor.invoke("messages", { conv: c }))
+    .some((m) => typeof m.note === "string" && JSON.parse(m.note).t === "snap"), planning), "bob's window sent no snapshot");
+  await alice.script((t) => { t.focus(); t.setSelectionRange(t.value.length, t.value.length); }, texts.alice);
+  await alice.press(" Bring shoes.");
+  now += " Bring shoes.";
+  await noteReads(bob, texts.bob, now);
+  await noteReads(alice, texts.alice, now);
+
   // Renamed by its creator, on both sides.
   await alice.click("button", "Rename", { within: await alice.find("group", "Note: Agenda") });
   const rename = await alice.find("dialog", "Rename note");
   await alice.fill("textbox", "Title", "Offsite agenda", { within: rename });
   await alice.click("button", "Rename", { within: rename });
   const renamed = await bob.find("group", "Note: Offsite agenda");
-  assert.equal(await bob.script((t) => t.value, await bob.find("textbox", "Text of Offsite agenda", { within: renamed })),
-               `${wanted}\nThen the walk`);
+  assert.equal(await bob.script((t) => t.value, await bob.find("textbox", "Text of Offsite agenda", { within: renamed })), now);
 });
 
 scenario("an artifact published and revised, the revision seen by the other", async () => {
