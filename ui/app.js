@@ -31,6 +31,7 @@ import { loadSettings, setting } from "./lib/settings_doc.js";
 import { loadTrust } from "./lib/trust_state.js";
 import { homeView } from "./lib/home.js";
 import { playChime } from "./lib/chime.js";
+import { onlyChanges, carriedWords } from "./lib/carried.js";
 
 const root = document.getElementById("app");
 /// The most characters of a message's body a notification shows.
@@ -326,7 +327,7 @@ function localWeekMinute(at = new Date()) {
 /// A message from someone else, off screen: the notification the core's rules allow (levels, mutes, quiet
 /// hours), which opens its conversation when clicked.
 async function notifyOf(m) {
-  if (m.senderUser === session.selfUser || m.reactTarget || m.editTarget || m.deleteTarget || m.systemAction) return;
+  if (m.senderUser === session.selfUser || m.reactTarget || m.editTarget || m.deleteTarget || m.systemAction || onlyChanges(m)) return;
   try {
     const meta = session.metas.get(m.conversation);
     const decision = await call("evaluate_notification", {
@@ -337,7 +338,7 @@ async function notifyOf(m) {
     const sender = m.unverified ? `${nameOf(m.senderUser)} (unverified)` : nameOf(m.senderUser);
     const title = kindOf(m.conversation) === "dm" ? sender : `${sender} in ${titleOf(m.conversation)}`;
     const body = m.undecryptable ? "A message that could not be decrypted" :
-      m.attachment ? "Sent a file" : (m.body || "").slice(0, kNotificationBodyChars);
+      carriedWords(m) || (m.attachment ? "Sent a file" : (m.body || "").slice(0, kNotificationBodyChars));
     // The sound the person chose: the desktop's own, or Velnor's chime played here (the toast then silent).
     const sound = !!setting("play_sound", true);
     const chime = sound && setting("sound_choice", "chime") !== "system";

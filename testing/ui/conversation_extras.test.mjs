@@ -105,6 +105,9 @@ scenario("a poll voted by two and closed, its results seen live by both", async 
     await pollRow(p, question, "Sushi", (t) => t.includes("0 votes"), "Sushi still has bob's vote");
   }
   assert.equal(await bob.script((b) => b.getAttribute("aria-pressed"), await bob.find("button", "Vote for Pizza")), "true");
+  // The list tells the poll by its question; the votes after it are not its last message.
+  const entry = await alice.find("button", { startsWith: "planning" }, { within: await alice.find("list", "Conversations") });
+  assert.match(await alice.text(entry), /You: Poll: Where do we eat\?/);
   await bob.screenshot("poll");
   // Only its creator is offered the closing, and a closing sent by anyone else counts for nothing.
   assert.equal((await bob.findAll("button", "Close poll")).length, 0);

@@ -4,6 +4,7 @@
 // another conversation is open.
 import { call } from "./calls.js";
 import { session } from "./session.js";
+import { onlyChanges } from "./carried.js";
 
 /// The messages of each conversation's newest page looked at for its count and its last message.
 export const kUnreadLookBack = 50;
@@ -46,8 +47,9 @@ export async function loadUnread() {
     try {
       const page = await call("message_page", { conv, before: 0, limit: kUnreadLookBack }, "reading the conversations");
       const cursor = cursors.get(conv) || 0;
-      counts.set(conv, page.messages.filter((m) => m.sentAt > cursor && isOthers(m)).length);
-      if (page.messages.length) lastMessages.set(conv, page.messages[page.messages.length - 1]);
+      const shown = page.messages.filter((m) => !onlyChanges(m));
+      counts.set(conv, shown.filter((m) => m.sentAt > cursor && isOthers(m)).length);
+      if (shown.length) lastMessages.set(conv, shown[shown.length - 1]);
     } catch (error) {
       console.error(`unread of a conversation: ${error}`);
     }
@@ -57,7 +59,7 @@ export async function loadUnread() {
 
 /// A message that arrived live; `open` when its conversation is on screen (it is read at once).
 export function arrived(message, open) {
-  if (message.reactTarget || message.editTarget || message.deleteTarget || message.systemAction) return;
+  if (message.reactTarget || message.editTarget || message.deleteTarget || message.systemAction || onlyChanges(message)) return;
   lastMessages.set(message.conversation, message);
   if (!open && isOthers(message)) counts.set(message.conversation, unreadOf(message.conversation) + 1);
   changed();
@@ -85,6 +87,7 @@ export function cursorMoved(conv, lastReadMs) {
 
 /// The last message shown for `conv` (the timeline's newest), kept for the list.
 export function noteLast(conv, message) {
+  if (onlyChanges(message)) return;
   lastMessages.set(conv, message);
   for (const listener of listeners) listener();
 }

@@ -15,6 +15,7 @@ import { isTime, shortTime } from "../lib/time.js";
 import { userSearch } from "./user_search.js";
 import { messageSearch } from "./search.js";
 import { showBookmarks } from "./bookmarks.js";
+import { carriedWords } from "../lib/carried.js";
 
 // What each kind of conversation is called in the list, by its id's prefix.
 const kKindLabels = { dm: "Direct message", gdm: "Group", ch: "Channel", open: "Open channel", udm: "Unsecured DM",
@@ -25,7 +26,7 @@ const kindLabel = (conv) => kKindLabels[conv.split(":")[0]] || "";
 /// wrote it first ("carol: Glad to be here", "You: …").
 function preview(conv, message) {
   if (!message) return "";
-  const text = message.attachment ? "Attachment" : (message.body || "").split("\n")[0].slice(0, 80);
+  const text = carriedWords(message) || (message.attachment ? "Attachment" : (message.body || "").split("\n")[0].slice(0, 80));
   if (["dm", "udm", "me"].includes(kindOf(conv))) return text;
   return `${message.senderUser === session.selfUser ? "You" : nameOf(message.senderUser)}: ${text}`;
 }

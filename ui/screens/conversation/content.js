@@ -16,29 +16,8 @@
 import { call } from "../../lib/calls.js";
 import { onUiEvent } from "../../lib/events.js";
 import { session } from "../../lib/session.js";
+import { contentEvent, opens } from "../../lib/carried.js";
 import { NoteText } from "./note_text.js";
-
-/// The event a record carries: {family: "poll" | "note" | "artifact", event}, or null.
-export function contentEvent(record) {
-  for (const family of ["poll", "note", "artifact"]) {
-    const text = record && record[family];
-    if (typeof text !== "string" || !text) continue;
-    try {
-      const event = JSON.parse(text);
-      if (event && typeof event === "object" && !Array.isArray(event) && typeof event.t === "string") return { family, event };
-    } catch {
-      // An event that does not read is not shown.
-    }
-    return { family, event: null };
-  }
-  return null;
-}
-
-/// Whether the event opens a poll, a note or an artifact (the others change one).
-export function opens(found) {
-  return !!found && !!found.event && ((found.family === "artifact" && found.event.t === "pub") ||
-                                      (found.family !== "artifact" && found.event.t === "create"));
-}
 
 /// The target an event that changes something names.
 function targetOf({ family, event }) {

@@ -11,7 +11,8 @@ import { onUiEvent } from "../../lib/events.js";
 import { session } from "../../lib/session.js";
 import { pluginOn } from "../../lib/user_settings.js";
 import { gateUsers } from "../trust.js";
-import { contentOf, contentEvent, opens } from "./content.js";
+import { contentEvent, opens, onlyChanges } from "../../lib/carried.js";
+import { contentOf } from "./content.js";
 import { newPollDialog, pollCard } from "./polls.js";
 import { newNoteDialog, noteCard, writersOf, writingOf, kNotesPlugin } from "./notes.js";
 import { publishDialog, artifactCard } from "./artifacts.js";
@@ -98,15 +99,15 @@ export function conversationExtras(conv, { timeline, errors, trust }) {
       if (meeting) return meetingCard(meeting, openUrl);
       const found = contentEvent(record);
       if (!found) return null;
-      if (!opens(found)) return el("p", { class: "notice", text: "A change this window cannot show" });
+      if (!opens(found)) return el("p", { class: "notice", text: "A poll, a note or an artifact this window cannot read" });
       if (found.family === "poll") return pollCard(record, ctx);
       if (found.family === "note") return noteCard(record, ctx);
       return artifactCard(record, ctx);
     },
     /// Whether `record` only changes a poll, a note or an artifact, shown in what it changes.
     quiet(record) {
-      const found = contentEvent(record);
-      return !!found && !!found.event && !opens(found);
+      content.take(record);
+      return onlyChanges(record);
     },
     /// Sends `text` as an action when it is one ("/me waves"); answers null when it is not, else whether it went.
     async sendAction(text, replyTo) {
