@@ -11,6 +11,7 @@ import { markRead, noteLast } from "../../lib/unread.js";
 import { dayKey, dayLabel } from "../../lib/time.js";
 import { continuesRun, setMark } from "./message.js";
 import { attachmentOf } from "./attachment.js";
+import { carriedWords, onlyChanges } from "../../lib/carried.js";
 import { pageReader } from "./pages.js";
 
 /// The messages one page of the timeline asks for.
@@ -475,9 +476,9 @@ export function timeline(conv, { errors, draw, flags }) {
     readUpTo,
     /// The person set the conversation's timer (`set_expire_timer` answered with the message carrying it).
     timerSet: (ms) => { expireAfter = ms; },
-    /// One's newest message that can be edited (sent, with no file).
+    /// One's newest message that can be edited (sent, with no file, no poll, note, artifact or meeting).
     lastOwn: () => newestWhere((r) => r.senderUser === session.selfUser && !stateOf(r.id).pending && !stateOf(r.id).failed &&
-                                      !attachmentOf(r)),
+                                      !attachmentOf(r) && !onlyChanges(r) && !carriedWords(r)),
   };
 }
 
