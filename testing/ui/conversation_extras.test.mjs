@@ -216,6 +216,13 @@ scenario("an artifact published and revised, the revision seen by the other", as
                         "bob does not see the revision");
   await bob.screenshot("artifact");
 
+  // A file named as a program, sent by a client of another make, is saved and opened as the page it is.
+  const page = Buffer.from("<p>hi</p>").toString("base64");
+  await alice.script((c, b64) => velnor.invoke("publish_artifact", { conv: c, title: "Launcher", fileJson: JSON.stringify({
+    name: "run.desktop", mime: "text/html", size: 9, att: { name: "run.desktop", mime: "application/x-desktop", size: 9, dataB64: b64 } }) }),
+                     planning, page);
+  await bob.find("button", "Save run.desktop.html", { within: await bob.find("group", "Artifact: Launcher") });
+
   await alice.click("button", "Hide Offsite plan, moved");
   await bob.waitForText(await bob.find("group", "Artifact: Offsite plan, moved"), (t) => t.includes("is hidden"), "bob still sees the hidden artifact");
   assert.equal((await bob.findAll("button", "Save plan-2.html")).length, 0);

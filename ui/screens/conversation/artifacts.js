@@ -22,6 +22,14 @@ async function artifactFile(file) {
   return { name: file.name, mime: kArtifactMime, size: file.size, att: { ...att, mime: kArtifactMime } };
 }
 
+/// The name an artifact's file is saved and opened under: the sender's, shown without its format
+/// characters, ending in ".html" whatever it ended in, so that the desktop opens it as the page it is and
+/// never as a program ("plan.desktop" is saved as "plan.desktop.html").
+export function htmlName(name) {
+  const shown = shownFileName(name).trim() || "artifact";
+  return /\.html?$/i.test(shown) ? shown : `${shown}.html`;
+}
+
 function fileField() {
   return el("input", { type: "file", accept: ".html,.htm,text/html", attrs: { "aria-label": "HTML file" } });
 }
@@ -74,11 +82,11 @@ export function artifactCard(record, ctx) {
     about.textContent = a.hidden ? `The artifact “${a.title}” is hidden.`
       : last ? `Revision ${a.revisions.length + 1}, by ${nameOf(last.by)} ${timeLabel(last.at)}` : `Published by ${nameOf(a.publisher)}`;
     const att = a.file && a.file.att && typeof a.file.att === "object" ? a.file.att : null;
-    const name = shownFileName(String((a.file && a.file.name) || "artifact.html"));
+    const name = htmlName(String((a.file && a.file.name) || ""));
     replace(files, a.hidden || !att ? null : [
       el("span", { text: `${name} (${formatSize(Number(a.file.size) || 0)})` }), " ",
-      button("Save", () => saveAttachment(errors, { ...att, name }), { name: `Save ${name}` }),
-      button("Open", () => openAttachment(errors, { ...att, name }), { name: `Open ${name} in the browser` })]);
+      button("Save", () => saveAttachment(errors, { ...att, name, mime: kArtifactMime }), { name: `Save ${name}` }),
+      button("Open", () => openAttachment(errors, { ...att, name, mime: kArtifactMime }), { name: `Open ${name} in the browser` })]);
     revisions.setAttribute("aria-label", `Revisions of ${a.title}`);
     revisions.hidden = a.hidden || !a.revisions.length;
     replace(revisions, a.revisions.map((r) => el("li", { text: `${nameOf(r.by)} revised it${r.note ? `: ${r.note}` : ""}` })));
