@@ -12,8 +12,9 @@ import { openDialog, confirmDialog, field } from "../../lib/dialog.js";
 import { nameOf, session } from "../../lib/session.js";
 import { newSite, kMaxOpsPerMessage } from "./note_text.js";
 
-/// How long after the last key the operations leave.
+/// How long after the last key the operations leave, and the longest they wait while one types on.
 const kOpsDelayMs = 250;
+const kOpsLongestWaitMs = 1000;
 /// After how many operations since the last snapshot one's device sends a snapshot.
 export const kSnapshotEveryOps = 200;
 /// How often, at most, the others hear that one writes, and how long a writer stays named.
@@ -85,6 +86,7 @@ export function noteCard(record, ctx) {
   let anchor = null;       // the character before the caret: {s, c}, or null at the start
   let queued = [];         // operations not sent yet
   let timer = 0;
+  let longest = 0;         // the timer that sends what waits while one types on
   let sending = Promise.resolve();
   let lastSignal = 0;
 
@@ -150,6 +152,7 @@ export function noteCard(record, ctx) {
     keepCaret();
     clearTimeout(timer);
     timer = setTimeout(flush, kOpsDelayMs);
+    if (!longest) longest = setTimeout(flush, kOpsLongestWaitMs);
     if (Date.now() - lastSignal > kWritingSignalMs) {
       lastSignal = Date.now();
       ctx.signal(kNotesPlugin, JSON.stringify({ writing: id }));
@@ -157,6 +160,9 @@ export function noteCard(record, ctx) {
   });
   for (const event of ["keyup", "click", "select", "focus"]) text.addEventListener(event, keepCaret);
   function flush() {
+    clearTimeout(timer);
+    clearTimeout(longest);
+    longest = 0;
     sending = sending.then(async () => {
       const note = noteOf();
       while (note && queued.length) {
