@@ -249,19 +249,24 @@ function showMain({ refresh = true } = {}) {
   workspaceButton.hidden = !chosenWorkspace();
   showConversations();
   main.open = open;
-  main.refreshWorkspaces = () => refreshWorkspaces().then(rail.countInvitations).catch((e) => console.error(`workspaces: ${e}`));
+  main.refreshWorkspaces = () => rail.refresh();
   setPermalinkOpener(open);
-  // The conversations read again (after the stored picture, once the device is taken up on the server).
-  main.reread = () => refreshConversations().then(() => {
-    // The listing has brought the role the organisation is offered by.
-    mayAdministerOrg().then((may) => { organisationButton.hidden = !may; });
-    return loadUnread();
-  }).catch((error) => console.error(`conversations: ${error}`));
+  // What the server holds: the conversations, the workspaces, the archived conversations and the scheduled
+  // messages, read at once, or after the stored picture once the device is taken up on the server (which
+  // refuses them until then).
+  main.reread = () => {
+    rail.refresh();
+    loadArchived().catch((error) => console.error(`archived conversations: ${error}`));
+    startScheduled();
+    return refreshConversations().then(() => {
+      // The listing has brought the role the organisation is offered by.
+      mayAdministerOrg().then((may) => { organisationButton.hidden = !may; });
+      return loadUnread();
+    }).catch((error) => console.error(`conversations: ${error}`));
+  };
   if (refresh) main.reread();
   loadSettings().catch((error) => console.error(`settings: ${error}`));
   loadTrust().catch((error) => console.error(`trust: ${error}`));
-  loadArchived().catch((error) => console.error(`archived conversations: ${error}`));
-  startScheduled();
   // Presence is told once the device is taken up on the server (after the stored picture, that is later).
   if (refresh) startOwnPresence();
   connection.start();

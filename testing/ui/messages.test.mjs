@@ -53,6 +53,10 @@ test("a search finds a message in its conversation, not the words of a forged ed
   const results = await bob.find("list", "Search results");
   const hit = await bob.find("button", { startsWith: "alice, alice, " }, { within: results });
   assert.match(await bob.text(hit), /The quarterly numbers are ready/);
+  // Started again, the window showed the stored picture before the server took the device up: the
+  // workspace switcher reads again then, and keeps no refusal from before.
+  await eventually(async () => !/not registered/.test(await bob.text(await bob.find("navigation", "Workspaces"))),
+                   "bob: the workspace switcher still shows the refusal from before the device was taken up");
   await bob.screenshot("search");
   await bob.fill("searchbox", "Search messages", "Forged");
   await bob.find("status", "No message found.");

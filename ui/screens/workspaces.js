@@ -66,11 +66,16 @@ export function workspaceRail({ onChosen }) {
                      button("Join a workspace", () => joinWorkspaceDialog(pick)),
                      invitations, reorder),
                   errors.node);
+  /// Reads the workspaces and the pending invitations from the server (the main view asks once the device
+  /// is taken up on it, and after a change of membership).
+  async function refresh() {
+    await attempt(errors, () => refreshWorkspaces());
+    await countInvitations();
+  }
+
   onWorkspaces(render);
   render();
-  attempt(errors, () => refreshWorkspaces());
-  countInvitations();
-  return { node, render, countInvitations };
+  return { node, render, refresh };
 }
 
 function newWorkspaceDialog(pick) {
