@@ -1,7 +1,8 @@
 // Whole clients through the protocol test server over loopback WebSockets: how long one message takes
 // from the sender's send to the receiver's event, how fast a burst of 1,000 messages gets through in a
-// DM and in a group of 50 devices, and how fast receivers that stood still take a backlog of 5,000 in a DM
-// and in a group of 8 devices (the catch-up after a time offline).
+// DM and in a group of 50 devices, and how fast a receiver that stood still takes a backlog of 5,000 in a DM
+// and in a group of 8 devices whose other members stayed online (the catch-up after a time offline), and
+// the group's seven receivers taking theirs at once.
 //
 // Beside each figure stands the share of it that is the clients' own work, measured around the two core
 // commands that do it, as the shell calls them: the sender's send (encrypt, store, hand the frame to the
@@ -13,7 +14,7 @@
 // Every room (server, clients, conversation) is set up once, outside every timed region, and warmed up
 // with a few messages; its conversation keeps every message of the cases run before, in the order they
 // are registered below. The clients' profiles live in temporary folders (TMPDIR decides where) removed
-// when the program ends.
+// when the rooms close, before main returns.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -294,55 +296,41 @@ std::unique_ptr<Room> make_room(int receivers, const OpenConversation& open) {
   return room;
 }
 
-std::unique_ptr<Room> g_dm;
-std::unique_ptr<Room> g_group;
-std::unique_ptr<Room> g_history;
-std::unique_ptr<Room> g_catch_up_dm;
-std::unique_ptr<Room> g_catch_up_group;
-
-Room& dm_room() {
-  if (!g_dm) {
-    g_dm = make_room(1, [](E2eClient& sender, std::vector<std::string> users) {
-      return sender.call<commands::OpenDm>(users.front(), std::string());
-    });
-  }
-  return *g_dm;
+OpenConversation open_dm() {
+  return [](E2eClient& sender, std::vector<std::string> users) {
+    return sender.call<commands::OpenDm>(users.front(), std::string());
+  };
 }
 
-Room& group_room() {
-  if (!g_group) {
-    g_group = make_room(kGroupDevices - 1, [](E2eClient& sender, std::vector<std::string> users) {
-      return sender.call<commands::OpenGroupDm>(std::move(users), std::string());
-    });
-  }
-  return *g_group;
+OpenConversation open_group_dm() {
+  return [](E2eClient& sender, std::vector<std::string> users) {
+    return sender.call<commands::OpenGroupDm>(std::move(users), std::string());
+  };
 }
 
-Room& catch_up_dm_room() {
-  if (!g_catch_up_dm) {
-    g_catch_up_dm = make_room(1, [](E2eClient& sender, std::vector<std::string> users) {
-      return sender.call<commands::OpenDm>(users.front(), std::string());
-    });
-  }
-  return *g_catch_up_dm;
-}
+/// The rooms of the cases, each made by the first case that uses it. They are closed before main returns:
+/// a client's profile must close before the exit handlers tear down the libraries it uses.
+enum class RoomName { dm, group, history, catch_up_dm, catch_up_group };
+std::map<RoomName, std::unique_ptr<Room>> g_rooms;
 
-Room& catch_up_group_room() {
-  if (!g_catch_up_group) {
-    g_catch_up_group = make_room(kCatchUpGroupDevices - 1, [](E2eClient& sender, std::vector<std::string> users) {
-      return sender.call<commands::OpenGroupDm>(std::move(users), std::string());
-    });
+Room& room_for(RoomName name) {
+  std::unique_ptr<Room>& made = g_rooms[name];
+  if (!made) {
+    switch (name) {
+      case RoomName::dm:
+      case RoomName::history:
+      case RoomName::catch_up_dm:
+        made = make_room(1, open_dm());
+        break;
+      case RoomName::group:
+        made = make_room(kGroupDevices - 1, open_group_dm());
+        break;
+      case RoomName::catch_up_group:
+        made = make_room(kCatchUpGroupDevices - 1, open_group_dm());
+        break;
+    }
   }
-  return *g_catch_up_group;
-}
-
-Room& history_room() {
-  if (!g_history) {
-    g_history = make_room(1, [](E2eClient& sender, std::vector<std::string> users) {
-      return sender.call<commands::OpenDm>(users.front(), std::string());
-    });
-  }
-  return *g_history;
+  return *made;
 }
 
 /// Gives `conv` in `client`'s profile at least `stored` messages, as a long-used profile holds them: the
@@ -409,7 +397,7 @@ void burst(benchmark::State& state, Room& room) {
 /// A burst into a DM whose receiver already stores `state.range(0)` messages of it: the receiver's own
 /// work per message, which must not grow with the history it keeps.
 void BM_DmReceiveAtHistory(benchmark::State& state) {
-  Room& room = history_room();
+  Room& room = room_for(RoomName::history);
   fill_history(room.receivers.front()->client(), room.conv, state.range(0));
   for (auto _ : state) {
     const Timing t = send_and_wait(room, kHistoryBurst);
@@ -419,28 +407,32 @@ void BM_DmReceiveAtHistory(benchmark::State& state) {
   }
 }
 
-/// A backlog of kCatchUp messages sent while every receiver stood still, then taken: the time from the
-/// receivers' start to the last receiver's last event, and each receiver's own work per message. The sends
-/// and the server's routing are outside the timed part.
-void catch_up(benchmark::State& state, Room& room) {
+/// A backlog of kCatchUp messages sent while the first `standing` receivers stood still and the others
+/// stayed online (they take each message as it comes, before the timed part), then taken by the ones that
+/// stood still: the time from their start to the last one's last event, and each one's own work per
+/// message. The sends, the online receivers' work and the server's routing are outside the timed part.
+void catch_up(benchmark::State& state, Room& room, std::size_t standing) {
+  const std::size_t online = room.receivers.size() - standing;
   for (auto _ : state) {
-    for (auto& r : room.receivers) r->pause();
+    for (std::size_t i = 0; i < standing; ++i) room.receivers[i]->pause();
     std::vector<std::size_t> before;
     for (auto& r : room.receivers) before.push_back(r->arrived());
-    const std::size_t expected = room.tally.count() + static_cast<std::size_t>(kCatchUp) * room.receivers.size();
+    const std::size_t online_expected = room.tally.count() + static_cast<std::size_t>(kCatchUp) * online;
+    const std::size_t expected = online_expected + static_cast<std::size_t>(kCatchUp) * standing;
     for (int i = 0; i < kCatchUp; ++i) {
       const std::string body = "message " + std::to_string(room.sent++) + " of the backlog, a line of ordinary length";
       if (auto id = room.sender->call<commands::SendMessage>(room.conv, body); !id) fail("send: " + id.error());
       if (i % 64 == 63) drain(*room.sender);
     }
     drain(*room.sender);
+    room.tally.wait_for(online_expected);
     std::this_thread::sleep_for(kRouteWait);
     const auto start = Clock::now();
-    for (auto& r : room.receivers) r->resume();
+    for (std::size_t i = 0; i < standing; ++i) room.receivers[i]->resume();
     room.tally.wait_for(expected);
     Clock::time_point last = start;
     std::vector<double> apply;
-    for (std::size_t i = 0; i < room.receivers.size(); ++i) {
+    for (std::size_t i = 0; i < standing; ++i) {
       Clock::duration own{};
       for (const Arrival& a : room.receivers[i]->arrivals(before[i])) {
         last = std::max(last, a.at);
@@ -455,12 +447,18 @@ void catch_up(benchmark::State& state, Room& room) {
   }
 }
 
-void BM_DmLatency(benchmark::State& state) { latency(state, dm_room()); }
-void BM_GroupLatency(benchmark::State& state) { latency(state, group_room()); }
-void BM_DmBurst(benchmark::State& state) { burst(state, dm_room()); }
-void BM_GroupBurst(benchmark::State& state) { burst(state, group_room()); }
-void BM_DmCatchUp(benchmark::State& state) { catch_up(state, catch_up_dm_room()); }
-void BM_GroupCatchUp(benchmark::State& state) { catch_up(state, catch_up_group_room()); }
+void BM_DmLatency(benchmark::State& state) { latency(state, room_for(RoomName::dm)); }
+void BM_GroupLatency(benchmark::State& state) { latency(state, room_for(RoomName::group)); }
+void BM_DmBurst(benchmark::State& state) { burst(state, room_for(RoomName::dm)); }
+void BM_GroupBurst(benchmark::State& state) { burst(state, room_for(RoomName::group)); }
+void BM_DmCatchUp(benchmark::State& state) { catch_up(state, room_for(RoomName::catch_up_dm), 1); }
+// One device of the group takes its backlog while the others are online, as a person's program meets it.
+void BM_GroupCatchUp(benchmark::State& state) { catch_up(state, room_for(RoomName::catch_up_group), 1); }
+// Every receiving device of the group takes its backlog at once, all of them sharing the machine's cores.
+void BM_GroupCatchUpAll(benchmark::State& state) {
+  Room& room = room_for(RoomName::catch_up_group);
+  catch_up(state, room, room.receivers.size());
+}
 
 BENCHMARK(BM_DmLatency)->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DmBurst)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -468,7 +466,8 @@ BENCHMARK(BM_DmReceiveAtHistory)->Arg(300)->Arg(3000)->Arg(30000)->Iterations(1)
 BENCHMARK(BM_GroupLatency)->Iterations(50)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GroupBurst)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DmCatchUp)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GroupCatchUp)->Iterations(1)->Repetitions(1)->ReportAggregatesOnly(true)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GroupCatchUp)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GroupCatchUpAll)->Iterations(1)->Repetitions(1)->ReportAggregatesOnly(true)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -477,8 +476,6 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  g_history.reset();
-  g_group.reset();
-  g_dm.reset();
+  g_rooms.clear();
   return 0;
 }
