@@ -228,13 +228,33 @@ Result<Bytes> SigningKey::sign(BytesView message) const {
   return sig;
 }
 
-bool ed25519_verify(BytesView public_key, BytesView message, BytesView signature) {
-  if (public_key.size() != kSignatureKeyLength || signature.size() != kSignatureLength) return false;
-  Owned<EVP_PKEY> key(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, public_key.data(), public_key.size()));
-  if (!key) return false;
+// The key and a verification context set up for it, which each check copies: setting one up looks the
+// algorithm up in the provider's tables, copying it does not. The copy only reads the original.
+struct VerifyingKey::Impl {
+  Owned<EVP_PKEY> key;
+  Owned<EVP_MD_CTX> ready;
+};
+
+VerifyingKey::VerifyingKey(BytesView public_key) : public_key_(to_bytes(public_key)) {
+  if (public_key.size() != kSignatureKeyLength) return;
+  auto impl = std::make_shared<Impl>();
+  impl->key.reset(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, public_key.data(), public_key.size()));
+  impl->ready.reset(EVP_MD_CTX_new());
+  if (!impl->key || !impl->ready ||
+      EVP_DigestVerifyInit_ex(impl->ready.get(), nullptr, nullptr, nullptr, nullptr, impl->key.get(), nullptr) != 1)
+    return;
+  impl_ = std::move(impl);
+}
+
+bool VerifyingKey::verify(BytesView message, BytesView signature) const {
+  if (!impl_ || signature.size() != kSignatureLength) return false;
   Owned<EVP_MD_CTX> ctx(EVP_MD_CTX_new());
-  return ctx && EVP_DigestVerifyInit_ex(ctx.get(), nullptr, nullptr, nullptr, nullptr, key.get(), nullptr) == 1 &&
+  return ctx && EVP_MD_CTX_copy_ex(ctx.get(), impl_->ready.get()) == 1 &&
          EVP_DigestVerify(ctx.get(), signature.data(), signature.size(), message.data(), message.size()) == 1;
+}
+
+bool ed25519_verify(BytesView public_key, BytesView message, BytesView signature) {
+  return VerifyingKey(public_key).verify(message, signature);
 }
 
 }  // namespace mls

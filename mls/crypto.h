@@ -116,6 +116,26 @@ class SigningKey {
   Bytes public_key_;
 };
 
+/// An Ed25519 public key made ready for verifying once: a check with it spares decoding the key and setting
+/// up the verification, which otherwise cost about a twentieth of each check. Copies share the key; a
+/// check may run on any thread, several at once.
+class VerifyingKey {
+ public:
+  /// An empty key; verify() is false.
+  VerifyingKey() = default;
+  /// The key of `public_key`; empty when it is malformed.
+  explicit VerifyingKey(BytesView public_key);
+
+  bool verify(BytesView message, BytesView signature) const;
+  /// The key it was made from (also when it is malformed).
+  const Bytes& public_key() const { return public_key_; }
+
+ private:
+  struct Impl;
+  std::shared_ptr<const Impl> impl_;
+  Bytes public_key_;
+};
+
 /// Ed25519 verification; false for a malformed key or signature.
 bool ed25519_verify(BytesView public_key, BytesView message, BytesView signature);
 

@@ -59,6 +59,11 @@ Result<AuthenticatedContent> sign_content(WireFormat wire_format, FramedContent 
 
 Result<VerifiedContent> verify_content(AuthenticatedContent content, const GroupContext& context,
                                        BytesView signature_key) {
+  return verify_content(std::move(content), context, VerifyingKey(signature_key));
+}
+
+Result<VerifiedContent> verify_content(AuthenticatedContent content, const GroupContext& context,
+                                       const VerifyingKey& signature_key) {
   Writer tbs;
   tbs.reserve(framing_room(content.content));
   write_tbs(tbs, content.wire_format, content.content, context);

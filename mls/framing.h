@@ -27,11 +27,13 @@ class VerifiedContent {
 
  private:
   explicit VerifiedContent(AuthenticatedContent c) : content_(std::move(c)) {}
-  friend Result<VerifiedContent> verify_content(AuthenticatedContent, const GroupContext&, BytesView);
+  friend Result<VerifiedContent> verify_content(AuthenticatedContent, const GroupContext&, const VerifyingKey&);
   AuthenticatedContent content_;
 };
 
 /// Checks the signature of content with the sender's signature key; kBadSignature when it fails.
+Result<VerifiedContent> verify_content(AuthenticatedContent content, const GroupContext& context,
+                                       const VerifyingKey& signature_key);
 Result<VerifiedContent> verify_content(AuthenticatedContent content, const GroupContext& context,
                                        BytesView signature_key);
 

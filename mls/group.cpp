@@ -205,6 +205,13 @@ std::vector<Bytes> LeafSignatureKeys::to_vector() const {
   return out;
 }
 
+const VerifyingKey& LeafVerifiers::get(LeafIndex leaf, BytesView key) {
+  if (leaf >= by_leaf_.size()) by_leaf_.resize(std::size_t{leaf} + 1);
+  VerifyingKey& kept = by_leaf_[leaf];
+  if (!std::ranges::equal(kept.public_key(), key)) kept = VerifyingKey(key);
+  return kept;
+}
+
 BytesView Group::past_signature_key(LeafIndex leaf) const {
   if (!past_ || !past_->signature_keys || leaf >= past_->signature_keys->size()) return {};
   return (*past_->signature_keys)[leaf];
@@ -431,7 +438,8 @@ Result<ReceivedApplicationMessage> Group::unprotect(const MlsMessage& message) {
     key = past;
   }
   if (!key) return unexpected(Error::kInvalidLeaf);
-  auto verified = verify_content(std::move(opened->content), current ? context_ : past_->context, *key);
+  auto verified =
+      verify_content(std::move(opened->content), current ? context_ : past_->context, verifiers_.get(sender, *key));
   if (!verified) return unexpected(verified.error());
   // Read and authenticated: only now is the generation's key used up.
   st.consume(std::move(opened->consumed));

@@ -76,6 +76,18 @@ class LeafSignatureKeys {
   std::vector<std::size_t> ends_;  // where each leaf's key ends in bytes_
 };
 
+/// Members' signature keys made ready for verifying, by leaf index, each made at its first use and kept: a
+/// sender's key is made ready once, not for every message it signs. An entry serves only the key it was
+/// made from, so a leaf whose key changed (an update, a new member in its place) gets a new one.
+class LeafVerifiers {
+ public:
+  /// The verifier of `key` for `leaf`: the one kept, when it was made from `key`; else a new one, kept.
+  const VerifyingKey& get(LeafIndex leaf, BytesView key);
+
+ private:
+  std::vector<VerifyingKey> by_leaf_;
+};
+
 /// The past epoch a member keeps, to read late application messages: their keys (the application ratchets
 /// alone), the sender data secret, and what verifies their signatures.
 struct PastEpoch {
@@ -244,6 +256,9 @@ class Group {
   LeafNode own_leaf_template_;
   bool active_ = true;
   bool queue_unsaved_ = true;  // the proposal queue changed since mark_saved
+  // Not part of the state, nor copied by successor() (a large group's would cost an allocation per member
+  // at every commit): the keys that checking application messages' signatures made ready in this epoch.
+  LeafVerifiers verifiers_;
 };
 
 /// What a Welcome gives the holder of one of its key packages, before the tree is looked at: the

@@ -77,6 +77,10 @@ bool verify_with_label(BytesView public_key, std::string_view label, BytesView c
   return ed25519_verify(public_key, sign_content(label, content), signature);
 }
 
+bool verify_with_label(const VerifyingKey& key, std::string_view label, BytesView content, BytesView signature) {
+  return key.verify(sign_content(label, content), signature);
+}
+
 Result<HpkeCiphertext> encrypt_with_label(BytesView public_key, std::string_view label, BytesView context,
                                           BytesView plaintext) {
   return hpke_seal(public_key, encrypt_context(label, context), {}, plaintext);

@@ -27,6 +27,7 @@ Result<SecretBytes> derive_tree_secret(const HmacKey& secret, std::string_view l
 
 Result<Bytes> sign_with_label(const SigningKey& key, std::string_view label, BytesView content);
 bool verify_with_label(BytesView public_key, std::string_view label, BytesView content, BytesView signature);
+bool verify_with_label(const VerifyingKey& key, std::string_view label, BytesView content, BytesView signature);
 
 Result<HpkeCiphertext> encrypt_with_label(BytesView public_key, std::string_view label, BytesView context,
                                           BytesView plaintext);

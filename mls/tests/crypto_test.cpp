@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 namespace mls {
 namespace {
@@ -43,6 +46,36 @@ TEST(Hkdf, ExpandsOverSeveralBlocks) {
     EXPECT_EQ(Bytes(okm->begin(), okm->end()), from_hex(c.okm)) << c.length;
   }
   EXPECT_FALSE(hkdf_expand(Bytes(32, 1), {}, 255 * kHashLength + 1));
+}
+
+// RFC 8032 §7.1, test 1 (the empty message), checked with one key made ready: again and again, from several
+// threads at once, and never for a changed signature, another message or a malformed key.
+TEST(VerifyingKey, OneKeyMadeReadyChecksEverySignatureAlike) {
+  const Bytes pub = from_hex("d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a");
+  const Bytes sig = from_hex(
+      "e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e065224901555fb8821590a33bacc61e39701cf9b46bd25bf5f0595bb"
+      "e24655141438e7a100b");
+  const VerifyingKey key(pub);
+  EXPECT_EQ(key.public_key(), pub);
+  EXPECT_TRUE(key.verify({}, sig));
+  EXPECT_TRUE(key.verify({}, sig)) << "a check leaves the key ready for the next";
+  Bytes flipped = sig;
+  flipped[10] ^= 0x01;
+  EXPECT_FALSE(key.verify({}, flipped));
+  EXPECT_FALSE(key.verify(Bytes{'x'}, sig));
+  EXPECT_FALSE(key.verify({}, BytesView(sig).first(63)));
+  EXPECT_FALSE(VerifyingKey(BytesView(pub).first(31)).verify({}, sig));
+  EXPECT_FALSE(VerifyingKey().verify({}, sig));
+  EXPECT_EQ(ed25519_verify(pub, {}, sig), true);
+
+  std::atomic<int> good{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 20; ++i) good += key.verify({}, sig) && !key.verify({}, flipped) ? 1 : 0;
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(good.load(), 80);
 }
 
 // A forked child draws its own bytes, not what its parent's buffer still held.

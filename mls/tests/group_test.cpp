@@ -57,6 +57,33 @@ TEST(Group, PastEpochKeptForOneEpochOnly) {
   EXPECT_EQ(t.alice.group->unprotect(parse(epoch1_late)).error(), Error::kWrongEpoch);  // two epochs back
 }
 
+// A sender's key is made ready once and kept by leaf, for the messages that follow; a leaf whose message
+// needs another key (a late one of the epoch before, from the member whose place a new one took) is checked
+// with that key, and the new member's after it with theirs.
+TEST(Group, EachMessageIsCheckedWithTheKeyItsLeafHadInItsEpoch) {
+  ThreeMembers t;
+  Member dave{"dave"};
+  const LeafIndex bob_leaf = t.bob.group->own_leaf();
+  const Bytes early = t.bob.group->protect(Bytes{'e'}).value();
+  const Bytes late = t.bob.group->protect(Bytes{'l'}).value();
+  EXPECT_EQ(read(t.carol, early), Bytes{'e'});
+
+  // alice removes bob and adds dave in one commit: dave takes bob's leaf.
+  CommitOptions swap;
+  swap.proposals = {Proposal{Remove{bob_leaf}}, Proposal{Add{dave.bundle.key_package}}};
+  auto created = t.alice.group->commit(swap, kNoPsks, kNow).value();
+  t.alice.group = *created.next;
+  dave.group = Group::join(std::get<Welcome>(parse(*created.welcome).message), dave.bundle, dave.signer, kNoPsks).value();
+  t.carol.group = t.carol.group->handle_commit(parse(created.commit_message), kNoPsks, kNow).value();
+  ASSERT_EQ(dave.group->own_leaf(), bob_leaf);
+
+  const Bytes first = dave.group->protect(Bytes{'1'}).value();
+  const Bytes second = dave.group->protect(Bytes{'2'}).value();
+  EXPECT_EQ(read(t.carol, first), Bytes{'1'});
+  EXPECT_EQ(read(t.carol, late), Bytes{'l'});
+  EXPECT_EQ(read(t.carol, second), Bytes{'2'});
+}
+
 TEST(Group, TamperedMessagesFail) {
   ThreeMembers t;
   const Bytes app = t.alice.group->protect(Bytes(40, 'x')).value();
