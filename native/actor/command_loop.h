@@ -16,6 +16,7 @@
 #include <string_view>
 #include <utility>
 
+#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
@@ -97,12 +98,10 @@ inline boost::asio::awaitable<RunOutcome> run_with_deadline(boost::asio::awaitab
                    run->error = std::move(e);
                    run->wake.cancel();
                  }));
+  // The timer is cancelled when the run finishes: that ends the wait with an error code, not an exception,
+  // so a command's way to its reply throws nothing.
   auto settle = [&]() -> asio::awaitable<void> {
-    try {
-      co_await run->wake.async_wait(asio::use_awaitable);
-    } catch (const boost::system::system_error&) {
-      // cancelled: the run finished
-    }
+    (void)co_await run->wake.async_wait(asio::as_tuple(asio::use_awaitable));
   };
   co_await settle();
   RunOutcome outcome = RunOutcome::completed;
