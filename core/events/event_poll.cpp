@@ -215,6 +215,21 @@ boost::asio::awaitable<CoreResult<std::optional<CoreEvent>>> poll_events(CoreSta
   co_return next;
 }
 
+boost::asio::awaitable<CoreResult<std::vector<CoreEvent>>> poll_event_batch(CoreState& state) {
+  auto first = co_await poll_events(state);
+  if (!first) co_return unexpected(std::move(first.error()));
+  std::vector<CoreEvent> events;
+  if (!*first) co_return events;
+  events.push_back(std::move(**first));
+  // A poll answers a held message before anything else, so the held ones are what the next polls answer.
+  state.held_messages.with([&](std::deque<CoreEvent::Message>& held) {
+    events.reserve(1 + held.size());
+    for (CoreEvent::Message& m : held) events.push_back(CoreEvent{std::move(m)});
+    held.clear();
+  });
+  co_return events;
+}
+
 }  // namespace api
 
 }  // namespace velnor

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include <boost/asio/awaitable.hpp>
 
@@ -32,6 +33,12 @@ namespace api {
 /// One poll. Fails with the error of counting the pending approvals or of applying the frame (the
 /// housekeeping is then skipped and nothing queued is taken); failures of the housekeeping are dropped.
 boost::asio::awaitable<CoreResult<std::optional<CoreEvent>>> poll_events(CoreState& state);
+
+/// One poll, and with its event the messages held from the write batch applied by it or before it: the
+/// events the polls after it would answer, in their order, up to the one that would apply a further frame.
+/// Empty when the poll answers none; fails as the poll fails. The housekeeping runs once, with the poll: the
+/// polls it stands for would apply no frame, so theirs would find nothing new to do.
+boost::asio::awaitable<CoreResult<std::vector<CoreEvent>>> poll_event_batch(CoreState& state);
 
 }  // namespace api
 

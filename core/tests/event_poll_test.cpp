@@ -89,6 +89,47 @@ TEST(EventPoll, AppliedMessageComesFirstAndQueuedEventsFollow) {
   EXPECT_EQ(poll(fx), std::nullopt);
 }
 
+// The forwarder's poll answers in one call what the polls would answer one after another until the next
+// frame is applied: the events, their records and their order are the same, one answer per write batch.
+TEST(EventPoll, ABatchPollAnswersWhatThePollsWouldInTheirOrder) {
+  const auto fill = [](EventFixture& fx) {
+    fx.state->typing_queue.push(TypingEntry{"c", "u", 1});
+    fx.state->approved_event_pending = true;
+    std::uint64_t seq = 0;
+    const auto deliver_post = [&](std::string text) {
+      proto::OpenPost p = post("open:a", text);
+      p.id = "p-" + text;
+      fx.transport->deliver(frame_of(std::move(p), "dev-1", ++seq));
+    };
+    for (const char* text : {"one", "two", "three"}) deliver_post(text);
+    // A frame of another kind ends the write batch before it.
+    fx.transport->deliver(frame_of(proto::ApprovalRequest{"r1", "phone", "Oslo", "fp", 0, "d2"}, "dev-1", ++seq));
+    for (const char* text : {"four", "five"}) deliver_post(text);
+  };
+  EventFixture single;
+  fill(single);
+  std::vector<CoreEvent> one_by_one;
+  while (auto e = poll(single)) one_by_one.push_back(std::move(*e));
+
+  EventFixture batched;
+  fill(batched);
+  std::vector<CoreEvent> answered;
+  std::vector<std::size_t> sizes;
+  for (;;) {
+    auto out = run_op(api::poll_event_batch(*batched.state));
+    ASSERT_TRUE(out.has_value());
+    if (out->empty()) break;
+    sizes.push_back(out->size());
+    for (auto& e : *out) answered.push_back(std::move(e));
+  }
+  EXPECT_EQ(answered, one_by_one);
+  EXPECT_EQ(sizes, (std::vector<std::size_t>{3, 1, 2, 1, 1}));
+  ASSERT_EQ(answered.size(), 8u);
+  EXPECT_EQ(answered[2].get_if<CoreEvent::Message>()->message.body, "three");
+  EXPECT_EQ(answered[3].kind(), CoreEventKind::Approval);
+  EXPECT_EQ(answered[5].get_if<CoreEvent::Message>()->message.body, "five");
+}
+
 TEST(EventPoll, StashedFrameIsTakenBeforeTheLink) {
   EventFixture fx;
   push_back_locked(fx.state->inbound_stash, frame_of(post("open:a", "stashed")));

@@ -75,11 +75,12 @@ asio::awaitable<void> forward_core_events(platform::App& app, ForwarderWaits wai
   for (;;) {
     if (cancelled(co_await asio::this_coro::cancellation_state)) co_return;
     PassInputs in = read_pass_inputs(app);
-    // Drain while the core has events; the first empty or failed answer ends the drain.
+    // Drain while the core has events, each answer the events of one poll and those of the write batch it
+    // applied; the first empty or failed answer ends the drain.
     while (in.sender) {
-      auto answer = co_await request_poll_events(*in.sender);
-      if (!answer || !answer->has_value()) break;
-      deliver(app, std::move(**answer));
+      auto answer = co_await request_command<commands::PollEventBatch>(*in.sender);
+      if (!answer || answer->empty()) break;
+      for (CoreEvent& event : *answer) deliver(app, std::move(event));
     }
     in.sender.reset();
     if (in.signal) {

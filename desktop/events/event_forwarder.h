@@ -1,7 +1,8 @@
 #pragma once
 // The event forwarder: one long-lived task on the command runtime that pulls the core's events one poll
-// after another and hands each to the interface as "velnor://event" (every webview), after offering it
-// to the assistant. Signals of the "sync" plugin go to the shell's SyncState instead and never reach a
+// after another, each poll with the messages of the write batch it applied in the same answer
+// (commands::PollEventBatch), and hands each event, in order, to the interface as "velnor://event" (every
+// webview), after offering it to the assistant. Signals of the "sync" plugin go to the shell's SyncState instead and never reach a
 // webview. After an empty or failed poll it lets go of the sender and waits for the core's inbound
 // signal (at most `signal_wait`), or sleeps `idle_sleep` when no signal is set, then reads the sender and
 // the signal from AppState again: so it follows a core that the shell replaced, and outlives a queue

@@ -31,14 +31,16 @@ TEST(AssistantEndToEnd, EventsToolsAndChatThroughTheOwnMcpServer) {
   std::shared_ptr<AppState> app_state =
       AppState::degraded("default", "/nonexistent/velnor.db.rk", "not opened", {"http://k", "http://h", {}});
   a.shell.app().state.manage(app_state);
-  // The core answers the event poll from `events` (none left: no event) and lists one workspace.
+  // The core answers the forwarder's poll from `events`, one at a time (none left: no event), and lists one
+  // workspace.
   testing::FakeCore core(*app_state);
   std::mutex events_mutex;
   std::deque<CoreEvent> events;
-  core.on<commands::PollEvents>([&](const commands::PollEvents&) -> CommandResult<commands::PollEvents> {
+  core.on<commands::PollEventBatch>([&](const commands::PollEventBatch&) -> CommandResult<commands::PollEventBatch> {
     std::lock_guard lock(events_mutex);
-    if (events.empty()) return std::optional<CoreEvent>();
-    std::optional<CoreEvent> next(std::move(events.front()));
+    std::vector<CoreEvent> next;
+    if (events.empty()) return next;
+    next.push_back(std::move(events.front()));
     events.pop_front();
     return next;
   });

@@ -17,15 +17,15 @@ namespace {
 
 using namespace std::chrono_literals;
 using platform::ReplyOutcome;
-using PollAnswer = actor::Reply<std::optional<CoreEvent>>;
+using PollAnswer = actor::Reply<std::vector<CoreEvent>>;
 
 CoreEvent plugin_signal(std::string plugin, std::string payload = "{}") {
   return CoreEvent{CoreEvent::PluginSignal{"c", std::move(plugin), "u", std::move(payload), 9}};
 }
 CoreEvent deleted(std::string conv) { return CoreEvent{CoreEvent::Deleted{std::move(conv)}}; }
 
-// A core that serves only the event poll, from a script: each poll takes the next answer, an empty script
-// answers "no event". It runs until the last sender of its queue is gone, or until stop() drops its end.
+// A core that serves only the forwarder's poll, from a script: each poll takes the next answer (the events of
+// one poll and its batch), an empty script answers "no event". It runs until the last sender of its queue is gone, or until stop() drops its end.
 class EventCore {
  public:
   EventCore() {
@@ -38,8 +38,13 @@ class EventCore {
   /// The one sender the test hands out (AppState's); the core keeps none.
   CoreCommandSender take_sender() { return std::move(*std::exchange(sender_, std::nullopt)); }
   void script(CoreEvent event) {
+    std::vector<CoreEvent> one;
+    one.push_back(std::move(event));
+    script_batch(std::move(one));
+  }
+  void script_batch(std::vector<CoreEvent> events) {
     std::lock_guard lock(mutex_);
-    script_.emplace_back(std::optional<CoreEvent>(std::move(event)));
+    script_.emplace_back(std::move(events));
   }
   int polls() const { return polls_.load(); }
   void stop() {
@@ -56,8 +61,8 @@ class EventCore {
         std::this_thread::sleep_for(1ms);
         continue;
       }
-      auto& poll = taken.item->as<commands::PollEvents>();
-      PollAnswer answer = std::optional<CoreEvent>();
+      auto& poll = taken.item->as<commands::PollEventBatch>();
+      PollAnswer answer = std::vector<CoreEvent>();
       {
         std::lock_guard lock(mutex_);
         if (!script_.empty()) {
@@ -135,6 +140,25 @@ TEST(EventForwarder, OneForwarderDrainsABurstInOrderOnce) {
   std::this_thread::sleep_for(50ms);
   EXPECT_EQ(s.payloads(), (std::vector<std::string>{std::string(kDeletedA), std::string(kDeletedB),
                                                     std::string(kDeletedC)}));
+}
+
+TEST(EventForwarder, TheEventsOfOneAnswerAreDeliveredInTheirOrder) {
+  EventCore core;
+  std::vector<CoreEvent> batch;
+  batch.push_back(deleted("a"));
+  batch.push_back(plugin_signal("sync"));
+  batch.push_back(deleted("b"));
+  core.script_batch(std::move(batch));
+  core.script(deleted("c"));
+  EventShell s;
+  s.install(core.take_sender(), InboundNotify());
+  ASSERT_TRUE(s.start({}));
+  ASSERT_TRUE(s.shell.fakes().events.wait_for(3));
+  EXPECT_TRUE(eventually([&] { return core.polls() >= 3; }));
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(s.payloads(), (std::vector<std::string>{std::string(kDeletedA), std::string(kDeletedB),
+                                                    std::string(kDeletedC)}))
+      << "the sync signal inside the answer goes to the shell, the others in order";
 }
 
 TEST(EventForwarder, SyncSignalsGoToTheShellOnly) {

@@ -81,5 +81,7 @@ struct SetHomeStreams : AccountCommand<CommandKind::SetHomeStreams, std::string>
 struct SyncSettings : AccountCommand<CommandKind::SyncSettings, void> { ReplySlot reply{}; };
 // 220 → optional CoreEvent
 struct PollEvents : AccountCommand<CommandKind::PollEvents, std::optional<CoreEvent>> { ReplySlot reply{}; };
+// 226 → the events of one poll and the messages held from the write batch it applied, in poll order
+struct PollEventBatch : AccountCommand<CommandKind::PollEventBatch, std::vector<CoreEvent>> { ReplySlot reply{}; };
 
 }  // namespace velnor::commands

@@ -1,5 +1,5 @@
 #pragma once
-// The closed list of core commands. A command's number is its position in this list: fixed, 0 to 225, and
+// The closed list of core commands. A command's number is its position in this list: fixed, 0 to 226, and
 // never stored, logged or sent anywhere. The list produces the CommandKind enumeration, the command names
 // used in diagnostics, and the tables of the dispatcher; each payload type carries the name of its entry.
 
@@ -234,7 +234,8 @@
   X(MessageWindow) \
   X(ListedMessage) \
   X(SearchStored) \
-  X(OpenThread)
+  X(OpenThread) \
+  X(PollEventBatch)
 
 namespace velnor {
 
@@ -244,8 +245,8 @@ enum class CommandKind : std::uint8_t {
 #undef VELNOR_COMMAND_ENUM
 };
 
-inline constexpr std::size_t kCoreCommandCount = 226;
-static_assert(static_cast<std::size_t>(CommandKind::OpenThread) + 1 == kCoreCommandCount);
+inline constexpr std::size_t kCoreCommandCount = 227;
+static_assert(static_cast<std::size_t>(CommandKind::PollEventBatch) + 1 == kCoreCommandCount);
 
 /// The command's name as declared (for example "OpenDm"); names only the command, never its arguments.
 std::string_view command_name(CommandKind kind);

@@ -169,8 +169,5 @@ inline Request<commands::SearchUsers> request_search_users(const CoreCommandSend
                                                            std::string query) {
   return request_command<commands::SearchUsers>(s, std::move(workspace_id), std::move(query));
 }
-inline Request<commands::PollEvents> request_poll_events(const CoreCommandSender& s) {
-  return request_command<commands::PollEvents>(s);
-}
 
 }  // namespace velnor

@@ -78,6 +78,7 @@ constinit const AreaArms<CommandArea::account> kAccountArms = area_arms<CommandA
     row<SetHomeStreams, on_state(&core_set_home_streams)>(),
     row<SyncSettings, &api::notifications::sync_settings>(),
     row<PollEvents, &api::poll_events>(),
+    row<PollEventBatch, &api::poll_event_batch>(),
 });
 
 }  // namespace dispatch

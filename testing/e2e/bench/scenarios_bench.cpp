@@ -8,7 +8,8 @@
 // commands that do it, as the shell calls them: the sender's send (encrypt, store, hand the frame to the
 // link) and the receiver's event poll that applies the message (decrypt, store, give the event). The rest
 // is the server, the loopback and the wait until the receiver sees the frame. Each receiver is driven by
-// a thread of its own that waits on its link's inbound signal and polls, as the shell's event forwarder
+// a thread of its own that waits on its link's inbound signal and polls, with the forwarder's poll (the
+// events of one poll and of the write batch it applied in one answer), as the shell's event forwarder
 // does, so a message is picked up as soon as it arrives.
 //
 // Every room (server, clients, conversation) is set up once, outside every timed region, and warmed up
@@ -29,6 +30,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <sqlite3.h>
@@ -71,7 +73,8 @@ double median(std::vector<double> v) {
   return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-/// One message event as a receiver was handed it: when the poll answered, and how long that poll took.
+/// One message event as a receiver was handed it: when the poll answered, and how long that poll took (for
+/// the first message of the poll's answer; the others of the same answer count nothing).
 struct Arrival {
   Clock::time_point at;
   Clock::duration apply{};
@@ -142,20 +145,24 @@ class Receiver {
         continue;
       }
       const auto asked = Clock::now();
-      auto polled = client_->call<commands::PollEvents>();
+      auto polled = client_->call<commands::PollEventBatch>();
       const auto answered = Clock::now();
       if (!polled) fail("event poll: " + polled.error());
-      if (!*polled) {
+      if (polled->empty()) {
         (void)inbound_.wait_for(kSignalWait);
         continue;
       }
-      const auto* m = (*polled)->get_if<CoreEvent::Message>();
-      if (m == nullptr || m->conversation != conv_) continue;
-      {
-        std::lock_guard lock(mutex_);
-        arrivals_.push_back(Arrival{answered, answered - asked});
+      // The poll's time goes to the first message it gave; the others came with it.
+      Clock::duration apply = answered - asked;
+      for (const CoreEvent& event : *polled) {
+        const auto* m = event.get_if<CoreEvent::Message>();
+        if (m == nullptr || m->conversation != conv_) continue;
+        {
+          std::lock_guard lock(mutex_);
+          arrivals_.push_back(Arrival{answered, std::exchange(apply, Clock::duration{})});
+        }
+        tally_.add();
       }
-      tally_.add();
     }
   }
 
@@ -195,8 +202,8 @@ struct Timing {
 /// The sender answers the frames the server sent it meanwhile (the acknowledgements of its sends).
 void drain(E2eClient& c) {
   for (;;) {
-    auto polled = c.call<commands::PollEvents>();
-    if (!polled || !*polled) return;
+    auto polled = c.call<commands::PollEventBatch>();
+    if (!polled || polled->empty()) return;
   }
 }
 
