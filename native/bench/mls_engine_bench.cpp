@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ids.h"
 #include "mls/codec.h"
 #include "mls/group.h"
 #include "mls/key_package.h"
@@ -257,7 +258,10 @@ constexpr std::size_t kBacklogMessageSize = 200;
 /// The floor of a catch-up: a backlog of kBacklog messages, encrypted beforehand, decrypted by the
 /// receiving engine and stored with their stream position as the core stores them, kBatchFrames to one
 /// write batch (one commit, one checkpoint). Its rate is what a receiver that applies a backlog in
-/// batches cannot beat on the same files.
+/// batches cannot beat on the same files. Each message has an id of the form senders give (a random
+/// 128-bit value), as the road stores them: ids that followed one another would all go to the last page
+/// of the message id index, where random ones touch a page of it each, and a batch would write and sync
+/// a quarter of the pages the road's does.
 void BM_CatchUpFloor(benchmark::State& state) {
   Groups& g = groups(static_cast<std::size_t>(state.range(0)));
   const MlsBytes plaintext(kBacklogMessageSize, 'm');
@@ -272,7 +276,8 @@ void BM_CatchUpFloor(benchmark::State& state) {
       for (std::size_t j = i; j < std::min(backlog.size(), i + kBatchFrames); ++j) {
         auto read = must(g.b.engine->decrypt(g.id, backlog[j]), "decrypt");
         WireMessage m;
-        m.id = "msg:" + std::to_string(++seq);
+        ++seq;
+        m.id = must(new_random_id("msg:"), "message id");
         m.sender = "dev-a";
         m.sender_user = "alice";
         m.body.assign(read.plaintext.begin(), read.plaintext.end());
