@@ -6,9 +6,14 @@
 #include <utility>
 #include <vector>
 
+#include <boost/asio/post.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
 #include "base/crash_point.h"
 #include "core/api/commit_exchange.h"
 #include "core/api/devices.h"
+#include "core/api/engine_call.h"
 #include "core/api/forget_conversation.h"
 #include "core/api/group_changes.h"
 #include "core/api/message_history.h"
@@ -419,6 +424,10 @@ bool joins_batch(const InboundFrame& frame) {
   return frame.payload && applies_locally(*frame.payload) && is_acknowledged(frame.stream_id) && frame.seq > 0;
 }
 
+/// How many turns in a row a batch that is not full gives the link's reader before it closes without the
+/// frame the reader might queue next: a frame takes the reader a turn or two.
+constexpr int kReaderTurns = 4;
+
 /// What a frame weighs against kInboundBatchBytes: the bytes it carries.
 std::size_t batch_weight(const InboundFrame& frame) {
   constexpr std::size_t kFrameOverhead = 64;  // the stream id, the envelope's fields
@@ -435,14 +444,24 @@ boost::asio::awaitable<std::optional<InboundFrame>> next_arrived_frame(CoreState
 }
 
 /// `first` and the frames that arrived after it and may share its batch, within the batch's bounds; the
-/// first frame that may not goes back to the stash, ahead of everything else.
+/// first frame that may not goes back to the stash, ahead of everything else. The link's reader runs on
+/// the core's thread, between the core's own steps: a frame that has reached the link is queued only once
+/// the reader gets a turn. So while the batch is not full and the queue is empty, the reader is given
+/// turns, up to kReaderTurns in a row that bring no frame; a frame alone waits those turns and no more.
 boost::asio::awaitable<std::vector<InboundFrame>> gather_batch(CoreState& state, InboundFrame first) {
   std::vector<InboundFrame> frames;
   std::size_t bytes = batch_weight(first);
   frames.push_back(std::move(first));
+  int turns_without_frame = 0;
   while (frames.size() < api::kInboundBatchFrames) {
     std::optional<InboundFrame> next = co_await next_arrived_frame(state);
+    if (!next && turns_without_frame < kReaderTurns) {
+      ++turns_without_frame;
+      co_await boost::asio::post(co_await boost::asio::this_coro::executor, boost::asio::use_awaitable);
+      continue;
+    }
     if (!next) break;
+    turns_without_frame = 0;
     if (!joins_batch(*next) || bytes + batch_weight(*next) > api::kInboundBatchBytes ||
         api::device::decides_commit_in_flight(state, *next)) {
       put_back_frames(state, {std::move(*next)});
