@@ -68,6 +68,12 @@ struct JoinedGroup {
   friend bool operator==(const JoinedGroup&, const JoinedGroup&) = default;
 };
 
+/// An application message that decrypt is to be given soon, and its group's id; both borrowed.
+struct AheadMessage {
+  std::span<const std::uint8_t> group_id;
+  std::span<const std::uint8_t> message;
+};
+
 /// A queued incoming proposal: the credential identity of the member that sent it (empty for a sender
 /// that is not a member) and, for a Remove, the identity of the member it removes.
 struct StoredProposal {
@@ -144,6 +150,11 @@ class MlsEngine {
   virtual CoreResult<void> load_identity_backup(std::span<const std::uint8_t> secret) = 0;
   /// 27: Ed25519 signature of `message` with the cross-signing key.
   virtual CoreResult<MlsBytes> sign_with_identity(const MlsBytes& message) = 0;
+  /// 28: the application messages that the next calls to decrypt are to be given, with their groups, in
+  /// that order: the engine may check their signatures ahead, on threads of its own, for those calls to
+  /// take. Changes nothing any call answers; a message given differently, or not at all, is checked when it
+  /// is decrypted, as it always is. Never fails.
+  virtual void check_ahead(std::span<const AheadMessage> messages) { (void)messages; }
 };
 
 }  // namespace velnor

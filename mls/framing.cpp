@@ -62,13 +62,20 @@ Result<VerifiedContent> verify_content(AuthenticatedContent content, const Group
   return verify_content(std::move(content), context, VerifyingKey(signature_key));
 }
 
-Result<VerifiedContent> verify_content(AuthenticatedContent content, const GroupContext& context,
-                                       const VerifyingKey& signature_key) {
+SignatureCheck content_signature_check(const AuthenticatedContent& content, const GroupContext& context,
+                                       const VerifyingKey& key) {
   Writer tbs;
   tbs.reserve(framing_room(content.content));
   write_tbs(tbs, content.wire_format, content.content, context);
-  if (!verify_with_label(signature_key, kContentLabel, tbs.bytes(), content.auth.signature))
-    return unexpected(Error::kBadSignature);
+  return SignatureCheck{key, labeled_sign_content(kContentLabel, tbs.bytes()), content.auth.signature};
+}
+
+Result<VerifiedContent> verify_content(AuthenticatedContent content, const GroupContext& context,
+                                       const VerifyingKey& signature_key, ChecksAhead* ahead) {
+  const SignatureCheck check = content_signature_check(content, context, signature_key);
+  std::optional<bool> signed_by_key = ahead ? ahead->take(check) : std::nullopt;
+  if (!signed_by_key) signed_by_key = check.run();
+  if (!*signed_by_key) return unexpected(Error::kBadSignature);
   if (content.content.content_type() == ContentType::kCommit && content.auth.confirmation_tag.empty())
     return unexpected(Error::kMissingConfirmationTag);
   return VerifiedContent(std::move(content));

@@ -6,6 +6,7 @@
 // message takes that type, so an unverified one cannot reach it by mistake.
 
 #include <cstddef>
+#include <optional>
 
 #include "mls/bytes.h"
 #include "mls/crypto.h"
@@ -20,6 +21,34 @@ namespace mls {
 Result<AuthenticatedContent> sign_content(WireFormat wire_format, FramedContent content, const GroupContext& context,
                                           const SigningKey& key);
 
+/// One signature check of content, made ready to run on any thread: the sender's key, what it must have
+/// signed (SignContent of the content's FramedContentTBS) and the signature.
+struct SignatureCheck {
+  VerifyingKey key;
+  Bytes signed_content;
+  Bytes signature;
+
+  bool run() const { return key.verify(signed_content, signature); }
+  /// The same key, signed content and signature: the same outcome.
+  bool same_as(const SignatureCheck& o) const {
+    return signature == o.signature && key.public_key() == o.key.public_key() && signed_content == o.signed_content;
+  }
+};
+
+/// The check verify_content makes of `content` signed under `context` by the holder of `key`.
+SignatureCheck content_signature_check(const AuthenticatedContent& content, const GroupContext& context,
+                                       const VerifyingKey& key);
+
+/// Where a read looks for the outcome of its signature check before it runs the check itself: checks that
+/// were run ahead, elsewhere, from the same messages.
+class ChecksAhead {
+ public:
+  virtual ~ChecksAhead() = default;
+  /// The outcome of a check made ahead with the same key, signed content and signature as `check` (waited
+  /// for while it runs), once; none when no such check was made ahead.
+  virtual std::optional<bool> take(const SignatureCheck& check) = 0;
+};
+
 class VerifiedContent {
  public:
   const AuthenticatedContent& content() const { return content_; }
@@ -27,13 +56,15 @@ class VerifiedContent {
 
  private:
   explicit VerifiedContent(AuthenticatedContent c) : content_(std::move(c)) {}
-  friend Result<VerifiedContent> verify_content(AuthenticatedContent, const GroupContext&, const VerifyingKey&);
+  friend Result<VerifiedContent> verify_content(AuthenticatedContent, const GroupContext&, const VerifyingKey&,
+                                                ChecksAhead*);
   AuthenticatedContent content_;
 };
 
-/// Checks the signature of content with the sender's signature key; kBadSignature when it fails.
+/// Checks the signature of content with the sender's signature key; kBadSignature when it fails. The
+/// outcome of the same check made ahead is taken from `ahead` when it holds one.
 Result<VerifiedContent> verify_content(AuthenticatedContent content, const GroupContext& context,
-                                       const VerifyingKey& signature_key);
+                                       const VerifyingKey& signature_key, ChecksAhead* ahead = nullptr);
 Result<VerifiedContent> verify_content(AuthenticatedContent content, const GroupContext& context,
                                        BytesView signature_key);
 

@@ -417,35 +417,68 @@ Result<Bytes> Group::protect(BytesView data, BytesView authenticated_data) {
   return encode(MlsMessage{kProtocolVersionMls10, std::move(*pm)});
 }
 
-Result<ReceivedApplicationMessage> Group::unprotect(const MlsMessage& message) {
+Result<bool> Group::application_epoch(const MlsMessage& message) const {
   if (!active_) return unexpected(Error::kGroupInactive);
   const auto* pm = std::get_if<PrivateMessage>(&message.message);
   if (!pm) return unexpected(Error::kWrongWireFormat);
   if (pm->group_id != context_.group_id) return unexpected(Error::kWrongGroup);
   if (pm->content_type != ContentType::kApplication) return unexpected(Error::kWrongContentType);
-
   const bool current = pm->epoch == context_.epoch;
   if (!current && !(past_ && pm->epoch == past_->epoch)) return unexpected(Error::kWrongEpoch);
-  SecretTree& st = current ? secret_tree_ : past_->secret_tree;
-  const SecretBytes& sds = current ? secrets_.sender_data_secret : past_->sender_data_secret;
-  auto opened = open_private(*pm, st, sds);
+  return current;
+}
+
+std::optional<BytesView> Group::sender_signature_key(LeafIndex sender, bool current) const {
+  if (current) {
+    if (const LeafNode* leaf = tree_.leaf(sender)) return BytesView(leaf->signature_key);
+  } else if (BytesView past = past_signature_key(sender); !past.empty()) {
+    return past;
+  }
+  return std::nullopt;
+}
+
+Result<ReceivedApplicationMessage> Group::unprotect(const MlsMessage& message, ChecksAhead* ahead) {
+  auto current = application_epoch(message);
+  if (!current) return unexpected(current.error());
+  const auto& pm = std::get<PrivateMessage>(message.message);
+  SecretTree& st = *current ? secret_tree_ : past_->secret_tree;
+  const SecretBytes& sds = *current ? secrets_.sender_data_secret : past_->sender_data_secret;
+  auto opened = open_private(pm, st, sds);
   if (!opened) return unexpected(opened.error());
   const LeafIndex sender = opened->content.content.sender.index;
-  std::optional<BytesView> key;
-  if (current) {
-    if (const LeafNode* leaf = tree_.leaf(sender)) key = leaf->signature_key;
-  } else if (BytesView past = past_signature_key(sender); !past.empty()) {
-    key = past;
-  }
+  const std::optional<BytesView> key = sender_signature_key(sender, *current);
   if (!key) return unexpected(Error::kInvalidLeaf);
-  auto verified =
-      verify_content(std::move(opened->content), current ? context_ : past_->context, verifiers_.get(sender, *key));
+  auto verified = verify_content(std::move(opened->content), *current ? context_ : past_->context,
+                                 verifiers_.get(sender, *key), ahead);
   if (!verified) return unexpected(verified.error());
   // Read and authenticated: only now is the generation's key used up.
   st.consume(std::move(opened->consumed));
   AuthenticatedContent content = std::move(*verified).take();
-  return ReceivedApplicationMessage{sender, pm->epoch,
+  return ReceivedApplicationMessage{sender, pm.epoch,
                                     std::move(std::get<ApplicationData>(content.content.content).data)};
+}
+
+std::vector<std::optional<SignatureCheck>> Group::application_checks_ahead(
+    std::span<const MlsMessage* const> messages) {
+  std::vector<std::optional<SignatureCheck>> checks(messages.size());
+  // Copies of the keys, each made at the first message of its epoch, move on as the reads will.
+  std::optional<SecretTree> current_keys, past_keys;
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    auto current = application_epoch(*messages[i]);
+    if (!current) continue;
+    std::optional<SecretTree>& keys = *current ? current_keys : past_keys;
+    if (!keys) keys = *current ? secret_tree_ : past_->secret_tree;
+    auto opened = open_private(std::get<PrivateMessage>(messages[i]->message), *keys,
+                               *current ? secrets_.sender_data_secret : past_->sender_data_secret);
+    if (!opened) continue;
+    const LeafIndex sender = opened->content.content.sender.index;
+    const std::optional<BytesView> key = sender_signature_key(sender, *current);
+    if (!key) continue;
+    checks[i] = content_signature_check(opened->content, *current ? context_ : past_->context,
+                                        verifiers_.get(sender, *key));
+    keys->consume(std::move(opened->consumed));
+  }
+  return checks;
 }
 
 Result<MlsMessage> Group::decode_message(BytesView message) const {

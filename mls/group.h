@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "mls/bytes.h"
@@ -151,8 +152,14 @@ class Group {
 
   /// Protects application data for the current epoch.
   Result<Bytes> protect(BytesView data, BytesView authenticated_data = {});
-  /// Reads an application message of the current or the kept past epoch.
-  Result<ReceivedApplicationMessage> unprotect(const MlsMessage& message);
+  /// Reads an application message of the current or the kept past epoch. Its signature check is taken from
+  /// `ahead` when the same check was run there.
+  Result<ReceivedApplicationMessage> unprotect(const MlsMessage& message, ChecksAhead* ahead = nullptr);
+  /// The signature checks that reading `messages` (application messages, in the order they are to be
+  /// read) will make, one for each message as far as it can be told now, each opened as if those before
+  /// it had been read, on copies of the keys: to run elsewhere ahead of the reads (ChecksAhead). None for a
+  /// message that would not open or has no sender. Changes nothing of the group's state.
+  std::vector<std::optional<SignatureCheck>> application_checks_ahead(std::span<const MlsMessage* const> messages);
 
   /// Makes and queues a proposal of one's own; returns the MLSMessage to send.
   Result<Bytes> propose(Proposal proposal);
@@ -228,6 +235,11 @@ class Group {
   };
   /// Reads a handshake message of the current epoch without changing the state.
   Result<OpenedHandshake> open_current(const MlsMessage& message) const;
+  /// Whether an application message is of the current epoch (true) or of the kept past one (false); the
+  /// refusal of one this group does not read.
+  Result<bool> application_epoch(const MlsMessage& message) const;
+  /// The signature key `sender` had in the current epoch or the kept past one; none for a blank leaf.
+  std::optional<BytesView> sender_signature_key(LeafIndex sender, bool current) const;
   /// Enters the epoch whose key schedule is given: builds its secret tree, keeps what the epoch needs and
   /// wipes the rest.
   void start_epoch(EpochSecrets secrets);

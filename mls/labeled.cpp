@@ -56,29 +56,26 @@ Result<SecretBytes> derive_tree_secret(BytesView secret, std::string_view label,
   return derive_tree_secret(HmacKey(secret), label, generation, length);
 }
 
-namespace {
 // struct { opaque label<V>; opaque content<V>; } SignContent;
-Bytes sign_content(std::string_view label, BytesView content) {
+Bytes labeled_sign_content(std::string_view label, BytesView content) {
   Writer w;
   w.reserve(label_size(label) + Writer::length_size(content.size()) + content.size());
   write_label(w, label);
   w.opaque(content);
   return std::move(w).take();
 }
+
+namespace {
 // struct { opaque label<V>; opaque context<V>; } EncryptContext;
-Bytes encrypt_context(std::string_view label, BytesView context) { return sign_content(label, context); }
+Bytes encrypt_context(std::string_view label, BytesView context) { return labeled_sign_content(label, context); }
 }  // namespace
 
 Result<Bytes> sign_with_label(const SigningKey& key, std::string_view label, BytesView content) {
-  return key.sign(sign_content(label, content));
+  return key.sign(labeled_sign_content(label, content));
 }
 
 bool verify_with_label(BytesView public_key, std::string_view label, BytesView content, BytesView signature) {
-  return ed25519_verify(public_key, sign_content(label, content), signature);
-}
-
-bool verify_with_label(const VerifyingKey& key, std::string_view label, BytesView content, BytesView signature) {
-  return key.verify(sign_content(label, content), signature);
+  return ed25519_verify(public_key, labeled_sign_content(label, content), signature);
 }
 
 Result<HpkeCiphertext> encrypt_with_label(BytesView public_key, std::string_view label, BytesView context,

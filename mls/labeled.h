@@ -25,9 +25,10 @@ Result<SecretBytes> derive_tree_secret(BytesView secret, std::string_view label,
 Result<SecretBytes> derive_tree_secret(const HmacKey& secret, std::string_view label, std::uint32_t generation,
                                        std::size_t length);
 
+/// SignContent: what SignWithLabel signs and VerifyWithLabel checks for `label` and `content`.
+Bytes labeled_sign_content(std::string_view label, BytesView content);
 Result<Bytes> sign_with_label(const SigningKey& key, std::string_view label, BytesView content);
 bool verify_with_label(BytesView public_key, std::string_view label, BytesView content, BytesView signature);
-bool verify_with_label(const VerifyingKey& key, std::string_view label, BytesView content, BytesView signature);
 
 Result<HpkeCiphertext> encrypt_with_label(BytesView public_key, std::string_view label, BytesView context,
                                           BytesView plaintext);

@@ -494,12 +494,30 @@ std::vector<proto::StreamCursor> last_positions(std::vector<proto::StreamCursor>
   return out;
 }
 
+/// Hands the engine the batch's application messages in their order, so that their signatures are
+/// checked ahead, on the engine's own thread, while the frames before them are applied.
+void check_signatures_ahead(CoreState& state, const std::vector<InboundFrame>& frames) {
+  std::vector<AheadMessage> ahead;
+  for (const InboundFrame& frame : frames) {
+    const auto* m = frame.payload ? frame.payload->get_if<proto::MlsMessage>() : nullptr;
+    if (m == nullptr || m->content_type != static_cast<std::int32_t>(api::device::kContentApplication)) continue;
+    ahead.push_back(AheadMessage{std::span(reinterpret_cast<const std::uint8_t*>(m->group_id.data()), m->group_id.size()),
+                                 std::span<const std::uint8_t>(m->payload)});
+  }
+  if (ahead.empty()) return;
+  (void)api::with_engine(state, [&](MlsEngine& engine) -> CoreResult<void> {
+    engine.check_ahead(ahead);
+    return {};
+  });
+}
+
 /// Applies the frames of one batch (at least two) in one write batch, each behind a mark: a frame that
 /// fails is undone alone and goes back to the stash with the frames after it, to be applied first by the
 /// next call (where its failure is that call's outcome, as for a frame alone); the frames before it are
 /// committed and acknowledged. A commit that fails gives every frame back. A frame whose work ended the
 /// batch early (it had to wait on the server) ends it there, and the frames after it go back.
 boost::asio::awaitable<CoreResult<Outcome>> apply_batch(CoreState& state, std::vector<InboundFrame> frames) {
+  check_signatures_ahead(state, frames);
   std::optional<StoreBatch> batch;
   batch.emplace(*state.store);
   std::vector<Outcome> events;

@@ -100,5 +100,79 @@ TEST(ReceiveFailure, RefusedWireFormatIsNotDecodedFurther) {
   EXPECT_EQ(strict_bob.unprotect(*decoded)->data, Bytes{'a'});
 }
 
+// A PrivateMessage of the known epoch from `sender`, signed with `signer`, at that sender's `generation`.
+Bytes frame_at(const KnownEpoch& k, LeafIndex sender, const SigningKey& signer, Bytes data, std::uint32_t generation) {
+  SecretTree tree(k.epoch.secrets.encryption_secret, k.bob.group->tree().n_leaves());
+  for (std::uint32_t g = 0; g < generation; ++g) (void)tree.next(sender, ContentType::kApplication);
+  FramedContent fc{k.epoch.context.group_id, k.epoch.context.epoch, Sender::member(sender), {},
+                   ApplicationData{std::move(data)}};
+  auto ac = sign_content(WireFormat::kPrivateMessage, std::move(fc), k.epoch.context, signer).value();
+  return encode(MlsMessage{kProtocolVersionMls10, protect_private(ac, tree, k.epoch.secrets.sender_data_secret, 0).value()});
+}
+
+// Checks made ahead, with the outcome each had, handed out to the reads that make the same check.
+class RecordedChecks : public ChecksAhead {
+ public:
+  explicit RecordedChecks(const std::vector<std::optional<SignatureCheck>>& checks) {
+    for (const auto& c : checks)
+      if (c) kept_.push_back({*c, c->run()});
+  }
+  std::optional<bool> take(const SignatureCheck& check) override {
+    for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+      if (!it->first.same_as(check)) continue;
+      const bool outcome = it->second;
+      kept_.erase(it);
+      ++taken;
+      return outcome;
+    }
+    return std::nullopt;
+  }
+  int taken = 0;
+
+ private:
+  std::vector<std::pair<SignatureCheck, bool>> kept_;
+};
+
+// The checks made ahead of a run of reads are the ones the reads make, also after a message among them
+// that fails its check (which the copies of the keys read as if it had not failed): each read takes its
+// own, a read whose check was not made ahead makes it itself, and every read answers as it does alone.
+TEST(ChecksAhead, EachReadTakesTheCheckMadeAheadOfItAndAnswersAsAlone) {
+  KnownEpoch k;
+  const std::vector<Bytes> run = {
+      frame_at(k, 0, k.alice.signer, Bytes{'a'}, 0),
+      frame_at(k, 0, k.carol.signer, Bytes{'f'}, 1),  // carol's forgery in alice's name
+      frame_at(k, 0, k.alice.signer, Bytes{'b'}, 2),
+      frame_at(k, 2, k.carol.signer, Bytes{'c'}, 0),
+  };
+  const Bytes not_ahead = frame_at(k, 0, k.alice.signer, Bytes{'d'}, 3);
+  std::vector<MlsMessage> decoded;
+  for (const Bytes& m : run) decoded.push_back(parse(m));
+  std::vector<const MlsMessage*> order;
+  for (const auto& m : decoded) order.push_back(&m);
+
+  Group alone = *k.bob.group;
+  const InMemoryStorage before = saved(*k.bob.group);
+  RecordedChecks ahead(k.bob.group->application_checks_ahead(order));
+  EXPECT_TRUE(saved(*k.bob.group).records() == before.records()) << "making the checks changed the state";
+
+  for (const Bytes& m : run) {
+    auto with = k.bob.group->unprotect(parse(m), &ahead);
+    auto without = alone.unprotect(parse(m));
+    ASSERT_EQ(with.has_value(), without.has_value());
+    if (with) {
+      EXPECT_EQ(with->data, without->data);
+    } else {
+      EXPECT_EQ(with.error(), without.error());
+    }
+  }
+  EXPECT_EQ(ahead.taken, 4);
+  EXPECT_EQ(k.bob.group->unprotect(parse(frame_at(k, 0, k.carol.signer, Bytes{'f'}, 1)), &ahead).error(),
+            Error::kBadSignature);
+  EXPECT_EQ(k.bob.group->unprotect(parse(not_ahead), &ahead)->data, Bytes{'d'});
+  EXPECT_EQ(ahead.taken, 4);
+  ASSERT_TRUE(alone.unprotect(parse(not_ahead)));
+  EXPECT_TRUE(saved(*k.bob.group).records() == saved(alone).records());
+}
+
 }  // namespace
 }  // namespace mls

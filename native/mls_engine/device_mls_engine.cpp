@@ -499,7 +499,7 @@ CoreResult<DecryptedMessage> DeviceMlsEngine::decrypt(const MlsBytes& group_id, 
   auto message = g.group.decode_message(view(message_bytes));
   if (!message) return unexpected(CoreError::cannot_decrypt());
   if (framed_content_type(*message) != mls::ContentType::kApplication) return unexpected(CoreError::cannot_decrypt());
-  auto read = g.group.unprotect(*message);
+  auto read = g.group.unprotect(*message, &checker_);
   if (!read) return unexpected(CoreError::cannot_decrypt());
   // A message read whose step of the ratchet the store would not keep is no unreadable message: the
   // store's failure is the answer, and the message can be read again once the store takes writes.
@@ -514,6 +514,37 @@ CoreResult<DecryptedMessage> DeviceMlsEngine::decrypt(const MlsBytes& group_id, 
     sender = leaf_identity(g.group.tree(), read->sender);
   }
   return DecryptedMessage{copy(read->data), std::move(sender)};
+}
+
+void DeviceMlsEngine::check_ahead(std::span<const AheadMessage> messages) {
+  // Each group's messages are opened in their order, on copies of its keys; the checks keep the order of
+  // all the messages, which is the order of their reads.
+  std::vector<std::optional<mls::SignatureCheck>> checks(messages.size());
+  std::map<MlsBytes, std::vector<std::size_t>> by_group;
+  for (std::size_t i = 0; i < messages.size(); ++i)
+    by_group[MlsBytes(messages[i].group_id.begin(), messages[i].group_id.end())].push_back(i);
+  for (const auto& [group_id, indices] : by_group) {
+    auto loaded = load(group_id);
+    if (!loaded) continue;
+    mls::Group& group = (*loaded)->group;
+    std::vector<mls::MlsMessage> decoded;
+    std::vector<std::size_t> placed;
+    decoded.reserve(indices.size());
+    for (std::size_t i : indices) {
+      auto message = group.decode_message(messages[i].message);
+      if (!message) continue;
+      decoded.push_back(std::move(*message));
+      placed.push_back(i);
+    }
+    std::vector<const mls::MlsMessage*> order;
+    for (const auto& m : decoded) order.push_back(&m);
+    auto ahead = group.application_checks_ahead(order);
+    for (std::size_t k = 0; k < ahead.size(); ++k) checks[placed[k]] = std::move(ahead[k]);
+  }
+  std::vector<mls::SignatureCheck> queued;
+  for (auto& c : checks)
+    if (c) queued.push_back(std::move(*c));
+  checker_.start(std::move(queued));
 }
 
 CoreResult<proto::DeviceAttestation> DeviceMlsEngine::sign_attestation(const MlsBytes& user_id,

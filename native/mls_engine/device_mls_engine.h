@@ -11,7 +11,12 @@
 // A commit this device makes is staged, not applied: the group's stored state keeps the next epoch's
 // state beside the current one until merge_pending_commit applies it or clear_pending_commit drops it.
 //
-// Threading: one call at a time, on the core actor thread, under the core's engine lock.
+// The signature checks of the application messages a write batch is about to decrypt (check_ahead) run on
+// the signature checker's thread while the frames before them are applied; decrypt takes their outcomes
+// (signature_checker.h).
+//
+// Threading: one call at a time, on the core actor thread, under the core's engine lock; the checker's
+// thread only runs signature checks.
 
 #include <map>
 #include <memory>
@@ -24,6 +29,7 @@
 #include "mls/crypto.h"
 #include "mls/group.h"
 #include "native/mls_engine/mls_provider.h"
+#include "native/mls_engine/signature_checker.h"
 
 namespace velnor::native {
 
@@ -63,6 +69,10 @@ class DeviceMlsEngine final : public MlsEngine {
   CoreResult<crypto::SecretBytes> identity_secret() override;
   CoreResult<void> load_identity_backup(std::span<const std::uint8_t> secret) override;
   CoreResult<MlsBytes> sign_with_identity(const MlsBytes& message) override;
+  void check_ahead(std::span<const AheadMessage> messages) override;
+
+  /// How many signature checks ran ahead on the checker's thread; for tests.
+  std::size_t checks_run_ahead() const { return checker_.checks_run_ahead(); }
 
  private:
   struct Loaded {
@@ -104,6 +114,8 @@ class DeviceMlsEngine final : public MlsEngine {
   /// Groups written in a write batch that was undone since: dropped from groups_ at the next load().
   /// Shared with the batches' undo callbacks, which may outlive the engine.
   std::shared_ptr<Locked<std::vector<MlsBytes>>> undone_ = std::make_shared<Locked<std::vector<MlsBytes>>>();
+  /// The signature checks of the messages check_ahead was given, which decrypt takes.
+  SignatureChecker checker_;
 };
 
 }  // namespace velnor::native

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -384,6 +386,46 @@ TEST(MlsEngine, LateMessagesOpenOneEpochBackOnly) {
   advance();
   EXPECT_EQ(*alice->decrypt(kDm, *one_back), (DecryptedMessage{b("one epoch ago"), "velnor-desktop"}));
   EXPECT_EQ(alice->decrypt(kDm, *two_back).error().kind, CoreError::Kind::CannotDecrypt);
+}
+
+// The signatures of a batch's messages are checked ahead on the engine's own thread, and every decrypt
+// answers as it would have alone: a tampered message still fails and costs the genuine one nothing, a
+// message of a group the engine does not hold is passed over, and checks whose reads never come are
+// dropped with the next batch's.
+TEST(MlsEngine, SignaturesCheckedAheadLeaveEveryAnswerAsItWas) {
+  Device alice, bob;
+  ASSERT_TRUE(alice->create_group(kDm));
+  admit(alice, bob, kDm);
+  std::vector<MlsBytes> sent;
+  for (int i = 0; i < 24; ++i) sent.push_back(*alice->encrypt(kDm, b("message " + std::to_string(i))));
+  MlsBytes tampered = sent[5];
+  tampered.back() ^= 0x01;
+  const MlsBytes unknown = b("dm:nobody");
+
+  std::vector<AheadMessage> ahead;
+  for (std::size_t i = 0; i < sent.size(); ++i) ahead.push_back({kDm, i == 5 ? tampered : sent[i]});
+  ahead.push_back({unknown, sent[0]});
+  bob->check_ahead(ahead);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (bob->checks_run_ahead() == 0 && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_GT(bob->checks_run_ahead(), 0u);
+
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    if (i == 5) {
+      EXPECT_EQ(bob->decrypt(kDm, tampered).error().kind, CoreError::Kind::CannotDecrypt);
+    }
+    auto read = bob->decrypt(kDm, sent[i]);
+    ASSERT_TRUE(read) << i << ": " << err(read.error());
+    EXPECT_EQ(read->plaintext, b("message " + std::to_string(i)));
+    EXPECT_EQ(read->sender, "velnor-desktop");
+  }
+  EXPECT_EQ(bob->decrypt(kDm, sent[3]).error().kind, CoreError::Kind::CannotDecrypt) << "read once only";
+
+  // A batch whose reads never come: the next messages are read as ever.
+  auto later = alice->encrypt(kDm, b("later"));
+  bob->check_ahead(std::vector<AheadMessage>{{kDm, *alice->encrypt(kDm, b("never read"))}});
+  EXPECT_EQ(bob->decrypt(kDm, *later)->plaintext, b("later"));
 }
 
 // A message read while a commit of ours is pending stays read once the commit is merged, in memory and
