@@ -1,6 +1,7 @@
 #include "native/mls_engine/signature_checker.h"
 
 #include <algorithm>
+#include <system_error>
 #include <utility>
 
 namespace velnor::native {
@@ -26,8 +27,14 @@ void SignatureChecker::start(std::vector<mls::SignatureCheck> checks) {
     std::lock_guard lock(mutex_);
     // A job the thread is running stays its own until it is done; nobody reads it any more.
     jobs_.clear();
+    if (!thread_.joinable()) {
+      try {
+        thread_ = std::thread([this] { run_jobs(); });
+      } catch (const std::system_error&) {
+        return;  // no thread to be had: every read runs its own check, as without a checker
+      }
+    }
     for (mls::SignatureCheck& check : checks) jobs_.push_back(std::make_shared<Job>(Job{std::move(check)}));
-    if (!thread_.joinable()) thread_ = std::thread([this] { run_jobs(); });
   }
   queued_.notify_one();
 }

@@ -14,7 +14,7 @@
 //
 // Threading: start() and take() are called by one thread at a time (the engine's, under the engine lock);
 // the checker's thread only runs checks. The thread is made at the first start() and joined when the
-// checker goes.
+// checker goes; when the system gives none, nothing is queued and every read runs its own check.
 
 #include <condition_variable>
 #include <cstddef>
