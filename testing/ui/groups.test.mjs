@@ -85,6 +85,9 @@ test("a muted conversation and an archived one are listed apart", async () => {
   const mute = await alice.find("combobox", "Mute", { within: dialog });
   await alice.script((select) => { select.value = "0"; select.dispatchEvent(new Event("change")); }, mute);
   await alice.find("status", { startsWith: "Muted until" }, { within: dialog });
+  // Muted until unmuted: said so, not as a date.
+  await alice.script((select) => { select.value = "3"; select.dispatchEvent(new Event("change")); }, mute);
+  await alice.find("status", "Muted until you unmute it.", { within: dialog });
   await alice.click("button", "Close", { within: dialog });
   const dm = /^bob, (\d+ unread, )?Direct message/;
   await eventually(async () => (await entries(alice, "Muted conversations")).some((e) => dm.test(e)),
