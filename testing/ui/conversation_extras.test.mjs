@@ -261,3 +261,23 @@ scenario("a meeting and an action message, shown on both sides; the channel's pl
   assert.equal((await alice.findAll("button", "New poll", offered)).length, 0, "polls are still offered");
   await alice.click("button", "Close", { within: offered });
 });
+
+scenario("a conversation whose newest messages only change a note still shows the messages before them", async () => {
+  await createChannel(alice, "drafts", ["bob"]);
+  await send(alice, "Before the long note");
+  const drafts = await alice.script(async () => (await velnor.invoke("sync_conversations", {})).conversations
+    .find((m) => m.name === "drafts").id);
+  // A note, then more changes of it than a page holds, as another client's typing sends them.
+  await alice.script(async (c) => {
+    const noteId = await velnor.invoke("create_note", { conv: c, title: "Long", body: "", filesJson: "", edit: "" });
+    for (let i = 0; i < 60; ++i) {
+      const op = { k: "i", s: "zz", c: i + 1, a: i ? `zz.${i}` : "", x: "a" };
+      await velnor.invoke("note_ops", { conv: c, noteId, opsJson: JSON.stringify([op]), filesJson: "" });
+    }
+  }, drafts);
+  await chooseWorkspace(bob, "Acme");
+  await openConversation(bob, "drafts");
+  await bob.message("alice", "Before the long note");
+  const text = await bob.find("textbox", "Text of Long");
+  await noteReads(bob, text, "a".repeat(60));
+});

@@ -15,7 +15,7 @@
 // the moderators. Events from anyone else are left out.
 import { call } from "../../lib/calls.js";
 import { onUiEvent } from "../../lib/events.js";
-import { session } from "../../lib/session.js";
+import { session, onSession } from "../../lib/session.js";
 import { contentEvent, opens } from "../../lib/carried.js";
 import { NoteText } from "./note_text.js";
 
@@ -137,7 +137,27 @@ export function contentOf(conv) {
     changed(target);
   }
 
+  const everything = () => [...polls.keys(), ...notes.keys(), ...artifacts.keys()];
+  /// Reads who edits notes and revises artifacts here, which the channel's policy says; answers whether
+  /// that changed.
+  async function readScopes() {
+    const [noteScope, artifactScope] = await Promise.all([
+      call("note_edit_scope", { conv }, "reading who edits notes").catch(() => "creator"),
+      call("artifact_revise_scope", { conv }, "reading who revises artifacts").catch(() => "creator"),
+    ]);
+    const before = `${scopes.notes} ${scopes.artifacts}`;
+    scopes.notes = kScopes.includes(noteScope) ? noteScope : "creator";
+    scopes.artifacts = kScopes.includes(artifactScope) ? artifactScope : "creator";
+    return `${scopes.notes} ${scopes.artifacts}` !== before;
+  }
   const off = onUiEvent("message", (m) => { if (m.conversation === conv) take(m); });
+  // The conversations read again (a channel's policy or its moderators may have changed): what each member
+  // may do is decided anew.
+  const offSession = onSession(() => {
+    if (!loading) return;
+    readScopes().then((moved) => { if (moved) for (const id of everything()) changed(id); })
+      .catch((error) => console.error(`content: ${error}`));
+  });
 
   return {
     take,
@@ -145,15 +165,9 @@ export function contentOf(conv) {
     load() {
       if (!loading) {
         loading = (async () => {
-          const [all, noteScope, artifactScope] = await Promise.all([
-            call("messages", { conv }, "reading the polls and notes"),
-            call("note_edit_scope", { conv }, "reading who edits notes").catch(() => "creator"),
-            call("artifact_revise_scope", { conv }, "reading who revises artifacts").catch(() => "creator"),
-          ]);
-          scopes.notes = kScopes.includes(noteScope) ? noteScope : "creator";
-          scopes.artifacts = kScopes.includes(artifactScope) ? artifactScope : "creator";
+          const [all] = await Promise.all([call("messages", { conv }, "reading the polls and notes"), readScopes()]);
           for (const record of all || []) take(record);
-          for (const id of [...polls.keys(), ...notes.keys(), ...artifacts.keys()]) changed(id);
+          for (const id of everything()) changed(id);
         })();
         loading.catch((error) => { console.error(`content: ${error}`); loading = null; });
       }
@@ -213,6 +227,9 @@ export function contentOf(conv) {
       return out;
     },
     mayRevise: (artifact, user = session.selfUser) => allowed(scopes.artifacts, user, artifact.publisher),
-    close: () => off(),
+    close() {
+      off();
+      offSession();
+    },
   };
 }

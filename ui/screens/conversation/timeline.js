@@ -226,6 +226,7 @@ export function timeline(conv, { errors, draw, flags }) {
     render(false);
     read();
     loadReceipts();
+    fillView();
     if (!["open", "udm"].includes(kindOf(conv))) {
       attempt(null, () => call("expire_timer", { conv }, "reading the disappearing messages")).then((ms) => {
         if (typeof ms === "number") expireAfter = ms;
@@ -274,6 +275,12 @@ export function timeline(conv, { errors, draw, flags }) {
       newestDropped = true;
     }
     render(true);
+    fillView();
+  }
+  // A page may not fill the view (its messages few and short, or most of them drawn in what they change:
+  // votes, a note's operations): older pages are read until the view scrolls, as scrolling up would.
+  function fillView() {
+    if (node.isConnected && older.hasMore && !newestDropped && node.scrollHeight <= node.clientHeight + kLoadOlderMargin) loadOlder();
   }
   // The core's fold of what is shown, read again after an edit, deletion or reaction. A shown message is
   // taken as deleted only where the re-read covers it: between the oldest shown message the re-read holds
