@@ -106,8 +106,8 @@ scenario("a poll voted by two and closed, its results seen live by both", async 
   }
   assert.equal(await bob.script((b) => b.getAttribute("aria-pressed"), await bob.find("button", "Vote for Pizza")), "true");
   // The list tells the poll by its question; the votes after it are not its last message.
-  const entry = await alice.find("button", { startsWith: "planning" }, { within: await alice.find("list", "Conversations") });
-  assert.match(await alice.text(entry), /You: Poll: Where do we eat\?/);
+  await alice.find("button", { startsWith: "planning", includes: "You: Poll: Where do we eat?" },
+                   { within: await alice.find("list", "Conversations") });
   await bob.screenshot("poll");
   // Only its creator is offered the closing, and a closing sent by anyone else counts for nothing.
   assert.equal((await bob.findAll("button", "Close poll")).length, 0);
@@ -242,6 +242,8 @@ scenario("a meeting and an action message, shown on both sides; the channel's pl
   await box.sendKeys("/me waves goodbye", Key.ENTER);
   const action = await bob.message("alice", "alice waves goodbye");
   assert.doesNotMatch(await bob.text(action), /\/me/);
+  // The list tells it as it is shown (the list is drawn anew as messages come: its entry is found again).
+  await bob.find("button", { startsWith: "planning", includes: "alice waves goodbye" }, { within: await bob.find("list", "Conversations") });
   await bob.screenshot("meeting-and-action");
 
   // The channel's owner lets every member edit its notes; the person turns polls off for themself.

@@ -27,6 +27,8 @@ const kindLabel = (conv) => kKindLabels[conv.split(":")[0]] || "";
 function preview(conv, message) {
   if (!message) return "";
   const text = carriedWords(message) || (message.attachment ? "Attachment" : (message.body || "").split("\n")[0].slice(0, 80));
+  // An action reads as it is shown: "alice waves".
+  if (message.isAction && !message.attachment) return `${nameOf(message.senderUser)} ${text}`;
   if (["dm", "udm", "me"].includes(kindOf(conv))) return text;
   return `${message.senderUser === session.selfUser ? "You" : nameOf(message.senderUser)}: ${text}`;
 }
