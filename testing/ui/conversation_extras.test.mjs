@@ -42,6 +42,14 @@ function arrived(program, id) {
                     `${program.name}: the message ${id} did not arrive`);
 }
 
+/// Waits until the group `name` says `words` (found again at each try: the timeline may draw its message anew).
+function groupSays(program, name, words) {
+  return eventually(async () => {
+    const [group] = await program.findAll("group", name);
+    return group && (await program.text(group).catch(() => "")).includes(words);
+  }, `${program.name}: ${name} does not say "${words}"`);
+}
+
 /// The text of the option row of the poll `question` whose vote button is `option`, waited for until `test` fits it.
 async function pollRow(program, question, option, test, what) {
   return eventually(async () => {
@@ -187,6 +195,23 @@ scenario("a note written by two at once, each seeing the other's text", async ()
   await alice.click("button", "Rename", { within: rename });
   const renamed = await bob.find("group", "Note: Offsite agenda");
   assert.equal(await bob.script((t) => t.value, await bob.find("textbox", "Text of Offsite agenda", { within: renamed })), now);
+
+  // Kept to its creator: bob may read it and no longer write in it, nor is he offered to manage it.
+  await alice.click("button", "Who may edit", { within: await alice.find("group", "Note: Offsite agenda") });
+  const share = await alice.find("dialog", "Who may edit");
+  await alice.script((sel) => { sel.value = "creator"; }, await alice.find("combobox", "Who may edit", { within: share }));
+  await alice.click("button", "Save", { within: share });
+  await alice.gone("dialog", "Who may edit");
+  await eventually(() => bob.script((t) => t.readOnly, texts.bob), "bob can still write in a note kept to its creator");
+  assert.equal((await bob.findAll("button", "Hide", await bob.find("group", "Note: Offsite agenda"))).length, 0);
+  // Hidden, then removed, for both.
+  await alice.click("button", "Hide", { within: await alice.find("group", "Note: Offsite agenda") });
+  await groupSays(bob, "Note: Offsite agenda", "The note “Offsite agenda” is hidden.");
+  await alice.click("button", "Show", { within: await alice.find("group", "Note: Offsite agenda") });
+  await bob.find("textbox", "Text of Offsite agenda");
+  await alice.click("button", "Remove", { within: await alice.find("group", "Note: Offsite agenda") });
+  await alice.click("button", "Remove for everyone", { within: await alice.find("dialog", "Remove note") });
+  await groupSays(bob, "Note: Offsite agenda", "The note “Offsite agenda” was removed.");
 });
 
 scenario("an artifact published and revised, the revision seen by the other", async () => {
@@ -226,6 +251,9 @@ scenario("an artifact published and revised, the revision seen by the other", as
   await alice.click("button", "Hide Offsite plan, moved");
   await bob.waitForText(await bob.find("group", "Artifact: Offsite plan, moved"), (t) => t.includes("is hidden"), "bob still sees the hidden artifact");
   assert.equal((await bob.findAll("button", "Save plan-2.html")).length, 0);
+  await alice.click("button", "Remove Offsite plan, moved");
+  await alice.click("button", "Remove for everyone", { within: await alice.find("dialog", "Remove artifact") });
+  await groupSays(bob, "Artifact: Offsite plan, moved", "The artifact “Offsite plan, moved” was removed.");
 });
 
 scenario("a meeting and an action message, shown on both sides; the channel's plugins set", async () => {
