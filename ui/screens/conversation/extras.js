@@ -27,6 +27,9 @@ const kAdditions = [
   ["Share a meeting", "jitsi", meetingDialog],
 ];
 
+/// The most other members a plugin's signal is sent to, one by one.
+export const kMaxSignalled = 25;
+
 /// The extras of `conv`, over its `timeline`, its `errors` region and its `trust` panel.
 export function conversationExtras(conv, { timeline, errors, trust }) {
   const content = contentOf(conv);
@@ -56,11 +59,13 @@ export function conversationExtras(conv, { timeline, errors, trust }) {
       throw refusalWords(error);
     }
   }
-  /// Tells the other members `payload` from the plugin `pluginId`; a signal that does not go is no failure.
+  /// Tells the other members `payload` from the plugin `pluginId` (one signal to each, so none in a
+  /// conversation of more than kMaxSignalled others); a signal that does not go is no failure.
   function signal(pluginId, payload) {
     const meta = session.metas.get(conv);
-    for (const toUser of (meta && meta.memberUsers) || []) {
-      if (toUser === session.selfUser) continue;
+    const others = ((meta && meta.memberUsers) || []).filter((u) => u !== session.selfUser);
+    if (others.length > kMaxSignalled) return;
+    for (const toUser of others) {
       call("send_plugin_signal", { conv, pluginId, toUser, payload }, "telling the others")
         .catch((error) => console.error(`plugin signal: ${error}`));
     }
