@@ -67,7 +67,7 @@ export function contentOf(conv) {
   function openNote(record, event) {
     const note = { id: record.id, creator: record.senderUser, at: record.sentAt, title: String(event.title || ""),
                    files: Array.isArray(event.files) ? event.files : [], edit: kScopes.includes(event.edit) ? event.edit : "",
-                   text: new NoteText(String(event.body || "")), hidden: false, removed: false, snapshots: 0, ops: 0 };
+                   text: new NoteText(String(event.body || "")), hidden: false, removed: false, ops: 0 };
     notes.set(record.id, note);
     for (const change of early.get(record.id) || []) changeNote(note, change);
     early.delete(record.id);
