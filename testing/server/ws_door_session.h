@@ -8,6 +8,7 @@
 
 #include <boost/asio/post.hpp>
 
+#include "testing/server/ws_door.h"
 #include "testing/server/ws_door_state.h"
 #include "testing/ws/ws_test_session.h"
 
@@ -67,6 +68,12 @@ asio::awaitable<void> session(DoorState& door, std::shared_ptr<websocket::stream
       co_return co_await refuse(http::status::forbidden, "forbidden: only local programs may connect\n");
     co_return co_await answer(http::status::ok, "application/json",
                               "{\"protocol_version\":" + std::to_string(door.router->options().protocol_version) + "}");
+  }
+  // A link's preview ("/unfurl?url=…"): this server reads no page, so every link is given the same one.
+  if (!websocket::is_upgrade(req) && req.method() == http::verb::get && target_path(req.target()) == "/unfurl") {
+    if (!is_local_upgrade(req[http::field::host], req.find(http::field::origin) != req.end()))
+      co_return co_await refuse(http::status::forbidden, "forbidden: only local programs may connect\n");
+    co_return co_await answer(http::status::ok, "application/json", std::string(kTestLinkPreview));
   }
   if (!websocket::is_upgrade(req) || target_path(req.target()) != door.path)
     co_return co_await refuse(http::status::not_found, "not found\n");

@@ -1,5 +1,5 @@
 // What a person does with messages beyond writing them: search (a message found, and not its forged edit),
-// a link to a message opened in its place, a conversation's link, forwarding, pins and bookmarks, a disappearing message gone on
+// a link to a message opened in its place, a conversation's link, a link's preview, forwarding, pins and bookmarks, a disappearing message gone on
 // both sides, and a message scheduled for later sent at its time.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
@@ -101,6 +101,20 @@ test("a conversation's link is copied from its settings, and a link to it with a
   await bob.click("link", link, { within: await bob.message("bob", "The DM is at") });
   await bob.find("heading", "alice");
   await bob.message("alice", "The quarterly numbers are ready");
+});
+
+test("a link's preview is shown while the message is written, sent with it, and seen on the other side", async () => {
+  await alice.fill("textbox", "Message", "The report is at https://example.org/report");
+  // The test server gives every link the same preview.
+  await eventually(async () => /Link preview: A page the test server describes/.test(
+    await alice.script(() => document.querySelector(".composer-preview").textContent)), "alice: the link's preview is not shown");
+  await alice.find("button", "Remove preview");
+  await alice.press(Key.ENTER);
+  const received = await bob.message("alice", "The report is at");
+  await eventually(async () => /A page the test server describes/.test(await bob.text(received)),
+                   "bob: the message shows no preview of its link");
+  await bob.find("link", "https://example.org/report", { within: received });
+  await bob.screenshot("link-preview");
 });
 
 test("a message is forwarded to another conversation with where it comes from", async () => {

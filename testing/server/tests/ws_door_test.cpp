@@ -159,7 +159,7 @@ std::string plain_answer(std::uint16_t port, const std::string& target, const st
   return answer;
 }
 
-TEST(WsDoor, TheVersionDocumentIsServedBesideTheSocketToLocalProgramsOnly) {
+TEST(WsDoor, TheVersionDocumentAndLinkPreviewsAreServedBesideTheSocketToLocalProgramsOnly) {
   RouterOptions options;
   options.protocol_version = 3;
   WsDoorForTests door(false, options);
@@ -172,6 +172,12 @@ TEST(WsDoor, TheVersionDocumentIsServedBesideTheSocketToLocalProgramsOnly) {
   EXPECT_TRUE(plain_answer(port, "/version", host + "Origin: https://evil.example\r\n")
                   .starts_with("HTTP/1.1 403 Forbidden\r\n"));
   EXPECT_TRUE(plain_answer(port, "/versions", host).starts_with("HTTP/1.1 404 Not Found\r\n"));
+  // A link's preview, the same for every link.
+  const std::string preview = plain_answer(port, "/unfurl?url=https%3A%2F%2Fexample.org%2F", host);
+  EXPECT_TRUE(preview.starts_with("HTTP/1.1 200 OK\r\n")) << preview;
+  EXPECT_TRUE(preview.ends_with("\r\n\r\n" + std::string(kTestLinkPreview))) << preview;
+  EXPECT_TRUE(plain_answer(port, "/unfurl?url=x", host + "Origin: https://evil.example\r\n")
+                  .starts_with("HTTP/1.1 403 Forbidden\r\n"));
 }
 
 TEST(WsDoor, StoppingEndsEveryConnectionAndTellsTheRouter) {
