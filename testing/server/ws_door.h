@@ -3,8 +3,9 @@
 // or wss with a certificate signed by a test CA made at start. Binary messages go to the router as they
 // are; the router's frames go back as binary messages. A message larger than the router's frame limit ends
 // the connection (close code 1009); upgrade requests for any other path are answered 404. Beside the
-// socket, plain GETs of "/version" (the server's version document) and "/unfurl" (a link's preview: the
-// same made-up one for every link, since this server reads no page) are answered to local programs.
+// socket, plain GETs of "/version" (the server's version document), "/unfurl" (a link's preview: the same
+// made-up one for every link, since this server reads no page) and "/giphy/search" (one made-up GIF for
+// any query, whatever key the organisation holds: it asks no GIF service) are answered to local programs.
 //
 // The door runs on a thread of its own, which also ticks the router's schedules. Stopping (or destroying)
 // the door closes the listener and every connection, and tells the router each connection ended.
@@ -20,6 +21,10 @@ namespace velnor::test_server {
 /// The preview "/unfurl" gives of any link.
 inline constexpr std::string_view kTestLinkPreview =
     R"({"title":"A page the test server describes","description":"Every link has this preview here."})";
+/// What "/giphy/search" finds for any query: one GIF, named by its title.
+inline constexpr std::string_view kTestGifResults =
+    R"({"gifs":[{"id":"wave","url":"https://media.example/wave.gif","preview":"https://media.example/wave-small.gif",)"
+    R"("title":"A waving hand"}]})";
 
 class Router;
 

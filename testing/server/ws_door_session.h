@@ -69,11 +69,15 @@ asio::awaitable<void> session(DoorState& door, std::shared_ptr<websocket::stream
     co_return co_await answer(http::status::ok, "application/json",
                               "{\"protocol_version\":" + std::to_string(door.router->options().protocol_version) + "}");
   }
-  // A link's preview ("/unfurl?url=…"): this server reads no page, so every link is given the same one.
-  if (!websocket::is_upgrade(req) && req.method() == http::verb::get && target_path(req.target()) == "/unfurl") {
+  // A link's preview ("/unfurl?url=…") and a GIF search ("/giphy/search?q=…"): this server reads no page
+  // and asks no GIF service, so every link and every query is given the same answer.
+  const std::string_view made_up = target_path(req.target()) == "/unfurl"         ? kTestLinkPreview
+                                   : target_path(req.target()) == "/giphy/search" ? kTestGifResults
+                                                                                  : std::string_view();
+  if (!websocket::is_upgrade(req) && req.method() == http::verb::get && !made_up.empty()) {
     if (!is_local_upgrade(req[http::field::host], req.find(http::field::origin) != req.end()))
       co_return co_await refuse(http::status::forbidden, "forbidden: only local programs may connect\n");
-    co_return co_await answer(http::status::ok, "application/json", std::string(kTestLinkPreview));
+    co_return co_await answer(http::status::ok, "application/json", std::string(made_up));
   }
   if (!websocket::is_upgrade(req) || target_path(req.target()) != door.path)
     co_return co_await refuse(http::status::not_found, "not found\n");

@@ -1,13 +1,14 @@
 // The organisation as its administrator runs it in the window: offered to her alone, its settings and the
-// GIF service's key, an administrator made (whose window then offers it too) and unmade, its workspaces
-// with an archived one apart, a user offboarded from the conversations they share, and a user's details
-// and devices, one revoked, restored and purged. The test server names alice its administrator.
+// GIF service's key (with which another user finds a GIF and sends it), an administrator made (whose window
+// then offers it too) and unmade, its workspaces with an archived one apart, a user offboarded from the
+// conversations they share, and a user's details and devices, one revoked, restored and purged. The test
+// server names alice its administrator.
 import assert from "node:assert/strict";
 
 import { Desktop } from "./harness/desktop.mjs";
 import { eventually } from "./harness/program.mjs";
 import { cast } from "./harness/scenarios.mjs";
-import { addMember, openConversation, register } from "./harness/steps.mjs";
+import { addMember, openConversation, register, startDirectMessage } from "./harness/steps.mjs";
 import { createWorkspace, row, said, workspaceSection } from "./harness/workspace_steps.mjs";
 
 const desktop = new Desktop({ serverArgs: ["--org-admin", "alice"] });
@@ -45,6 +46,33 @@ scenario("alice changes the organisation's settings and gives it a GIF key", asy
   await eventually(async () => (await box.isSelected()) && (await alice.script((e) => e.value, days)) === "30",
                    "the settings read again are not those saved");
   await alice.screenshot("organisation");
+});
+
+scenario("with the organisation's GIF key held and GIF search on, carol finds a GIF and sends it to alice", async () => {
+  await startDirectMessage(carol, "alice");
+  // GIF search is off until an administrator turns it on: the dialog says so.
+  await carol.click("button", "GIF");
+  let dialog = await carol.find("dialog", "GIF");
+  await carol.waitForText(dialog, (t) => t.includes("GIF search is off in this organisation."), "the dialog does not say GIF search is off");
+  await carol.click("button", "Close", { within: dialog });
+  const settings = await alice.find("region", "Organisation settings", { within: await organisation(alice) });
+  await alice.click("checkbox", "GIF search", { within: settings });
+  await alice.click("button", "Save organisation settings", { within: settings });
+  await said(alice, settings, "The organisation's settings are saved");
+
+  await carol.click("button", "GIF");
+  dialog = await carol.find("dialog", "GIF");
+  await carol.fill("searchbox", "Search GIFs", "wave", { within: dialog });
+  await carol.click("button", "Search", { within: dialog });
+  // The test server finds the same GIF for every query.
+  const gifs = await carol.find("list", "GIFs", { within: dialog });
+  await carol.find("button", "Send A waving hand", { within: gifs });
+  await carol.screenshot("gif-search");
+  await carol.click("button", "Send A waving hand", { within: gifs });
+  await carol.gone("dialog", "GIF");
+  await carol.click("button", "Send anyway", { within: await carol.find("alert", { includes: "Send anyway" }) });
+  await openConversation(alice, "carol");
+  await alice.message("carol", "https://media.example/wave.gif");
 });
 
 scenario("alice makes bob an administrator, whose window then offers the organisation; then unmakes him", async () => {

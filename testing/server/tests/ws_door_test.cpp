@@ -159,7 +159,7 @@ std::string plain_answer(std::uint16_t port, const std::string& target, const st
   return answer;
 }
 
-TEST(WsDoor, TheVersionDocumentAndLinkPreviewsAreServedBesideTheSocketToLocalProgramsOnly) {
+TEST(WsDoor, TheVersionDocumentLinkPreviewsAndGifsAreServedBesideTheSocketToLocalProgramsOnly) {
   RouterOptions options;
   options.protocol_version = 3;
   WsDoorForTests door(false, options);
@@ -178,6 +178,8 @@ TEST(WsDoor, TheVersionDocumentAndLinkPreviewsAreServedBesideTheSocketToLocalPro
   EXPECT_TRUE(preview.ends_with("\r\n\r\n" + std::string(kTestLinkPreview))) << preview;
   EXPECT_TRUE(plain_answer(port, "/unfurl?url=x", host + "Origin: https://evil.example\r\n")
                   .starts_with("HTTP/1.1 403 Forbidden\r\n"));
+  // A GIF search, the same for every query.
+  EXPECT_TRUE(plain_answer(port, "/giphy/search?q=wave", host).ends_with("\r\n\r\n" + std::string(kTestGifResults)));
 }
 
 TEST(WsDoor, StoppingEndsEveryConnectionAndTellsTheRouter) {

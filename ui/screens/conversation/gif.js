@@ -1,7 +1,8 @@
 // Dialog "GIF": a search of the organisation's GIF service through the server (`giphy_search`), each result
-// named by its title; a chosen one is sent as its link. Where the organisation holds no key for the
-// service (`get_org_settings`: giphyKeyed), the dialog says so and offers to set one (`set_giphy_key`),
-// which the server lets only an organisation administrator do.
+// named by its title; a chosen one is sent as its link. Where the organisation has GIF search off
+// (`get_org_settings`: giphyEnabled), the dialog says so; where it holds no key for the service
+// (giphyKeyed), it says so and offers to set one (`set_giphy_key`), which the server lets only an
+// organisation administrator do.
 import { el, button, replace } from "../../lib/dom.js";
 import { call, errorRegion, attempt } from "../../lib/calls.js";
 import { openDialog, field } from "../../lib/dialog.js";
@@ -27,6 +28,10 @@ export async function gifDialog(onPick) {
     replace(body, el("form", { class: "field-row", on: { submit: search } }, field("Search GIFs", box),
                      el("button", { type: "submit", text: "Search" })), results);
     box.focus();
+    return;
+  }
+  if (settings && settings.giphyEnabled === false) {
+    replace(body, el("p", { text: "GIF search is off in this organisation. An organisation administrator can turn it on." }));
     return;
   }
   const key = el("input", { type: "password", autocomplete: "off" });
