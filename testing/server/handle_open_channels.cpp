@@ -13,7 +13,8 @@
 // members only, none while muted; in a moderators-only channel only moderators write messages, in a
 // thread-only channel others only reply, and slow mode lets a member who moderates nothing write one
 // message per interval; anyone may react and edit, and only moderators delete another's post. A decoration
-// script is kept only when it passes the decoration scripts' checks.
+// script is kept only when it passes the decoration scripts' checks. A role, the posting rules, a pin and a
+// message's decorations, once changed, are told to the channel's members.
 
 #include <algorithm>
 #include <cctype>
@@ -153,6 +154,18 @@ void push_to_members(Router::State& state, const ConversationRecord& conv, const
   }
 }
 
+namespace {
+
+/// Answers `answer` to the asker and, when it reports no error, tells the channel's other members' devices
+/// of it: a role, the posting rules, a pin or a message's decorations changed for everyone.
+template <class Answer>
+void answer_and_tell(Exchange& ex, const ConversationRecord& conv, Answer answer) {
+  if (answer.error.empty()) push_to_members(ex.state, conv, proto::Payload(answer), ex.device()->id);
+  ex.reply(std::move(answer));
+}
+
+}  // namespace
+
 void handle(Exchange& ex, const proto::ListOpenChannelsRequest&) {
   if (ex.require_device() == nullptr) return;
   proto::OpenChannelList list;
@@ -264,7 +277,7 @@ void handle(Exchange& ex, const proto::PinMessageRequest& r) {
   } else if (!contains(conv->pinned, r.message_id)) {
     conv->pinned.push_back(r.message_id);
   }
-  ex.reply(std::move(answer));
+  answer_and_tell(ex, *conv, std::move(answer));
 }
 
 void handle(Exchange& ex, const proto::UnpinMessageRequest& r) {
@@ -279,7 +292,7 @@ void handle(Exchange& ex, const proto::UnpinMessageRequest& r) {
   proto::MessagePinned answer{r.conv, r.message_id, false, ""};
   if (!contains(conv->pinned, r.message_id)) answer.error = "not pinned";
   erase_all(conv->pinned, r.message_id);
-  ex.reply(std::move(answer));
+  answer_and_tell(ex, *conv, std::move(answer));
 }
 
 void handle(Exchange& ex, const proto::GetPublicViewRequest& r) {
@@ -303,14 +316,14 @@ void handle(Exchange& ex, const proto::SetChannelModeRequest& r) {
   conv->meta.mods_only = r.mods_only;
   conv->meta.thread_only = r.thread_only;
   conv->meta.meeting_gated = r.meeting_gated;
-  ex.reply(proto::ChannelModeSet{r.conv, r.mods_only, r.thread_only, r.meeting_gated, ""});
+  answer_and_tell(ex, *conv, proto::ChannelModeSet{r.conv, r.mods_only, r.thread_only, r.meeting_gated, ""});
 }
 
 void handle(Exchange& ex, const proto::SetChannelSlowModeRequest& r) {
   ConversationRecord* conv = channel_with_right(ex, r.conv, Right::Manage);
   if (conv == nullptr) return;
   conv->meta.slow_mode_secs = r.slow_mode_secs;
-  ex.reply(proto::ChannelSlowModeSet{r.conv, r.slow_mode_secs, ""});
+  answer_and_tell(ex, *conv, proto::ChannelSlowModeSet{r.conv, r.slow_mode_secs, ""});
 }
 
 // The roles: "admin", "moderator" and "member" (neither).
@@ -328,7 +341,7 @@ void handle(Exchange& ex, const proto::SetChannelRoleRequest& r) {
     if (r.role == "admin") conv->meta.channel_admins.push_back(r.user_id);
     if (r.role == "moderator") conv->meta.moderators.push_back(r.user_id);
   }
-  ex.reply(std::move(answer));
+  answer_and_tell(ex, *conv, std::move(answer));
 }
 
 // A mute of 0 seconds lasts until it is lifted. The members hear of a mute and of its end.
@@ -393,7 +406,7 @@ void handle(Exchange& ex, const proto::SetMessageDecorationsRequest& r) {
     return;
   }
   post->decorations_json = r.decorations_json;
-  ex.reply(proto::MessageDecorationsSet{r.conv, r.message_id, r.decorations_json, user, ""});
+  answer_and_tell(ex, *conv, proto::MessageDecorationsSet{r.conv, r.message_id, r.decorations_json, user, ""});
 }
 
 // The former owner keeps `retain_role` ("admin", "moderator", or anything else: a plain member).

@@ -1,26 +1,20 @@
-// Open channels in the window: what each member sees is the core's fold of the channel's posts. Two
-// programs against one test server, driven by role and accessible name.
+// Open channels in the window: what each member sees is the core's fold of the channel's posts; threads
+// beside the timeline, pins, search and history; moderation offered by role, and the server's refusals in
+// its words. Three programs against one test server, driven by role and accessible name.
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
+import { before } from "node:test";
 
 import { Desktop } from "./harness/desktop.mjs";
-import { Key, Program, eventually } from "./harness/program.mjs";
+import { Key, eventually } from "./harness/program.mjs";
+import { cast } from "./harness/scenarios.mjs";
 import { messageAction, openConversation, register, send } from "./harness/steps.mjs";
+import { selectOption, row } from "./harness/workspace_steps.mjs";
 
 const desktop = new Desktop();
-const alice = new Program(desktop, "alice");
-const bob = new Program(desktop, "bob");
+const { programs: [alice, bob, carol], scenario } = cast(desktop, ["alice", "bob", "carol"]);
 
 before(async () => {
-  await desktop.open();
-  await Promise.all([alice.start(), bob.start()]);
-  await Promise.all([register(alice, "alice"), register(bob, "bob")]);
-});
-
-after(async () => {
-  const stops = await Promise.allSettled([alice.stop(), bob.stop()]);
-  await desktop.stop();
-  for (const s of stops) if (s.status === "rejected") throw s.reason;
+  await Promise.all([register(alice, "alice"), register(bob, "bob"), register(carol, "carol")]);
 });
 
 /// Joins the open channel `name` from "Browse open channels"; its timeline.
@@ -37,7 +31,7 @@ function shownTexts(program) {
   return program.script(() => [...document.querySelectorAll("[role=log] article")].map((a) => a.innerText));
 }
 
-test("a reaction is counted and blanks nothing, an author's edit shows, a deletion hides", async () => {
+scenario("a reaction is counted and blanks nothing, an author's edit shows, a deletion hides", async () => {
   // The channel is made through the bridge, as the window's own dialog would make it.
   await alice.script(async () => {
     const workspaces = await velnor.invoke("list_workspaces", {});
@@ -83,4 +77,234 @@ test("a reaction is counted and blanks nothing, an author's edit shows, a deleti
     return texts.length === 2 ? texts : null;
   }, "bob's channel read again does not show the two posts left");
   assert.ok(!again.some((t) => t.includes("the third post")), JSON.stringify(again));
+});
+
+/// The message articles of the log "Messages" (the timeline, not the thread), their texts.
+function timelineTexts(program) {
+  return program.script(() => [...document.querySelectorAll("[role=log][aria-label=Messages] article")].map((a) => a.innerText));
+}
+
+/// Opens the channel's dialog `name` from its menu (button "Channel" in the conversation's header).
+async function channelDialog(program, name, title = name) {
+  await program.click("button", "Channel");
+  await program.click("button", name, { within: await program.find("dialog", "Channel") });
+  await program.gone("dialog", "Channel");
+  return program.find("dialog", title);
+}
+
+/// Closes the dialog `title`.
+async function closeDialog(program, title) {
+  await program.click("button", "Close", { within: await program.find("dialog", title) });
+  await program.gone("dialog", title);
+}
+
+scenario("alice creates a channel in the window, bob and carol join, and a thread is seen by all three as a thread", async () => {
+  await alice.click("button", "New open channel");
+  const dialog = await alice.find("dialog", "New open channel");
+  await alice.fill("textbox", "Channel name", "square", { within: dialog });
+  await alice.click("button", "Create", { within: dialog });
+  await alice.gone("dialog", "New open channel");
+  await alice.find("button", "Channel");
+  await alice.find("status", { includes: "You are its owner." });
+  await Promise.all([join(bob, "square"), join(carol, "square")]);
+
+  await send(alice, "the question");
+  await messageAction(bob, await bob.message("alice", "the question"), "Reply in thread");
+  const thread = await bob.find("complementary", "Thread of alice");
+  await bob.fill("textbox", "Reply in thread", "an answer", { within: thread });
+  await bob.click("button", "Send reply", { within: thread });
+  await bob.find("article", "Message from bob", { within: await bob.find("log", "Replies") });
+  await bob.screenshot("open-channel-thread");
+
+  // The root counts its reply; the reply is in the thread, not in the timeline.
+  for (const program of [alice, carol]) {
+    await program.click("button", "1 reply: open the thread", { within: await program.message("alice", "the question") });
+    const replies = await program.find("log", "Replies", { within: await program.find("complementary", "Thread of alice") });
+    assert.match(await program.text(await program.find("article", "Message from bob", { within: replies })), /an answer/);
+    assert.ok(!(await timelineTexts(program)).some((t) => t.includes("an answer")), `${program.name} shows the reply in the timeline`);
+  }
+  // Carol answers too: Alice's open thread shows it, and the count follows.
+  await carol.fill("textbox", "Reply in thread", "a second answer", { within: await carol.find("complementary", "Thread of alice") });
+  await carol.press(Key.ENTER);
+  await alice.find("article", "Message from carol", { within: await alice.find("log", "Replies") });
+  await alice.inMessage("alice", "the question", "button", "2 replies: open the thread");
+  for (const program of [alice, bob, carol]) await program.click("button", "Close thread");
+});
+
+scenario("a post pinned, edited by its author, deleted by a moderator; a reaction changes nothing else", async () => {
+  // Alice makes Carol a moderator.
+  const members = await channelDialog(alice, "Members");
+  await selectOption(alice, "Role of carol", "Moderator", { within: members });
+  await alice.click("button", "Set role of carol", { within: members });
+  await alice.find("status", { includes: "carol is now moderator." }, { within: members });
+  await alice.screenshot("open-channel-members");
+  await closeDialog(alice, "Members");
+  await carol.find("status", { includes: "You are a moderator." });
+
+  await send(bob, "bob's plan");
+  await messageAction(alice, await alice.message("bob", "bob's plan"), "More actions");
+  await alice.click("button", "Pin", { within: await alice.find("dialog", "Message actions") });
+  await eventually(async () => /Pinned/.test(await bob.text(await bob.message("bob", "bob's plan"))), "bob does not see his post pinned");
+  await bob.click("button", "Pinned messages");
+  const pins = await bob.find("dialog", "Pinned messages");
+  await bob.find("button", { startsWith: "Open bob" }, { within: pins });
+  // A plain member is offered no unpinning or pinning, and no deleting of another's post.
+  assert.equal((await bob.findAll("button", { startsWith: "Unpin" }, pins)).length, 0);
+  await closeDialog(bob, "Pinned messages");
+  await messageAction(bob, await bob.message("alice", "the question"), "More actions");
+  const more = await bob.find("dialog", "Message actions");
+  assert.equal((await bob.findAll("button", "Pin", more)).length, 0, "bob is offered to pin");
+  await closeDialog(bob, "Message actions");
+  await bob.session.actions({ async: true }).move({ origin: await bob.message("alice", "the question") }).perform();
+  assert.equal((await bob.findAll("button", "Delete", await bob.message("alice", "the question"))).length, 0,
+               "bob is offered to delete alice's post");
+
+  await messageAction(bob, await bob.message("bob", "bob's plan"), "Edit");
+  const box = await bob.find("textbox", "Message");
+  await box.clear();
+  await box.sendKeys("bob's plan, revised", Key.ENTER);
+  for (const program of [alice, carol]) {
+    assert.match(await program.text(await program.message("bob", "bob's plan, revised")), /\(edited\)/);
+  }
+
+  await messageAction(carol, await carol.message("alice", "the question"), "React");
+  await carol.click("button", { startsWith: "React with 🎉" }, { within: await carol.find("dialog", "React") });
+  await alice.inMessage("alice", "the question", "button", "🎉 1");
+  for (const program of [alice, bob, carol]) {
+    const texts = await timelineTexts(program);
+    assert.ok(texts.some((t) => t.includes("bob's plan, revised")) && texts.some((t) => t.includes("the question")),
+              `${program.name}: ${JSON.stringify(texts)}`);
+  }
+
+  // Carol, a moderator, deletes Bob's post: every member sees it gone.
+  await messageAction(carol, await carol.message("bob", "bob's plan, revised"), "Delete");
+  await carol.click("button", { startsWith: "Delete" }, { within: await carol.find("dialog", "Delete message") });
+  for (const program of [alice, bob, carol]) {
+    await eventually(async () => !(await timelineTexts(program)).some((t) => t.includes("bob's plan")),
+                     `${program.name} still shows the deleted post`);
+  }
+  await alice.click("button", "Pinned messages");
+  await alice.find("listitem", "No message is pinned.", { within: await alice.find("dialog", "Pinned messages") });
+  await closeDialog(alice, "Pinned messages");
+});
+
+scenario("slow mode refuses a second post in its words", async () => {
+  const settings = await channelDialog(alice, "Channel settings");
+  await alice.fill("spinbutton", "Seconds between two messages of a member", "60", { within: settings });
+  await alice.click("button", "Set slow mode", { within: settings });
+  await alice.find("status", { includes: "Slow mode is on: one message every 60 seconds." }, { within: settings });
+  await alice.screenshot("open-channel-settings");
+  await closeDialog(alice, "Channel settings");
+  // Whom may not manage the channel is not offered its settings.
+  await bob.click("button", "Channel");
+  assert.equal((await bob.findAll("button", "Channel settings", await bob.find("dialog", "Channel"))).length, 0);
+  await closeDialog(bob, "Channel");
+
+  await bob.find("status", { includes: "Slow mode: one message every 60 seconds." });
+  await send(bob, "a first slow post");
+  const box = await bob.find("textbox", "Message");
+  await box.sendKeys("a second post too soon", Key.ENTER);
+  await bob.find("alert", "Not posted: slow mode is on: one message every 60 seconds");
+  await eventually(async () => !(await timelineTexts(bob)).some((t) => t.includes("too soon")), "bob still shows the refused post");
+  assert.ok(!(await timelineTexts(alice)).some((t) => t.includes("too soon")));
+
+  const again = await channelDialog(alice, "Channel settings");
+  await alice.fill("spinbutton", "Seconds between two messages of a member", "0", { within: again });
+  await alice.click("button", "Set slow mode", { within: again });
+  await alice.find("status", { includes: "Slow mode is off." }, { within: again });
+  await closeDialog(alice, "Channel settings");
+});
+
+scenario("a decoration script refused in its words, then set: a message shown decorated", async () => {
+  const settings = await channelDialog(alice, "Channel settings");
+  await alice.click("checkbox", "Label", { within: settings });
+  await alice.click("button", "Save decorations allowed", { within: settings });
+  await alice.find("status", { includes: "The decorations allowed are saved." }, { within: settings });
+  await alice.fill("textbox", "Decoration script", '{"version":1,"rules":[{"apply":[["label",""]]}]}', { within: settings });
+  await alice.click("button", "Save script", { within: settings });
+  await alice.find("alert", { startsWith: "A rule of the script is not valid:" }, { within: settings });
+  await alice.fill("textbox", "Decoration script",
+                   '{"version":1,"rules":[{"when":{"contains":"ship"},"apply":[["label","Shipped","green"]]}]}', { within: settings });
+  await alice.click("button", "Save script", { within: settings });
+  await alice.find("status", { includes: "The decoration script is saved." }, { within: settings });
+  await closeDialog(alice, "Channel settings");
+
+  await send(carol, "we ship today");
+  const decorations = await alice.inMessage("carol", "we ship today", "group", "Decorations");
+  assert.match(await alice.text(decorations), /Shipped/);
+  await alice.screenshot("open-channel-decorated");
+});
+
+scenario("bob muted, then blocked: each refused or gone, in words", async () => {
+  const members = await channelDialog(alice, "Members");
+  await alice.click("button", "Mute bob", { within: members });
+  await alice.find("status", { includes: "bob is muted." }, { within: members });
+  await bob.find("status", { includes: "You are muted until" });
+  const box = await bob.find("textbox", "Message");
+  await box.sendKeys("a muted post", Key.ENTER);
+  await bob.find("alert", "Not posted: you are muted in this channel");
+
+  await alice.click("button", "Block bob", { within: members });
+  await alice.click("button", "Block", { within: await alice.find("dialog", "Block bob") });
+  await alice.find("status", { includes: "bob is blocked." }, { within: members });
+  await alice.find("button", "Unblock bob", { within: await alice.find("list", "Blocked", { within: members }) });
+  assert.equal((await alice.findAll("listitem", "bob", await alice.find("list", "Channel members", { within: members }))).length, 0);
+  await closeDialog(alice, "Members");
+});
+
+scenario("a search in the channel finds a post and shows it in its place", async () => {
+  const dialog = await channelDialog(carol, "Search in channel");
+  await carol.fill("searchbox", "Search in channel", "question", { within: dialog });
+  await carol.click("button", "Search", { within: dialog });
+  const hit = await row(carol, dialog, "Search results", "the question");
+  await carol.click("button", "Show in channel", { within: hit });
+  await carol.gone("dialog", "Search in channel");
+  await eventually(async () => /the question/.test((await carol.focused()).article), "the found post is not shown in its place");
+});
+
+scenario("a moderator moves a post into a thread: every member sees it there, counted on its root", async () => {
+  await send(alice, "a stray answer");
+  // By keyboard: the message's actions are drawn while the focus is in it.
+  const stray = await carol.message("alice", "a stray answer");
+  await carol.script((a) => a.focus(), stray);
+  await carol.click("button", "Channel actions", { within: stray });
+  await carol.click("button", "Move into a thread", { within: await carol.find("dialog", "Channel actions") });
+  const dialog = await carol.find("dialog", "Move into a thread");
+  await selectOption(carol, "Thread to move it into", "the question", { within: dialog });
+  await carol.click("button", "Move", { within: dialog });
+  await carol.gone("dialog", "Move into a thread");
+  for (const program of [alice, carol]) {
+    await program.inMessage("alice", "the question", "button", "3 replies: open the thread");
+    await eventually(async () => !(await timelineTexts(program)).some((t) => t.includes("a stray answer")),
+                     `${program.name} still shows the moved post in the timeline`);
+  }
+  // The moved post is in the thread now.
+  await alice.click("button", "3 replies: open the thread", { within: await alice.message("alice", "the question") });
+  await alice.message("alice", "a stray answer");
+  await alice.click("button", "Close thread");
+});
+
+scenario("older history read back page by page to the first post", async () => {
+  // Alice writes a long history through the bridge, as the composer would post it.
+  await alice.script(async () => {
+    const conv = [...document.querySelectorAll("[data-conversation]")].map((b) => b.dataset.conversation)
+      .find((id) => id.startsWith("open:") && document.querySelector(`[data-conversation="${CSS.escape(id)}"]`).innerText.includes("square"));
+    for (let i = 1; i <= 120; ++i) await velnor.invoke("send_message", { conv, body: `history post ${i}` });
+  });
+  await carol.click("button", "Settings", { within: await carol.find("navigation", "Main") });
+  const log = await openConversation(carol, "square");
+  await carol.message("alice", "history post 120");
+  const pages = await eventually(async () => {
+    const state = await carol.script((l) => {
+      l.scrollTop = 0;
+      l.dispatchEvent(new Event("scroll"));
+      const texts = [...l.querySelectorAll("article")].map((a) => a.innerText);
+      return { first: texts.some((t) => t.includes("the question")), count: texts.length };
+    }, log);
+    return state.first ? state : null;
+  }, "carol never reaches the first post");
+  const texts = await timelineTexts(carol);
+  const numbers = texts.map((t) => /history post (\d+)/.exec(t)).filter(Boolean).map((m) => Number(m[1]));
+  assert.deepEqual(numbers, Array.from({ length: 120 }, (_, i) => i + 1), "the history is not whole and in order");
+  assert.ok(pages.count > 120);
 });

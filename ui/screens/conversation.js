@@ -20,6 +20,7 @@ import { isNoWorkspace, workspaceOfConversation } from "../lib/workspaces.js";
 import { rekeyLine } from "./rekey.js";
 import { onTrust, distrustedUsers } from "../lib/trust_state.js";
 import { presenceBadge, onlineLine } from "../lib/presence.js";
+import { openChannelParts } from "./open_channel/channel.js";
 
 /// How long a typing notice stays shown without a new one.
 const kTypingShownMs = 6000;
@@ -39,15 +40,19 @@ export function conversationView(conv, { onGone, at, poppedOut = false } = {}) {
   const draw = (record, state) => (extras.quiet(record)
     ? el("article", { hidden: true, attrs: { "data-message-id": record.id } })
     : messageArticle(record, { ...state, conv, workspaceId: workspaceOfConversation(conv) },
-                     { ...actions.onMessage, content: (r) => extras.content(r, actions.onMessage.openUrl) }));
+                     { ...handlers, content: (r) => extras.content(r, handlers.openUrl) }));
   const timeline = makeTimeline(conv, {
     errors,
     draw,
     flags: (record) => ({ pinned: pins.has(record.id), bookmarked: isBookmarked(conv, record.id) }),
   });
-  const pins = pinsOf(conv, () => timeline.render(true));
+  // In an open channel, pinning is its moderators' (open_channel/roles.js).
+  const pins = pinsOf(conv, () => timeline.render(true), { mayChange: () => !channel || channel.mayPin() });
   const actions = conversationActions(conv, { timeline, errors, trust, pins, compose: () => compose });
   const extras = conversationExtras(conv, { timeline, errors, trust });
+  // An open channel's own parts: its controls, its threads, what a message offers by role (open_channel/).
+  const channel = kind === "open" ? openChannelParts(conv, { errors, timeline, draw, onGone: () => onGone && onGone() }) : null;
+  const handlers = channel ? channel.handlers(actions.onMessage) : actions.onMessage;
   const compose = composer(conv, {
     errors,
     send: async (body, replyTo, linkPreview) => (await extras.sendAction(body, replyTo)) ?? actions.send(body, replyTo, null, linkPreview),
@@ -69,12 +74,15 @@ export function conversationView(conv, { onGone, at, poppedOut = false } = {}) {
                      button("Pinned messages", () => pins.show((id) => timeline.openAt(id))),
                      button("Scheduled messages", () => scheduledDialog(conv)),
                      extras.button(),
+                     channel ? channel.controls : null,
                      button("Conversation settings", () => conversationDetails(conv, { onGone: () => onGone && onGone(),
                                                                                         onTimer: (ms) => timeline.timerSet(ms) })),
                      poppedOut ? null : button("Pop out", () => attempt(errors, () => call("open_popout",
                        { conv, title: titleOf(conv), thread: null, huddle: null, notes: null, note: null, artifact: null },
                        "opening the conversation in a window of its own")))),
-                  unsecured && unsecured.node, rekey.node, trust.node, errors.node, timeline.node, timeline.jump, typing, compose.node);
+                  unsecured && unsecured.node, channel ? [channel.stateLine, channel.refusal] : null,
+                  rekey.node, trust.node, errors.node, channel ? channel.frame(timeline.node) : timeline.node, timeline.jump, typing,
+                  compose.node);
   function retitle() {
     heading.textContent = titleOf(conv);
     const meta = session.metas.get(conv);
@@ -96,7 +104,9 @@ export function conversationView(conv, { onGone, at, poppedOut = false } = {}) {
     distrusted = now;
     if (changed) timeline.redraw();
   }));
-  unsubscribers.push(onUiEvent("message", (m) => { if (m.conversation === conv) timeline.arrived(m); }));
+  unsubscribers.push(onUiEvent("message", (m) => {
+    if (m.conversation === conv && !(channel && channel.arrived(m))) timeline.arrived(m);
+  }));
   const typers = new Map();
   unsubscribers.push(onUiEvent("typing", (t) => {
     if (t.conversation !== conv || t.user === session.selfUser) return;
@@ -158,6 +168,7 @@ export function conversationView(conv, { onGone, at, poppedOut = false } = {}) {
       timeline.close();
       pins.close();
       extras.close();
+      if (channel) channel.close();
     },
     retitle,
   };

@@ -16,6 +16,7 @@ import { userSearch } from "./user_search.js";
 import { messageSearch } from "./search.js";
 import { showBookmarks } from "./bookmarks.js";
 import { carriedWords } from "../lib/carried.js";
+import { newOpenChannel } from "./open_channel/create.js";
 
 // What each kind of conversation is called in the list, by its id's prefix.
 const kKindLabels = { dm: "Direct message", gdm: "Group", ch: "Channel", open: "Open channel", udm: "Unsecured DM",
@@ -100,6 +101,7 @@ export function conversationList({ onOpen, selected }) {
                      button("New direct message", () => newDirectMessage(onOpen)),
                      button("New group message", () => newGroupMessage(onOpen)),
                      button("New channel", () => newChannel(onOpen)),
+                     button("New open channel", () => newOpenChannel(onOpen)),
                      button("Browse open channels", () => browseOpenChannels(onOpen)),
                      button("Bookmarks", () => showBookmarks(onOpen))),
                   errors.node, lists);

@@ -151,7 +151,7 @@ export function conversationActions(conv, { timeline, errors, trust, compose, pi
         compose().say("The image is copied.");
         return true;
       })) : null,
-      button(pinned ? "Unpin" : "Pin", act(() => pins.set(record.id, !pinned))),
+      pins.mayChange() ? button(pinned ? "Unpin" : "Pin", act(() => pins.set(record.id, !pinned))) : null,
       button(marked ? "Remove bookmark" : "Bookmark", act(() => setBookmark(conv, record.id, !marked))),
       record.senderUser !== session.selfUser ? button("Report", () => { dialog.close(); report(record); }) : null));
   }

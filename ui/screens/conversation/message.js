@@ -105,6 +105,9 @@ export function setMark(article, text) {
 export function messageArticle(record, state, actions) {
   const own = record.senderUser === session.selfUser;
   const undecryptable = record.undecryptable || (record.id || "").startsWith("undec:");
+  // What the conversation's kind adds (an open channel's threads, moderation, decorations): {replyLabel,
+  // mayDelete, blocks, buttons, decorate(article, body)}.
+  const parts = actions.parts ? actions.parts(record, state) : {};
   const article = el("article", { class: ["message", own ? "own" : "", state.continued ? "continued" : ""].filter(Boolean).join(" "),
                                   attrs: { role: "article", "aria-label": `Message from ${nameOf(record.senderUser)}`,
                                            "data-message-id": record.id, tabindex: "-1" } });
@@ -125,13 +128,15 @@ export function messageArticle(record, state, actions) {
     article.append(el("p", { class: "deleted", text: "This message was deleted" }));
     return article;
   }
+  let body = null;
   if (undecryptable) {
     article.append(el("p", { class: "undecryptable", text: "This message could not be decrypted" }));
   } else if (typeof record.expireTimerMs === "number" && !record.body) {
     article.append(el("p", { class: "notice", text: timerWords(nameOf(record.senderUser), record.expireTimerMs) }));
   } else if (record.body) {
-    article.append(el("p", { class: record.isAction ? "body action" : "body" },
-                      record.isAction ? `${nameOf(record.senderUser)} ` : null, linkedText(record.body, actions.openUrl)));
+    body = el("p", { class: record.isAction ? "body action" : "body" },
+              record.isAction ? `${nameOf(record.senderUser)} ` : null, linkedText(record.body, actions.openUrl));
+    article.append(body);
   }
   // A poll, a note, an artifact (whose file is its message's attachment) or a meeting, drawn by what the
   // conversation makes of it.
@@ -158,6 +163,8 @@ export function messageArticle(record, state, actions) {
                                                                  on: { click: () => actions.toggleReaction(record, r) } },
                                                        emojiNode(r.emoji, state.workspaceId), ` ${r.count}`))));
   }
+  if (parts.blocks) article.append(parts.blocks);
+  if (parts.decorate) parts.decorate(article, body);
   if (state.failed) {
     article.append(el("div", { class: "delivery failed" }, el("span", { text: `Not sent: ${state.failed}` }), " ",
                       button("Send again", () => actions.retry(record))));
@@ -170,10 +177,11 @@ export function messageArticle(record, state, actions) {
   if (!state.pending && !state.failed && !undecryptable) {
     article.append(el("div", { class: "message-actions",
                                attrs: { role: "group", "aria-label": `Actions on the message from ${nameOf(record.senderUser)}` } },
-                      button("Reply", () => actions.reply(record)),
+                      button(parts.replyLabel || "Reply", () => actions.reply(record)),
                       button("React", () => actions.react(record, article)),
                       own && !attachment && !content ? button("Edit", () => actions.edit(record)) : null,
-                      own ? button("Delete", () => actions.remove(record)) : null,
+                      own || parts.mayDelete ? button("Delete", () => actions.remove(record)) : null,
+                      parts.buttons,
                       button("More", () => actions.more(record), { name: "More actions" })));
   }
   return article;

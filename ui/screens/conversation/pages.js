@@ -35,15 +35,27 @@ function storedPages(conv) {
 
 // An open channel's positions are the server's sequence numbers; `limit` counts posts, acting records
 // included, so a page may show fewer messages than it asked for. Its re-read goes back from the newest post
-// to the first post of the oldest page read, so it covers every message shown.
+// to the first post of the oldest page read, so it covers every message shown. Replies are shown in their
+// thread, beside the timeline (screens/open_channel/thread.js), and counted on their root: a page leaves
+// them out.
 function openChannelPages(conv) {
   let first = 0;  // the first post of the oldest page read since the newest; 0 before any
-  const page = (before, limit, label) => call("open_history", { conv, beforeSeq: before, limit }, label);
+  const page = async (before, limit, label) => withoutReplies(await call("open_history", { conv, beforeSeq: before, limit }, label));
   return {
     async read(before, limit, label) {
-      const p = await page(before, limit, label);
-      if (before === 0 || (p.oldestSeq && p.oldestSeq < first)) first = p.oldestSeq;
-      return { messages: p.messages, marks: p.marks, hasMore: p.hasMore, oldestPosition: p.hasMore ? p.oldestSeq : 0 };
+      // A page that holds mostly replies and acting records reads on, so that the timeline has enough to show
+      // (and to scroll up from).
+      const out = { messages: [], marks: [] };
+      let p;
+      let at = before;
+      do {
+        p = await page(at, limit, label);
+        if ((before === 0 && at === 0) || (p.oldestSeq && p.oldestSeq < first)) first = p.oldestSeq;
+        out.messages.unshift(...p.messages);
+        out.marks.unshift(...p.marks);
+        at = p.oldestSeq;
+      } while (out.messages.length < limit / 2 && p.hasMore && at);
+      return { ...out, hasMore: p.hasMore, oldestPosition: p.hasMore ? p.oldestSeq : 0 };
     },
     async reread(shown, label) {
       const out = { messages: [], marks: [] };
@@ -55,5 +67,18 @@ function openChannelPages(conv) {
         before = p.oldestSeq;
       }
     },
+    /// The posts around `id` (`open_context`) as a page ({…, hasMoreAfter}).
+    async around(id, radius, label) {
+      const c = withoutReplies(await call("open_context", { conv, anchorId: id, radius }, label));
+      if (!c.messages.some((m) => m.id === id)) return null;
+      return { messages: c.messages, marks: c.marks, hasMore: c.hasMoreBefore, oldestPosition: c.hasMoreBefore ? c.oldestSeq : 0,
+               hasMoreAfter: c.hasMoreAfter };
+    },
   };
+}
+
+/// `page` without the replies among its messages (and their marks).
+function withoutReplies(page) {
+  const keep = page.messages.map((m) => !m.replyTo);
+  return { ...page, messages: page.messages.filter((_, i) => keep[i]), marks: (page.marks || []).filter((_, i) => keep[i]) };
 }

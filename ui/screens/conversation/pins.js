@@ -9,8 +9,9 @@ import { onUiEvent } from "../../lib/events.js";
 import { nameOf } from "../../lib/session.js";
 import { shortTime } from "../../lib/time.js";
 
-/// The pins of `conv`; `changed()` is called when they change.
-export function pinsOf(conv, changed) {
+/// The pins of `conv`; `changed()` is called when they change; `mayChange()` says whether the person is
+/// offered pinning and unpinning (an open channel's moderators only).
+export function pinsOf(conv, changed, { mayChange = () => true } = {}) {
   const ids = new Set();
   let listed = [];  // the pinned messages as the core gives them (a stored conversation's: its own copies)
   async function load() {
@@ -30,6 +31,7 @@ export function pinsOf(conv, changed) {
   load();
   const api = {
     has: (id) => ids.has(id),
+    mayChange,
     /// Pins or unpins `id`; answers true once the server agreed.
     async set(id, on) {
       await call(on ? "pin_message" : "unpin_message", { conv, messageId: id }, on ? "pinning" : "unpinning");
@@ -53,7 +55,7 @@ export function pinsOf(conv, changed) {
           const words = `${nameOf(m.senderUser)}, ${shortTime(m.sentAt)}: ${(m.body || "").slice(0, 120)}`;
           rows.push(el("li", { class: "pin" }, el("span", { text: words }), " ",
                        button("Open", () => { dialog.close(); openAt(id); }, { name: `Open ${words}` }),
-                       button("Unpin", async () => {
+                       !mayChange() ? null : button("Unpin", async () => {
                          if (await attempt(errors, () => api.set(id, false))) rows.splice(rows.indexOf(row), 1);
                          replace(list, ...rows);
                        }, { name: `Unpin ${words}` })));

@@ -199,6 +199,8 @@ export function timeline(conv, { errors, draw, flags }) {
       const state = stateOf(m.id);
       state.edited = !!marks.edited;
       state.reactions = marks.reactions || [];
+      if (marks.replies) state.replies = marks.replies;
+      else delete state.replies;
     });
   }
   const unsent = (id) => stateOf(id).pending || stateOf(id).failed;

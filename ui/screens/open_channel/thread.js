@@ -1,0 +1,96 @@
+// A thread of an open channel beside its timeline (region "Thread"): the root and the replies the core's
+// fold gives (`open_thread`), read again when the channel changes, and a box to answer in the thread.
+// Focus mode's own move is offered on it to whom may manage the channel: its replies go back to the
+// channel (`release_focus_thread`).
+import { el, button, replace } from "../../lib/dom.js";
+import { call, errorRegion, attempt } from "../../lib/calls.js";
+import { nameOf } from "../../lib/session.js";
+
+/// The thread pane of `conv`. `draw(record, state)` draws a message as the timeline does; `rights()` tells
+/// what the person may do; `onClose()` is called once the pane is closed; `onSent()` after a reply is sent.
+export function threadPane(conv, { draw, rights, onClose, onSent }) {
+  const errors = errorRegion();
+  const heading = el("h3", { text: "Thread", attrs: { id: "thread-title" } });
+  const rootBox = el("div", { class: "thread-root" });
+  const count = el("p", { class: "note thread-count", attrs: { "aria-live": "polite" } });
+  const replies = el("div", { class: "thread-replies", attrs: { role: "log", "aria-label": "Replies", "aria-live": "polite" } });
+  const text = el("textarea", { rows: 2, class: "composer-text", attrs: { "aria-label": "Reply in thread" } });
+  const release = button("Send the replies back to the channel", () => releaseThread());
+  const node = el("aside", { class: "thread", hidden: true, attrs: { role: "complementary", "aria-labelledby": "thread-title" } },
+                  el("header", { class: "thread-header" }, heading, release, button("Close thread", () => close())),
+                  errors.node, rootBox, count, replies,
+                  el("div", { class: "thread-composer" }, text, button("Send reply", () => submit())));
+  let rootId = null;
+  let reading = 0;
+
+  text.addEventListener("keydown", (e) => {
+    if (e.isComposing || e.key !== "Enter" || e.shiftKey) return;
+    e.preventDefault();
+    submit();
+  });
+
+  async function load() {
+    if (!rootId) return;
+    const asked = ++reading;
+    const started = performance.now();
+    const page = await attempt(errors, () => call("open_thread", { conv, rootId }, "reading the thread"));
+    if (page === undefined || asked !== reading || !rootId) return;
+    if (page.root) heading.textContent = `Thread of ${nameOf(page.root.senderUser)}`;
+    replace(rootBox, page.root ? draw(page.root, { ...marksState(page.rootMarks), inThread: true })
+                               : el("p", { class: "deleted", text: "This message was deleted" }));
+    replace(replies, page.replies.map((m, i) => draw(m, { ...marksState(page.marks[i]), inThread: true })));
+    count.textContent = repliesText(page.replies.length);
+    release.hidden = !(rights().manage && page.root && page.root.focus);
+    replies.scrollTop = replies.scrollHeight;
+    node.dataset.shownMs = String(Math.round(performance.now() - started));
+  }
+  async function submit() {
+    const body = text.value;
+    if (!body.trim() || !rootId) return;
+    const sent = await attempt(errors, () => call("send_reply", { conv, body, replyTo: rootId }, "sending the reply"));
+    if (sent === undefined) return;
+    text.value = "";
+    await load();
+    onSent();
+  }
+  async function releaseThread() {
+    const released = await attempt(errors, () => call("release_focus_thread", { conv, rootId }, "sending the replies back"));
+    if (released !== undefined) count.textContent = `${repliesText(released)} went back to the channel.`;
+  }
+  function close() {
+    rootId = null;
+    node.hidden = true;
+    replies.replaceChildren();
+    rootBox.replaceChildren();
+    onClose();
+  }
+
+  return {
+    node,
+    /// Opens the thread of `root` ({id}, and its record's senderUser where it is at hand) and puts the focus
+    /// in its reply box; the thread already open keeps what it shows while it is read again.
+    open(root) {
+      if (rootId !== root.id) {
+        rootId = root.id;
+        heading.textContent = root.senderUser ? `Thread of ${nameOf(root.senderUser)}` : "Thread";
+        replies.replaceChildren();
+        rootBox.replaceChildren();
+      }
+      node.hidden = false;
+      load().then(() => text.focus());
+    },
+    rootId: () => rootId,
+    /// Reads the thread again (something changed in the channel).
+    reload: () => load(),
+    close,
+  };
+}
+
+/// "1 reply", "2 replies".
+export function repliesText(n) {
+  return n === 1 ? "1 reply" : `${n} replies`;
+}
+
+function marksState(marks) {
+  return { edited: !!(marks && marks.edited), reactions: (marks && marks.reactions) || [], replies: (marks && marks.replies) || 0 };
+}
