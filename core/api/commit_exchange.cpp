@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/crash_point.h"
+#include "core/api/backlog.h"
 #include "core/api/devices.h"
 #include "core/api/engine_call.h"
 #include "core/api/local_state.h"
@@ -391,13 +392,9 @@ boost::asio::awaitable<void> decide_commit_by_frame(CoreState& state, const Inbo
 }
 
 boost::asio::awaitable<void> hold_undecided_commits(CoreState& state) {
-  if (state.commits_undecided.get().empty() || state.transport->is_closed()) co_return;
-  // Read to its end: nothing stashed, and nothing more has arrived on the link.
-  if (!state.inbound_stash.with([](const std::deque<InboundFrame>& stash) { return stash.empty(); })) co_return;
-  if (std::optional<InboundFrame> arrived = co_await state.transport->try_recv()) {
-    put_back_frames(state, {std::move(*arrived)});
-    co_return;
-  }
+  if (state.commits_undecided.get().empty()) co_return;
+  const bool read = co_await stream_read_to_end(state);
+  if (!read) co_return;
   const std::set<std::string> undecided = state.commits_undecided.get();
   for (const std::string& group : undecided) co_await settle_undecided(state, group, true);
 }

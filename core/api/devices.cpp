@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/api/backlog.h"
 #include "core/api/conversations.h"
 #include "core/api/engine_call.h"
 #include "core/api/local_state.h"
-#include "core/api/messaging.h"
 #include "core/api/request.h"
 #include "core/api/resume.h"
 #include "core/api/trust.h"
@@ -227,8 +227,11 @@ ReconnectDeviceSteps reconnect_device_steps() {
   steps.publish_key_packages = [](CoreState& state, std::uint32_t count) { return publish_key_packages(state, count); };
   steps.resume_device = [](CoreState& state) { return resume_device(state); };
   steps.resolve_commits = [](CoreState& state) { return resolve_commits_in_flight(state); };
-  steps.resend_messages = [](CoreState& state) { return messaging::resend_unconfirmed(state); };
-  steps.hold_undecided_commits = [](CoreState& state) { return hold_undecided_commits(state); };
+  steps.resend_messages = [](CoreState& state) -> boost::asio::awaitable<void> {
+    resend_after_backlog(state);
+    co_return;
+  };
+  steps.decide_after_backlog = [](CoreState& state) { return decide_after_backlog(state); };
   return steps;
 }
 

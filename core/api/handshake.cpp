@@ -61,7 +61,7 @@ boost::asio::awaitable<CoreResult<void>> reconnect_and_resume(CoreState& state, 
   if (steps.publish_attestation) (void)co_await steps.publish_attestation(state);
   if (steps.publish_key_packages) (void)co_await steps.publish_key_packages(state, kReconnectKeyPackages);
   if (take_flag(state.resume_on_reconnect) && steps.resume_device) co_await steps.resume_device(state);
-  if (steps.hold_undecided_commits) co_await steps.hold_undecided_commits(state);
+  if (steps.decide_after_backlog) co_await steps.decide_after_backlog(state);
   co_return CoreResult<void>{};
 }
 

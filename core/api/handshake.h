@@ -28,9 +28,11 @@ struct ReconnectDeviceSteps {
   std::function<boost::asio::awaitable<CoreResult<void>>(CoreState&, std::uint32_t count)> publish_key_packages;
   std::function<boost::asio::awaitable<void>(CoreState&)> resume_device;
   std::function<boost::asio::awaitable<void>(CoreState&)> resolve_commits;  // the commits the link left in flight
-  std::function<boost::asio::awaitable<void>(CoreState&)> resend_messages;  // the messages it took unconfirmed
-  // Last: the commits whose stale refusal the stream had not decided yet, once it is read to its end.
-  std::function<boost::asio::awaitable<void>(CoreState&)> hold_undecided_commits;
+  // The messages it took unconfirmed: they go again, or are given up, once the backlog is read.
+  std::function<boost::asio::awaitable<void>(CoreState&)> resend_messages;
+  // Last: what waits for the stream to be read to its end (the commits whose stale refusal it had not
+  // decided yet, the waiting messages), decided now if it is.
+  std::function<boost::asio::awaitable<void>(CoreState&)> decide_after_backlog;
 };
 
 /// Sends the client hello and waits for the server hello. A non-empty posture in it replaces the stored

@@ -59,8 +59,9 @@ boost::asio::awaitable<CoreResult<std::string>> send_message(CoreState& state, s
 /// Sends again, in send order, every Secure message whose MessageSent has not come (the link ended before
 /// the server confirmed it, or the program stopped): the same content, sealed anew at the group's present
 /// epoch, under the same client tag. A receiver that has the message already passes the copy over (its
-/// content id, from the same device). Run by the reconnect and the start once the link is greeted and the
-/// commits in flight resolved; a send that fails leaves the rest for the next reconnect, and a message
+/// content id, from the same device). Run once the stream's backlog is read after the reconnect or the
+/// start (decide_after_backlog, backlog.h), where the server's confirmation of a message it accepted before
+/// may still wait; a send that fails leaves the rest for the next reconnect, and a message
 /// waits until its confirmation comes, however many wait. It goes again only to those it was written for:
 /// while this device is in the group, the group's members are those of its first sealing or fewer, and
 /// the conversation's send gate is clear; otherwise it is given up and a "notDelivered" event names it. An

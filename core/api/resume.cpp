@@ -4,6 +4,7 @@
 #include <set>
 #include <utility>
 
+#include "core/api/backlog.h"
 #include "core/api/devices.h"
 #include "core/api/engine_call.h"
 #include "core/api/local_state.h"
@@ -154,11 +155,12 @@ boost::asio::awaitable<CoreResult<std::optional<std::string>>> resume(CoreState&
     co_return device_id;
   }
   co_await resolve_commits_in_flight(state);
-  co_await messaging::resend_unconfirmed(state);
+  // The server's backlog may still confirm a waiting message: they are decided once it is read.
+  resend_after_backlog(state);
   (void)co_await publish_attestation(state);
   (void)co_await publish_key_packages(state, kReconnectKeyPackages);
   co_await resume_device(state);
-  co_await hold_undecided_commits(state);
+  co_await decide_after_backlog(state);
   co_return device_id;
 }
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/text.h"
-#include "core/api/commit_exchange.h"
+#include "core/api/backlog.h"
 #include "core/api/local_state.h"
 #include "core/events/core_services.h"
 #include "core/events/server_push.h"
@@ -184,7 +184,7 @@ boost::asio::awaitable<CoreResult<std::optional<CoreEvent>>> poll_events(CoreSta
       message = std::move(*applied);
     } else {
       // The stream is read to its end: what the server had for this device has come.
-      co_await device::hold_undecided_commits(state);
+      co_await decide_after_backlog(state);
     }
   }
 

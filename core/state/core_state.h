@@ -325,6 +325,10 @@ struct CoreState {
   // that epoch the server applied decides it as for an undecided one, but a stream read to its end tells
   // nothing, since the server may never have had the commit.
   Locked<std::set<std::string>> commits_verdict_lost;
+  // A start or a reconnect greeted the server: the waiting messages (unconfirmed_sends) are sent again or
+  // given up once the stream's backlog is read, where the server's confirmation of one may still wait
+  // (api::decide_after_backlog).
+  std::atomic<bool> resend_after_backlog{false};
   MessageCounters message_counters;
   std::atomic<std::uint64_t> commit_conflicts{0};  // group commits lost to a concurrent commit
   std::atomic<std::uint64_t> approvals_dropped{0};  // pending approval requests dropped beyond the bound

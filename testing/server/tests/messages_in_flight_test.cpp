@@ -77,6 +77,51 @@ TEST(MessagesInFlight, AMessageTheLinkLostGoesWhenTheProgramStartsAgain) {
   EXPECT_TRUE(stored->empty());
 }
 
+// Before, a start or a reconnect decided its waiting messages before it read the stream's backlog: a
+// message the server had accepted, whose confirmation still waited on the stream when the sender added a
+// member, was given up as not delivered (the group had grown), and the confirmation read next told it sent
+// as well. Everyone held it; the sender who sent it again as new gave everyone a second copy.
+TEST(MessagesInFlight, AMessageTheServerAcceptedIsNeverToldAsNotDelivered) {
+  for (const bool restart : {true, false}) {
+    SCOPED_TRACE(restart ? "the program starts again" : "the link comes back");
+    Router router;
+    User alice(router, "alice");
+    User bob(router, "bob");
+    User carol(router, "carol");
+    const std::string channel = shared_channel(alice, bob);
+    ASSERT_FALSE(channel.empty());
+    // The server accepts the message; its confirmation waits on alice's stream, unread, while she adds carol.
+    const std::string id = alice.say(channel, "accepted");
+    ASSERT_FALSE(id.empty());
+    auto added = alice.device.run(conversations::add_to_channel(alice.device.state(), channel, "carol"));
+    ASSERT_TRUE(added) << err(added.error());
+    if (restart) {
+      alice.device.close();
+      alice.device.open(true);
+      auto resumed = alice.device.run(api::device::resume(alice.device.state()));
+      ASSERT_TRUE(resumed) << err(resumed.error());
+    } else {
+      reconnect(alice);
+    }
+
+    std::vector<std::string> sent;
+    for (const CoreEvent& e : alice.device.poll()) {
+      EXPECT_EQ(e.get_if<CoreEvent::NotDelivered>(), nullptr) << e.get_if<CoreEvent::NotDelivered>()->message_id;
+      if (const auto* s = e.get_if<CoreEvent::Sent>()) sent.push_back(s->message_id);
+    }
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), id), 1);
+    EXPECT_TRUE(alice.device.state().unconfirmed_sends.get().empty());
+    auto untold = alice.device.run(alice.device.state().store->list_not_delivered());
+    ASSERT_TRUE(untold);
+    EXPECT_TRUE(untold->empty());
+    bob.device.poll();
+    carol.device.poll();
+    const Strings at_bob = bob.read(channel);
+    EXPECT_EQ(std::count(at_bob.begin(), at_bob.end(), "alice: accepted"), 1);
+    EXPECT_FALSE(holds(carol.read(channel), "alice: accepted"));
+  }
+}
+
 // Before, a waiting message was sealed again at the group's present epoch whoever had joined since: a
 // server that withheld the confirmations, let a member add a device, then broke the link, had every
 // withheld message handed to the newcomer.
