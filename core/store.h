@@ -284,6 +284,9 @@ class CoreStore {
   /// a deletion of it, stored in the same batch): it is no longer listed, and it goes with the record of
   /// `by_tag`, unless withdraw_send takes that one back. None stored is success.
   virtual StoreOp<void> mark_waiting_replaced(const std::string& client_tag, const std::string& by_tag) = 0;
+  /// The message ids of the waiting messages the one of `by_tag` replaced (mark_waiting_replaced), in the
+  /// order they were first put.
+  virtual StoreOp<std::vector<std::string>> list_replaced_waiting(const std::string& by_tag) = 0;
   // Waiting messages the core gave up, as their "notDelivered" events tell them: kept until the event has
   // been taken by a poll, so that a program stopped before that tells them at its next start.
   /// Adds one after those kept; one of the same conversation and message id is replaced in its place.

@@ -316,21 +316,28 @@ boost::asio::awaitable<void> drop_waiting(CoreState& state, const UnconfirmedSen
 }
 
 /// Gives `u` up: it is no longer sent, and the interface is told that it was not delivered. The profile
-/// keeps the notice, in the transaction that removes the waiting record, until a poll has told it.
+/// keeps the notice, in the transaction that removes the waiting record, until a poll has told it. An edit
+/// or deletion of a message that was still waiting takes that message's record with it: the notice names
+/// the message, which the sender's timeline shows, rather than the edit, which no timeline shows. A profile
+/// that cannot tell which messages it replaced names the edit.
 boost::asio::awaitable<void> give_up(CoreState& state, const UnconfirmedSend& u, std::string_view reason) {
-  NotDeliveredEntry notice{u.conversation, u.message_id, std::string(reason)};
   const std::string tag = u.client_tag;
+  std::vector<NotDeliveredEntry> notices;
   {
     StoreBatch batch(*state.store);
+    auto replaced = co_await state.store->list_replaced_waiting(tag);
+    if (replaced)
+      for (std::string& id : *replaced) notices.push_back(NotDeliveredEntry{u.conversation, std::move(id), std::string(reason)});
+    if (notices.empty()) notices.push_back(NotDeliveredEntry{u.conversation, u.message_id, std::string(reason)});
     auto kept = co_await state.store->delete_waiting_send(tag);
-    if (kept) kept = co_await state.store->put_not_delivered(notice);
+    for (std::size_t i = 0; kept && i < notices.size(); ++i) kept = co_await state.store->put_not_delivered(notices[i]);
     if (kept) kept = batch.commit();
     if (!kept)
       core_diagnostic(state, "a message no longer sent again could not be marked not delivered in the profile: " +
                                  core_error_text(kept.error()));
   }
   forget_waiting(state, tag);
-  state.not_delivered_queue.push(std::move(notice));
+  for (NotDeliveredEntry& notice : notices) state.not_delivered_queue.push(std::move(notice));
 }
 
 /// Whether every device of `now` is one of `then` (both sorted).

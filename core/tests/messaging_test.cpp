@@ -571,6 +571,33 @@ TEST(ResendUnconfirmed, TheExpirySweepDropsAnExpiredWaitingMessage) {
   EXPECT_NE(left.front().content.find("kept"), std::string::npos);
 }
 
+// An edit or deletion of a message still waiting takes that message's record with it. Given up because the
+// group grew, its notice names the message the sender's timeline shows (before, it named the edit, which no
+// timeline shows, and the sender was never told that the message reached no one), after a restart too.
+TEST(ResendUnconfirmed, AChangeOfAWaitingMessageGivenUpTellsTheMessage) {
+  for (const bool deletion : {false, true}) {
+    for (const bool restart : {false, true}) {
+      SCOPED_TRACE(std::string(deletion ? "deletion" : "edit") + (restart ? ", after a restart" : ""));
+      SendFixture fx;
+      auto target = run_op(messaging::send_message(*fx.state, "dm:1", "first form"));
+      ASSERT_TRUE(target);
+      messaging::OutgoingContent change;
+      (deletion ? change.delete_target : change.edit_target) = *target;
+      ASSERT_TRUE(run_op(messaging::send_content(*fx.state, "dm:1", deletion ? "" : "second form", change)));
+      if (restart) {
+        ASSERT_TRUE(run_op(messaging::load_unconfirmed(*fx.state)));
+      }
+      fx.engine->identities["dm:1"] = {"me-1", "me-2", "me-3"};
+      run_op(messaging::resend_unconfirmed(*fx.state));
+      const NotDeliveredEntry told{"dm:1", *target, std::string(messaging::kNotDeliveredMembersChanged)};
+      EXPECT_EQ(fx.state->not_delivered_queue.get(), std::deque<NotDeliveredEntry>{told});
+      EXPECT_EQ(fx.store->not_delivered, std::vector<NotDeliveredEntry>{told});
+      EXPECT_TRUE(fx.store->waiting_sends.empty());
+      EXPECT_TRUE(fx.state->unconfirmed_sends.get().empty());
+    }
+  }
+}
+
 // An edit or deletion whose frame the link refuses is taken back, and the message it meant to replace still
 // waits, in its first form and its place, after a restart too; one the profile cannot take back keeps
 // waiting, and the message it replaces does not.

@@ -143,6 +143,7 @@ class ProfileDb final : public CoreStore {
   StoreOp<std::vector<WaitingSend>> list_waiting_sends() override;
   StoreOp<void> delete_waiting_send(const std::string& client_tag) override;
   StoreOp<void> mark_waiting_replaced(const std::string& client_tag, const std::string& by_tag) override;
+  StoreOp<std::vector<std::string>> list_replaced_waiting(const std::string& by_tag) override;
   StoreOp<void> put_not_delivered(const NotDeliveredEntry& entry) override;
   StoreOp<std::vector<NotDeliveredEntry>> list_not_delivered() override;
   StoreOp<void> delete_not_delivered(const std::string& conv, const std::string& message_id) override;

@@ -26,6 +26,7 @@ constexpr std::string_view kListWaiting =
     "  WHERE replaced_by IS NULL ORDER BY ord";
 constexpr std::string_view kDeleteWaiting = "DELETE FROM waiting_send WHERE client_tag = ?1 OR replaced_by = ?1";
 constexpr std::string_view kMarkReplaced = "UPDATE waiting_send SET replaced_by = ?2 WHERE client_tag = ?1";
+constexpr std::string_view kListReplaced = "SELECT message_id FROM waiting_send WHERE replaced_by = ?1 ORDER BY ord";
 constexpr std::string_view kUnmarkReplaced = "UPDATE waiting_send SET replaced_by = NULL WHERE replaced_by = ?1";
 constexpr std::string_view kSentRecords =
     "SELECT conv, id, idx, edit_target, delete_target FROM message INDEXED BY message_by_id WHERE conv = ?1 AND id = ?2";
@@ -87,6 +88,16 @@ StoreOp<void> ProfileDb::mark_waiting_replaced(const std::string& client_tag, co
     if (!st) return unexpected(std::move(st).error());
     st->bind_text(1, client_tag).bind_text(2, by_tag);
     return st->run();
+  }));
+}
+
+StoreOp<std::vector<std::string>> ProfileDb::list_replaced_waiting(const std::string& by_tag) {
+  return completed(with_connection([&](sqlite3* c) {
+    using R = CoreResult<std::vector<std::string>>;
+    CoreResult<Statement> st = Statement::prepare(c, kListReplaced);
+    if (!st) return R(unexpected(std::move(st).error()));
+    st->bind_text(1, by_tag);
+    return R(collect_rows(*st, [](RowReader& r) { return r.text(0); }));
   }));
 }
 

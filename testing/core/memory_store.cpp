@@ -412,6 +412,15 @@ StoreOp<void> MemoryStore::mark_waiting_replaced(const std::string& client_tag, 
     waiting_replaced_by.insert_or_assign(client_tag, by_tag);
   co_return CoreResult<void>{};
 }
+StoreOp<std::vector<std::string>> MemoryStore::list_replaced_waiting(const std::string& by_tag) {
+  VELNOR_STORE_OP("list_replaced_waiting");
+  std::vector<std::string> ids;
+  for (const WaitingSend& w : waiting_sends) {
+    auto by = waiting_replaced_by.find(w.client_tag);
+    if (by != waiting_replaced_by.end() && by->second == by_tag) ids.push_back(w.message_id);
+  }
+  co_return ids;
+}
 StoreOp<void> MemoryStore::withdraw_send(const std::string& conv, const std::string& message_id,
                                          const std::string& client_tag) {
   VELNOR_STORE_OP("withdraw_send");
