@@ -122,7 +122,8 @@ class MlsEngine {
   /// 15: drops the pending commit (same epoch); nothing pending is success.
   virtual CoreResult<void> clear_pending_commit(const MlsBytes& group_id) = 0;
   /// 16: joins from a Welcome alone; gives the group id as text and the GroupInfo signer's identity.
-  /// "expected a Welcome" for other messages.
+  /// "expected a Welcome" for other messages. A group held already at an earlier epoch (this device was
+  /// removed, and is added again) is replaced by the one joined; one held at that epoch or later refuses it.
   virtual CoreResult<JoinedGroup> join_from_welcome(const MlsBytes& welcome) = 0;
   /// 17: processes an incoming message; a commit is merged at once, other content is dropped.
   virtual CoreResult<void> process_commit(const MlsBytes& group_id, const MlsBytes& message) = 0;

@@ -132,12 +132,13 @@ boost::asio::awaitable<void> record_device_changes(CoreState& state, const std::
 }  // namespace
 
 boost::asio::awaitable<CoreResult<void>> apply_welcome(CoreState& state, const proto::MlsMessage& message) {
-  // A copy of a Welcome already taken: its sender sends it again until the server confirms it had it.
-  if (!message.group_id.empty()) {
-    auto held = with_engine(state, [&](MlsEngine& engine) { return engine.epoch(mls_bytes(message.group_id)); });
-    if (held) co_return CoreResult<void>{};
-  }
+  const bool held = !message.group_id.empty() &&
+                    with_engine(state, [&](MlsEngine& engine) { return engine.epoch(mls_bytes(message.group_id)); });
+  // A group held already: this device was removed and is added again (the engine then joins the later
+  // epoch in the old state's place), or this is a copy of a Welcome already taken, whose key package is
+  // gone, which its sender sends again until the server confirms it had it: passed over.
   auto joined = with_engine(state, [&](MlsEngine& engine) { return engine.join_from_welcome(message.payload); });
+  if (!joined && held) co_return CoreResult<void>{};
   if (!joined) {
     state.message_counters.welcome_failed.fetch_add(1);
     auto published = co_await device::publish_key_packages(state, 5);

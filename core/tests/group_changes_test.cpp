@@ -70,18 +70,24 @@ TEST(Welcome, RefusedWelcomeCountsAndPublishesKeyPackagesWhateverThePublishGives
   EXPECT_EQ(std::count(fx.engine->calls.begin(), fx.engine->calls.end(), "new_key_package"), 5);
 }
 
-// Its sender sends a Welcome again until the server confirms it: a copy for a group already here is
-// passed over, neither joined nor counted as refused.
-TEST(Welcome, ACopyForAGroupAlreadyHeldIsPassedOver) {
-  GroupFixture fx;
-  fx.engine->epochs["dm:held"] = 3;
-  auto out = fx.process("dm:held", 1);
-  ASSERT_TRUE(out);
-  EXPECT_FALSE(*out);
-  EXPECT_EQ(fx.engine->calls, std::vector<std::string>{"epoch"});
-  EXPECT_EQ(core_metrics(*fx.state).welcome_failed, 0u);
-  EXPECT_TRUE(fx.store->conversations.empty());
-  EXPECT_TRUE(fx.transport->sent_frames().empty());
+// Its sender sends a Welcome again until the server confirms it: a copy for a group already here, which
+// the engine refuses (its key package is gone), is passed over, not counted as refused and answered with
+// no key packages. One the engine takes for a group held already (this device was removed, and is added
+// again) is joined as any other.
+TEST(Welcome, AWelcomeForAGroupAlreadyHeldIsACopyUnlessTheEngineJoinsIt) {
+  for (const bool joins : {false, true}) {
+    SCOPED_TRACE(joins ? "added again" : "a copy");
+    GroupFixture fx;
+    fx.engine->epochs["dm:held"] = 3;
+    fx.engine->joined_group = "dm:held";
+    if (!joins) fx.engine->failures.emplace("join_from_welcome", CoreError::crypto("no matching key package"));
+    auto out = fx.process("dm:held", 1);
+    ASSERT_TRUE(out);
+    EXPECT_FALSE(*out);
+    EXPECT_EQ(core_metrics(*fx.state).welcome_failed, 0u);
+    EXPECT_EQ(fx.store->conversations.empty(), !joins);
+    EXPECT_TRUE(fx.transport->sent_frames().empty());
+  }
 }
 
 TEST(Welcome, OrdinaryGroupIsJoinedAndListed) {

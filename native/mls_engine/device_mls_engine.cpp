@@ -395,10 +395,22 @@ CoreResult<JoinedGroup> DeviceMlsEngine::join_from_welcome(const MlsBytes& welco
   if (!group) return unexpected(library_error(group.error()));
   auto probe = provider_->read(mls_label::kGroupContext, group->group_id());
   if (!probe) return unexpected(library_error(probe.error()));
-  if (*probe) return unexpected(crypto(kGroupExists));
   const MlsBytes id = group->group_id();
-  // The group and the end of its key package are one write.
+  if (*probe) {
+    // A device removed from a group keeps the group as it held it (it cannot read the commit that removed
+    // it): added again, it is welcomed at a later epoch, and the group it joins takes the old one's place.
+    // A Welcome of the epoch it holds or an earlier one is refused.
+    auto held = load(id);
+    if (!held) return unexpected(std::move(held.error()));
+    if ((*held)->group.epoch() >= group->epoch()) return unexpected(crypto(kGroupExists));
+    groups_.erase(id);
+  }
+  const bool replaces = probe->has_value();
+  // The group, the end of its key package and of what it replaces are one write.
   auto written = persist(id, [&]() -> KvResult<void> {
+    if (replaces) {
+      if (auto s = stored(mls::erase_group(*provider_, view(id))); !s) return s;
+    }
     if (auto s = stored(group->save(*provider_)); !s) return s;
     return stored(mls::delete_key_package(*provider_, bundle->reference()));
   });

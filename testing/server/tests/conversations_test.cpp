@@ -13,6 +13,7 @@
 #include "core/api/conversation_list.h"
 #include "core/api/direct_messages.h"
 #include "core/api/leave_and_delete.h"
+#include "core/api/offboard.h"
 #include "core/api/peer_signals.h"
 #include "testing/server/tests/real_user.h"
 
@@ -65,6 +66,43 @@ std::string shared_channel(User& alice, User& bob, const std::string& name) {
   bob.device.poll();
   EXPECT_TRUE(bob.knows(*id));
   return *id;
+}
+
+// A device removed from a group keeps the group as it held it: it cannot read the commit that removed it.
+// Before, its Welcome when a member added it again was taken for a copy of one it had taken already and
+// passed over, and it never read the group again.
+TEST(Conversations, AMemberRemovedAndAddedAgainReadsTheGroupAgain) {
+  Router router;
+  User alice(router, "alice");
+  User bob(router, "bob");
+  User carol(router, "carol");
+  const std::string channel = shared_channel(alice, bob, "general");
+  ASSERT_FALSE(channel.empty());
+  auto added = alice.device.run(conversations::add_to_channel(alice.device.state(), channel, "carol"));
+  ASSERT_TRUE(added) << err(added.error());
+  carol.device.poll();
+  ASSERT_FALSE(alice.say(channel, "before").empty());
+  carol.device.poll();
+  const Strings first = carol.read(channel);
+  ASSERT_EQ(std::count(first.begin(), first.end(), "alice: before"), 1);
+
+  auto removed = alice.device.run(api::conversations::offboard(alice.device.state(), channel, carol.device_id));
+  ASSERT_TRUE(removed) << err(removed.error());
+  carol.device.poll();
+  bob.device.poll();
+  ASSERT_FALSE(alice.say(channel, "while carol is out").empty());
+  added = alice.device.run(conversations::add_to_channel(alice.device.state(), channel, "carol"));
+  ASSERT_TRUE(added) << err(added.error());
+  carol.device.poll();
+  bob.device.poll();
+  ASSERT_FALSE(alice.say(channel, "carol is back").empty());
+  carol.device.poll();
+
+  const Strings at_carol = carol.read(channel);
+  EXPECT_EQ(std::count(at_carol.begin(), at_carol.end(), "alice: carol is back"), 1);
+  EXPECT_EQ(std::count(at_carol.begin(), at_carol.end(), "alice: while carol is out"), 0);
+  EXPECT_EQ(carol.device.state().message_counters.welcome_failed.load(), 0u);
+  EXPECT_EQ(sorted(carol.device.members(channel)), sorted({alice.device_id, bob.device_id, carol.device_id}));
 }
 
 TEST(Conversations, ListsGiveEachUserOnePersonalChannelAndTheConversationsTheyShare) {
