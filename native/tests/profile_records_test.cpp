@@ -87,6 +87,8 @@ TEST_F(ProfileRecordsTest, AReplacedWaitingSendGoesWithItsEditOrComesBackInItsPl
   ASSERT_TRUE(await_op(db().mark_waiting_replaced("tag:1", "tag:3")));
   ASSERT_TRUE(await_op(db().mark_waiting_replaced("tag:none", "tag:3")));
   EXPECT_EQ(*await_op(db().list_waiting_sends()), (Waiting{later, edit}));
+  EXPECT_EQ(*await_op(db().list_replaced_waiting("tag:3")), std::vector<std::string>{"msg:1"});
+  EXPECT_EQ(*await_op(db().list_replaced_waiting("tag:2")), std::vector<std::string>{});
   ASSERT_TRUE(await_op(db().withdraw_send("dm:1", "msg:3", "tag:3")));
   EXPECT_EQ(*await_op(db().list_waiting_sends()), (Waiting{target, later}));
 
