@@ -1,6 +1,8 @@
 // Greeting, registration, key packages and attestations, stream acknowledgements, the device list, the
 // approval of a user's later devices, the identity backup and a device's approval of itself with it.
 
+#include <algorithm>
+
 #include "core/content/signing_inputs.h"
 #include "crypto/ed25519.h"
 #include "testing/server/router_state.h"
@@ -101,6 +103,7 @@ void handle(Exchange& ex, const proto::FetchDeviceKeyPackageRequest& r) {
 void handle(Exchange& ex, const proto::StreamCursor& r) {
   DeviceRecord* device = ex.device();
   if (device == nullptr || r.stream_id != device->id) return;
+  device->acknowledged = std::max(device->acknowledged, r.seq);
   acknowledge_stream(ex.state, *device, r.seq, ex.clock.now_ms());
 }
 

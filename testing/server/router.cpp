@@ -234,6 +234,12 @@ std::size_t Router::queued_frames(const std::string& device_id) const {
   return it == state_->devices.end() ? 0 : it->second.unacked.size();
 }
 
+std::uint64_t Router::acknowledged(const std::string& device_id) const {
+  std::lock_guard lock(state_->mutex);
+  auto it = state_->devices.find(device_id);
+  return it == state_->devices.end() ? 0 : it->second.acknowledged;
+}
+
 std::optional<std::uint64_t> Router::group_epoch(const std::string& group_id) const {
   std::lock_guard lock(state_->mutex);
   auto it = state_->groups.find(group_id);

@@ -148,6 +148,8 @@ class Router {
   // Inspection, for tests.
   /// Frames queued on `device_id`'s stream and not yet acknowledged.
   std::size_t queued_frames(const std::string& device_id) const;
+  /// The highest seq `device_id` has acknowledged on its stream (0: none).
+  std::uint64_t acknowledged(const std::string& device_id) const;
   /// The epoch the router holds for `group_id`, if it knows the group.
   std::optional<std::uint64_t> group_epoch(const std::string& group_id) const;
   /// The epoch that began with the accepted commit that last added `device_id` to `group_id` (the epoch it

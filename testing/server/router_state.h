@@ -39,6 +39,8 @@ struct DeviceRecord {
   /// The device's stream: the last seq given out and the frames not yet acknowledged, in seq order.
   std::uint64_t last_seq = 0;
   std::deque<proto::StreamFrame> unacked;
+  /// The highest seq the device has acknowledged.
+  std::uint64_t acknowledged = 0;
   std::optional<ConnectionId> connection;
   /// An application message the link faults hold back (LinkFaults::reorder), not yet on the stream.
   std::optional<proto::Payload> held;
