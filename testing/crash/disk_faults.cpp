@@ -100,6 +100,21 @@ void Run::disk_phase() {
   figures.disk.push_back("full disk: " + std::to_string(refused_sends) + " of 2 sends and the backup export refused, " +
                          std::to_string(queued) + " frames left unacknowledged, then all stored once");
 
+  // A kill while the disk is full, amid frames and sends it cannot store, then a start with room (the
+  // limit was the killed process's): the restart's checks find everything acknowledged stored once.
+  limited = world.ask_victim(std::string("fsize ") + kFullDiskBytes);
+  if (!limited.ok) throw CheckFailed("the victim cannot limit its file sizes: " + limited.text);
+  for (int i = 0; i < 2; ++i) world.peer_send(1, dm);
+  world.peer_send(2, ch);
+  for (const std::string& conv : {dm, ch}) world.post_victim_send(conv);
+  world.until([] { return false; }, std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 300)(more)));
+  world.victim_ended();
+  const std::size_t refused_before_kill = world.take_refusals().size();
+  last_kill = "a kill on a full disk";
+  restart_and_check({}, true);
+  figures.disk.push_back("killed on a full disk (" + std::to_string(refused_before_kill) +
+                         " sends refused before), then started with room: all stored once");
+
   // A read-only profile folder: a backup export into it is refused while the victim runs, and a start
   // on it fails with a clear error and changes no byte; with the modes back, the victim goes on.
   const fs::path folder = world.victim_folder();

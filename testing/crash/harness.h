@@ -12,6 +12,7 @@
 #include <string>
 
 #include "base/crash_point.h"
+#include "testing/crash/power_cut.h"
 
 namespace velnor::crash {
 
@@ -28,6 +29,12 @@ struct HarnessOptions {
   std::string link_only;
   /// Run the full-disk and read-only phases.
   bool disk_faults = true;
+  /// Lives that end in a power cut (power_cut.h), after the other phases; how it treats what was written
+  /// since each file's last sync; whether the log's sync a checkpoint asks first is refused, so that the
+  /// profile's own sync of the log makes each commit durable.
+  int power_cuts = 0;
+  PowerCut power_cut = PowerCut::Drop;
+  bool refuse_checkpoint_sync = false;
   /// A folder of the run's own; a new temporary one when empty.
   std::filesystem::path folder;
   /// This program, run as the victim.

@@ -15,7 +15,8 @@ namespace {
 
 constexpr std::string_view kUsage =
     "usage: velnor-crash-harness [--seed S] [--kills N] [--point P] [--link-only F] [--no-link-faults]\n"
-    "                            [--no-disk-faults] [--folder DIR] [--verbose]\n"
+    "                            [--no-disk-faults] [--power-cuts N [--power-cut drop|tear] [--refuse-checkpoint-sync]]\n"
+    "                            [--folder DIR] [--verbose]\n"
     "  --seed S          the generator's seed (default 1): the same seed runs the same lives\n"
     "  --kills N         kills before the run ends (default 200)\n"
     "  --point P         every life dies at crash point P (inbound_decrypted, inbound_applied, inbound_committed,\n"
@@ -25,6 +26,11 @@ constexpr std::string_view kUsage =
     "  --link-only F     that phase makes only fault F, often: cut (a frame cut in its middle), end (the link\n"
     "                    ends after a frame), verdict (a commit's verdict lost), duplicate, reorder\n"
     "  --no-disk-faults  leaves out the full-disk and read-only phases\n"
+    "  --power-cuts N    N more lives end in a power cut: the victim dies just before a sync, just after a write\n"
+    "                    or at a random moment, and what it wrote since each file's last sync is lost\n"
+    "  --power-cut drop|tear  all of it (drop, the default) or random 512-byte sectors of it (tear)\n"
+    "  --refuse-checkpoint-sync  the log's sync a checkpoint asks first fails, so the commit's own sync\n"
+    "                    of the log must make it durable\n"
     "  --folder DIR      the run's folder, kept (default: a new temporary one, removed after a pass)\n"
     "  --verbose         one line per life on standard error\n";
 
@@ -57,6 +63,12 @@ int main(int argc, char** argv) {
       options.link_faults = false;
     } else if (a == "--no-disk-faults") {
       options.disk_faults = false;
+    } else if (a == "--power-cuts" && has_value && number(argv[i + 1], options.power_cuts) && options.power_cuts >= 0) {
+      ++i;
+    } else if (a == "--power-cut" && has_value && velnor::crash::power_cut_named(argv[i + 1])) {
+      options.power_cut = *velnor::crash::power_cut_named(argv[++i]);
+    } else if (a == "--refuse-checkpoint-sync") {
+      options.refuse_checkpoint_sync = true;
     } else if (a == "--folder" && has_value) {
       options.folder = argv[++i];
     } else if (a == "--verbose") {

@@ -20,8 +20,12 @@ struct Figures {
   int lives = 0;
   int link_rounds = 0;
   int link_kills = 0;                // kills inside link rounds (also in `kills`, under "link")
+  int late_starts = 0;               // starts made only once the disappearing messages had expired
+  int peers_acted_while_down = 0;    // lives after which the first peer changed the channel's group
   test_server::LinkFaultCounts link;
   std::vector<std::string> disk;     // one line per disk case: what it did, or why it was left out
+  std::map<std::string, int> power_cuts;  // by where the victim died: "sync", "write", "timed"
+  PowerCutDone power;                      // what the power cuts put back, over all of them
   int total() const {
     int n = 0;
     for (const auto& [k, v] : kills) n += v;
@@ -32,11 +36,12 @@ struct Figures {
 /// How often the checks read every side's whole history (the lives between look up the new messages).
 inline constexpr int kFullLook = 10;
 
-/// One run: the world, the generator and what it counted.
+/// One run: the world, the generators and what it counted.
 struct Run {
   const HarnessOptions& options;
   World& world;
   std::mt19937_64 rng;
+  std::mt19937_64 more;  // the draws of the steps added later, and of when the victim comes back late
   Figures figures;
   int life = 0;
   std::string last_kill = "none yet";
@@ -51,6 +56,13 @@ struct Run {
     world.start_victim(arm);
     Answer intact = world.ask_victim("integrity");
     if (!intact.ok || intact.text != "ok") throw CheckFailed("the profile is damaged after the restart: " + intact.text);
+    // Every frame it acknowledged was applied and stored before: the profile keeps its stream at least
+    // that far.
+    Answer position = world.ask_victim("position " + world.victim_device());
+    const std::uint64_t acknowledged = world.router().acknowledged(world.victim_device());
+    if (!position.ok || position.text.starts_with('-') || std::stoull(position.text) < acknowledged)
+      throw CheckFailed("the profile keeps the victim's stream applied up to " + position.text + ", below the " +
+                        std::to_string(acknowledged) + " it acknowledged");
     Answer resumed = world.ask_victim("resume");
     if (!resumed.ok) throw CheckFailed("the victim cannot resume: " + resumed.text);
     world.check(full || life % kFullLook == 0);
@@ -62,6 +74,8 @@ struct Run {
   void link_phase(int rounds);
   /// A full disk, then a read-only profile folder (disk_faults.cpp).
   void disk_phase();
+  /// Lives that end in a power cut (power_cuts.cpp).
+  void power_phase();
 };
 
 }  // namespace velnor::crash

@@ -7,9 +7,10 @@ namespace velnor::crash {
 namespace {
 
 constexpr std::string_view kCopies = "SELECT COUNT(*) FROM message WHERE conv = ?1 AND id = ?2";
+constexpr std::string_view kPosition = "SELECT coalesce(max(seq), 0) FROM stream_cursor WHERE stream = ?1";
 constexpr std::string_view kTwice =
     "SELECT 'id ' || id FROM message WHERE conv = ?1 GROUP BY id HAVING COUNT(*) > 1 "
-    "UNION ALL SELECT 'body ' || body FROM message WHERE conv = ?1 GROUP BY body HAVING COUNT(*) > 1";
+    "UNION ALL SELECT 'body ' || body FROM message WHERE conv = ?1 AND body <> '' GROUP BY body HAVING COUNT(*) > 1";
 
 }  // namespace
 
@@ -20,6 +21,16 @@ int stored_copies(native::ProfileDb& db, const std::string& conv, const std::str
     st->bind_text(1, conv).bind_text(2, id);
     auto n = native::first_row(*st, [](native::RowReader& r) { return r.int64(0); });
     return n && *n ? static_cast<int>(**n) : -1;
+  });
+}
+
+std::int64_t stored_stream_position(native::ProfileDb& db, const std::string& stream) {
+  return db.with_connection([&](sqlite3* c) -> std::int64_t {
+    auto st = native::Statement::prepare(c, kPosition);
+    if (!st) return -1;
+    st->bind_text(1, stream);
+    auto n = native::first_row(*st, [](native::RowReader& r) { return r.int64(0); });
+    return n && *n ? **n : -1;
   });
 }
 

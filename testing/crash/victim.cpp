@@ -22,6 +22,7 @@
 #include "base/crash_point.h"
 #include "native/sqlcipher/backup.h"
 #include "testing/crash/group_state.h"
+#include "testing/crash/power_cut.h"
 #include "testing/crash/stored_messages.h"
 #include "testing/crash/world_texts.h"
 #include "testing/e2e/e2e_client.h"
@@ -126,16 +127,24 @@ struct Args {
   std::string key;
   std::string arm;
   std::optional<unsigned> as_user;
+  std::filesystem::path power_cut_journal;  // the power cut's file layer keeps what it needs here
+  bool refuse_checkpoint_sync = false;
 };
 
 std::optional<Args> parse(int argc, char** argv) {
   Args a;
-  for (int i = 0; i + 1 < argc; i += 2) {
+  for (int i = 0; i < argc; ++i) {
     const std::string_view k = argv[i];
+    if (k == "--refuse-checkpoint-sync") {
+      a.refuse_checkpoint_sync = true;
+      continue;
+    }
+    if (i + 1 >= argc) return std::nullopt;
     if (k == "--url") a.url = argv[i + 1];
     else if (k == "--dir") a.dir = argv[i + 1];
     else if (k == "--key") a.key = argv[i + 1];
     else if (k == "--arm") a.arm = argv[i + 1];
+    else if (k == "--power-cut") a.power_cut_journal = argv[i + 1];
     else if (k == "--as-user") {
       unsigned uid = 0;
       const std::string_view v = argv[i + 1];
@@ -143,8 +152,9 @@ std::optional<Args> parse(int argc, char** argv) {
       if (ec != std::errc{} || end != v.data() + v.size()) return std::nullopt;
       a.as_user = uid;
     } else return std::nullopt;
+    ++i;
   }
-  if (argc % 2 != 0 || a.url.empty() || a.dir.empty() || a.key.empty()) return std::nullopt;
+  if (a.url.empty() || a.dir.empty() || a.key.empty()) return std::nullopt;
   return a;
 }
 
@@ -160,6 +170,7 @@ class Victim {
       if (m && m->undecryptable) say("! unreadable " + m->conversation + " " + m->message.sender);
       if (const auto* n = events[seen_].get_if<CoreEvent::NotDelivered>())
         say("! not-delivered " + n->conversation + " " + n->message_id);
+      if (const auto* s = events[seen_].get_if<CoreEvent::Sent>()) say("! sent " + s->conversation + " " + s->message_id);
     }
   }
 
@@ -182,25 +193,23 @@ class Victim {
     if (verb == "channel") return text_of(client_.call<commands::CreateChannel>(arg(1), std::string()));
     if (verb == "add") return done(client_.call<commands::AddToChannel>(arg(1), arg(2)));
     if (verb == "offboard") return done(client_.call<commands::Offboard>(arg(1), arg(2)));
-    if (verb == "send") {
-      // The gate may wait for attestations the server sends; a link that ended meanwhile is taken up
-      // again, as the interface does beside the user's typing.
-      const auto gate_end = std::chrono::steady_clock::now() + 20s;
-      do {
-        take_up_link();
-      } while (!client_.open_send_gate(arg(1), nullptr, 1s) && std::chrono::steady_clock::now() < gate_end);
-      auto id = client_.call<commands::SendMessage>(arg(1), arg(2));
-      // A member that lost the race to commit another's leaving refuses to send until the winner's
-      // commit, already on its way, is applied: a passing refusal, as a user would try again. Its own
-      // commit of that leaving may wait for a verdict the link lost: the link is taken up meanwhile, as
-      // the interface does, and the reconnect settles it.
-      const auto end = std::chrono::steady_clock::now() + 20s;
-      while (!id && id.error().find(kProposalsWaiting) != std::string::npos && std::chrono::steady_clock::now() < end) {
-        take_up_link();
-        client_.drain(20ms);
-        id = client_.call<commands::SendMessage>(arg(1), arg(2));
-      }
-      return text_of(id);
+    if (verb == "send") return text_of(send_as_user(arg(1), [&] { return client_.call<commands::SendMessage>(arg(1), arg(2)); }));
+    if (verb == "edit" || verb == "delete") {
+      // The victim's own message of that body (the harness gives every message one of its own).
+      auto listed = client_.call<commands::ListMessages>(arg(1));
+      if (!listed) return "err " + listed.error();
+      const auto target = std::find_if(listed->begin(), listed->end(), [&](const WireMessage& m) { return m.body == arg(2); });
+      if (target == listed->end()) return "err " + std::string(kNoSuchMessage);
+      const std::string id = target->id;
+      if (verb == "delete")
+        return text_of(send_as_user(arg(1), [&] { return client_.call<commands::DeleteMessage>(arg(1), id); }));
+      return text_of(send_as_user(arg(1), [&] { return client_.call<commands::EditMessage>(arg(1), id, arg(3)); }));
+    }
+    if (verb == "timer") {
+      std::int64_t ms = 0;
+      const std::string v = arg(2);
+      std::from_chars(v.data(), v.data() + v.size(), ms);
+      return text_of(send_as_user(arg(1), [&] { return client_.call<commands::SetExpireTimer>(arg(1), ms); }));
     }
     if (verb == "history") {
       auto listed = client_.call<commands::ListMessages>(arg(1));
@@ -282,6 +291,17 @@ class Victim {
              std::to_string(m->welcome_failed) + " unsupported=" + std::to_string(m->unsupported);
     }
     if (verb == "arm") return arm(arg(1), arg(2)) ? "ok" : "err unknown crash point";
+    if (verb == "cut") {
+      long n = 0;
+      const std::string v = arg(2);
+      std::from_chars(v.data(), v.data() + v.size(), n);
+      return arm_power_cut(arg(1), n) ? "ok" : "err no power cut " + arg(1);
+    }
+    if (verb == "position") {
+      auto db = client_.database();
+      if (!db) return "err no database";
+      return "ok " + std::to_string(stored_stream_position(*db, arg(1)));
+    }
     if (verb == "fsize") {
       std::optional<rlim_t> bytes;
       if (arg(1) != "none") {
@@ -296,6 +316,30 @@ class Victim {
   }
 
  private:
+  /// Sends what `send` sends into `conv` as the user does: the send gate opened first, and a passing
+  /// refusal tried again.
+  template <class Send>
+  auto send_as_user(const std::string& conv, const Send& send) -> decltype(send()) {
+    // The gate may wait for attestations the server sends; a link that ended meanwhile is taken up
+    // again, as the interface does beside the user's typing.
+    const auto gate_end = std::chrono::steady_clock::now() + 20s;
+    do {
+      take_up_link();
+    } while (!client_.open_send_gate(conv, nullptr, 1s) && std::chrono::steady_clock::now() < gate_end);
+    auto id = send();
+    // A member that lost the race to commit another's leaving refuses to send until the winner's
+    // commit, already on its way, is applied: a passing refusal, as a user would try again. Its own
+    // commit of that leaving may wait for a verdict the link lost: the link is taken up meanwhile, as
+    // the interface does, and the reconnect settles it.
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    while (!id && id.error().find(kProposalsWaiting) != std::string::npos && std::chrono::steady_clock::now() < end) {
+      take_up_link();
+      client_.drain(20ms);
+      id = send();
+    }
+    return id;
+  }
+
   template <class T>
   static std::string text_of(const Result<T, std::string>& r) {
     return r ? "ok " + *r : "err " + r.error();
@@ -331,6 +375,11 @@ int run_victim(int argc, char** argv) {
       say("! start-failed bad crash point");
       return 2;
     }
+  }
+  if (!args->power_cut_journal.empty() &&
+      !install_power_cut_layer({args->dir, args->power_cut_journal, args->refuse_checkpoint_sync})) {
+    say("! start-failed the power cut's file layer cannot be installed");
+    return 2;
   }
   std::optional<e2e::E2eClient> client;
   try {

@@ -51,6 +51,11 @@ std::optional<std::string> VictimProcess::start(const VictimStart& how, std::chr
     argv.push_back("--as-user");
     argv.push_back(std::to_string(*how.as_user));
   }
+  if (!how.power_cut.empty()) {
+    argv.push_back("--power-cut");
+    argv.push_back(how.power_cut.string());
+    if (how.refuse_checkpoint_sync) argv.push_back("--refuse-checkpoint-sync");
+  }
   std::vector<char*> cargv;
   for (auto& a : argv) cargv.push_back(a.data());
   cargv.push_back(nullptr);
@@ -107,9 +112,14 @@ void VictimProcess::read_loop(int fd) {
       std::string line = pending.substr(0, end);
       pending.erase(0, end + 1);
       std::lock_guard lock(mutex_);
-      if (line.starts_with("! ")) {
+      if (line.starts_with("! not-delivered ") || line.starts_with("! sent ")) {
+        // The events of its sends, kept over all its lives.
+        const std::string id = line.substr(line.rfind(' ') + 1);
+        const bool sent = line.starts_with("! sent ");
+        std::set<std::string>& told = sent ? sent_ : not_delivered_;
+        if (told.insert(id).second && (sent ? not_delivered_ : sent_).contains(id)) told_both_.push_back(id);
+      } else if (line.starts_with("! ")) {
         notes_.push_back(line.substr(2));
-        if (line.starts_with("! not-delivered ")) not_delivered_.insert(line.substr(line.rfind(' ') + 1));
       } else {
         const auto space = line.find(' ');
         int number = -1;
@@ -212,6 +222,16 @@ std::vector<std::string> VictimProcess::unreadable() {
 std::set<std::string> VictimProcess::not_delivered() {
   std::lock_guard lock(mutex_);
   return not_delivered_;
+}
+
+bool VictimProcess::told_sent(const std::string& id) {
+  std::lock_guard lock(mutex_);
+  return sent_.contains(id);
+}
+
+std::vector<std::string> VictimProcess::sent_and_not_delivered() {
+  std::lock_guard lock(mutex_);
+  return told_both_;
 }
 
 }  // namespace velnor::crash

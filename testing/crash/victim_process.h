@@ -28,6 +28,8 @@ struct VictimStart {
   std::string arm;  // "POINT:N" to arm at start, or empty
   std::filesystem::path log;  // the child's standard error
   std::optional<unsigned> as_user;  // a user id the child takes before anything else (a root harness)
+  std::filesystem::path power_cut;  // the power cut's journal: the child runs over its file layer (power_cut.h)
+  bool refuse_checkpoint_sync = false;
 };
 
 /// A command's answer: whether it succeeded, and its text.
@@ -69,6 +71,11 @@ class VictimProcess {
   std::vector<std::string> unreadable();
   /// The messages it was told were not delivered ("! not-delivered CONV ID"), over all its lives.
   std::set<std::string> not_delivered();
+  /// The messages it was told were both sent ("! sent CONV ID") and not delivered, over all its lives, in
+  /// the order the second of the two came: none in a passing run.
+  std::vector<std::string> sent_and_not_delivered();
+  /// Whether it was told the message of `id` was sent, in any of its lives.
+  bool told_sent(const std::string& id);
 
  private:
   void read_loop(int fd);
@@ -82,6 +89,8 @@ class VictimProcess {
   std::map<int, Answer> answers_;
   std::vector<std::string> notes_;
   std::set<std::string> not_delivered_;  // message ids; a restart forgets none
+  std::set<std::string> sent_;           // message ids told sent; a restart forgets none
+  std::vector<std::string> told_both_;
   bool eof_ = false;
   int next_ = 0;
   int killed_by_ = -1;

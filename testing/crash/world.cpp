@@ -27,6 +27,10 @@ std::string joined(const std::vector<std::string>& items) {
   return out;
 }
 
+std::int64_t wall_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
 /// A database key in SQLCipher's raw form: the harness opens the victim's profile hundreds of times, and
 /// a passphrase would cost a key derivation each time. The form of the key plays no part in what is tested.
 std::string raw_key() {
@@ -59,15 +63,23 @@ void World::start_victim(const std::string& arm, std::optional<unsigned> as_user
 }
 
 std::optional<std::string> World::try_start_victim(std::optional<unsigned> as_user, const std::string& arm) {
-  VictimStart how{options_.program, server_->url(), victim_dir_, victim_key_, arm, victim_log(), as_user};
+  VictimStart how{options_.program, server_->url(), victim_dir_, victim_key_, arm, victim_log(), as_user,
+                  power_cut_ ? power_cut_journal() : std::filesystem::path(), refuse_checkpoint_sync_};
   // The answers the last life wrote before it died are still to be taken in: a send answered just before
   // the kill is in the ledger with its id.
-  victim_.kill();
-  collect_victim_sends();
+  victim_ended();
   victim_unreadable_seen_ = 0;
   posted_.clear();
   posted_sends_.clear();
   return victim_.start(how, 60s);
+}
+
+void World::victim_ended() {
+  victim_.kill();
+  collect_victim_sends();
+  // What the life never answered it had sealed, if at all, before it ended.
+  for (const auto& [n, entry] : posted_sends_)
+    if (!sent_[entry].sealed_by_ms) sent_[entry].sealed_by_ms = wall_ms();
 }
 
 std::vector<std::string> World::take_refusals() {
@@ -97,6 +109,27 @@ void World::post_victim_send(const std::string& conv) {
   sent_.push_back(std::move(s));
 }
 
+void World::post_victim_change(const std::string& conv, bool deletion) {
+  std::optional<std::size_t> target;
+  for (std::size_t i = sent_.size(); i-- > 0;) {
+    const Sent& t = sent_[i];
+    if (t.conv == conv && t.from == "victim" && t.kind == Sent::Kind::Message && !t.refused) {
+      target = i;
+      break;
+    }
+  }
+  if (!target) return;
+  Sent s{conv, "victim", deletion ? std::string() : next_body("victim"), {}};
+  s.kind = deletion ? Sent::Kind::Deletion : Sent::Kind::Edit;
+  s.target = target;
+  const std::string& target_id = sent_[*target].id;
+  s.target_unconfirmed = target_id.empty() || !victim_.told_sent(target_id);
+  const std::string& target_body = sent_[*target].body;
+  const int n = post_victim(deletion ? "delete " + conv + " " + target_body : "edit " + conv + " " + target_body + " " + s.body);
+  posted_sends_[n] = sent_.size();
+  sent_.push_back(std::move(s));
+}
+
 void World::collect_victim_sends() {
   for (auto it = posted_.begin(); it != posted_.end();) {
     if (!victim_.answered(it->first)) {
@@ -104,11 +137,17 @@ void World::collect_victim_sends() {
       continue;
     }
     auto a = victim_.wait(it->first, 0ms);
-    if (auto s = posted_sends_.find(it->first); s != posted_sends_.end() && a && a->ok) sent_[s->second].id = a->text;
+    if (auto s = posted_sends_.find(it->first); s != posted_sends_.end() && a) {
+      Sent& entry = sent_[s->second];
+      entry.sealed_by_ms = wall_ms();
+      if (a->ok) entry.id = a->text;
+      else entry.refused = true;
+      posted_sends_.erase(s);
+    }
     // A commit the server refused because another member's came first is the group's ordinary life, and
     // a command refused while the link is down is the product's answer then (the caller tries again).
     if (a && !a->ok && a->text.find(kConcurrentCommit) == std::string::npos &&
-        a->text.find(kTransportError) == std::string::npos)
+        a->text.find(kTransportError) == std::string::npos && a->text.find(kNoSuchMessage) == std::string::npos)
       refused_.push_back("\"" + it->second + "\": " + a->text);
     it = posted_.erase(it);
   }
@@ -137,15 +176,38 @@ void World::peer_send(int n, const std::string& conv) {
   sent_.push_back(std::move(s));
 }
 
-Guest& World::new_guest() {
-  Guest g;
-  g.user = "guest" + std::to_string(++guest_count_);
-  g.client = std::make_unique<e2e::E2eClient>(server_->url());
-  g.device = g.client->register_as(g.user, "desk");
+Guest& World::guest_to_add() {
+  returning_turn_ = !returning_turn_;
+  if (returning_turn_ && !former_.empty()) {
+    guests_.splice(guests_.end(), former_, former_.begin());
+  } else {
+    Guest g;
+    g.user = "guest" + std::to_string(++guest_count_);
+    g.client = std::make_unique<e2e::E2eClient>(server_->url());
+    g.device = g.client->register_as(g.user, "desk");
+    guests_.push_back(std::move(g));
+  }
+  Guest& g = guests_.back();
+  g.member = false;
+  g.left = false;
+  g.written_before.clear();
   g.frames = std::make_shared<GuestFrames>(ch_);
   router().rewrite_frames_to(g.device, [frames = g.frames](proto::StreamFrame& f) { frames->see(f); });
-  guests_.push_back(std::move(g));
-  return guests_.back();
+  return g;
+}
+
+void World::note_add(Guest& g, bool by_victim) {
+  collect_victim_sends();
+  // A peer's add may come before the victim seals what it was asked to send: only what it had sealed counts.
+  const bool victim_gone = !victim_.alive();
+  std::set<std::size_t> pending;
+  for (const auto& [n, entry] : posted_sends_) pending.insert(entry);
+  g.written_before.clear();
+  for (std::size_t i = g.out_since; i < sent_.size(); ++i) {
+    const Sent& s = sent_[i];
+    if (s.conv != ch_ || s.from != "victim" || s.body.empty()) continue;
+    if (by_victim || victim_gone || !pending.contains(i)) g.written_before.push_back(i);
+  }
 }
 
 Guest* World::member_guest() {
@@ -199,13 +261,18 @@ void World::set_up() {
   ch_ = need("channel team");
   need("add " + ch_ + " " + p1_name_);
   need("add " + ch_ + " " + p2_name_);
+  dz_ = need("dm " + p2_name_);
+  need("timer " + dz_ + " " + std::to_string(kDisappearAfter.count()));
   const auto knows = [](e2e::E2eClient& c, const std::string& conv) {
     auto order = c.call<commands::ListConversationOrder>();
     return order && std::find(order->begin(), order->end(), conv) != order->end();
   };
   if (!p1_->settle([&] { return knows(*p1_, dm_) && knows(*p1_, ch_); }))
     throw CheckFailed("peer1 never joined the DM and the channel");
-  if (!p2_->settle([&] { return knows(*p2_, ch_); })) throw CheckFailed("peer2 never joined the channel");
+  if (!p2_->settle([&] { return knows(*p2_, ch_) && knows(*p2_, dz_); }))
+    throw CheckFailed("peer2 never joined the channel and the disappearing DM");
+  if (!p2_->settle([&] { return p2_->call<commands::GetExpireTimer>(dz_).value_or(0) == kDisappearAfter.count(); }))
+    throw CheckFailed("peer2 never took the disappearing DM's timer");
   check(true);
   victim_.quit(10s);
 }
@@ -277,6 +344,8 @@ void World::count_peer_unreadable() {
     const auto& events = c->events();
     for (; seen < events.size(); ++seen) {
       const auto* m = events[seen].get_if<CoreEvent::Message>();
+      if (m && !m->undecryptable && m->conversation == dz_ && m->message.sender == victim_device_)
+        check_disappeared_in_time(*m);
       if (m && m->undecryptable) {
         ++unreadable_;
         throw CheckFailed(c->device_id() + " showed a message of " + m->conversation + " from " + m->message.sender +
@@ -297,54 +366,105 @@ void World::count_peer_unreadable() {
   }
 }
 
+void World::check_disappeared_in_time(const CoreEvent::Message& m) {
+  // The server's stamp on its way through may trail the victim's sending by this much on a busy machine.
+  constexpr std::int64_t kSlackMs = 1000;
+  const auto entry = std::find_if(sent_.begin(), sent_.end(), [&](const Sent& s) {
+    return s.conv == dz_ && s.from == "victim" && (s.id.empty() ? s.body == m.message.body : s.id == m.message.id);
+  });
+  if (entry == sent_.end() || !entry->sealed_by_ms) return;
+  const std::int64_t expired_by = *entry->sealed_by_ms + kDisappearAfter.count();
+  if (m.message.sent_at > expired_by + kSlackMs)
+    throw CheckFailed("peer2 got the victim's disappearing message \"" + entry->body + "\" " +
+                      std::to_string(m.message.sent_at - expired_by) + " ms after the victim's copy expired");
+  ++disappearing_checked_;
+}
+
 void World::check_history(const std::string& side, const History& h, const std::string& conv) {
   std::map<std::string, int> ids;
   std::map<std::string, int> bodies;
   for (const auto& [id, body] : h) {
     if (++ids[id] == 2) throw CheckFailed(side + " holds message " + id + " of " + conv + " twice");
-    if (++bodies[body] == 2) throw CheckFailed(side + " holds the message \"" + body + "\" of " + conv + " twice");
+    if (!body.empty() && ++bodies[body] == 2)
+      throw CheckFailed(side + " holds the message \"" + body + "\" of " + conv + " twice");
   }
   for (const Sent& s : sent_) {
     if (s.conv != conv || s.id.empty()) continue;
-    if (!ids.contains(s.id) && side != "the victim" && given_up(s)) continue;
+    if (!ids.contains(s.id) && (disappears(s) || (side != "the victim" && may_be_missing(s, s.id)))) continue;
     if (!ids.contains(s.id))
       throw CheckFailed(side + " lost message " + s.id + " (\"" + s.body + "\" from " + s.from + ") of " + conv +
                         (side == "the victim" ? " (" + victim_link_state() + ")" : std::string()));
-    if (!bodies.contains(s.body)) throw CheckFailed(side + " holds message " + s.id + " with another body");
+    if (!s.body.empty() && !bodies.contains(s.body))
+      throw CheckFailed(side + " holds message " + s.id + " with another body");
     ++deliveries_checked_;
   }
 }
 
-bool World::given_up(const Sent& s) const { return s.from == "victim" && given_up_.contains(s.id); }
+bool World::given_up(const Sent& s, const std::string& id) const { return s.from == "victim" && given_up_.contains(id); }
+
+bool World::may_be_missing(const Sent& s, const std::string& id) const {
+  if (s.from != "victim") return false;
+  if (given_up(s, id)) return true;
+  // It changes a message given up: the notice named that message, whose waiting record this one replaced.
+  if (s.target && !sent_[*s.target].id.empty() && given_up_.contains(sent_[*s.target].id)) return true;
+  // It went with an edit or deletion of it, sent while it waited: neither comes back in its first form.
+  return replaced_.contains(static_cast<std::size_t>(&s - sent_.data()));
+}
 
 void World::check_unanswered(const std::string& conv, const History& victim,
                              const std::vector<std::pair<std::string, const History*>>& peers) {
-  std::set<std::string> at_victim;
-  for (const auto& [id, body] : victim) at_victim.insert(body);
+  std::map<std::string, std::string> at_victim;  // body → id
+  for (const auto& [id, body] : victim) at_victim.emplace(body, id);
   for (const Sent& s : sent_) {
-    if (s.conv != conv || !s.id.empty() || s.from != "victim") continue;
+    if (s.conv != conv || !s.id.empty() || s.from != "victim" || s.body.empty()) continue;
+    const auto mine = at_victim.find(s.body);
+    // Its sender's history shows it as sent, and it was never given up: it goes again until it is
+    // confirmed, so every side holds it (unless it may have disappeared, or went with its edit).
+    const bool owed = mine != at_victim.end() && !disappears(s) && !may_be_missing(s, mine->second);
     for (const auto& [side, h] : peers) {
       const bool reached = std::any_of(h->begin(), h->end(), [&](const auto& m) { return m.second == s.body; });
-      if (reached && !at_victim.contains(s.body))
+      if (reached && mine == at_victim.end())
         throw CheckFailed(side + " holds the victim's unanswered message \"" + s.body + "\" of " + conv +
                           ", which the victim's own history lacks");
+      if (!reached && owed)
+        throw CheckFailed(side + " lacks the victim's unanswered message " + mine->second + " (\"" + s.body + "\") of " +
+                          conv + ", which the victim's history shows as sent and it never gave up");
     }
     ++unanswered_checked_;
   }
 }
 
+void World::check_given_up() {
+  if (const std::vector<std::string> both = victim_.sent_and_not_delivered(); !both.empty())
+    throw CheckFailed("the victim was told its message " + both.front() + " was sent and not delivered");
+  // A message given up was never sealed again for those it was withheld from, and its first sending never
+  // reached the server (whose confirmation would have come first): nobody but its sender holds it.
+  for (const std::string& id : given_up_) {
+    std::vector<std::pair<std::string, native::ProfileDbHandle>> sides = {{"peer1", p1_->database()},
+                                                                        {"peer2", p2_->database()}};
+    for (auto& g : guests_) sides.emplace_back(g.user, g.client->database());
+    for (const auto& [side, db] : sides) {
+      for (const std::string& conv : {dm_, ch_, dz_}) {
+        if (db && stored_copies(*db, conv, id) != 0)
+          throw CheckFailed(side + " holds the victim's message " + id + " of " + conv +
+                            ", which the victim was told was not delivered");
+      }
+    }
+    ++given_up_checked_;
+  }
+}
+
 void World::check_guests_hold_nothing_from_before() {
   for (auto& g : guests_) {
-    if (!g.written_before || g.left) continue;
+    if (g.written_before.empty() || g.left) continue;
     const History h = peer_history(*g.client, ch_);
     std::set<std::string> held;
     for (const auto& [id, body] : h) held.insert(body);
-    for (std::size_t i = 0; i < *g.written_before && i < sent_.size(); ++i) {
+    for (std::size_t i : g.written_before) {
       const Sent& s = sent_[i];
-      if (s.conv != ch_ || s.from != "victim") continue;
       if (held.contains(s.body))
         throw CheckFailed(g.user + " holds the victim's message \"" + s.body +
-                          "\", written for the group before the victim added it");
+                          "\", written for the group before it was added");
       ++guest_checked_;
     }
   }
@@ -388,6 +508,9 @@ void World::check(bool full_look) {
   converge();
   count_peer_unreadable();
   given_up_ = victim_.not_delivered();
+  replaced_.clear();
+  for (const Sent& s : sent_)
+    if (s.target && s.target_unconfirmed && !s.refused) replaced_.insert(*s.target);
   if (!refused_.empty()) {
     const std::string first = refused_.front();
     refused_.clear();
@@ -402,10 +525,16 @@ void World::check(bool full_look) {
   for (auto& g : guests_) g.member = std::find(members.begin(), members.end(), g.device) != members.end();
   for (const auto& g : guests_)
     if (g.left && g.member) throw CheckFailed(g.user + " left, and nobody committed its removal");
-  std::erase_if(guests_, [&](const Guest& g) {
-    if (!g.member) router().rewrite_frames_to(g.device, {});  // its frames are watched no more
-    return !g.member;
-  });
+  // Those no longer in the group may come back later; their frames are watched no more meanwhile.
+  for (auto it = guests_.begin(); it != guests_.end();) {
+    auto next = std::next(it);
+    if (!it->member) {
+      router().rewrite_frames_to(it->device, {});
+      it->out_since = sent_.size();
+      former_.splice(former_.end(), guests_, it);
+    }
+    it = next;
+  }
   for (auto& g : guests_) {
     auto order = [&] {
       auto o = g.client->call<commands::ListConversationOrder>();
@@ -420,18 +549,21 @@ void World::check(bool full_look) {
   // A new message in each conversation from every side reaches every other side.
   std::vector<e2e::E2eClient*> channel_peers = {p1_.get(), p2_.get()};
   for (auto& g : guests_) channel_peers.push_back(g.client.get());
-  for (const std::string& conv : {dm_, ch_}) {
+  for (const std::string& conv : {dm_, ch_, dz_}) {
     Sent probe{conv, "victim", next_body("victim"), {}};
     Answer a = ask_victim("send " + conv + " " + probe.body);
     if (!a.ok) throw CheckFailed("the victim cannot send in " + conv + ": " + a.text);
     probe.id = a.text;
+    probe.sealed_by_ms = wall_ms();
     sent_.push_back(probe);
-    check_reaches(conv, "the victim", probe.id, conv == dm_ ? std::vector<e2e::E2eClient*>{p1_.get()} : channel_peers);
+    check_reaches(conv, "the victim", probe.id,
+                  conv == ch_ ? channel_peers : std::vector<e2e::E2eClient*>{conv == dm_ ? p1_.get() : p2_.get()});
   }
   peer_send(1, dm_);
   peer_send(1, ch_);
   peer_send(2, ch_);
-  for (std::size_t i = sent_.size() - 3; i < sent_.size(); ++i) {
+  peer_send(2, dz_);
+  for (std::size_t i = sent_.size() - 4; i < sent_.size(); ++i) {
     const Sent& s = sent_[i];
     if (!until([&] { return ask_victim("has " + s.conv + " " + s.id).text == "yes"; }))
       throw CheckFailed("a new message of " + s.from + " in " + s.conv + " never reached the victim (" +
@@ -439,34 +571,38 @@ void World::check(bool full_look) {
   }
   converge();
   count_peer_unreadable();
+  check_given_up();
 
   // Everything answered is stored once on every side of its conversation: no id or body twice anywhere,
   // the messages sent since the last look each once, and at a full look every message of the ledger.
-  const std::vector<std::string> victim_dm_twice = split(ask_victim("twice " + dm_).text);
-  const std::vector<std::string> victim_ch_twice = split(ask_victim("twice " + ch_).text);
   const auto none_twice = [&](const std::string& side, const std::string& conv, const std::vector<std::string>& t) {
     if (!t.empty()) throw CheckFailed(side + " holds a message of " + conv + " twice (" + t.front() + ")");
   };
-  none_twice("the victim", dm_, victim_dm_twice);
-  none_twice("the victim", ch_, victim_ch_twice);
+  for (const std::string& conv : {dm_, ch_, dz_}) none_twice("the victim", conv, split(ask_victim("twice " + conv).text));
   none_twice("peer1", dm_, stored_twice(*p1_->database(), dm_));
   none_twice("peer1", ch_, stored_twice(*p1_->database(), ch_));
   none_twice("peer2", ch_, stored_twice(*p2_->database(), ch_));
+  none_twice("peer2", dz_, stored_twice(*p2_->database(), dz_));
   if (full_look) {
     const History victim_dm = victim_history(dm_);
     const History victim_ch = victim_history(ch_);
+    const History victim_dz = victim_history(dz_);
     const History p1_dm = peer_history(*p1_, dm_);
     const History p1_ch = peer_history(*p1_, ch_);
     const History p2_ch = peer_history(*p2_, ch_);
+    const History p2_dz = peer_history(*p2_, dz_);
     check_history("the victim", victim_dm, dm_);
     check_history("the victim", victim_ch, ch_);
+    check_history("the victim", victim_dz, dz_);
     check_history("peer1", p1_dm, dm_);
     check_history("peer1", p1_ch, ch_);
     check_history("peer2", p2_ch, ch_);
+    check_history("peer2", p2_dz, dz_);
     check_unanswered(dm_, victim_dm, {{"peer1", &p1_dm}});
     check_unanswered(ch_, victim_ch, {{"peer1", &p1_ch}, {"peer2", &p2_ch}});
+    check_unanswered(dz_, victim_dz, {{"peer2", &p2_dz}});
   } else {
-    for (const std::string& conv : {dm_, ch_}) {
+    for (const std::string& conv : {dm_, ch_, dz_}) {
       std::vector<const Sent*> recent;
       std::string ids;
       for (std::size_t i = looked_upto_; i < sent_.size(); ++i) {
@@ -476,12 +612,13 @@ void World::check(bool full_look) {
       }
       if (recent.empty()) continue;
       const std::vector<std::string> victim_copies = split(ask_victim("copies " + conv + ids).text);
-      std::vector<std::pair<std::string, e2e::E2eClient*>> peers = {{"peer1", p1_.get()}};
-      if (conv == ch_) peers.push_back({"peer2", p2_.get()});
+      std::vector<std::pair<std::string, e2e::E2eClient*>> peers;
+      if (conv != dz_) peers.push_back({"peer1", p1_.get()});
+      if (conv != dm_) peers.push_back({"peer2", p2_.get()});
       for (std::size_t i = 0; i < recent.size(); ++i) {
         const Sent& s = *recent[i];
         const auto once = [&](const std::string& side, const std::string& copies) {
-          if (copies == "0" && side != "the victim" && given_up(s)) return;
+          if (copies == "0" && (disappears(s) || (side != "the victim" && may_be_missing(s, s.id)))) return;
           if (copies != "1")
             throw CheckFailed(side + (copies == "0" ? " lost" : " holds " + copies + " copies of") + " message " + s.id +
                               " (\"" + s.body + "\" from " + s.from + ") of " + conv +

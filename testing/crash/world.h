@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -43,12 +44,23 @@ struct VictimDied : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-/// One message sent: by whom, in which conversation, its unique body and, once answered, its id.
+/// One message sent: by whom, in which conversation, its unique body and, once answered, its id. An edit
+/// or a deletion of the victim's is a message of its own, naming the entry of the message it changes.
 struct Sent {
+  enum class Kind { Message, Edit, Deletion };
   std::string conv;
   std::string from;
-  std::string body;
-  std::string id;  // empty: its sender never answered (the victim died first)
+  std::string body;  // a deletion's is empty
+  std::string id;    // empty: its sender never answered (the victim died first) or refused it
+  Kind kind = Kind::Message;
+  std::optional<std::size_t> target;  // the entry an edit or deletion changes
+  /// Posted before the victim was told its target was sent: the target may have been waiting, and
+  /// then went with this one (a waiting message its sender edits or deletes is not sent again).
+  bool target_unconfirmed = false;
+  bool refused = false;  // the victim refused it
+  /// The wall clock (ms) by which the victim had sealed it: when its answer was taken in, or when the life
+  /// that never answered it ended. None while neither.
+  std::optional<std::int64_t> sealed_by_ms;
 };
 
 /// A user who joins the channel for a while.
@@ -59,9 +71,13 @@ struct Guest {
   std::shared_ptr<GuestFrames> frames;  // what the server streamed to it
   bool member = false;  // in the group as the peers last saw it
   bool left = false;  // it left: what reaches it until its removal is committed is no concern of the checks
-  /// When the victim adds it: the ledger's size as the add was posted. The victim's messages before it were
-  /// written for the group without this guest, and none of them may ever reach it.
-  std::optional<std::size_t> written_before;
+  /// The victim's messages of the channel written for the group without this guest, as its add was posted:
+  /// none of them may ever reach it. For the victim's own add, every one posted before (it seals in order);
+  /// for a peer's, those it had sealed by then (answered, or of a life that had ended).
+  std::vector<std::size_t> written_before;
+  /// The ledger's size when the checks last found it out of the group (0: never in it): the victim's
+  /// messages from there on were written without it, those before may have been written for it.
+  std::size_t out_since = 0;
 };
 
 /// What one stored copy of a conversation holds: (id, body), oldest first.
@@ -72,6 +88,11 @@ struct WorldOptions {
   std::filesystem::path folder;   // the run's own folder (the victim's profile, logs, backups)
   test_server::RouterOptions router;
 };
+
+/// How long after it is sent a message of the disappearing DM expires: short, so that waiting messages
+/// expire before they are sent again when the victim comes back late (the harness waits that long before
+/// some restarts).
+inline constexpr std::chrono::milliseconds kDisappearAfter = 700ms;
 
 class World {
  public:
@@ -87,9 +108,19 @@ class World {
   /// Starts the victim on its profile; `arm` ("POINT:N") arms a crash point from the start, `as_user` has
   /// it run as that user.
   void start_victim(const std::string& arm = {}, std::optional<unsigned> as_user = std::nullopt);
+  /// Ends the victim if it still runs and takes in what its life answered: what it never answered it had
+  /// sealed by now, if at all.
+  void victim_ended();
   /// Starts the victim and gives its answer: none when it started, else why it did not.
   std::optional<std::string> try_start_victim(std::optional<unsigned> as_user, const std::string& arm = {});
   const std::filesystem::path& victim_folder() const { return victim_dir_; }
+  /// Whether the victims started from now on run over the power cut's file layer (power_cut.h), its
+  /// journal at power_cut_journal(), refusing the log's sync a checkpoint asks first when `refuse`.
+  void use_power_cut_layer(bool on, bool refuse) {
+    power_cut_ = on;
+    refuse_checkpoint_sync_ = refuse;
+  }
+  std::filesystem::path power_cut_journal() const { return options_.folder / "power-cut.journal"; }
   VictimProcess& victim() { return victim_; }
   const std::string& victim_device() const { return victim_device_; }
   /// The victim's answer to `command`, pumping the others meanwhile. Throws VictimDied when it died first,
@@ -99,6 +130,8 @@ class World {
   int post_victim(const std::string& command);
   /// Posts a send from the victim; its answer is collected by collect_victim_sends().
   void post_victim_send(const std::string& conv);
+  /// Posts an edit (or a deletion) of the victim's latest message of `conv`; nothing when it has none.
+  void post_victim_change(const std::string& conv, bool deletion);
   /// The refusals the victim answered since the last call (a failed check when any is not expected).
   std::vector<std::string> take_refusals();
   /// Takes in the answers to the posted sends that have come.
@@ -111,9 +144,12 @@ class World {
   const std::string& peer_name(int n) const { return n == 1 ? p1_name_ : p2_name_; }
   /// Sends one message from peer `n`; its body is unique.
   void peer_send(int n, const std::string& conv);
-  /// A new guest, registered, not yet in the channel.
-  Guest& new_guest();
-  std::vector<Guest>& guests() { return guests_; }
+  /// A guest to add to the channel: every other time one that was in it before and was removed (the
+  /// victim knows its device and has acknowledged its key), else a new one, registered.
+  Guest& guest_to_add();
+  /// Notes the add of `g` about to be made, by the victim or by a peer (Guest::written_before).
+  void note_add(Guest& g, bool by_victim);
+  std::list<Guest>& guests() { return guests_; }
   /// A guest in the channel, if any.
   Guest* member_guest();
   /// `g` leaves the channel.
@@ -136,6 +172,8 @@ class World {
 
   const std::string& dm() const { return dm_; }
   const std::string& channel() const { return ch_; }
+  /// The victim's DM with the second peer, whose every message disappears after kDisappearAfter.
+  const std::string& disappearing() const { return dz_; }
   test_server::Router& router() { return server_->router(); }
   e2e::E2eServer& server() { return *server_; }
   const std::filesystem::path& folder() const { return options_.folder; }
@@ -148,6 +186,10 @@ class World {
   std::uint64_t guest_checked() const { return guest_checked_; }
   /// How many checks of an unanswered send against every side were made (check_unanswered).
   std::uint64_t unanswered_checked() const { return unanswered_checked_; }
+  /// How many checks that a send given up is held by no other side were made (check_given_up).
+  std::uint64_t given_up_checked() const { return given_up_checked_; }
+  /// How many of the victim's disappearing messages were checked to reach peer2 before they expired.
+  std::uint64_t disappearing_checked() const { return disappearing_checked_; }
   /// The victim's answered sends it gave up as not delivered and was told of (a group that grew before the
   /// server confirmed them): the peers may lack them, the victim's own history keeps them.
   std::size_t given_up() const { return given_up_.size(); }
@@ -177,11 +219,24 @@ class World {
   /// keeping for the next check what it should have read.
   void pump_guest(Guest& g);
   void check_history(const std::string& side, const History& h, const std::string& conv);
-  /// Whether the victim was told its answered send `s` was not delivered.
-  bool given_up(const Sent& s) const;
-  /// Every message the victim sent without answering that a peer holds is in the victim's own history too.
+  /// Whether the victim was told its send `s` (of id `id`, its own or read from the victim's history) was
+  /// not delivered.
+  bool given_up(const Sent& s, const std::string& id) const;
+  /// Whether a side other than the victim may lack the victim's send `s` (of id `id`): it was given up, it
+  /// went with an edit or deletion of it sent while it waited, or it changes a message given up (whose
+  /// notice stands for the change too).
+  bool may_be_missing(const Sent& s, const std::string& id) const;
+  /// Whether `s` may have expired: every message of the disappearing DM.
+  bool disappears(const Sent& s) const { return s.conv == dz_; }
+  /// No message of the disappearing DM reached peer2 after the victim's copy expired: the victim sends a
+  /// waiting message again only before then.
+  void check_disappeared_in_time(const CoreEvent::Message& m);
+  /// Every message the victim sent without answering that a peer holds is in the victim's own history too,
+  /// and every one its history holds and it never gave up is at every peer.
   void check_unanswered(const std::string& conv, const History& victim,
                         const std::vector<std::pair<std::string, const History*>>& peers);
+  /// The victim's sends it was told were not delivered: none was also told sent, and no other side holds one.
+  void check_given_up();
   /// No guest the victim added holds a message the victim wrote before the add.
   void check_guests_hold_nothing_from_before();
   void check_reaches(const std::string& conv, const std::string& from, const std::string& id,
@@ -193,14 +248,19 @@ class World {
   std::string p2_name_ = "peer2";
   std::unique_ptr<e2e::E2eClient> p1_;
   std::unique_ptr<e2e::E2eClient> p2_;
-  std::vector<Guest> guests_;
+  std::list<Guest> guests_;
+  std::list<Guest> former_;  // guests removed from the channel, which may come back
   int guest_count_ = 0;
+  bool returning_turn_ = false;
   VictimProcess victim_;
   std::filesystem::path victim_dir_;
+  bool power_cut_ = false;
+  bool refuse_checkpoint_sync_ = false;
   std::string victim_key_;
   std::string victim_device_;
   std::string dm_;
   std::string ch_;
+  std::string dz_;
   std::vector<Sent> sent_;
   std::map<int, std::size_t> posted_sends_;  // command number → entry of sent_
   std::map<int, std::string> posted_;       // every posted command not yet answered
@@ -211,12 +271,15 @@ class World {
   std::size_t looked_upto_ = 0;  // the ledger's entries before it were looked up by an earlier check
   std::uint64_t deliveries_checked_ = 0;
   std::uint64_t unanswered_checked_ = 0;
+  std::uint64_t given_up_checked_ = 0;
+  std::uint64_t disappearing_checked_ = 0;
   std::uint64_t guest_checked_ = 0;
   std::uint64_t unreadable_ = 0;
   std::uint64_t guest_unreadable_ = 0;
   std::vector<std::string> guest_faults_;  // messages a guest should have read and could not
   std::size_t victim_unreadable_seen_ = 0;
   std::set<std::string> given_up_;  // ids of the victim's sends it was told were not delivered
+  std::set<std::size_t> replaced_;  // entries an edit or deletion of theirs, sent while they waited, may have replaced
 };
 
 }  // namespace velnor::crash

@@ -1,5 +1,5 @@
 #pragma once
-// Texts of the product's answers that the crash harness takes as the ordinary life of a group.
+// Texts of the answers that the crash harness takes as the ordinary life of a group.
 
 #include <string_view>
 
@@ -14,5 +14,8 @@ inline constexpr std::string_view kProposalsWaiting = "proposals waiting to be c
 using api::conversations::kConcurrentCommit;
 /// The display text's start of every failure of the server link.
 inline constexpr std::string_view kTransportError = "transport error";
+/// The victim's own answer to an edit or deletion of a message its history does not hold (the send it
+/// would change was refused, or taken back).
+inline constexpr std::string_view kNoSuchMessage = "no message of that body";
 
 }  // namespace velnor::crash
