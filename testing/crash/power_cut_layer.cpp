@@ -14,12 +14,16 @@
 #include <string>
 #include <vector>
 
+#include "native/tests/wrapping_vfs.h"
 #include "testing/crash/power_cut.h"
 #include "testing/crash/power_cut_journal.h"
 
 namespace velnor::crash {
 
 namespace {
+
+using native::testing::wrapped;
+using native::testing::WrappedFile;
 
 /// The log's header: a write past it is a frame.
 constexpr sqlite3_int64 kLogHeaderBytes = 32;
@@ -50,10 +54,9 @@ Layer& layer() {
   return *l;
 }
 
-/// One open file: SQLite's handle, the real one after it.
+/// One open file: SQLite's handle and the wrapped file, then what the layer knows of it.
 struct File {
-  sqlite3_file base;
-  sqlite3_file* real;
+  WrappedFile wrapped;
   int path;                 // index in Layer::paths; -1 for a file outside the profile
   bool log;                 // the profile's log
   bool frames_unsynced;     // a frame was written to the log since its last sync
@@ -61,7 +64,6 @@ struct File {
 };
 
 File* as_file(sqlite3_file* f) { return reinterpret_cast<File*>(f); }
-sqlite3_file* real(sqlite3_file* f) { return as_file(f)->real; }
 
 /// Appends one record to the journal, in one write. Caller holds the lock.
 void append(Layer& l, const JournalRecord& r) {
@@ -88,17 +90,18 @@ std::uint64_t size_of(sqlite3_file* real_file) {
 }
 
 /// Keeps the sectors [first, last] of `f` not kept since its last sync, as they are now. Caller holds the lock.
-void keep_sectors(Layer& l, File* f, std::uint64_t first, std::uint64_t last) {
-  const std::string& path = l.paths[static_cast<std::size_t>(f->path)];
+void keep_sectors(Layer& l, sqlite3_file* file, std::uint64_t first, std::uint64_t last) {
+  const std::string& path = l.paths[static_cast<std::size_t>(as_file(file)->path)];
   KeptFile& kept = l.files[path];
-  const std::uint64_t size = size_of(f->real);
+  const std::uint64_t size = size_of(wrapped(file));
   for (std::uint64_t s = first; s <= last; ++s) {
     if (!kept.sectors.insert(s).second) continue;
     const std::uint64_t start = s * kPowerCutSector;
     const std::uint64_t present = start >= size ? 0 : std::min(kPowerCutSector, size - start);
     std::string bytes(present, '\0');
     if (present > 0)
-      (void)f->real->pMethods->xRead(f->real, bytes.data(), static_cast<int>(present), static_cast<sqlite3_int64>(start));
+      (void)wrapped(file)->pMethods->xRead(wrapped(file), bytes.data(), static_cast<int>(present),
+                                           static_cast<sqlite3_int64>(start));
     append(l, JournalRecord{'P', path, s, std::move(bytes)});
   }
 }
@@ -118,11 +121,11 @@ int write_kept(sqlite3_file* file, const void* data, int n, sqlite3_int64 offset
     Layer& l = layer();
     std::lock_guard lock(l.mutex);
     const auto from = static_cast<std::uint64_t>(offset);
-    keep_sectors(l, f, from / kPowerCutSector, (from + static_cast<std::uint64_t>(n) - 1) / kPowerCutSector);
+    keep_sectors(l, file, from / kPowerCutSector, (from + static_cast<std::uint64_t>(n) - 1) / kPowerCutSector);
     if (f->log && offset + n > kLogHeaderBytes) f->frames_unsynced = true;
     f->refused = false;
   }
-  const int rc = f->real->pMethods->xWrite(f->real, data, n, offset);
+  const int rc = wrapped(file)->pMethods->xWrite(wrapped(file), data, n, offset);
   if (f->path >= 0 && comes_due(Armed::Write)) ::raise(SIGKILL);
   return rc;
 }
@@ -132,16 +135,16 @@ int truncate_kept(sqlite3_file* file, sqlite3_int64 size) {
   if (f->path >= 0) {
     Layer& l = layer();
     std::lock_guard lock(l.mutex);
-    const std::uint64_t now = size_of(f->real);
+    const std::uint64_t now = size_of(wrapped(file));
     const auto to = static_cast<std::uint64_t>(size);
-    if (now > to) keep_sectors(l, f, to / kPowerCutSector, (now - 1) / kPowerCutSector);
+    if (now > to) keep_sectors(l, file, to / kPowerCutSector, (now - 1) / kPowerCutSector);
   }
-  return f->real->pMethods->xTruncate(f->real, size);
+  return wrapped(file)->pMethods->xTruncate(wrapped(file), size);
 }
 
 int sync_kept(sqlite3_file* file, int flags) {
   File* f = as_file(file);
-  if (f->path < 0) return f->real->pMethods->xSync(f->real, flags);
+  if (f->path < 0) return wrapped(file)->pMethods->xSync(wrapped(file), flags);
   if (comes_due(Armed::Sync)) ::raise(SIGKILL);
   Layer& l = layer();
   if (f->log && l.refuse_checkpoint_sync && f->frames_unsynced && !f->refused) {
@@ -151,7 +154,7 @@ int sync_kept(sqlite3_file* file, int flags) {
     f->refused = true;
     return SQLITE_IOERR_FSYNC;
   }
-  const int rc = f->real->pMethods->xSync(f->real, flags);
+  const int rc = wrapped(file)->pMethods->xSync(wrapped(file), flags);
   if (rc != SQLITE_OK) return rc;
   f->refused = false;
   f->frames_unsynced = false;
@@ -159,54 +162,38 @@ int sync_kept(sqlite3_file* file, int flags) {
   const std::string& path = l.paths[static_cast<std::size_t>(f->path)];
   KeptFile& kept = l.files[path];
   kept.sectors.clear();
-  kept.synced_size = size_of(f->real);
+  kept.synced_size = size_of(wrapped(file));
   append(l, JournalRecord{'S', path, kept.synced_size, {}});
   start_over_when_all_synced(l);
   return rc;
 }
 
-int close_file(sqlite3_file* file) { return real(file)->pMethods->xClose(real(file)); }
-
-constexpr sqlite3_io_methods kMethods = {
-    3,
-    &close_file,
-    [](sqlite3_file* f, void* b, int n, sqlite3_int64 o) { return real(f)->pMethods->xRead(real(f), b, n, o); },
-    &write_kept,
-    &truncate_kept,
-    &sync_kept,
-    [](sqlite3_file* f, sqlite3_int64* n) { return real(f)->pMethods->xFileSize(real(f), n); },
-    [](sqlite3_file* f, int l) { return real(f)->pMethods->xLock(real(f), l); },
-    [](sqlite3_file* f, int l) { return real(f)->pMethods->xUnlock(real(f), l); },
-    [](sqlite3_file* f, int* o) { return real(f)->pMethods->xCheckReservedLock(real(f), o); },
-    [](sqlite3_file* f, int op, void* a) { return real(f)->pMethods->xFileControl(real(f), op, a); },
-    [](sqlite3_file* f) { return real(f)->pMethods->xSectorSize(real(f)); },
-    [](sqlite3_file* f) { return real(f)->pMethods->xDeviceCharacteristics(real(f)); },
-    [](sqlite3_file* f, int r, int sz, int e, void volatile** p) { return real(f)->pMethods->xShmMap(real(f), r, sz, e, p); },
-    [](sqlite3_file* f, int o, int n, int fl) { return real(f)->pMethods->xShmLock(real(f), o, n, fl); },
-    [](sqlite3_file* f) { real(f)->pMethods->xShmBarrier(real(f)); },
-    [](sqlite3_file* f, int d) { return real(f)->pMethods->xShmUnmap(real(f), d); },
-    [](sqlite3_file* f, sqlite3_int64 o, int n, void** p) { return real(f)->pMethods->xFetch(real(f), o, n, p); },
-    [](sqlite3_file* f, sqlite3_int64 o, void* p) { return real(f)->pMethods->xUnfetch(real(f), o, p); },
-};
+constexpr sqlite3_io_methods kMethods = [] {
+  sqlite3_io_methods m = native::testing::kPassThroughFileMethods;
+  m.xWrite = &write_kept;
+  m.xTruncate = &truncate_kept;
+  m.xSync = &sync_kept;
+  return m;
+}();
 
 bool in_profile(const Layer& l, const char* name) { return name != nullptr && std::string_view(name).starts_with(l.prefix); }
 
 int open_file(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* out_flags) {
   Layer& l = layer();
   File* f = as_file(file);
-  f->real = reinterpret_cast<sqlite3_file*>(f + 1);
+  f->wrapped.real = reinterpret_cast<sqlite3_file*>(f + 1);
   f->path = -1;
   f->log = (flags & SQLITE_OPEN_WAL) != 0;
   f->frames_unsynced = false;
   f->refused = false;
-  const int rc = l.real->xOpen(l.real, name, f->real, flags, out_flags);
-  f->base.pMethods = rc == SQLITE_OK && f->real->pMethods ? &kMethods : nullptr;
-  if (rc != SQLITE_OK || f->real->pMethods == nullptr || !in_profile(l, name)) return rc;
+  const int rc = l.real->xOpen(l.real, name, f->wrapped.real, flags, out_flags);
+  f->wrapped.base.pMethods = rc == SQLITE_OK && wrapped(file)->pMethods ? &kMethods : nullptr;
+  if (rc != SQLITE_OK || wrapped(file)->pMethods == nullptr || !in_profile(l, name)) return rc;
   std::lock_guard lock(l.mutex);
   const std::string path = name;
   if (!l.files.contains(path)) {
     KeptFile& kept = l.files[path];
-    kept.synced_size = size_of(f->real);
+    kept.synced_size = size_of(wrapped(file));
     append(l, JournalRecord{'Z', path, kept.synced_size, {}});
   }
   l.paths.push_back(path);
@@ -237,31 +224,9 @@ bool install_power_cut_layer(const PowerCutLayerOptions& options) {
   if (l.journal < 0) return false;
   l.real = sqlite3_vfs_find(nullptr);
   if (l.real == nullptr) return false;
-  l.vfs = *l.real;
-  l.vfs.zName = "velnor-power-cut";
-  l.vfs.szOsFile = static_cast<int>(sizeof(File)) + l.real->szOsFile;
-  l.vfs.pAppData = nullptr;
+  native::testing::wrap_vfs(l.vfs, l.real, "velnor-power-cut", static_cast<int>(sizeof(File)));
   l.vfs.xOpen = &open_file;
   l.vfs.xDelete = &delete_file;
-  // The calls that take the layer itself go to the real one with its own handle.
-  l.vfs.xAccess = [](sqlite3_vfs*, const char* n, int f, int* o) { return layer().real->xAccess(layer().real, n, f, o); };
-  l.vfs.xFullPathname = [](sqlite3_vfs*, const char* n, int sz, char* o) {
-    return layer().real->xFullPathname(layer().real, n, sz, o);
-  };
-  l.vfs.xRandomness = [](sqlite3_vfs*, int n, char* o) { return layer().real->xRandomness(layer().real, n, o); };
-  l.vfs.xSleep = [](sqlite3_vfs*, int us) { return layer().real->xSleep(layer().real, us); };
-  l.vfs.xCurrentTime = [](sqlite3_vfs*, double* t) { return layer().real->xCurrentTime(layer().real, t); };
-  l.vfs.xGetLastError = [](sqlite3_vfs*, int n, char* o) { return layer().real->xGetLastError(layer().real, n, o); };
-  l.vfs.xCurrentTimeInt64 = [](sqlite3_vfs*, sqlite3_int64* t) {
-    return layer().real->xCurrentTimeInt64(layer().real, t);
-  };
-  l.vfs.xDlOpen = nullptr;
-  l.vfs.xDlError = nullptr;
-  l.vfs.xDlSym = nullptr;
-  l.vfs.xDlClose = nullptr;
-  l.vfs.xSetSystemCall = nullptr;
-  l.vfs.xGetSystemCall = nullptr;
-  l.vfs.xNextSystemCall = nullptr;
   return sqlite3_vfs_register(&l.vfs, 1) == SQLITE_OK;
 }
 

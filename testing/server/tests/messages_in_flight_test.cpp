@@ -37,6 +37,14 @@ bool holds(const Strings& messages, const std::string& line) {
   return std::find(messages.begin(), messages.end(), line) != messages.end();
 }
 
+/// The program ends and starts again on the same profile.
+void restart(User& user) {
+  user.device.close();
+  user.device.open(true);
+  auto resumed = user.device.run(api::device::resume(user.device.state()));
+  ASSERT_TRUE(resumed) << err(resumed.error());
+}
+
 /// The link ends and comes back, as the interface's reconnect takes it up.
 void reconnect(User& user) {
   user.device.link().set_online(false);
@@ -61,10 +69,7 @@ TEST(MessagesInFlight, AMessageTheLinkLostGoesWhenTheProgramStartsAgain) {
   ASSERT_FALSE(alice.say(channel, "into the void").empty());
   EXPECT_TRUE(holds(alice.read(channel), "alice: into the void"));
   // The program ends before any reconnect, and starts again.
-  alice.device.close();
-  alice.device.open(true);
-  auto resumed = alice.device.run(api::device::resume(alice.device.state()));
-  ASSERT_TRUE(resumed) << err(resumed.error());
+  restart(alice);
 
   bob.device.poll();
   const Strings at_bob = bob.read(channel);
@@ -82,8 +87,8 @@ TEST(MessagesInFlight, AMessageTheLinkLostGoesWhenTheProgramStartsAgain) {
 // member, was given up as not delivered (the group had grown), and the confirmation read next told it sent
 // as well. Everyone held it; the sender who sent it again as new gave everyone a second copy.
 TEST(MessagesInFlight, AMessageTheServerAcceptedIsNeverToldAsNotDelivered) {
-  for (const bool restart : {true, false}) {
-    SCOPED_TRACE(restart ? "the program starts again" : "the link comes back");
+  for (const bool starts_again : {true, false}) {
+    SCOPED_TRACE(starts_again ? "the program starts again" : "the link comes back");
     Router router;
     User alice(router, "alice");
     User bob(router, "bob");
@@ -95,11 +100,8 @@ TEST(MessagesInFlight, AMessageTheServerAcceptedIsNeverToldAsNotDelivered) {
     ASSERT_FALSE(id.empty());
     auto added = alice.device.run(conversations::add_to_channel(alice.device.state(), channel, "carol"));
     ASSERT_TRUE(added) << err(added.error());
-    if (restart) {
-      alice.device.close();
-      alice.device.open(true);
-      auto resumed = alice.device.run(api::device::resume(alice.device.state()));
-      ASSERT_TRUE(resumed) << err(resumed.error());
+    if (starts_again) {
+      restart(alice);
     } else {
       reconnect(alice);
     }
