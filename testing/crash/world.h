@@ -1,14 +1,19 @@
 #pragma once
 // What the crash harness runs and checks: the protocol test server on loopback, the victim (a client in a
 // child process, on a profile folder that outlives each of its lives), two peers that are never killed,
-// guests that come and go in the group, the DM between the victim and the first peer and the channel of
-// the victim and both peers, and the ledger of every message sent.
+// guests that come and go in the group (and may come back), the DM between the victim and the first peer,
+// the channel of the victim and both peers, the victim's disappearing DM with the second peer, and the
+// ledger of every message sent.
 //
 // The checks after a restart (check()): every message the server delivered and every message a side sent
-// and answered with an id is stored exactly once on every side that belongs to its conversation; what the
-// victim sent without answering is stored at most once; no side showed a message as undecryptable (a guest
-// only those written before it joined or streamed to it before its Welcome); the
-// sides agree on the group's members, and a new message in each conversation reaches every side.
+// and answered with an id is stored exactly once on every side that belongs to its conversation (a
+// disappearing one at most once, and one a change of it replaced while it waited may be missing); what the
+// victim sent without answering is stored at most once, and at every side when the victim's history holds
+// it and it never gave it up; a send given up is held by no other side, and none is told both sent and
+// not delivered; no side showed a message as undecryptable (a guest only those written before it joined or
+// streamed to it before its Welcome); no guest holds a message written for the group without it; no
+// disappearing message arrived after it expired; the sides agree on the group's members, and a new
+// message in each conversation reaches every side.
 //
 // Threading: one thread drives it all; the peers' cores run on threads of their own.
 
