@@ -1,6 +1,7 @@
 // What a person does with messages beyond writing them: search (a message found, and not its forged edit),
-// a link to a message opened in its place, a conversation's link, a link's preview, forwarding, pins and bookmarks, a disappearing message gone on
-// both sides, and a message scheduled for later sent at its time.
+// a link to a message opened in its place, a conversation's link, a link's preview, forwarding, a report,
+// pins and bookmarks, a disappearing message gone on both sides, and a message scheduled for later sent at
+// its time.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
@@ -127,6 +128,17 @@ test("a message is forwarded to another conversation with where it comes from", 
   const copy = await alice.message("alice", "Thanks, reading them now");
   assert.match(await alice.text(copy), /Forwarded from bob \(bob\)/);
   await openConversation(alice, "bob");
+});
+
+test("another's message is reported with the reporter's words", async () => {
+  const dialog = await moreOf(alice, "bob", "Thanks, reading them now");
+  await alice.click("button", "Report", { within: dialog });
+  const report = await alice.find("dialog", "Report message");
+  await alice.fill("textbox", "Why you report it", "A test of reporting", { within: report });
+  await alice.click("button", "Send the report", { within: report });
+  await alice.gone("dialog", "Report message");
+  await eventually(async () => /The message was reported\./.test(await alice.script(() => document.querySelector(".composer .note").textContent)),
+                   "alice: the report is not confirmed");
 });
 
 test("a pinned message is marked on both sides and listed; a bookmarked one is listed and opened", async () => {

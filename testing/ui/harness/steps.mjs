@@ -121,9 +121,10 @@ export async function createChannel(program, name, members = [], { pictures = fa
 /// A button of a message article's actions (Reply, React, Edit, Delete), drawn while the pointer is over
 /// the message: the pointer goes there first, as a person's does.
 export async function messageAction(program, article, action) {
-  // The pointer reaches only a message in the timeline's view.
+  // The pointer reaches only a message in the timeline's view. It leaves the page's corner first: a pointer
+  // already where the message is (the same message drawn anew) moves nowhere, and the page hears of nothing.
   await program.scrollTo(article);
-  await program.session.actions({ async: true }).move({ origin: article }).perform();
+  await program.session.actions({ async: true }).move({ x: 0, y: 0 }).move({ origin: article }).perform();
   await program.click("button", action, { within: article });
 }
 
