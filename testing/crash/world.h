@@ -58,14 +58,14 @@ struct Sent {
   std::string body;  // a deletion's is empty
   std::string id;    // empty: its sender never answered (the victim died first) or refused it
   Kind kind = Kind::Message;
-  std::optional<std::size_t> target;  // the entry an edit or deletion changes
+  std::optional<std::size_t> target{};  // the entry an edit or deletion changes
   /// Posted before the victim was told its target was sent: the target may have been waiting, and
   /// then went with this one (a waiting message its sender edits or deletes is not sent again).
   bool target_unconfirmed = false;
   bool refused = false;  // the victim refused it
   /// The wall clock (ms) by which the victim had sealed it: when its answer was taken in, or when the life
   /// that never answered it ended. None while neither.
-  std::optional<std::int64_t> sealed_by_ms;
+  std::optional<std::int64_t> sealed_by_ms{};
 };
 
 /// A user who joins the channel for a while.
