@@ -308,3 +308,20 @@ scenario("older history read back page by page to the first post", async () => {
   assert.deepEqual(numbers, Array.from({ length: 120 }, (_, i) => i + 1), "the history is not whole and in order");
   assert.ok(pages.count > 120);
 });
+
+scenario("a long thread shows its newest replies, and the earlier ones when asked", async () => {
+  await alice.script(async () => {
+    const conv = [...document.querySelectorAll("[data-conversation]")].map((b) => b.dataset.conversation)
+      .find((id) => id.startsWith("open:") && document.querySelector(`[data-conversation="${CSS.escape(id)}"]`).innerText.includes("square"));
+    const root = await velnor.invoke("send_message", { conv, body: "a long thread" });
+    for (let i = 1; i <= 60; ++i) await velnor.invoke("send_reply", { conv, body: `long reply ${i}`, replyTo: root });
+  });
+  await carol.click("button", "60 replies: open the thread", { within: await carol.message("alice", "a long thread") });
+  const thread = await carol.find("complementary", "Thread of alice");
+  await carol.message("alice", "long reply 60");
+  assert.equal((await carol.findAll("article", { startsWith: "Message from" }, await carol.find("log", "Replies", { within: thread }))).length, 50);
+  await carol.click("button", "Earlier replies (10)", { within: thread });
+  await carol.message("alice", "long reply 1");
+  await carol.gone("button", { startsWith: "Earlier replies" }, { within: thread });
+  await carol.click("button", "Close thread");
+});

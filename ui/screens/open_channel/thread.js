@@ -6,6 +6,10 @@ import { el, button, replace } from "../../lib/dom.js";
 import { call, errorRegion, attempt } from "../../lib/calls.js";
 import { nameOf } from "../../lib/session.js";
 
+/// The newest replies a thread shows at first, and how many more each "Earlier replies" shows: a long
+/// thread never becomes a long DOM.
+export const kThreadShown = 50;
+
 /// The thread pane of `conv`. `draw(record, state)` draws a message as the timeline does; `rights()` tells
 /// what the person may do; `onClose()` is called once the pane is closed; `onSent()` after a reply is sent.
 export function threadPane(conv, { draw, rights, onClose, onSent }) {
@@ -16,12 +20,18 @@ export function threadPane(conv, { draw, rights, onClose, onSent }) {
   const replies = el("div", { class: "thread-replies", attrs: { role: "log", "aria-label": "Replies", "aria-live": "polite" } });
   const text = el("textarea", { rows: 2, class: "composer-text", attrs: { "aria-label": "Reply in thread" } });
   const release = button("Send the replies back to the channel", () => releaseThread());
-  const node = el("aside", { class: "thread", hidden: true, attrs: { role: "complementary", "aria-labelledby": "thread-title" } },
-                  el("header", { class: "thread-header" }, heading, release, button("Close thread", () => close())),
-                  errors.node, rootBox, count, replies,
-                  el("div", { class: "thread-composer" }, text, button("Send reply", () => submit())));
   let rootId = null;
   let reading = 0;
+  let shown = kThreadShown;
+  const earlier = button("Earlier replies", () => {
+    shown += kThreadShown;
+    load({ toBottom: false });
+  });
+  earlier.hidden = true;
+  const node = el("aside", { class: "thread", hidden: true, attrs: { role: "complementary", "aria-labelledby": "thread-title" } },
+                  el("header", { class: "thread-header" }, heading, release, button("Close thread", () => close())),
+                  errors.node, rootBox, count, earlier, replies,
+                  el("div", { class: "thread-composer" }, text, button("Send reply", () => submit())));
 
   text.addEventListener("keydown", (e) => {
     if (e.isComposing || e.key !== "Enter" || e.shiftKey) return;
@@ -29,7 +39,7 @@ export function threadPane(conv, { draw, rights, onClose, onSent }) {
     submit();
   });
 
-  async function load() {
+  async function load({ toBottom = true } = {}) {
     if (!rootId) return;
     const asked = ++reading;
     const started = performance.now();
@@ -38,10 +48,13 @@ export function threadPane(conv, { draw, rights, onClose, onSent }) {
     if (page.root) heading.textContent = `Thread of ${nameOf(page.root.senderUser)}`;
     replace(rootBox, page.root ? draw(page.root, { ...marksState(page.rootMarks), inThread: true })
                                : el("p", { class: "deleted", text: "This message was deleted" }));
-    replace(replies, page.replies.map((m, i) => draw(m, { ...marksState(page.marks[i]), inThread: true })));
+    const from = Math.max(0, page.replies.length - shown);
+    replace(replies, page.replies.slice(from).map((m, i) => draw(m, { ...marksState(page.marks[from + i]), inThread: true })));
+    earlier.hidden = from === 0;
+    earlier.textContent = `Earlier replies (${from})`;
     count.textContent = repliesText(page.replies.length);
     release.hidden = !(rights().manage && page.root && page.root.focus);
-    replies.scrollTop = replies.scrollHeight;
+    replies.scrollTop = toBottom ? replies.scrollHeight : 0;
     node.dataset.shownMs = String(Math.round(performance.now() - started));
   }
   async function submit() {
@@ -72,6 +85,7 @@ export function threadPane(conv, { draw, rights, onClose, onSent }) {
     open(root) {
       if (rootId !== root.id) {
         rootId = root.id;
+        shown = kThreadShown;
         heading.textContent = root.senderUser ? `Thread of ${nameOf(root.senderUser)}` : "Thread";
         replies.replaceChildren();
         rootBox.replaceChildren();
