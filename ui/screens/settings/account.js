@@ -12,6 +12,7 @@ import { isDeviceDistrusted, setDeviceDistrusted, loadTrust } from "../../lib/tr
 import { loadSettings, noteSyncEnabled } from "../../lib/settings_doc.js";
 import { groupedFingerprint } from "../../lib/names.js";
 import { profilesPanel } from "../profiles.js";
+import { documentControls } from "./documents.js";
 
 /// The presence modes the server knows, in words.
 const kPresenceModes = [
@@ -217,8 +218,6 @@ function syncSection() {
   const errors = errorRegion();
   const enabled = checkbox("Sync settings with your other devices");
   const status = statusLine();
-  const shown = el("textarea", { rows: 4, readOnly: true, hidden: true, attrs: { "aria-label": "Settings document" } });
-  const incoming = el("textarea", { rows: 3, spellcheck: false, attrs: { "aria-label": "Settings document to import" } });
   function show(s) {
     if (!s) return;
     enabled.input.checked = !!s.enabled;
@@ -233,26 +232,14 @@ function syncSection() {
     show(await attempt(null, () => call("sync_status")));
   });
   return section("Settings sync", enabled.node, status.node,
-                 el("div", { class: "actions" },
-                    button("Send the settings to your devices now", async () => {
-                      const done = await attempt(errors, () => call("sync_settings", {}, "sending the settings"));
-                      if (done !== undefined) status.say("Your settings were sent to your other devices.");
-                    }),
-                    button("Show the settings document", async () => {
-                      const text = await attempt(errors, () => call("export_user_settings", {}, "reading the settings"));
-                      if (text === undefined) return;
-                      shown.value = text;
-                      shown.hidden = false;
-                    })),
-                 shown,
-                 el("form", { on: { submit: async (e) => {
-                   e.preventDefault();
-                   const done = await attempt(errors, () => call("import_user_settings", { blob: incoming.value }, "importing the settings"));
-                   if (done === undefined) return;
-                   incoming.value = "";
-                   await attempt(errors, loadSettings);
-                   status.say("The settings document replaced your settings on this device.");
-                 } } }, field("Settings document to import", incoming), el("button", { type: "submit", text: "Import these settings" })),
+                 ...documentControls("Settings document", {
+                   errors, status,
+                   send: { label: "Send the settings to your devices now", command: "sync_settings", what: "sending the settings",
+                           said: "Your settings were sent to your other devices." },
+                   show: { label: "Show the settings document", command: "export_user_settings", what: "reading the settings" },
+                   take: { label: "Import these settings", command: "import_user_settings", what: "importing the settings",
+                           reload: loadSettings, said: "The settings document replaced your settings on this device." },
+                 }),
                  errors.node);
 }
 

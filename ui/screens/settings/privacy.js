@@ -3,11 +3,11 @@
 // profile.
 import { el, button, replace } from "../../lib/dom.js";
 import { call, errorRegion, attempt, statusLine } from "../../lib/calls.js";
-import { field } from "../../lib/dialog.js";
 import { section, checkbox, formatTime } from "../../lib/form.js";
 import { nameOf } from "../../lib/session.js";
 import { distrustedUsers, setUserDistrusted, loadTrust, onTrust } from "../../lib/trust_state.js";
 import { formatSize } from "../conversation/attachment.js";
+import { documentControls } from "./documents.js";
 
 function distrustSection() {
   const errors = errorRegion();
@@ -28,34 +28,17 @@ function distrustSection() {
 function trustDocumentSection() {
   const errors = errorRegion();
   const status = statusLine();
-  const shown = el("textarea", { rows: 4, readOnly: true, hidden: true, attrs: { "aria-label": "Trust document" } });
-  const incoming = el("textarea", { rows: 3, spellcheck: false, attrs: { "aria-label": "Trust document to import" } });
   return section("Trust document",
                  el("p", { class: "note", text: "Whom you verified and whom you distrust, kept by this device. Your other devices can take it over." }),
-                 el("div", { class: "actions" },
-                    button("Send your trust to your other devices", async () => {
-                      if (await attempt(errors, () => call("sync_trust", {}, "sending your trust")) !== undefined)
-                        status.say("Your trust document was sent to your other devices.");
-                    }),
-                    button("Show the trust document", async () => {
-                      const text = await attempt(errors, () => call("export_trust", {}, "reading the trust document"));
-                      if (text === undefined) return;
-                      shown.value = text;
-                      shown.hidden = false;
-                    })),
-                 shown,
-                 el("form", { on: { submit: async (e) => {
-                   e.preventDefault();
-                   if (!incoming.value.trim()) {
-                     errors.show("Paste a trust document to import.");
-                     return;
-                   }
-                   const done = await attempt(errors, () => call("import_trust", { blob: incoming.value }, "importing the trust document"));
-                   if (done === undefined) return;
-                   incoming.value = "";
-                   await attempt(errors, loadTrust);
-                   status.say("The trust document was merged into this device's.");
-                 } } }, field("Trust document to import", incoming), el("button", { type: "submit", text: "Import the trust document" })),
+                 ...documentControls("Trust document", {
+                   errors, status,
+                   send: { label: "Send your trust to your other devices", command: "sync_trust", what: "sending your trust",
+                           said: "Your trust document was sent to your other devices." },
+                   show: { label: "Show the trust document", command: "export_trust", what: "reading the trust document" },
+                   take: { label: "Import the trust document", command: "import_trust", what: "importing the trust document",
+                           whenEmpty: "Paste a trust document to import.", reload: loadTrust,
+                           said: "The trust document was merged into this device's." },
+                 }),
                  status.node, errors.node);
 }
 
