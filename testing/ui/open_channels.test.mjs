@@ -325,3 +325,56 @@ scenario("a long thread shows its newest replies, and the earlier ones when aske
   await carol.gone("button", { startsWith: "Earlier replies" }, { within: thread });
   await carol.click("button", "Close thread");
 });
+
+/// Waits until the focus is on the message holding `text` in the thread `thread`, marked as found.
+async function foundInThread(program, thread, text) {
+  await eventually(async () => {
+    const shown = await program.script((t) => {
+      const a = document.activeElement;
+      return !!a && t.contains(a) && a.matches("article.found") ? a.innerText : "";
+    }, thread);
+    return shown.includes(text);
+  }, `${program.name}: the reply holding ${JSON.stringify(text)} is not shown found in its thread`);
+}
+
+scenario("a reply found by the search, or pinned, opens in its thread beside its root", async () => {
+  // Carol's search over every conversation finds a reply, which the timeline leaves to its thread.
+  await carol.fill("searchbox", "Search messages", "a second answer");
+  await carol.click("button", { endsWith: ": a second answer" }, { within: await carol.find("list", "Search results") });
+  let thread = await carol.find("complementary", "Thread of alice");
+  await foundInThread(carol, thread, "a second answer");
+  assert.equal((await carol.findAll("alert", { includes: "no longer in this conversation" })).length, 0);
+  await carol.message("alice", "the question");
+  await carol.click("button", "Close thread");
+
+  // A reply pinned in its thread opens there from "Pinned messages" (its root is in the timeline now).
+  await carol.click("button", "3 replies: open the thread", { within: await carol.message("alice", "the question") });
+  thread = await carol.find("complementary", "Thread of alice");
+  const answer = await carol.message("bob", "an answer");
+  await messageAction(carol, answer, "More actions");
+  await carol.click("button", "Pin", { within: await carol.find("dialog", "Message actions") });
+  await carol.gone("dialog", "Message actions");
+  await carol.click("button", "Close thread");
+  await alice.click("button", "Pinned messages");
+  await alice.click("button", { startsWith: "Open bob" }, { within: await alice.find("dialog", "Pinned messages") });
+  await foundInThread(alice, await alice.find("complementary", "Thread of alice"), "an answer");
+  await alice.click("button", "Close thread");
+
+  // The first reply of a thread longer than what it draws at first is drawn too.
+  await carol.fill("searchbox", "Search messages", "long reply 1");
+  await carol.click("button", { endsWith: ": long reply 1" }, { within: await carol.find("list", "Search results") });
+  thread = await carol.find("complementary", "Thread of alice");
+  await foundInThread(carol, thread, "long reply 1");
+  await carol.click("button", "Close thread");
+  await carol.click("searchbox", "Search messages");
+  await carol.press(Key.ESCAPE);
+  await carol.gone("list", "Search results");
+});
+
+scenario("an open channel's conversation settings offer no deleting it, even to its owner", async () => {
+  await alice.click("button", "Conversation settings");
+  const settings = await alice.find("dialog", "Conversation settings");
+  await alice.find("button", "Copy link to this conversation", { within: settings });
+  assert.equal((await alice.findAll("button", "Delete conversation", settings)).length, 0, "alice is offered to delete the open channel");
+  await closeDialog(alice, "Conversation settings");
+});

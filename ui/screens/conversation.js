@@ -45,6 +45,7 @@ export function conversationView(conv, { onGone, at, poppedOut = false } = {}) {
     errors,
     draw,
     flags: (record) => ({ pinned: pins.has(record.id), bookmarked: isBookmarked(conv, record.id) }),
+    openReply: (rootId, id) => channel && channel.openReply(rootId, id),
   });
   // In an open channel, pinning is its moderators' (open_channel/roles.js).
   const pins = pinsOf(conv, () => timeline.render(true), { mayChange: () => !channel || channel.mayPin() });

@@ -2,7 +2,7 @@
 // and mute (`mute_conversation`), the archive (`set_conversation_archived`), disappearing messages
 // (`expire_timer`, `set_expire_timer`), and by its kind its name (`rename_channel`), topic (`update_topic`),
 // members, its link (`channel_permalink_for`), leaving (`leave_channel`) and deleting
-// (`delete_conversation`). What the server refuses is shown
+// (`delete_conversation`; never an open channel's). What the server refuses is shown
 // with its words; what the person's role does not allow is the server's to say.
 import { el, button, replace } from "../../lib/dom.js";
 import { call, errorRegion, attempt, statusLine } from "../../lib/calls.js";
@@ -26,6 +26,10 @@ export const kExpireChoices = [
 
 /// Whether a kind of conversation has a disappearing-message timer (the end-to-end encrypted ones).
 export const hasExpireTimer = (conv) => !["open", "udm"].includes(kindOf(conv));
+
+/// Whether the person is offered to delete a kind of conversation for everyone in it: not their own notes,
+/// and not an open channel, which the server keeps and a member leaves (its dialog "Channel").
+const deletable = (conv) => !["me", "self", "open"].includes(kindOf(conv));
 
 const options = (choices, selected) =>
   choices.map(([value, label]) => el("option", { value: String(value), text: label, selected: String(value) === String(selected) }));
@@ -133,7 +137,7 @@ export function conversationDetails(conv, { onGone, onTimer }) {
                         el("ul", { class: "members", attrs: { role: "list", "aria-label": "Members" } }, members)) : null,
     el("div", { class: "actions" }, copyLink, archive,
        group && kind !== "open" ? button("Leave", leave, { name: "Leave conversation" }) : null,
-       kind !== "me" && kind !== "self" ? button("Delete", remove, { name: "Delete conversation" }) : null),
+       deletable(conv) ? button("Delete", remove, { name: "Delete conversation" }) : null),
     copied.node);
   return dialog;
 }

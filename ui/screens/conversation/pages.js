@@ -10,7 +10,8 @@ const kRereadPosts = 200;
 
 /// The page reader of `conv`: {read(before, limit, label)} answering a page, {reread(shown, label)}
 /// answering the fold of everything from the oldest page read since the newest one, as {messages, marks},
-/// and, where the messages around one can be read, {around(id, radius, label)}.
+/// and, where the messages around one can be read, {around(id, radius, label)} (an open channel's reply:
+/// {inThreadOf}).
 export function pageReader(conv) {
   return conv.startsWith("open:") ? openChannelPages(conv) : storedPages(conv);
 }
@@ -67,10 +68,14 @@ function openChannelPages(conv) {
         before = p.oldestSeq;
       }
     },
-    /// The posts around `id` (`open_context`) as a page ({…, hasMoreAfter}).
+    /// The posts around `id` (`open_context`) as a page ({…, hasMoreAfter}); for a reply, which the
+    /// timeline leaves to its thread, {inThreadOf: its root's id}.
     async around(id, radius, label) {
-      const c = withoutReplies(await call("open_context", { conv, anchorId: id, radius }, label));
-      if (!c.messages.some((m) => m.id === id)) return null;
+      const raw = await call("open_context", { conv, anchorId: id, radius }, label);
+      const anchor = raw.messages.find((m) => m.id === id);
+      if (!anchor) return null;
+      if (anchor.replyTo) return { inThreadOf: anchor.replyTo };
+      const c = withoutReplies(raw);
       return { messages: c.messages, marks: c.marks, hasMore: c.hasMoreBefore, oldestPosition: c.hasMoreBefore ? c.oldestSeq : 0,
                hasMoreAfter: c.hasMoreAfter };
     },

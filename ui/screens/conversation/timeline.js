@@ -32,11 +32,19 @@ const kLoadOlderMargin = 200;
 /// How near the bottom (in pixels) counts as at the bottom.
 const kAtBottomMargin = 40;
 
+/// Marks `article` as the message opened in its place for a while, and focuses it.
+export function showFound(article) {
+  article.classList.add("found");
+  setTimeout(() => article.classList.remove("found"), kFoundShownMs);
+  article.focus({ preventScroll: true });
+}
+
 /// The timeline of `conv`. `errors` shows a page that could not be read; `draw(record, state)` makes a
 /// message's article (state: {pending, failed, deleted, edited, reactions, notDelivered, replyQuote,
 /// continued, mark} and what `flags(record)` adds: {pinned, bookmarked}); render(true) after a flag
-/// changed draws again the messages whose flags did.
-export function timeline(conv, { errors, draw, flags }) {
+/// changed draws again the messages whose flags did. `openReply(rootId, id)` shows a message that the
+/// timeline leaves to its thread (an open channel's reply) when it is opened in its place.
+export function timeline(conv, { errors, draw, flags, openReply }) {
   const pages = pageReader(conv);
   const records = new Map();      // id → record, as the core gave it
   const states = new Map();       // id → what the page knows beside the record (pending, failed, deleted...)
@@ -236,14 +244,20 @@ export function timeline(conv, { errors, draw, flags }) {
     }
   }
   /// Shows the message `id` in its place: the messages around it (where the conversation's pages have
-  /// them), scrolled to it, marked and focused; the newest page when it is not there. Answers whether it
-  /// was found.
-  async function openAt(id) {
+  /// them), scrolled to it, marked and focused; the newest page when it is not there (said, unless
+  /// `quiet`). Answers whether it was found.
+  async function openAt(id, { quiet = false } = {}) {
     const around = pages.around ? await attempt(errors, () => pages.around(id, kWindowRadius, "finding the message")) : null;
-    if (!around) {
+    if (around && around.inThreadOf && openReply) {
+      // A reply is shown in its root's thread, its root in its place in the timeline (where it still is).
+      await openAt(around.inThreadOf, { quiet: true });
+      openReply(around.inThreadOf, id);
+      return true;
+    }
+    if (!around || around.inThreadOf) {
       await loadNewest();
       if (!articleNode(id)) {
-        if (around === null) errors.show("That message is no longer in this conversation.");
+        if (around !== undefined && !quiet) errors.show("That message is no longer in this conversation.");
         return false;
       }
     } else {
@@ -254,9 +268,7 @@ export function timeline(conv, { errors, draw, flags }) {
     const article = articleNode(id);
     if (!article) return false;
     node.scrollTop = article.offsetTop - Math.max(0, (node.clientHeight - article.offsetHeight) / 2);
-    article.classList.add("found");
-    setTimeout(() => article.classList.remove("found"), kFoundShownMs);
-    article.focus({ preventScroll: true });
+    showFound(article);
     jump.hidden = !newestDropped && isAtBottom();
     return true;
   }

@@ -134,6 +134,8 @@ export function openChannelParts(conv, { errors, timeline, draw, onGone }) {
     refusal: refusal.node,
     /// Whether the person is offered pinning: the channel's moderators.
     mayPin: () => rights().moderate,
+    /// Shows the reply `id` in the thread of `rootId` (a reply opened in its place).
+    openReply: (rootId, id) => thread.open({ id: rootId }, { at: id }),
     /// The timeline with the thread beside it.
     frame: (timelineNode) => el("div", { class: "channel-body" }, timelineNode, thread.node),
     /// A live message: a reply goes to its thread, and its root's count is read again. Answers whether it

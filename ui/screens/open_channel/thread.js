@@ -5,6 +5,7 @@
 import { el, button, replace } from "../../lib/dom.js";
 import { call, errorRegion, attempt } from "../../lib/calls.js";
 import { nameOf } from "../../lib/session.js";
+import { showFound } from "../conversation/timeline.js";
 
 /// The newest replies a thread shows at first, and how many more each "Earlier replies" shows: a long
 /// thread never becomes a long DOM.
@@ -39,12 +40,16 @@ export function threadPane(conv, { draw, rights, onClose, onSent }) {
     submit();
   });
 
-  async function load({ toBottom = true } = {}) {
-    if (!rootId) return;
+  /// Reads the thread and draws it; answers the article of the reply `at` where it is drawn.
+  async function load({ toBottom = true, at = null } = {}) {
+    if (!rootId) return null;
     const asked = ++reading;
     const started = performance.now();
     const page = await attempt(errors, () => call("open_thread", { conv, rootId }, "reading the thread"));
-    if (page === undefined || asked !== reading || !rootId) return;
+    if (page === undefined || asked !== reading || !rootId) return null;
+    // A reply opened in its place is among the replies drawn, however early it came.
+    const atIndex = at ? page.replies.findIndex((m) => m.id === at) : -1;
+    if (atIndex >= 0) shown = Math.max(shown, page.replies.length - atIndex);
     if (page.root) heading.textContent = `Thread of ${nameOf(page.root.senderUser)}`;
     replace(rootBox, page.root ? draw(page.root, { ...marksState(page.rootMarks), inThread: true })
                                : el("p", { class: "deleted", text: "This message was deleted" }));
@@ -56,6 +61,7 @@ export function threadPane(conv, { draw, rights, onClose, onSent }) {
     release.hidden = !(rights().manage && page.root && page.root.focus);
     replies.scrollTop = toBottom ? replies.scrollHeight : 0;
     node.dataset.shownMs = String(Math.round(performance.now() - started));
+    return at ? replies.querySelector(`[data-message-id="${CSS.escape(at)}"]`) : null;
   }
   async function submit() {
     const body = text.value;
@@ -81,8 +87,9 @@ export function threadPane(conv, { draw, rights, onClose, onSent }) {
   return {
     node,
     /// Opens the thread of `root` ({id}, and its record's senderUser where it is at hand) and puts the focus
-    /// in its reply box; the thread already open keeps what it shows while it is read again.
-    open(root) {
+    /// in its reply box, or with `at` on that reply, shown in its place; the thread already open keeps what
+    /// it shows while it is read again.
+    open(root, { at = null } = {}) {
       if (rootId !== root.id) {
         rootId = root.id;
         shown = kThreadShown;
@@ -91,7 +98,11 @@ export function threadPane(conv, { draw, rights, onClose, onSent }) {
         rootBox.replaceChildren();
       }
       node.hidden = false;
-      load().then(() => text.focus());
+      load({ at }).then((reply) => {
+        if (!reply) return text.focus();
+        reply.scrollIntoView({ block: "center" });
+        showFound(reply);
+      });
     },
     rootId: () => rootId,
     /// Reads the thread again (something changed in the channel).
