@@ -280,9 +280,9 @@ class CoreStore {
   virtual StoreOp<std::vector<WaitingSend>> list_waiting_sends() = 0;
   /// Removes the waiting message of `client_tag` and those it replaced; none stored is success.
   virtual StoreOp<void> delete_waiting_send(const std::string& client_tag) = 0;
-  /// Marks the waiting message of `client_tag` as replaced by the waiting message of `by_tag` (an edit or
-  /// a deletion of it, stored in the same batch): it is no longer listed, and it goes with the record of
-  /// `by_tag`, unless withdraw_send takes that one back. None stored is success.
+  /// Marks the waiting message of `client_tag` as replaced by the waiting message of `by_tag` (a deletion
+  /// of it, stored in the same batch; an earlier version marked edits too): it is no longer listed, and it
+  /// goes with the record of `by_tag`, unless withdraw_send takes that one back. None stored is success.
   virtual StoreOp<void> mark_waiting_replaced(const std::string& client_tag, const std::string& by_tag) = 0;
   /// The message ids of the waiting messages the one of `by_tag` replaced (mark_waiting_replaced), in the
   /// order they were first put.

@@ -161,7 +161,7 @@ void forget_waiting(CoreState& state, const std::string& tag) {
   forget_waiting_if(state, [&](const UnconfirmedSend& u) { return u.client_tag == tag; });
 }
 
-/// The waiting messages of `conv` whose id is `target` (a message its sender now edits or deletes).
+/// The waiting messages of `conv` whose id is `target` (a message its sender now deletes).
 std::vector<std::string> waiting_tags_of(CoreState& state, const std::string& conv, const std::string& target) {
   std::vector<std::string> tags;
   state.unconfirmed_sends.with([&](const std::deque<UnconfirmedSend>& q) {
@@ -203,14 +203,15 @@ boost::asio::awaitable<CoreResult<std::string>> send_secure(CoreState& state, st
   WireMessage m = stored_message(state, *id, device_id, std::move(text), content, sent_at);
   m.expire_at = waiting.expire_at;
   m.expire_timer_ms = content.expire_timer_ms;
-  // A message its sender edits or deletes while it waits is not sent again in its first form. Its record
-  // is marked replaced in the edit's own batch, and goes with the edit's record; an edit whose frame never
-  // leaves is taken back with that mark, so the message it meant to replace still waits.
+  // A message its sender deletes while it waits is not sent again. Its record is marked replaced in the
+  // deletion's own batch, and goes with the deletion's record; a deletion whose frame never leaves is taken
+  // back with that mark, so the message it meant to remove still waits. A message its sender edits while it
+  // waits keeps its record: it goes again as it was first sealed, before the edit, which waits behind it in
+  // send order (before, the edit took it, and a message whose first sending never reached the server was
+  // never delivered, only its edit).
   std::vector<std::string> replaced;
-  for (const std::optional<std::string>* target : {&content.edit_target, &content.delete_target}) {
-    if (!*target) continue;
-    for (std::string& t : waiting_tags_of(state, conv, **target)) replaced.push_back(std::move(t));
-  }
+  if (content.delete_target)
+    for (std::string& t : waiting_tags_of(state, conv, *content.delete_target)) replaced.push_back(std::move(t));
 
   // The ratchet's step, the sender's copy and the waiting record are one transaction, committed before
   // the frame goes out: a program stopped after it sends the message again when it starts.
@@ -316,10 +317,11 @@ boost::asio::awaitable<void> drop_waiting(CoreState& state, const UnconfirmedSen
 }
 
 /// Gives `u` up: it is no longer sent, and the interface is told that it was not delivered. The profile
-/// keeps the notice, in the transaction that removes the waiting record, until a poll has told it. An edit
-/// or deletion of a message that was still waiting takes that message's record with it: the notice names
-/// the message, which the sender's timeline shows, rather than the edit, which no timeline shows. A profile
-/// that cannot tell which messages it replaced names the edit.
+/// keeps the notice, in the transaction that removes the waiting record, until a poll has told it. A
+/// deletion of a message that was still waiting (or an edit of one, written by an earlier version) takes
+/// that message's record with it: the notice names the message, which the sender's timeline shows, rather
+/// than the change, which no timeline shows. A profile that cannot tell which messages it replaced names
+/// the change.
 boost::asio::awaitable<void> give_up(CoreState& state, const UnconfirmedSend& u, std::string_view reason) {
   const std::string tag = u.client_tag;
   std::vector<NotDeliveredEntry> notices;

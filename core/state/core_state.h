@@ -206,7 +206,7 @@ struct AwaitedDelivery {
 /// group's members are those it was written for or fewer. Its content is wiped when it goes.
 struct UnconfirmedSend : WaitingSend {
   bool held = false;  // its group refused to seal it at the last try (a proposal waits): goes after its next commit
-  std::string replaced_by;  // the tag of an edit or deletion of it whose frame is going out: not sent meanwhile
+  std::string replaced_by;  // the tag of a deletion of it whose frame is going out: not sent meanwhile
 };
 
 /// Message-backup bookkeeping.

@@ -503,35 +503,81 @@ TEST(ResendUnconfirmed, AGroupWhoseSendGateClosedGetsNothingAgain) {
   EXPECT_TRUE(fx.store->waiting_sends.empty());
 }
 
-TEST(ResendUnconfirmed, AnExpiredEditedOrDeletedMessageIsDroppedSilently) {
+TEST(ResendUnconfirmed, AnExpiredOrDeletedMessageIsDroppedSilently) {
   SendFixture fx;
   std::int64_t now = static_cast<std::int64_t>(kMessagingNow);
   fx.state->clock = [&] { return static_cast<std::uint64_t>(now); };
   ASSERT_TRUE(run_op(fx.store->set_conversation_expiry("dm:1", 60'000)));
   ASSERT_TRUE(run_op(messaging::send_message(*fx.state, "dm:1", "gone soon")));
   ASSERT_TRUE(run_op(fx.store->set_conversation_expiry("dm:1", 0)));
-  auto edited = run_op(messaging::send_message(*fx.state, "dm:1", "first form"));
   auto deleted = run_op(messaging::send_message(*fx.state, "dm:1", "regretted"));
-  ASSERT_TRUE(edited && deleted);
-  messaging::OutgoingContent edit;
-  edit.edit_target = *edited;
-  ASSERT_TRUE(run_op(messaging::send_content(*fx.state, "dm:1", "second form", edit)));
+  ASSERT_TRUE(deleted);
   messaging::OutgoingContent deletion;
   deletion.delete_target = *deleted;
   ASSERT_TRUE(run_op(messaging::send_content(*fx.state, "dm:1", "", deletion)));
-  ASSERT_EQ(fx.listed_waiting().size(), 3u);  // the expiring one, the edit and the deletion
+  ASSERT_EQ(fx.listed_waiting().size(), 2u);  // the expiring one and the deletion
 
   now += 60'000;
   const std::size_t sent = fx.transport->sent_frames().size();
   run_op(messaging::resend_unconfirmed(*fx.state));
-  ASSERT_EQ(fx.transport->sent_frames().size(), sent + 2);
-  EXPECT_EQ(fx.sent_content(sent).text, "second form");
-  EXPECT_EQ(fx.sent_content(sent + 1).delete_target, *deleted);
+  ASSERT_EQ(fx.transport->sent_frames().size(), sent + 1);
+  EXPECT_EQ(fx.sent_content(sent).delete_target, *deleted);
   EXPECT_EQ(fx.state->not_delivered_queue.pop(), std::nullopt);
-  EXPECT_EQ(fx.listed_waiting().size(), 2u);
+  EXPECT_EQ(fx.listed_waiting().size(), 1u);
   for (const UnconfirmedSend& u : fx.state->unconfirmed_sends.get()) {
     EXPECT_EQ(u.content.find("gone soon"), std::string::npos);
-    EXPECT_EQ(u.content.find("first form"), std::string::npos);
+    EXPECT_EQ(u.content.find("regretted"), std::string::npos);
+  }
+}
+
+// A message edited while it waits (its first sending never reached the server, or was never confirmed)
+// keeps waiting: it goes again as first sealed, then its edit, each once, after a reconnect or a restart;
+// once one is confirmed it never goes again. Before, the edit took the message's record, and a message the
+// server never had was never delivered, only its edit.
+TEST(ResendUnconfirmed, AMessageEditedWhileItWaitsGoesAgainBeforeItsEdit) {
+  for (const bool restart : {false, true}) {
+    SCOPED_TRACE(restart ? "after a restart" : "at a reconnect");
+    SendFixture fx;
+    auto target = run_op(messaging::send_message(*fx.state, "dm:1", "first form"));
+    ASSERT_TRUE(target);
+    messaging::OutgoingContent change;
+    change.edit_target = *target;
+    auto edit = run_op(messaging::send_content(*fx.state, "dm:1", "second form", change));
+    ASSERT_TRUE(edit);
+    if (restart) {
+      ASSERT_TRUE(run_op(messaging::load_unconfirmed(*fx.state)));
+    }
+    const std::vector<WaitingSend> waiting = fx.listed_waiting();
+    ASSERT_EQ(waiting.size(), 2u);
+    EXPECT_EQ(waiting[0].message_id, *target);
+    EXPECT_EQ(waiting[1].message_id, *edit);
+
+    // The two frames of before were lost: both go again, the message first.
+    std::size_t sealed = fx.engine->plaintexts.size();
+    run_op(messaging::resend_unconfirmed(*fx.state));
+    ASSERT_EQ(fx.engine->plaintexts.size(), sealed + 2);
+    const WireContent again = fx.sent_content(sealed);
+    EXPECT_EQ(again.id, *target);
+    EXPECT_EQ(again.text, "first form");
+    EXPECT_FALSE(again.edit_target);
+    const WireContent edit_again = fx.sent_content(sealed + 1);
+    EXPECT_EQ(edit_again.id, *edit);
+    EXPECT_EQ(edit_again.text, "second form");
+    EXPECT_EQ(edit_again.edit_target, *target);
+    EXPECT_EQ(fx.state->not_delivered_queue.pop(), std::nullopt);
+
+    // The message is confirmed, its edit's frame lost again: only the edit goes at the next reconnect.
+    ASSERT_TRUE(run_op(messaging::confirm_sent(*fx.state, waiting[0].client_tag)));
+    sealed = fx.engine->plaintexts.size();
+    run_op(messaging::resend_unconfirmed(*fx.state));
+    ASSERT_EQ(fx.engine->plaintexts.size(), sealed + 1);
+    EXPECT_EQ(fx.sent_content(sealed).id, *edit);
+    ASSERT_TRUE(run_op(messaging::confirm_sent(*fx.state, waiting[1].client_tag)));
+    EXPECT_TRUE(fx.listed_waiting().empty());
+    EXPECT_TRUE(fx.state->unconfirmed_sends.get().empty());
+    sealed = fx.engine->plaintexts.size();
+    run_op(messaging::resend_unconfirmed(*fx.state));
+    EXPECT_EQ(fx.engine->plaintexts.size(), sealed);
   }
 }
 
@@ -571,9 +617,10 @@ TEST(ResendUnconfirmed, TheExpirySweepDropsAnExpiredWaitingMessage) {
   EXPECT_NE(left.front().content.find("kept"), std::string::npos);
 }
 
-// An edit or deletion of a message still waiting takes that message's record with it. Given up because the
-// group grew, its notice names the message the sender's timeline shows (before, it named the edit, which no
-// timeline shows, and the sender was never told that the message reached no one), after a restart too.
+// A deletion of a message still waiting takes that message's record with it. Given up because the group
+// grew, its notice names the message the sender's timeline shows (before, it named the deletion, which no
+// timeline shows, and the sender was never told that the message reached no one), after a restart too. An
+// edit leaves the message waiting: both are given up, each told.
 TEST(ResendUnconfirmed, AChangeOfAWaitingMessageGivenUpTellsTheMessage) {
   for (const bool deletion : {false, true}) {
     for (const bool restart : {false, true}) {
@@ -583,24 +630,27 @@ TEST(ResendUnconfirmed, AChangeOfAWaitingMessageGivenUpTellsTheMessage) {
       ASSERT_TRUE(target);
       messaging::OutgoingContent change;
       (deletion ? change.delete_target : change.edit_target) = *target;
-      ASSERT_TRUE(run_op(messaging::send_content(*fx.state, "dm:1", deletion ? "" : "second form", change)));
+      auto changed = run_op(messaging::send_content(*fx.state, "dm:1", deletion ? "" : "second form", change));
+      ASSERT_TRUE(changed);
       if (restart) {
         ASSERT_TRUE(run_op(messaging::load_unconfirmed(*fx.state)));
       }
       fx.engine->identities["dm:1"] = {"me-1", "me-2", "me-3"};
       run_op(messaging::resend_unconfirmed(*fx.state));
-      const NotDeliveredEntry told{"dm:1", *target, std::string(messaging::kNotDeliveredMembersChanged)};
-      EXPECT_EQ(fx.state->not_delivered_queue.get(), std::deque<NotDeliveredEntry>{told});
-      EXPECT_EQ(fx.store->not_delivered, std::vector<NotDeliveredEntry>{told});
+      const std::string reason(messaging::kNotDeliveredMembersChanged);
+      std::vector<NotDeliveredEntry> told{{"dm:1", *target, reason}};
+      if (!deletion) told.push_back({"dm:1", *changed, reason});
+      EXPECT_EQ(fx.state->not_delivered_queue.get(), std::deque<NotDeliveredEntry>(told.begin(), told.end()));
+      EXPECT_EQ(fx.store->not_delivered, told);
       EXPECT_TRUE(fx.store->waiting_sends.empty());
       EXPECT_TRUE(fx.state->unconfirmed_sends.get().empty());
     }
   }
 }
 
-// An edit or deletion whose frame the link refuses is taken back, and the message it meant to replace still
+// An edit or deletion whose frame the link refuses is taken back, and the message it meant to change still
 // waits, in its first form and its place, after a restart too; one the profile cannot take back keeps
-// waiting, and the message it replaces does not.
+// waiting, and the message a deletion removes does not (an edited one does, before its edit).
 TEST(ResendUnconfirmed, AnEditTheLinkRefusesLeavesItsTargetWaiting) {
   for (const bool deletion : {false, true}) {
     for (const bool withdraw_fails : {false, true}) {
@@ -630,12 +680,20 @@ TEST(ResendUnconfirmed, AnEditTheLinkRefusesLeavesItsTargetWaiting) {
         EXPECT_EQ(fx.sent_content(sealed + 1).text, "later");
         continue;
       }
+      if (!deletion) {
+        ASSERT_EQ(fx.listed_waiting().size(), 3u);
+        ASSERT_EQ(fx.transport->sent_frames().size(), sent + 3);
+        EXPECT_EQ(fx.sent_content(sealed).text, "first form");
+        EXPECT_EQ(fx.sent_content(sealed + 1).text, "later");
+        EXPECT_EQ(fx.sent_content(sealed + 2).id, *changed);
+        continue;
+      }
       ASSERT_EQ(fx.listed_waiting().size(), 2u);
       EXPECT_EQ(fx.listed_waiting().at(0).message_id, *later);
       ASSERT_EQ(fx.transport->sent_frames().size(), sent + 2);
       EXPECT_EQ(fx.sent_content(sealed).text, "later");
       EXPECT_EQ(fx.sent_content(sealed + 1).id, *changed);
-      // The replaced record goes with its edit's confirmation.
+      // The replaced record goes with its deletion's confirmation.
       ASSERT_TRUE(run_op(messaging::confirm_sent(*fx.state, fx.listed_waiting().at(1).client_tag)));
       EXPECT_EQ(fx.store->waiting_sends.size(), 1u);
     }

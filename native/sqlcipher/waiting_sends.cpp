@@ -1,8 +1,9 @@
 // The messages of this device waiting for the server's confirmation (table waiting_send, one row per
 // client tag, in the order they were put): written with the sender's copy of the message, removed when its
 // MessageSent is applied or the core gives it up. The text they hold goes with the row (secure_delete).
-// A row whose sender edited or deleted it names the edit's or deletion's tag in replaced_by: it is listed
-// no more and goes with that row, or is listed again in its place when that send is taken back.
+// A row whose sender deleted it (or, written by an earlier version, edited it) names the deletion's tag in
+// replaced_by: it is listed no more and goes with that row, or is listed again in its place when that send
+// is taken back.
 
 #include "json/record.h"
 #include "native/sqlcipher/message_search.h"

@@ -405,9 +405,11 @@ bool World::given_up(const Sent& s, const std::string& id) const { return s.from
 bool World::may_be_missing(const Sent& s, const std::string& id) const {
   if (s.from != "victim") return false;
   if (given_up(s, id)) return true;
-  // It changes a message given up: the notice named that message, whose waiting record this one replaced.
-  if (s.target && !sent_[*s.target].id.empty() && given_up_.contains(sent_[*s.target].id)) return true;
-  // It went with an edit or deletion of it, sent while it waited: neither comes back in its first form.
+  // It deletes a message given up: the notice named that message, whose waiting record this one replaced.
+  if (s.kind == Sent::Kind::Deletion && !sent_[*s.target].id.empty() && given_up_.contains(sent_[*s.target].id))
+    return true;
+  // It went with a deletion of it, sent while it waited. A message edited while it waited is sent again
+  // before its edit, and is owed as any other.
   return replaced_.contains(static_cast<std::size_t>(&s - sent_.data()));
 }
 
@@ -419,7 +421,7 @@ void World::check_unanswered(const std::string& conv, const History& victim,
     if (s.conv != conv || !s.id.empty() || s.from != "victim" || s.body.empty()) continue;
     const auto mine = at_victim.find(s.body);
     // Its sender's history shows it as sent, and it was never given up: it goes again until it is
-    // confirmed, so every side holds it (unless it may have disappeared, or went with its edit).
+    // confirmed, so every side holds it (unless it may have disappeared, or went with its deletion).
     const bool owed = mine != at_victim.end() && !disappears(s) && !may_be_missing(s, mine->second);
     for (const auto& [side, h] : peers) {
       const bool reached = std::any_of(h->begin(), h->end(), [&](const auto& m) { return m.second == s.body; });
@@ -510,7 +512,7 @@ void World::check(bool full_look) {
   given_up_ = victim_.not_delivered();
   replaced_.clear();
   for (const Sent& s : sent_)
-    if (s.target && s.target_unconfirmed && !s.refused) replaced_.insert(*s.target);
+    if (s.kind == Sent::Kind::Deletion && s.target_unconfirmed && !s.refused) replaced_.insert(*s.target);
   if (!refused_.empty()) {
     const std::string first = refused_.front();
     refused_.clear();

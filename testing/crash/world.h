@@ -7,7 +7,7 @@
 //
 // The checks after a restart (check()): every message the server delivered and every message a side sent
 // and answered with an id is stored exactly once on every side that belongs to its conversation (a
-// disappearing one at most once, and one a change of it replaced while it waited may be missing); what the
+// disappearing one at most once, and one a deletion of it replaced while it waited may be missing); what the
 // victim sent without answering is stored at most once, and at every side when the victim's history holds
 // it and it never gave it up; a send given up is held by no other side, and none is told both sent and
 // not delivered; no side showed a message as undecryptable (a guest only those written before it joined or
@@ -59,8 +59,9 @@ struct Sent {
   std::string id;    // empty: its sender never answered (the victim died first) or refused it
   Kind kind = Kind::Message;
   std::optional<std::size_t> target{};  // the entry an edit or deletion changes
-  /// Posted before the victim was told its target was sent: the target may have been waiting, and
-  /// then went with this one (a waiting message its sender edits or deletes is not sent again).
+  /// Posted before the victim was told its target was sent: the target may have been waiting, and, when
+  /// this is a deletion, then went with it (a waiting message its sender deletes is not sent again; one
+  /// its sender edits is, before the edit).
   bool target_unconfirmed = false;
   bool refused = false;  // the victim refused it
   /// The wall clock (ms) by which the victim had sealed it: when its answer was taken in, or when the life
@@ -284,7 +285,7 @@ class World {
   std::vector<std::string> guest_faults_;  // messages a guest should have read and could not
   std::size_t victim_unreadable_seen_ = 0;
   std::set<std::string> given_up_;  // ids of the victim's sends it was told were not delivered
-  std::set<std::size_t> replaced_;  // entries an edit or deletion of theirs, sent while they waited, may have replaced
+  std::set<std::size_t> replaced_;  // entries a deletion of theirs, sent while they waited, may have replaced
 };
 
 }  // namespace velnor::crash
