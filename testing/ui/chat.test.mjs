@@ -68,16 +68,17 @@ test("a reply, a reaction, an edit and a deletion are seen on the other side", a
   await alice.click("button", { startsWith: "React with 👍" }, { within: picker });
   await bob.inMessage("bob", "Replying to your hello", "button", "👍 1");
 
-  // Alice edits her first message; Bob sees the new text marked as edited.
+  // Alice edits her first message and writes the next one straight after, while the edit is on its way:
+  // Bob sees the new text marked as edited, and the next message as one of its own.
   await messageAction(alice, await alice.message("alice", "Hello Bob, this is Alice"), "Edit");
   const box = await alice.find("textbox", "Message");
   await box.clear();
-  await box.sendKeys("Hello Bob, this is Alice (now edited)", Key.ENTER);
+  await box.sendKeys("Hello Bob, this is Alice (now edited)", Key.ENTER, "A message about to be deleted", Key.ENTER);
   const edited = await bob.message("alice", "(now edited)");
   assert.match(await bob.text(edited), /\(edited\)/);
+  assert.doesNotMatch(await bob.text(edited), /about to be deleted/);
 
   // Alice deletes a message she sent; Bob sees that it was deleted, and its text no more.
-  await send(alice, "A message about to be deleted");
   await bob.message("alice", "A message about to be deleted");
   await messageAction(alice, await alice.message("alice", "A message about to be deleted"), "Delete");
   const confirm = await alice.find("dialog", "Delete message");
@@ -174,10 +175,7 @@ test("a command's error text is shown in words", async () => {
     await alice.click("checkbox", "MCP server", { within: settings });
     await port.sendKeys(Key.TAB);
     const wanted = `couldn't listen on 127.0.0.1:${taken}`;
-    await alice.find("alert", { includes: wanted }, { within: settings }).catch(async (e) => {
-      const shown = await alice.script(() => [...document.querySelectorAll('[role="alert"]')].map((a) => a.textContent));
-      throw new Error(`${e.message}; the alerts say ${JSON.stringify(shown)}`);
-    });
+    await alice.find("alert", { includes: wanted }, { within: settings });
     await alice.screenshot("command-error");
   } finally {
     holder.close();

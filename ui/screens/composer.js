@@ -105,8 +105,19 @@ export function composer(conv, { errors, send, edit, attach, lastOwn }) {
     const body = text.value;
     if (!body.trim()) return;
     if (editing) {
-      const target = editing.id;
-      if (await edit(target, body)) cancel();
+      // The box is free for the next message at once, as after a send: what is typed while the edit is on
+      // its way is not taken into it, nor wiped when it is done. A refused edit (its error shown) comes
+      // back to be mended or cancelled, unless something else is being written by then.
+      const record = editing;
+      text.value = "";
+      editing = null;
+      showContext();
+      text.focus();
+      if (!(await edit(record.id, body)) && !text.value && !editing && !replying) {
+        editing = record;
+        text.value = body;
+        showContext();
+      }
       return;
     }
     const replyTo = replying ? replying.id : null;

@@ -265,9 +265,15 @@ export class Program {
         ms,
       );
     } catch (e) {
+      // Only the alerts a person sees: a hidden region (the connection banner while the link is up) keeps
+      // its words.
       const alerts = await this.script(() => [...document.querySelectorAll('[role="alert"]')]
+        .filter((a) => a.getClientRects().length > 0)
         .map((a) => a.textContent.trim()).filter(Boolean)).catch(() => []);
       if (alerts.length) e.message += `; the alerts say ${JSON.stringify(alerts)}`;
+      const pending = await this.script(() => document.getElementById("pending")?.textContent.trim() || "")
+        .catch(() => "");
+      if (pending) e.message += `; the page says "${pending}"`;
       throw e;
     }
   }
@@ -311,6 +317,12 @@ export class Program {
     await this.scrollTo(el);
     await el.clear();
     if (text) await el.sendKeys(text);
+    // The keys may still be on their way to the page when sendKeys returns: a click that follows at once
+    // would leave the field before they arrive. Done when the field holds the text.
+    await eventually(
+      async () => this.script((field, want) => typeof field.value !== "string" || field.value === want, el, text),
+      `${this.name}: the ${role} named ${JSON.stringify(name)} does not hold ${JSON.stringify(text)}`,
+    );
     return el;
   }
 

@@ -92,7 +92,11 @@ export async function openSettings(program, group) {
   await program.click("button", "Settings", { within: await program.find("navigation", "Main") });
   const settings = await program.find("region", "Settings");
   await program.click("tab", group, { within: settings });
-  return program.find("tabpanel", group, { within: settings });
+  const panel = await program.find("tabpanel", group, { within: settings });
+  // As a person waits for the group to fill in before using it: its sections move while their lines
+  // still say "Asking…".
+  await program.waitForText(panel, (t) => !t.includes("Asking…"), `the settings group "${group}" is still asking`);
+  return panel;
 }
 
 /// Adds `member` to the open conversation from its "Add member" dialog (`picture` names a picture of the

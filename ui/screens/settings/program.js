@@ -22,7 +22,10 @@ function serverSection() {
   const errors = errorRegion();
   const now = statusLine();
   now.say("Asking…");
+  // Each line says "Asking…" until its answer comes, so that the sections below do not move as the
+  // answers fill in: a click aimed at them would land on something else.
   const meta = statusLine();
+  meta.say("Asking…");
   const probed = el("div", {});
   const address = el("input", { type: "url", autocomplete: "url", attrs: { "aria-label": "Server address" } });
   attempt(errors, async () => {
@@ -65,10 +68,11 @@ function serverSection() {
 function managementSession() {
   const errors = errorRegion();
   const status = statusLine();
+  status.say("Asking…");
   const token = el("input", { type: "password", autocomplete: "off", attrs: { "aria-label": "Management session token" } });
   async function load() {
     const kept = await attempt(errors, () => call("load_mgmt_session"));
-    if (kept !== undefined) status.say(kept ? "A management session is kept for this profile." : "No management session is kept.");
+    status.say(kept === undefined ? "" : kept ? "A management session is kept for this profile." : "No management session is kept.");
   }
   load();
   return el("div", { class: "subsection", attrs: { role: "group", "aria-label": "Management session" } },
@@ -180,21 +184,35 @@ function mcpSection() {
     const status = await attempt(null, () => call("mcp_status", {}, "reading the MCP server's state"));
     if (status) show(status);
   }
-  async function apply() {
-    const wanted = Number(port.value);
-    if (!Number.isInteger(wanted) || wanted < 1024 || wanted > 65535) {
+  // One configuration at a time, in the order the person made the changes. Leaving the port field and
+  // clicking the switch make two changes a moment apart; run side by side, the earlier one could finish
+  // last and leave the server as it asked. Each change is taken as the controls stood when it was made.
+  let configuring = Promise.resolve();
+  let waiting = 0;
+  let rangeShown = false;
+  function apply() {
+    const wanted = { enabled: enabled.checked, port: Number(port.value) };
+    waiting += 1;
+    configuring = configuring.then(() => configure(wanted)).finally(() => { waiting -= 1; });
+  }
+  async function configure(wanted) {
+    if (!Number.isInteger(wanted.port) || wanted.port < 1024 || wanted.port > 65535) {
       errors.show("The port is a whole number from 1024 to 65535.");
+      rangeShown = true;
       return;
     }
     // A failure to start stays shown until the server is asked to run again: saving a port while it is off
     // does not hide why it is off.
     try {
-      await call("mcp_configure", { enabled: enabled.checked, port: wanted }, "configuring the MCP server");
-      if (enabled.checked) errors.clear();
+      await call("mcp_configure", wanted, "configuring the MCP server");
+      if (wanted.enabled || rangeShown) errors.clear();
+      rangeShown = false;
     } catch (error) {
       errors.show(String(error));
+      rangeShown = false;
     }
-    await load();
+    // The state read back once the last change is made: a read between two would flip the switch back.
+    if (waiting === 1) await load();
   }
   enabled.addEventListener("change", apply);
   port.addEventListener("change", apply);
