@@ -424,7 +424,7 @@ void handle(Exchange& ex, const proto::TransferChannelOwnershipRequest& r) {
     if (r.retain_role == "admin") conv->meta.channel_admins.push_back(former);
     if (r.retain_role == "moderator") conv->meta.moderators.push_back(former);
   }
-  ex.reply(std::move(answer));
+  answer_and_tell(ex, *conv, std::move(answer));
 }
 
 }  // namespace velnor::test_server
