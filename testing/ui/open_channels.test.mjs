@@ -9,6 +9,7 @@ import { Key, eventually } from "./harness/program.mjs";
 import { cast } from "./harness/scenarios.mjs";
 import { messageAction, openConversation, register, send } from "./harness/steps.mjs";
 import { selectOption, row } from "./harness/workspace_steps.mjs";
+import { channelDialog, closeDialog, createOpenChannel, join, timelineTexts } from "./harness/open_channel_steps.mjs";
 
 const desktop = new Desktop();
 const { programs: [alice, bob, carol], scenario } = cast(desktop, ["alice", "bob", "carol"]);
@@ -16,15 +17,6 @@ const { programs: [alice, bob, carol], scenario } = cast(desktop, ["alice", "bob
 before(async () => {
   await Promise.all([register(alice, "alice"), register(bob, "bob"), register(carol, "carol")]);
 });
-
-/// Joins the open channel `name` from "Browse open channels"; its timeline.
-async function join(program, name) {
-  await program.click("button", "Browse open channels");
-  const dialog = await program.find("dialog", "Browse open channels");
-  await program.click("button", `Join ${name}`, { within: dialog });
-  await program.gone("dialog", "Browse open channels");
-  return program.find("log", "Messages");
-}
 
 /// The texts of the messages `program`'s timeline shows, oldest first.
 function shownTexts(program) {
@@ -79,33 +71,8 @@ scenario("a reaction is counted and blanks nothing, an author's edit shows, a de
   assert.ok(!again.some((t) => t.includes("the third post")), JSON.stringify(again));
 });
 
-/// The message articles of the log "Messages" (the timeline, not the thread), their texts.
-function timelineTexts(program) {
-  return program.script(() => [...document.querySelectorAll("[role=log][aria-label=Messages] article")].map((a) => a.innerText));
-}
-
-/// Opens the channel's dialog `name` from its menu (button "Channel" in the conversation's header).
-async function channelDialog(program, name, title = name) {
-  await program.click("button", "Channel");
-  await program.click("button", name, { within: await program.find("dialog", "Channel") });
-  await program.gone("dialog", "Channel");
-  return program.find("dialog", title);
-}
-
-/// Closes the dialog `title`.
-async function closeDialog(program, title) {
-  await program.click("button", "Close", { within: await program.find("dialog", title) });
-  await program.gone("dialog", title);
-}
-
 scenario("alice creates a channel in the window, bob and carol join, and a thread is seen by all three as a thread", async () => {
-  await alice.click("button", "New open channel");
-  const dialog = await alice.find("dialog", "New open channel");
-  await alice.fill("textbox", "Channel name", "square", { within: dialog });
-  await alice.click("button", "Create", { within: dialog });
-  await alice.gone("dialog", "New open channel");
-  await alice.find("button", "Channel");
-  await alice.find("status", { includes: "You are its owner." });
+  await createOpenChannel(alice, "square");
   await Promise.all([join(bob, "square"), join(carol, "square")]);
 
   await send(alice, "the question");

@@ -1,7 +1,8 @@
 // The settings of an open channel (dialog "Channel settings"), offered to its owner and channel admins:
-// who posts (mode), slow mode, admission, auto-join, archiving, focus mode, the public view, disappearing
-// posts, the decorations it allows and its decoration script, and moving it (into another workspace, or
-// merged into another channel). Each section says what the server did, or its refusal in its words.
+// who posts (mode), slow mode, admission, auto-join, archiving, focus mode, the public view, the
+// decorations it allows and its decoration script, and moving it (into another workspace, or merged into
+// another channel). Each section says what the server did, or its refusal in its words. It has no
+// disappearing-message timer: the core keeps one for end-to-end encrypted conversations only.
 import { el, button } from "../../lib/dom.js";
 import { call, errorRegion, statusLine, attempt } from "../../lib/calls.js";
 import { openDialog, confirmDialog } from "../../lib/dialog.js";
@@ -13,8 +14,6 @@ import { kDecorationKinds } from "./decorations.js";
 /// Who may join the channel (its admission), in the server's words.
 export const kAdmissions = [["open", "Anyone in the workspace joins at once"], ["request", "People ask; admins decide"],
                             ["invite", "Only people added"]];
-/// How long a post stays before it disappears (0: it stays).
-export const kExpireTimes = [[0, "Posts stay"], [3600000, "One hour"], [86400000, "One day"], [604800000, "One week"]];
 
 /// A decoration script's refusal in words, by the check's code the server answers; any other text as it is.
 export const kScriptRefusals = {
@@ -100,20 +99,6 @@ export async function channelSettings(conv, { onChanged }) {
   });
   attempt(null, () => call("get_public_view", { conv }, "reading the public view")).then(shown);
 
-  // Disappearing posts.
-  const expire = choice("Posts disappear after", kExpireTimes);
-  attempt(null, () => call("expire_timer", { conv }, "reading the timer")).then((ms) => {
-    if (ms !== undefined && kExpireTimes.some(([v]) => v === Number(ms))) expire.value = String(ms);
-  });
-  const disappearing = section("Disappearing posts", expire,
-    button("Set the timer", () => change("set_expire_timer", { expireAfterMs: Number(expire.value) }, "setting the timer",
-                                         Number(expire.value) ? "Posts now disappear after that time." : "Posts stay.")),
-    button("Remove what expired", async () => {
-      status.say("");
-      const removed = await attempt(errors, () => call("purge_expired", {}, "removing what expired"));
-      if (removed !== undefined) status.say(`${removed.length} expired ${removed.length === 1 ? "message" : "messages"} removed from this device.`);
-    }));
-
   // Decorations: the kinds allowed, and the script that chooses them.
   const kinds = kDecorationKinds.map(([kind, words]) => {
     const box = checkbox(words);
@@ -173,5 +158,5 @@ export async function channelSettings(conv, { onChanged }) {
 
   dialog.node.querySelector(".dialog-actions").before(
     posting, slowMode, joining, section("State", archived.node, focus.node), section("Public view", publicView.node, token),
-    disappearing, decorations, rights.own ? moving : null);
+    decorations, rights.own ? moving : null);
 }
