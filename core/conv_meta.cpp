@@ -1,5 +1,7 @@
 #include "core/conv_meta.h"
 
+#include <algorithm>
+
 #include "json/record.h"
 
 namespace velnor::json {
@@ -63,6 +65,23 @@ std::vector<ConvMeta> parse_conv_metas(const std::vector<std::string>& docs) {
   for (const std::string& doc : docs)
     if (auto meta = json::from_text<ConvMeta>(doc)) out.push_back(std::move(*meta));
   return out;
+}
+
+void assign_channel_role(ConvMeta& meta, std::string_view user, std::string_view role) {
+  if (user.empty()) return;
+  std::erase(meta.channel_admins, user);
+  std::erase(meta.moderators, user);
+  if (role == kChannelAdminRole) meta.channel_admins.emplace_back(user);
+  if (role == kChannelModeratorRole) meta.moderators.emplace_back(user);
+}
+
+void transfer_channel_owner(ConvMeta& meta, std::string_view new_owner, std::string_view previous_owner,
+                            std::string_view retained_role) {
+  if (new_owner.empty()) return;
+  meta.owner_user_id = std::string(new_owner);
+  std::erase(meta.channel_admins, new_owner);
+  std::erase(meta.moderators, new_owner);
+  if (previous_owner != new_owner) assign_channel_role(meta, previous_owner, retained_role);
 }
 
 }  // namespace velnor

@@ -52,6 +52,20 @@ struct ConvMeta {
   friend bool operator==(const ConvMeta&, const ConvMeta&) = default;
 };
 
+/// The channel roles the record holds: a member given "admin" is among its `channel_admins`, one given
+/// "moderator" among its `moderators`; any other role (the server's "member") is in neither list.
+inline constexpr std::string_view kChannelAdminRole = "admin";
+inline constexpr std::string_view kChannelModeratorRole = "moderator";
+
+/// Gives `user` the channel role `role` in `meta`: out of both role lists, then into the one `role` names.
+/// An empty user changes nothing.
+void assign_channel_role(ConvMeta& meta, std::string_view user, std::string_view role);
+
+/// Makes `new_owner` the owner of `meta`, out of both role lists; `previous_owner`, when given and another
+/// user, keeps `retained_role` as `assign_channel_role` reads it.
+void transfer_channel_owner(ConvMeta& meta, std::string_view new_owner, std::string_view previous_owner,
+                            std::string_view retained_role);
+
 /// The record's compact JSON document. Never fails.
 std::string conv_meta_to_json(const ConvMeta& meta);
 

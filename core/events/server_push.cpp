@@ -21,6 +21,7 @@
 #include "core/api/open_fold_reads.h"
 #include "core/api/open_posts.h"
 #include "core/api/request.h"
+#include "core/conv_meta.h"
 #include "core/events/core_services.h"
 #include "core/events/device_pushes.h"
 #include "core/message_decorations.h"
@@ -151,7 +152,11 @@ boost::asio::awaitable<std::optional<CoreResult<Applied>>> apply_payload(CoreSta
     state.typing_queue.push(TypingEntry{std::move(m->conv), std::move(m->user), m->at_ms});
     co_return done();
   }
+  // A change the server applied to a channel's record (no error) is applied to the cached one too; the entry
+  // goes whatever the error says.
   if (auto* m = p.get_if<proto::ChannelRoleSet>()) {
+    if (m->error.empty())
+      with_cached_meta(state, m->conv, [&](ConvMeta& meta) { assign_channel_role(meta, m->user_id, m->role); });
     membership(state, std::move(m->conv), std::move(m->user_id), {}, "role_set:" + m->role);
     co_return done();
   }
@@ -165,6 +170,13 @@ boost::asio::awaitable<std::optional<CoreResult<Applied>>> apply_payload(CoreSta
     co_return done();
   }
   if (auto* m = p.get_if<proto::ChannelModeSet>()) {
+    if (m->error.empty()) {
+      with_cached_meta(state, m->conv, [&](ConvMeta& meta) {
+        meta.mods_only = m->mods_only;
+        meta.thread_only = m->thread_only;
+        meta.meeting_gated = m->meeting_gated;
+      });
+    }
     std::string text = "mode_set:mods_only=";
     text.append(bool_text(m->mods_only)).append(",thread_only=").append(bool_text(m->thread_only));
     text.append(",meeting_gated=").append(bool_text(m->meeting_gated));
@@ -172,6 +184,8 @@ boost::asio::awaitable<std::optional<CoreResult<Applied>>> apply_payload(CoreSta
     co_return done();
   }
   if (auto* m = p.get_if<proto::ChannelSlowModeSet>()) {
+    if (m->error.empty())
+      with_cached_meta(state, m->conv, [&](ConvMeta& meta) { meta.slow_mode_secs = m->slow_mode_secs; });
     membership(state, std::move(m->conv), {}, {}, "slow_mode:" + std::to_string(m->slow_mode_secs));
     co_return done();
   }
@@ -291,6 +305,11 @@ boost::asio::awaitable<std::optional<CoreResult<Applied>>> apply_payload(CoreSta
     co_return done();
   }
   if (auto* m = p.get_if<proto::ChannelOwnershipTransferred>()) {
+    if (m->error.empty()) {
+      with_cached_meta(state, m->conv, [&](ConvMeta& meta) {
+        transfer_channel_owner(meta, m->user_id, m->previous_owner, m->retained_role);
+      });
+    }
     membership(state, std::move(m->conv), std::move(m->user_id), std::move(m->previous_owner), "owner_transferred");
     co_return done();
   }

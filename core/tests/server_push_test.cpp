@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "core/api/local_state.h"
+#include "core/api/message_actions.h"
 #include "core/tests/event_test_support.h"
 #include "proto/client_frame.h"
 #include "testing/core/run_op.h"
@@ -396,6 +399,102 @@ TEST(ServerPush, CachedMetadataFollowsFocusRenameConsentAndPolicyPushes) {
   EXPECT_EQ(drain_events(*fx.state),
             (std::vector<CoreEvent>{ev(entry("ch:a", "", "u1", "focus_mode:true")), ev(entry("ch:a", "", "", "renamed")),
                                     ev(entry("ch:a", "u2", "", "unsecured_consent:granted"))}));
+}
+
+// A change another member made to a channel's record reaches the cached record that the core's readers
+// answer from (the conversation snapshot, the moderator check), with no listing read again; a refused
+// change, or one of a channel not cached, changes nothing. The entry goes as before.
+TEST(ServerPush, ChannelRecordPushesChangeTheCachedRecord) {
+  ConvMeta before;
+  before.id = "open:a";
+  before.kind = "open";
+  before.owner_user_id = "alice";
+  before.channel_admins = {"dave"};
+  before.moderators = {"erin"};
+  struct Case {
+    const char* name;
+    proto::Payload push;
+    std::function<void(ConvMeta&)> change;  // none: the record stays as it was
+  };
+  const Case cases[] = {
+      {"made moderator", proto::ChannelRoleSet{"open:a", "bob", "moderator", ""},
+       [](ConvMeta& m) { m.moderators = {"erin", "bob"}; }},
+      {"a moderator made admin", proto::ChannelRoleSet{"open:a", "erin", "admin", ""},
+       [](ConvMeta& m) {
+         m.channel_admins = {"dave", "erin"};
+         m.moderators = {};
+       }},
+      {"an admin made a member", proto::ChannelRoleSet{"open:a", "dave", "member", ""},
+       [](ConvMeta& m) { m.channel_admins = {}; }},
+      {"a role neither list names", proto::ChannelRoleSet{"open:a", "erin", "guest", ""},
+       [](ConvMeta& m) { m.moderators = {}; }},
+      {"a refused role", proto::ChannelRoleSet{"open:a", "bob", "admin", "not a member"}, {}},
+      {"modes", proto::ChannelModeSet{"open:a", true, false, true, ""},
+       [](ConvMeta& m) {
+         m.mods_only = true;
+         m.meeting_gated = true;
+       }},
+      {"refused modes", proto::ChannelModeSet{"open:a", true, true, true, "denied"}, {}},
+      {"slow mode", proto::ChannelSlowModeSet{"open:a", 30, ""}, [](ConvMeta& m) { m.slow_mode_secs = 30; }},
+      {"refused slow mode", proto::ChannelSlowModeSet{"open:a", 30, "denied"}, {}},
+      {"owner handed over, the former one an admin",
+       proto::ChannelOwnershipTransferred{"open:a", "erin", "alice", "admin", ""},
+       [](ConvMeta& m) {
+         m.owner_user_id = "erin";
+         m.channel_admins = {"dave", "alice"};
+         m.moderators = {};
+       }},
+      {"owner handed over, the former one a member",
+       proto::ChannelOwnershipTransferred{"open:a", "dave", "alice", "member", ""},
+       [](ConvMeta& m) {
+         m.owner_user_id = "dave";
+         m.channel_admins = {};
+       }},
+      {"refused handover", proto::ChannelOwnershipTransferred{"open:a", "erin", "alice", "admin", "denied"}, {}},
+      {"a channel not cached", proto::ChannelRoleSet{"open:b", "bob", "admin", ""}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EventFixture fx;
+    fx.state->conv_meta_cache.with([&](auto& cache) { cache.emplace(before.id, before); });
+    ASSERT_TRUE(run_op(api::apply_server_event(*fx.state, frame_of(c.push, "dev-1", 7))));
+    ConvMeta want = before;
+    if (c.change) c.change(want);
+    std::vector<std::string> snapshot;  // as documents, so that a difference reads
+    for (const ConvMeta& m : core_conversation_meta_snapshot(*fx.state).conversations)
+      snapshot.push_back(conv_meta_to_json(m));
+    EXPECT_EQ(snapshot, std::vector<std::string>{conv_meta_to_json(want)});
+    EXPECT_EQ(drain_events(*fx.state).size(), 1u);
+  }
+}
+
+// Made a moderator by another member, the user may delete another's post at once, and no longer once the
+// role is taken back.
+TEST(ServerPush, APushedRoleDecidesTheDeletionOfAnothersPost) {
+  EventFixture fx;
+  fx.state->device_id.set(std::string("me-1"));
+  fx.state->self_user_id.set(std::string("me"));
+  ConvMeta channel;
+  channel.id = "open:a";
+  fx.state->conv_meta_cache.with([&](auto& cache) { cache.emplace(channel.id, channel); });
+  WireMessage post;
+  post.id = "msg:t";
+  post.sender = "b1";
+  post.sender_user = "bob";
+  post.body = "target";
+  fx.store->messages["open:a"] = {post};
+  const auto delete_post = [&] { return run_op(api::messaging::delete_message(*fx.state, "open:a", "msg:t")); };
+  const auto role = [&](const char* r) {
+    ASSERT_TRUE(run_op(api::apply_server_event(*fx.state, frame_of(proto::ChannelRoleSet{"open:a", "me", r, ""}))));
+  };
+
+  ASSERT_FALSE(delete_post());
+  role("moderator");
+  EXPECT_TRUE(delete_post());
+  role("member");
+  auto refused = delete_post();
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), CoreError::other("you can delete only your own messages unless you moderate this channel"));
 }
 
 }  // namespace

@@ -258,6 +258,7 @@ TEST(OpenChannelCommandsEndToEnd, ThreadsThePostingRulesAndPostsMoved) {
   RealDevice& carol = net.first_device("carol");
   const std::string ch = oc_shared_channel(alice, bob, "rules");
   EXPECT_EQ(carol.invoke("join_open", args({{"conv", ch}})), (ReplyOutcome{true, "null"}));
+  json_of(carol.invoke("sync_conversations"));  // her program lists the channel she joined, as the window does
   const auto say = [&](RealDevice& d, const std::string& body) {
     return json_text(d.invoke("send_message", args({{"conv", ch}, {"body", body}})));
   };
@@ -291,8 +292,12 @@ TEST(OpenChannelCommandsEndToEnd, ThreadsThePostingRulesAndPostsMoved) {
 
   // Carol, made a moderator, removes Bob's post.
   EXPECT_EQ(alice.invoke("set_channel_role", args({{"conv", ch}, {"userId", "carol"}, {"role", "moderator"}})), done);
-  json_of(carol.invoke("sync_conversations"));  // her program learns her role, as the window reads it again
   ASSERT_TRUE(oc_heard(carol, ch, "body", "one"));
+  // Her program learns her role from the server's notice, with no listing read again.
+  ASSERT_TRUE(carol.poll_until([&](const json::Value& e) {
+    return testing::kind_of(e) == "membership" && testing::text_of(e, "conversation") == ch &&
+           testing::text_of(e, "action") == "role_set:moderator";
+  }));
   json_text(carol.invoke("delete_message", args({{"conv", ch}, {"target", one}})));
   ASSERT_TRUE(oc_heard(alice, ch, "deleteTarget", one));
   EXPECT_EQ(oc_bodies(alice, ch), (Texts{"the root", "first reply", "second reply"}));
