@@ -84,8 +84,12 @@ scenario("a post sent with decorations and one decorated after, each seen decora
   await alice.click("button", "Send", { within: dialog });
   await alice.gone("dialog", "Send with decorations");
   assert.match(await bob.text(await bob.inMessage("alice", "the tide turns", "group", "Decorations")), /Urgent/);
-  assert.ok(await bob.script((a) => a.classList.contains("deco-bg-red"), await bob.message("alice", "the tide turns")),
-            "alice's post is not drawn on red for bob");
+  // Drawn on red for the other and for its sender, whose own messages have a background of their own.
+  for (const program of [bob, alice]) {
+    const article = await program.message("alice", "the tide turns");
+    assert.equal(await program.script((a) => getComputedStyle(a).backgroundColor, article), "rgb(253, 226, 226)",
+                 `${program.name} does not draw alice's post on red`);
+  }
 
   // Bob decorates his own post after it was sent.
   const post = await send(bob, "a plain post");

@@ -310,6 +310,7 @@ scenario("a reply found by the search, or pinned, opens in its thread beside its
   await carol.click("button", { endsWith: ": a second answer" }, { within: await carol.find("list", "Search results") });
   let thread = await carol.find("complementary", "Thread of alice");
   await foundInThread(carol, thread, "a second answer");
+  await carol.screenshot("open-channel-reply-found");
   assert.equal((await carol.findAll("alert", { includes: "no longer in this conversation" })).length, 0);
   await carol.message("alice", "the question");
   await carol.click("button", "Close thread");
