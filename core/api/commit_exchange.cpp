@@ -11,6 +11,7 @@
 #include "core/api/engine_call.h"
 #include "core/api/local_state.h"
 #include "core/api/messaging.h"
+#include "core/api/pending_leaves.h"
 #include "core/api/request.h"
 
 namespace velnor::api::device {
@@ -293,6 +294,8 @@ boost::asio::awaitable<CoreResult<bool>> make_and_send_commit(CoreState& state, 
   if (!settled) co_return unexpected(std::move(settled).error());
   if (!verdict->accepted && verdict->reason == kNotAuthorizedReason)
     co_return unexpected(CoreError::other(std::string(kNotAuthorizedText)));
+  // A removal proposed in the epoch this commit left, and staged after it, is committed in the new one.
+  if (verdict->accepted) co_await messaging::complete_pending_leaves(state, group_id);
   co_return verdict->accepted;
 }
 

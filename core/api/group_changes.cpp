@@ -12,6 +12,7 @@
 #include "core/api/inbound_sender.h"
 #include "core/api/local_state.h"
 #include "core/api/messaging.h"
+#include "core/api/pending_leaves.h"
 #include "core/api/self_group.h"
 #include "core/api/trust.h"
 #include "core/trust/trust_doc.h"
@@ -223,7 +224,9 @@ boost::asio::awaitable<CoreResult<void>> apply_commit(CoreState& state, const pr
     state.message_counters.undecryptable.fetch_add(1);
     co_return CoreResult<void>{};
   }
-  // Messages of ours the group would not seal while a proposal waited can go now.
+  // A member's leaving that this commit left behind is committed in the new epoch, before the messages
+  // of ours the group would not seal while that proposal waited go.
+  co_await complete_pending_leaves(state, conv);
   co_await messaging::send_held(state, conv);
   const std::vector<std::string> after = members_of(state, conv);
   const std::string own_id = core_device_id(state).value_or(std::string());
@@ -266,6 +269,9 @@ boost::asio::awaitable<CoreResult<void>> apply_proposal(CoreState& state, const 
     const KnownOwners owners = co_await known_owners(state);
     if (!is_attested_own_device(owners, stored->sender)) co_return CoreResult<void>{};
   }
+  // Until a commit removes it: one of this epoch that leaves the proposal behind leaves the commit of the
+  // removal to the next (pending_leaves.h).
+  note_pending_leave(state, conv, *stored->removed);
   device::MakeCommit commit = [&](MlsEngine& engine) -> CoreResult<device::StagedCommit> {
     auto made = engine.commit_proposals(mls_bytes(conv));
     if (!made) return unexpected(std::move(made).error());

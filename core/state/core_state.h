@@ -325,6 +325,9 @@ struct CoreState {
   // that epoch the server applied decides it as for an undecided one, but a stream read to its end tells
   // nothing, since the server may never have had the commit.
   Locked<std::set<std::string>> commits_verdict_lost;
+  // The members whose proposal of their own removal this device queued and no commit covered yet, by
+  // group (api::messaging::complete_pending_leaves): in memory only.
+  Locked<TextMap<std::set<std::string>>> pending_leaves;
   // A start or a reconnect greeted the server: the waiting messages (unconfirmed_sends) are sent again or
   // given up once the stream's backlog is read, where the server's confirmation of one may still wait
   // (api::decide_after_backlog).

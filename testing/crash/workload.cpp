@@ -167,12 +167,10 @@ bool sends_to(const Plan& plan, const std::string& conv) {
 
 void peers_act_while_down(World& world, const Plan& plan) {
   world.peer_send(1, world.channel());
-  // A guest's leaving is completed by a remaining member's commit of its proposal: no other commit is
-  // made before that (one at the same epoch would leave the proposal behind, and the guest a member).
-  const auto& guests = world.guests();
-  if (std::any_of(guests.begin(), guests.end(), [](const Guest& g) { return g.left; })) return;
-  // Nor while a guest the victim added may still wait for its Welcome, which the victim sends once it is
-  // back: a commit streamed to the guest before it would be one it cannot apply.
+  // A guest's leaving may still wait for its commit: a commit of the peer at that epoch leaves the
+  // proposal behind, and the members that queued it commit the removal in the next.
+  // No commit while a guest the victim added may still wait for its Welcome, which the victim sends once
+  // it is back: a commit streamed to the guest before it would be one it cannot apply.
   if (std::any_of(plan.actions.begin(), plan.actions.end(), [](const Action& a) { return a.step == Step::VictimAdd; }))
     return;
   if (Guest* g = world.member_guest()) {

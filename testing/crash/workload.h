@@ -67,8 +67,8 @@ bool sends_to(const Plan& plan, const std::string& conv);
 
 /// While the victim is down after a life: the first peer writes to the channel and adds a guest to it
 /// (one that was in it before, when there is one) or removes the guest that is in it, so that what the
-/// victim left waiting meets a group that changed without it; no commit while a guest's leaving waits, nor
-/// after a life in which the victim added a guest.
+/// victim left waiting meets a group that changed without it, a guest's leaving that still waits for its
+/// commit included; no commit after a life in which the victim added a guest.
 void peers_act_while_down(World& world, const Plan& plan);
 
 }  // namespace velnor::crash

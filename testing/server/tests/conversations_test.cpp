@@ -105,6 +105,44 @@ TEST(Conversations, AMemberRemovedAndAddedAgainReadsTheGroupAgain) {
   EXPECT_EQ(sorted(carol.device.members(channel)), sorted({alice.device_id, bob.device_id, carol.device_id}));
 }
 
+// A member leaves by proposing its own removal, which lives only in its epoch. Alice adds dave before she
+// reads carol's proposal: her commit of that epoch does not cover it, and the proposal is gone with the
+// epoch. Before, nobody committed carol's removal and she stayed a member; now bob, who queued it,
+// commits it in the next epoch.
+TEST(Conversations, ALeaveACommitOfItsEpochLeftBehindIsCommittedInTheNext) {
+  Router router;
+  User alice(router, "alice");
+  User bob(router, "bob");
+  User carol(router, "carol");
+  User dave(router, "dave");
+  const std::string channel = shared_channel(alice, bob, "general");
+  ASSERT_FALSE(channel.empty());
+  auto added = alice.device.run(conversations::add_to_channel(alice.device.state(), channel, "carol"));
+  ASSERT_TRUE(added) << err(added.error());
+  carol.device.poll();
+  bob.device.poll();
+  ASSERT_EQ(bob.device.members(channel).size(), 3u);
+
+  auto left = carol.device.run(conversations::leave_channel(carol.device.state(), channel));
+  ASSERT_TRUE(left) << err(left.error());
+  added = alice.device.run(conversations::add_to_channel(alice.device.state(), channel, "dave"));
+  ASSERT_TRUE(added) << err(added.error());
+  for (int i = 0; i < 3; ++i) {
+    bob.device.poll();
+    alice.device.poll();
+    dave.device.poll();
+  }
+  const Strings stay = sorted({alice.device_id, bob.device_id, dave.device_id});
+  EXPECT_EQ(sorted(alice.device.members(channel)), stay);
+  EXPECT_EQ(sorted(bob.device.members(channel)), stay);
+  EXPECT_EQ(sorted(dave.device.members(channel)), stay);
+  ASSERT_FALSE(bob.say(channel, "after carol left").empty());
+  alice.device.poll();
+  dave.device.poll();
+  const Strings at_dave = dave.read(channel);
+  EXPECT_EQ(std::count(at_dave.begin(), at_dave.end(), "bob: after carol left"), 1);
+}
+
 TEST(Conversations, ListsGiveEachUserOnePersonalChannelAndTheConversationsTheyShare) {
   Router router;
   User alice(router, "alice");
