@@ -3,7 +3,7 @@
 // the organisation for its administrators, the settings, the diagnostics). The outside ways in (a clicked
 // notification, a deep link) open their conversation or invitation. A pop-out window
 // (index.html?popout=<conv>) shows that one conversation alone.
-import { el, button, replace } from "./lib/dom.js";
+import { el, button, replace, readOnlyText } from "./lib/dom.js";
 import { call } from "./lib/calls.js";
 import { openDialog } from "./lib/dialog.js";
 import { onUiEvent, onEvent } from "./lib/events.js";
@@ -145,7 +145,7 @@ async function offerRecoveryPhrase() {
   if (!phrase) return;
   const dialog = openDialog("Your recovery phrase",
                             el("p", { text: "Write it down and keep it safe: it is shown only now. With it you can open this profile if the key store loses its key, and a new device of yours can approve itself." }),
-                            el("code", { class: "phrase", text: String(phrase), attrs: { "aria-label": "Recovery phrase" } }),
+                            el("code", { class: "phrase", text: String(phrase), attrs: readOnlyText("Recovery phrase") }),
                             el("p", {}, button("I have written it down", () => dialog.close())));
 }
 

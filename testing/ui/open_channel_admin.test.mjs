@@ -28,6 +28,18 @@ function stateSays(program, words, shown = true) {
                     `${program.name}: the channel's state ${shown ? "does not say" : "still says"} ${JSON.stringify(words)}`);
 }
 
+/// Opens the conversation `title` from the list, or from the archived ones' fold where the list holds it so:
+/// a member's list hears of the channel's archive when it reads the channel again.
+async function openListed(program, title) {
+  const listed = await program.findAll("button", { startsWith: title }, await program.find("list", "Conversations"));
+  if (listed.length) return openConversation(program, title);
+  await program.script(() => {
+    for (const d of document.querySelectorAll("details")) if (d.querySelector("summary")?.textContent === "Archived") d.open = true;
+  });
+  await program.click("button", { startsWith: title }, { within: await program.find("list", "Archived conversations") });
+  return program.find("log", "Messages");
+}
+
 scenario("alice makes a channel that allows labels and backgrounds, and bob joins it", async () => {
   await createOpenChannel(alice, "harbour");
   const settings = await channelDialog(alice, "Channel settings");
@@ -145,6 +157,19 @@ scenario("the channel archived and taken out: said in words to its owner and to 
   await bob.click("button", "Settings", { within: await bob.find("navigation", "Main") });
   await openConversation(bob, "harbour");
   await stateSays(bob, "Archived.");
+  // The channel's archive is not a person's own: once the list is read again (a channel made meanwhile),
+  // the conversation settings offer to archive it for oneself, not to take it out, which that button
+  // cannot do.
+  await createOpenChannel(alice, "dock");
+  await join(bob, "dock");
+  for (const program of [alice, bob]) {
+    await openListed(program, "harbour");
+    await program.click("button", "Conversation settings");
+    const own = await program.find("dialog", "Conversation settings");
+    await program.find("button", "Archive", { within: own });
+    assert.equal((await program.findAll("button", "Take out of the archive", own)).length, 0);
+    await closeDialog(program, "Conversation settings");
+  }
 
   const again = await channelDialog(alice, "Channel settings");
   await alice.click("checkbox", "Archived", { within: again });
@@ -154,10 +179,8 @@ scenario("the channel archived and taken out: said in words to its owner and to 
 });
 
 scenario("a post moved to another channel, then the channel merged into it", async () => {
-  await createOpenChannel(alice, "dock");
-  await join(bob, "dock");
   await openConversation(alice, "harbour");
-  await openConversation(bob, "harbour");
+  await openListed(bob, "harbour");
 
   const stray = await send(alice, "a post for the dock");
   await messageAction(alice, stray, "Channel actions");

@@ -29,7 +29,7 @@ after(async () => {
 
 /// The recovery phrase a dialog or section shows (the element named "Recovery phrase"), waited for.
 async function shownPhrase(program, within) {
-  const code = await program.find("code", "Recovery phrase", { within });
+  const code = await program.find("textbox", "Recovery phrase", { within });
   const phrase = (await program.text(code)).trim();
   assert.equal(phrase.split(/\s+/).length, 24, `not a phrase of 24 words: ${phrase.length} characters`);
   return phrase;
@@ -47,7 +47,7 @@ test("the recovery phrase is shown once, then made anew", async () => {
   const panel = await openSettings(dana, "Account and devices");
   const section = await dana.find("region", "Recovery phrase", { within: panel });
   await dana.find("status", { startsWith: "Your recovery phrase was shown once" }, { within: section });
-  assert.equal((await dana.findAll("code", "Recovery phrase", section)).length, 0, "the phrase was shown a second time");
+  assert.equal((await dana.findAll("textbox", "Recovery phrase", section)).length, 0, "the phrase was shown a second time");
   await dana.click("button", "Make a new recovery phrase", { within: section });
   await dana.click("button", "Make a new phrase", { within: await dana.find("dialog", "Make a new recovery phrase") });
   phrase = await shownPhrase(dana, section);

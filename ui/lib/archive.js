@@ -29,6 +29,12 @@ export function isArchived(conv) {
   return archived.has(conv) || !!(meta && meta.archived);
 }
 
+/// Whether the user's own archive holds `conv`: what setArchived changes. A channel its admins archived
+/// is listed as archived without being in it.
+export function inOwnArchive(conv) {
+  return archived.has(conv);
+}
+
 /// Archives `conv` or takes it out of the archive; answers true once the request is sent.
 export async function setArchived(conv, on) {
   await call("set_conversation_archived", { conversation: conv, archived: on, archivedAtMs: Date.now() },

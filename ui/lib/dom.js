@@ -24,6 +24,13 @@ export function el(tag, props = {}, ...children) {
   return node;
 }
 
+/// The attributes of an element that shows a text to read or copy (a phrase, a fingerprint, a token) under
+/// the name `name`: a read-only textbox, a role that takes a name, where a plain code or span may not carry
+/// one (an empty one, before its text comes, would have no name at all).
+export function readOnlyText(name) {
+  return { role: "textbox", "aria-readonly": "true", "aria-label": name };
+}
+
 /// Appends children as el() takes them.
 export function append(node, children) {
   for (const child of children.flat()) {

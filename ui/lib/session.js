@@ -55,6 +55,15 @@ export function takeWorkspaces(list) {
   notify();
 }
 
+/// Takes a conversation's record as a listing gives it now (a channel's rules, roles or archive changed),
+/// so that every screen reading the session's records sees it; the listeners hear of it when what the
+/// conversation list shows of it (its name, whether it is archived) changed.
+export function takeMeta(meta) {
+  const before = session.metas.get(meta.id) || {};
+  session.metas.set(meta.id, { ...before, ...meta });
+  if (before.name !== meta.name || !!before.archived !== !!meta.archived) notify();
+}
+
 /// Chooses the workspace whose conversations the list shows and in which new ones are made.
 export function chooseWorkspace(id) {
   session.workspaceId = id;

@@ -12,7 +12,7 @@ import { timeLabel } from "../../lib/time.js";
 import { afterWords } from "./message.js";
 import { kConversationLevels, kMuteChoices, conversationPrefs, isMuted, setConversationLevel,
          muteConversation } from "../../lib/user_settings.js";
-import { isArchived, setArchived } from "../../lib/archive.js";
+import { inOwnArchive, setArchived } from "../../lib/archive.js";
 import { kMuteForever } from "../../lib/settings_doc.js";
 import { copyConversationLink } from "../../lib/permalinks.js";
 
@@ -64,12 +64,13 @@ export function conversationDetails(conv, { onGone, onTimer }) {
   });
   showMute();
 
-  // The archive.
-  const archive = button(isArchived(conv) ? "Take out of the archive" : "Archive", async () => {
-    const on = !isArchived(conv);
+  // The person's own archive: a channel its admins archived stays archived whatever this button does, so
+  // the button says what it changes.
+  const archive = button(inOwnArchive(conv) ? "Take out of the archive" : "Archive", async () => {
+    const on = !inOwnArchive(conv);
     const done = await attempt(errors, () => setArchived(conv, on));
     if (done === undefined) return;
-    archive.textContent = isArchived(conv) ? "Take out of the archive" : "Archive";
+    archive.textContent = inOwnArchive(conv) ? "Take out of the archive" : "Archive";
   });
 
   // The conversation's link.

@@ -2,7 +2,7 @@
 // its channel admins, its moderators). The page only decides what it offers: the server decides what
 // happens, and its refusal is shown in its words.
 import { call } from "../../lib/calls.js";
-import { session } from "../../lib/session.js";
+import { session, takeMeta } from "../../lib/session.js";
 
 /// The roles a member can be given, in the order they are offered (the server's words).
 export const kChannelRoles = [
@@ -37,6 +37,7 @@ export function rightsIn(meta) {
 /// The channel's record as the server lists it now (its roles and rules as they stand); the session's record
 /// when the listing does not name it.
 export async function freshMeta(conv) {
-  const listed = await call("list_open_channels", {}, "reading the channel");
-  return (listed || []).find((m) => m.id === conv) || session.metas.get(conv) || null;
+  const listed = (await call("list_open_channels", {}, "reading the channel") || []).find((m) => m.id === conv);
+  if (listed && session.metas.has(conv)) takeMeta(listed);
+  return listed || session.metas.get(conv) || null;
 }

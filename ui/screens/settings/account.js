@@ -2,7 +2,7 @@
 // device's place in the account, the recovery phrase and the identity backup, the account's devices with
 // their trust and the history moved between them, settings sync, the profiles on this computer, and
 // signing out.
-import { el, button, replace } from "../../lib/dom.js";
+import { el, button, replace, readOnlyText } from "../../lib/dom.js";
 import { call, errorRegion, attempt, statusLine } from "../../lib/calls.js";
 import { field, confirmDialog } from "../../lib/dialog.js";
 import { section, checkbox, choice, formatTime } from "../../lib/form.js";
@@ -25,7 +25,7 @@ const kPresenceModes = [
 function youSection() {
   const errors = errorRegion();
   const name = el("input", { type: "text", value: nameOf(session.selfUser), attrs: { "aria-label": "Display name" } });
-  const fingerprint = el("code", { class: "fingerprint", attrs: { "aria-label": "Your fingerprint" } });
+  const fingerprint = el("code", { class: "fingerprint", attrs: readOnlyText("Your fingerprint") });
   attempt(null, () => call("fingerprint")).then((fp) => { if (fp) fingerprint.textContent = groupedFingerprint(fp); });
   return section("Display name",
                  el("form", { on: { submit: async (e) => {
@@ -91,7 +91,7 @@ function deviceSection() {
 function shownOnce(phrase, words) {
   const box = el("div", { class: "shown-once" },
                  el("p", { text: words }),
-                 el("code", { class: "phrase", text: phrase, attrs: { "aria-label": "Recovery phrase" } }), " ");
+                 el("code", { class: "phrase", text: phrase, attrs: readOnlyText("Recovery phrase") }), " ");
   box.append(button("I have written it down", () => box.remove()));
   return box;
 }

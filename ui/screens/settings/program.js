@@ -1,7 +1,7 @@
 // Settings → The program: the server (where Velnor connects, another address checked before it is kept,
 // the management session), updates, startup, the local MCP server, the assistant, and what this desktop
 // gives for calls and location.
-import { el, button, replace } from "../../lib/dom.js";
+import { el, button, replace, readOnlyText } from "../../lib/dom.js";
 import { call, errorRegion, attempt, statusLine } from "../../lib/calls.js";
 import { field, confirmDialog } from "../../lib/dialog.js";
 import { onEvent } from "../../lib/events.js";
@@ -171,7 +171,7 @@ function mcpSection() {
   const errors = errorRegion();
   const enabled = el("input", { type: "checkbox", attrs: { "aria-label": "MCP server" } });
   const port = el("input", { type: "number", min: 1024, max: 65535, attrs: { "aria-label": "Port", role: "spinbutton" } });
-  const token = el("code", { class: "token", attrs: { "aria-label": "MCP token", role: "textbox", "aria-readonly": "true" } });
+  const token = el("code", { class: "token", attrs: readOnlyText("MCP token") });
   const state = statusLine();
   function show(status) {
     enabled.checked = !!status.enabled && !!status.running;
