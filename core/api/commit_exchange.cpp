@@ -149,28 +149,6 @@ boost::asio::awaitable<CoreResult<void>> settle(CoreState& state, const std::str
 /// before any such commit was written in the epoch ours began, and ours held. Anything else tells nothing.
 enum class StreamVerdict { None, Lost, Held };
 
-/// The epoch an MLS message names in its clear header (RFC 9420, section 6: the protocol version and the
-/// wire format, then, for a PublicMessage or a PrivateMessage, the group id as a variable-length vector and
-/// the epoch); none for another wire format or bytes too short. The envelope's epoch is only the sender's
-/// word for a commit: an application message goes with 0 there.
-std::optional<std::uint64_t> mls_header_epoch(std::span<const std::uint8_t> b) {
-  constexpr std::uint16_t kPublicMessage = 1;
-  constexpr std::uint16_t kPrivateMessage = 2;
-  if (b.size() < 5) return std::nullopt;
-  const auto wire_format = static_cast<std::uint16_t>((b[2] << 8) | b[3]);
-  if (wire_format != kPublicMessage && wire_format != kPrivateMessage) return std::nullopt;
-  // The vector's length: 1, 2 or 4 bytes, as the top two bits of the first say (section 2.1.2).
-  const std::size_t prefix = std::size_t{1} << (b[4] >> 6);
-  if (prefix > 4 || b.size() < 4 + prefix) return std::nullopt;
-  std::uint64_t length = b[4] & 0x3f;
-  for (std::size_t i = 1; i < prefix; ++i) length = (length << 8) | b[4 + i];
-  const std::size_t at = 4 + prefix;
-  if (length > b.size() - at || b.size() - at - length < 8) return std::nullopt;
-  std::uint64_t epoch = 0;
-  for (std::size_t i = 0; i < 8; ++i) epoch = (epoch << 8) | b[at + length + i];
-  return epoch;
-}
-
 StreamVerdict stream_verdict(const proto::MlsMessage& m, const std::string& own_id, std::uint64_t epoch) {
   if (m.sender_device == own_id || m.content_type == static_cast<std::int32_t>(kContentWelcome))
     return StreamVerdict::None;
@@ -255,6 +233,24 @@ boost::asio::awaitable<CoreResult<CommitVerdict>> exchange(CoreState& state, con
 }
 
 }  // namespace
+
+std::optional<std::uint64_t> mls_header_epoch(std::span<const std::uint8_t> b) {
+  constexpr std::uint16_t kPublicMessage = 1;
+  constexpr std::uint16_t kPrivateMessage = 2;
+  if (b.size() < 5) return std::nullopt;
+  const auto wire_format = static_cast<std::uint16_t>((b[2] << 8) | b[3]);
+  if (wire_format != kPublicMessage && wire_format != kPrivateMessage) return std::nullopt;
+  // The vector's length: 1, 2 or 4 bytes, as the top two bits of the first say (section 2.1.2).
+  const std::size_t prefix = std::size_t{1} << (b[4] >> 6);
+  if (prefix > 4 || b.size() < 4 + prefix) return std::nullopt;
+  std::uint64_t length = b[4] & 0x3f;
+  for (std::size_t i = 1; i < prefix; ++i) length = (length << 8) | b[4 + i];
+  const std::size_t at = 4 + prefix;
+  if (length > b.size() - at || b.size() - at - length < 8) return std::nullopt;
+  std::uint64_t epoch = 0;
+  for (std::size_t i = 0; i < 8; ++i) epoch = (epoch << 8) | b[at + length + i];
+  return epoch;
+}
 
 boost::asio::awaitable<CoreResult<bool>> make_and_send_commit(CoreState& state, std::string group_id, MakeCommit make,
                                                               std::vector<std::string> added,

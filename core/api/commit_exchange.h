@@ -23,6 +23,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,6 +84,12 @@ boost::asio::awaitable<void> hold_undecided_commits(CoreState& state);
 /// Takes the commits in flight the store kept (a program that stopped with commits in flight) into the
 /// core state, for resolve_commits_in_flight.
 boost::asio::awaitable<CoreResult<void>> load_commits_in_flight(CoreState& state);
+
+/// The epoch an MLS message names in its clear header (RFC 9420, section 6: the protocol version and the
+/// wire format, then, for a PublicMessage or a PrivateMessage, the group id as a variable-length vector and
+/// the epoch); none for another wire format or bytes too short. The envelope's epoch is only the sender's
+/// word for a commit: an application message goes with 0 there.
+std::optional<std::uint64_t> mls_header_epoch(std::span<const std::uint8_t> bytes);
 
 /// The prefix of the client tag a merged commit's Welcome goes under; no other send uses it.
 inline constexpr std::string_view kWelcomeTagPrefix = "welcome:";

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/api/commit_exchange.h"
 #include "core/api/devices.h"
 #include "core/api/engine_call.h"
 #include "core/api/inbound.h"
@@ -130,9 +131,78 @@ boost::asio::awaitable<void> record_device_changes(CoreState& state, const std::
   for (const auto& d : removed) record_trust_change(state, conv, owner_of(d), d, "device_removed");
 }
 
+/// Keeps a commit or proposal that this device could not apply because it came before its group's
+/// Welcome: this device holds no such group, or holds it at an earlier epoch than the message was made in
+/// (a device removed and added again keeps its old state until the Welcome). The server streams a group's
+/// handshakes to a device from the commit that added it, and the Welcome may come later (its sender
+/// stopped between the merge and the Welcome, and sends it at its next start). Any other message is not
+/// kept (false).
+bool keep_until_welcome(CoreState& state, const proto::MlsMessage& message) {
+  auto held = with_engine(state, [&](MlsEngine& engine) { return engine.epoch(mls_bytes(message.group_id)); });
+  if (!held && held.error().kind != CoreError::Kind::NotFound) return false;
+  if (held) {
+    const std::optional<std::uint64_t> made_at = device::mls_header_epoch(message.payload);
+    if (!made_at || *made_at <= *held) return false;
+  }
+  const bool dropped = state.early_handshakes.with([&](std::deque<proto::MlsMessage>& kept) {
+    kept.push_back(message);
+    if (kept.size() <= kEarlyHandshakeLimit) return false;
+    kept.pop_front();
+    return true;
+  });
+  if (dropped) state.message_counters.undecryptable.fetch_add(1);
+  return true;
+}
+
+/// The kept commits and proposals of `group`, in arrival order, taken out of the state.
+std::vector<proto::MlsMessage> take_early_handshakes(CoreState& state, const std::string& group) {
+  return state.early_handshakes.with([&](std::deque<proto::MlsMessage>& kept) {
+    std::vector<proto::MlsMessage> out;
+    for (auto it = kept.begin(); it != kept.end();) {
+      if (it->group_id == group) {
+        out.push_back(std::move(*it));
+        it = kept.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    return out;
+  });
+}
+
+boost::asio::awaitable<CoreResult<void>> join_welcome(CoreState& state, const proto::MlsMessage& message,
+                                                           std::string& joined_group);
+
 }  // namespace
 
 boost::asio::awaitable<CoreResult<void>> apply_welcome(CoreState& state, const proto::MlsMessage& message) {
+  std::string group;
+  auto joined = co_await join_welcome(state, message, group);
+  if (group.empty()) co_return joined;
+  // What came for the group before its Welcome is applied now, in the order it came. A message of an
+  // epoch before the one joined belongs to a time this device was no member: it is never read.
+  const auto epoch = with_engine(state, [&](MlsEngine& engine) { return engine.epoch(mls_bytes(group)); });
+  for (const proto::MlsMessage& early : take_early_handshakes(state, group)) {
+    const std::optional<std::uint64_t> made_at = device::mls_header_epoch(early.payload);
+    if (!epoch || !made_at || *made_at < *epoch) {
+      state.message_counters.undecryptable.fetch_add(1);
+      continue;
+    }
+    CoreResult<void> applied;
+    if (early.content_type == static_cast<std::int32_t>(device::kContentCommit)) {
+      applied = co_await apply_commit(state, early);
+    } else {
+      applied = co_await apply_proposal(state, early);
+    }
+    if (!applied) core_diagnostic(state, "a group change kept for its Welcome failed: " + core_error_text(applied.error()));
+  }
+  co_return joined;
+}
+
+namespace {
+
+boost::asio::awaitable<CoreResult<void>> join_welcome(CoreState& state, const proto::MlsMessage& message,
+                                                           std::string& joined_group) {
   const bool held = !message.group_id.empty() &&
                     with_engine(state, [&](MlsEngine& engine) { return engine.epoch(mls_bytes(message.group_id)); });
   // A group held already: this device was removed and is added again (the engine then joins the later
@@ -147,6 +217,7 @@ boost::asio::awaitable<CoreResult<void>> apply_welcome(CoreState& state, const p
     co_return CoreResult<void>{};
   }
   const std::string group = std::move(joined->group_id);
+  joined_group = group;
   if (group.starts_with(kSelfGroupPrefix) && !core_self_user_id(state).empty()) {
     const std::string own_id = core_device_id(state).value_or(std::string());
     const std::optional<std::string> account_fp = co_await trust_api::account_anchor_fingerprint(state);
@@ -166,6 +237,8 @@ boost::asio::awaitable<CoreResult<void>> apply_welcome(CoreState& state, const p
   auto added = co_await state.store->add_conversation(group);
   co_return added;
 }
+
+}  // namespace
 
 boost::asio::awaitable<CoreResult<void>> adopt_self_group_on_attestations(CoreState& state,
                                                                           const proto::ConversationAttestations& push) {
@@ -221,7 +294,7 @@ boost::asio::awaitable<CoreResult<void>> apply_commit(CoreState& state, const pr
   auto processed =
       with_engine(state, [&](MlsEngine& engine) { return engine.process_commit(mls_bytes(conv), message.payload); });
   if (!processed) {
-    state.message_counters.undecryptable.fetch_add(1);
+    if (!keep_until_welcome(state, message)) state.message_counters.undecryptable.fetch_add(1);
     co_return CoreResult<void>{};
   }
   // A member's leaving that this commit left behind is committed in the new epoch, before the messages
@@ -260,6 +333,7 @@ boost::asio::awaitable<CoreResult<void>> apply_proposal(CoreState& state, const 
   const std::string& conv = message.group_id;
   auto stored =
       with_engine(state, [&](MlsEngine& engine) { return engine.store_proposal(mls_bytes(conv), message.payload); });
+  if (!stored) (void)keep_until_welcome(state, message);
   if (!stored || !stored->removed) co_return CoreResult<void>{};
   // Only a member's removal of itself is committed here, where MLS authenticated that member: it cannot
   // commit its own leaving. Any other proposal waits for its sender's own commit.

@@ -167,6 +167,10 @@ inline bool take_flag(std::atomic<bool>& flag) { return flag.exchange(false, std
 /// core writes one diagnostic line.
 inline constexpr std::size_t kMaxPendingApprovals = 64;
 
+/// How many commits and proposals that came before their group's Welcome are kept for it
+/// (`CoreState::early_handshakes`); one beyond the bound drops the oldest, counted undecryptable.
+inline constexpr std::size_t kEarlyHandshakeLimit = 64;
+
 /// An approval request of a new device of the same account, as pushed.
 struct ApprovalRequestRecord {
   std::string request_id;
@@ -328,6 +332,10 @@ struct CoreState {
   // The members whose proposal of their own removal this device queued and no commit covered yet, by
   // group (api::messaging::complete_pending_leaves): in memory only.
   Locked<TextMap<std::set<std::string>>> pending_leaves;
+  // Commits and proposals of groups this device holds not yet, or only at an earlier epoch than they were
+  // made in, in arrival order: applied once a Welcome joins their group (api::messaging::apply_welcome).
+  // In memory only, at most kEarlyHandshakeLimit.
+  Locked<std::deque<proto::MlsMessage>> early_handshakes;
   // A start or a reconnect greeted the server: the waiting messages (unconfirmed_sends) are sent again or
   // given up once the stream's backlog is read, where the server's confirmation of one may still wait
   // (api::decide_after_backlog).

@@ -231,6 +231,7 @@ TEST(Commit, FailedCommitCountsAsUndecryptable) {
   GroupFixture fx;
   fx.engine->failures.emplace("process_commit", CoreError::crypto("stale"));
   fx.engine->identities["gdm:1"] = {"me-1"};
+  fx.engine->epochs = {{"gdm:1", 3}};  // held: not one that waits for its Welcome
   ASSERT_TRUE(fx.process("gdm:1", 2, {"b1"}));
   EXPECT_EQ(core_metrics(*fx.state).undecryptable, 1u);
   EXPECT_TRUE(fx.state->trust_change_queue.get().empty());

@@ -90,7 +90,7 @@ void Run::kill_phase() {
     const bool sealed_last = point == crash_point_name(CrashPoint::kOutgoingSealed);
     if (sealed_last || std::bernoulli_distribution(kPeersActWhileDownChance)(more)) {
       ++figures.peers_acted_while_down;
-      peers_act_while_down(world, plan);
+      peers_act_while_down(world);
     }
     if (sends_to(plan, world.disappearing()) && (sealed_last || std::bernoulli_distribution(kLateStartChance)(more))) {
       ++figures.late_starts;

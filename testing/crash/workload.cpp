@@ -165,14 +165,12 @@ bool sends_to(const Plan& plan, const std::string& conv) {
                      [&](const Action& a) { return a.step == Step::VictimBurst && a.conv == conv; });
 }
 
-void peers_act_while_down(World& world, const Plan& plan) {
+void peers_act_while_down(World& world) {
   world.peer_send(1, world.channel());
   // A guest's leaving may still wait for its commit: a commit of the peer at that epoch leaves the
-  // proposal behind, and the members that queued it commit the removal in the next.
-  // No commit while a guest the victim added may still wait for its Welcome, which the victim sends once
-  // it is back: a commit streamed to the guest before it would be one it cannot apply.
-  if (std::any_of(plan.actions.begin(), plan.actions.end(), [](const Action& a) { return a.step == Step::VictimAdd; }))
-    return;
+  // proposal behind, and the members that queued it commit the removal in the next. A guest the victim
+  // added may still wait for its Welcome, which the victim sends once it is back: it keeps the peer's
+  // commit, streamed to it before, until then.
   if (Guest* g = world.member_guest()) {
     (void)world.peer(1).call<commands::Offboard>(world.channel(), g->device);
     return;

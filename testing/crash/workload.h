@@ -68,7 +68,7 @@ bool sends_to(const Plan& plan, const std::string& conv);
 /// While the victim is down after a life: the first peer writes to the channel and adds a guest to it
 /// (one that was in it before, when there is one) or removes the guest that is in it, so that what the
 /// victim left waiting meets a group that changed without it, a guest's leaving that still waits for its
-/// commit included; no commit after a life in which the victim added a guest.
-void peers_act_while_down(World& world, const Plan& plan);
+/// commit and a guest the victim added that still waits for its Welcome included.
+void peers_act_while_down(World& world);
 
 }  // namespace velnor::crash

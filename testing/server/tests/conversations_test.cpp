@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "base/crash_point.h"
 #include "core/api/channels.h"
+#include "core/api/commit_exchange.h"
 #include "core/api/conversation_list.h"
 #include "core/api/direct_messages.h"
 #include "core/api/leave_and_delete.h"
@@ -105,17 +107,24 @@ TEST(Conversations, AMemberRemovedAndAddedAgainReadsTheGroupAgain) {
   EXPECT_EQ(sorted(carol.device.members(channel)), sorted({alice.device_id, bob.device_id, carol.device_id}));
 }
 
+/// Four users, and a channel of alice's that bob is in.
+struct ChannelOfFour {
+  Router router;
+  User alice{router, "alice"};
+  User bob{router, "bob"};
+  User carol{router, "carol"};
+  User dave{router, "dave"};
+  std::string channel = shared_channel(alice, bob, "general");
+};
+
 // A member leaves by proposing its own removal, which lives only in its epoch. Alice adds dave before she
 // reads carol's proposal: her commit of that epoch does not cover it, and the proposal is gone with the
 // epoch. Before, nobody committed carol's removal and she stayed a member; now bob, who queued it,
 // commits it in the next epoch.
 TEST(Conversations, ALeaveACommitOfItsEpochLeftBehindIsCommittedInTheNext) {
-  Router router;
-  User alice(router, "alice");
-  User bob(router, "bob");
-  User carol(router, "carol");
-  User dave(router, "dave");
-  const std::string channel = shared_channel(alice, bob, "general");
+  ChannelOfFour team;
+  User &alice = team.alice, &bob = team.bob, &carol = team.carol, &dave = team.dave;
+  const std::string& channel = team.channel;
   ASSERT_FALSE(channel.empty());
   auto added = alice.device.run(conversations::add_to_channel(alice.device.state(), channel, "carol"));
   ASSERT_TRUE(added) << err(added.error());
@@ -141,6 +150,55 @@ TEST(Conversations, ALeaveACommitOfItsEpochLeftBehindIsCommittedInTheNext) {
   dave.device.poll();
   const Strings at_dave = dave.read(channel);
   EXPECT_EQ(std::count(at_dave.begin(), at_dave.end(), "bob: after carol left"), 1);
+}
+
+SwitchedLink* g_link_lost_at_merge = nullptr;
+
+/// At a merge, the link of the device that merged writes nowhere from then on, as a link the server had
+/// closed: its Welcome is lost until it sends it again.
+void lose_the_link_at_merge(CrashPoint point) {
+  if (point == CrashPoint::kCommitMerged && g_link_lost_at_merge) g_link_lost_at_merge->set_swallowing(true);
+}
+
+// The server streams a group's commits to an added device from the commit that added it. Alice's Welcome
+// to carol is lost with her link after her add merged; bob commits meanwhile, and carol gets his commit
+// before any Welcome. Before, she could not apply it, and once alice sent the Welcome again carol stayed
+// an epoch behind: bob's messages never read. Now she keeps it and applies it once she joined.
+TEST(Conversations, ACommitThatCameBeforeItsWelcomeIsAppliedOnceJoined) {
+  ChannelOfFour team;
+  User &alice = team.alice, &bob = team.bob, &carol = team.carol, &dave = team.dave;
+  const std::string& channel = team.channel;
+  ASSERT_FALSE(channel.empty());
+
+  g_link_lost_at_merge = &alice.device.link();
+  set_crash_handler(&lose_the_link_at_merge);
+  auto added = alice.device.run(conversations::add_to_channel(alice.device.state(), channel, "carol"));
+  set_crash_handler(nullptr);
+  g_link_lost_at_merge = nullptr;
+  ASSERT_TRUE(added) << err(added.error());
+  bob.device.poll();
+  added = bob.device.run(conversations::add_to_channel(bob.device.state(), channel, "dave"));
+  ASSERT_TRUE(added) << err(added.error());
+  carol.device.poll();
+  EXPECT_FALSE(carol.knows(channel)) << "no Welcome yet";
+
+  alice.device.link().set_swallowing(false);
+  // As a reconnect does: the merged add sends its Welcome again.
+  alice.device.run([](CoreState& state) -> boost::asio::awaitable<bool> {
+    co_await api::device::resolve_commits_in_flight(state);
+    co_return true;
+  }(alice.device.state()));
+  carol.device.poll();
+  alice.device.poll();
+  dave.device.poll();
+  const Strings all = sorted({alice.device_id, bob.device_id, carol.device_id, dave.device_id});
+  EXPECT_EQ(sorted(carol.device.members(channel)), all);
+  ASSERT_EQ(sorted(alice.device.members(channel)), all);
+  ASSERT_FALSE(bob.say(channel, "hello all").empty());
+  carol.device.poll();
+  const Strings at_carol = carol.read(channel);
+  EXPECT_EQ(std::count(at_carol.begin(), at_carol.end(), "bob: hello all"), 1);
+  EXPECT_EQ(carol.device.state().message_counters.undecryptable.load(), 0u);
 }
 
 TEST(Conversations, ListsGiveEachUserOnePersonalChannelAndTheConversationsTheyShare) {
