@@ -171,7 +171,7 @@ std::vector<proto::MlsMessage> take_early_handshakes(CoreState& state, const std
 }
 
 boost::asio::awaitable<CoreResult<void>> join_welcome(CoreState& state, const proto::MlsMessage& message,
-                                                           std::string& joined_group);
+                                                      std::string& joined_group);
 
 }  // namespace
 
@@ -202,7 +202,7 @@ boost::asio::awaitable<CoreResult<void>> apply_welcome(CoreState& state, const p
 namespace {
 
 boost::asio::awaitable<CoreResult<void>> join_welcome(CoreState& state, const proto::MlsMessage& message,
-                                                           std::string& joined_group) {
+                                                      std::string& joined_group) {
   const bool held = !message.group_id.empty() &&
                     with_engine(state, [&](MlsEngine& engine) { return engine.epoch(mls_bytes(message.group_id)); });
   // A group held already: this device was removed and is added again (the engine then joins the later

@@ -18,7 +18,12 @@
 
 namespace velnor::api::messaging {
 
+/// Joins the Welcome's group, then applies the commits and proposals of that group that came before it
+/// (kept by apply_commit and apply_proposal), in the order they came, but none of an epoch before the one
+/// joined.
 boost::asio::awaitable<CoreResult<void>> apply_welcome(CoreState& state, const proto::MlsMessage& message);
+/// Moves the group to its next epoch. A commit of a group this device does not hold yet, or holds at an
+/// earlier epoch than the commit was made in, is kept for the group's Welcome (a proposal likewise).
 boost::asio::awaitable<CoreResult<void>> apply_commit(CoreState& state, const proto::MlsMessage& message);
 /// Stores a proposal; commits it at once only when it is a member's removal of itself (MLS authenticated
 /// that member; in the own-devices group, an own device). Other proposals wait for their sender's commit.
