@@ -107,19 +107,20 @@ function enter(options) {
   else showMain(options);
 }
 
-function showSignIn() {
-  replace(root, signInView({ onSignedIn: signedIn }));
+function showSignIn(signedOutAs = "") {
+  replace(root, signInView({ onSignedIn: signedIn, signedOutAs }));
 }
 
 // Signed out: the window goes back to the sign-in, which takes the same account up again with its history.
 function signedOut() {
+  const user = session.selfUser;
   if (openConversation) openConversation.view.close();
   openConversation = null;
   mainShown = false;
   main.open = null;
   stopOwnPresence();
   connection.stop();
-  showSignIn();
+  showSignIn(user);
 }
 
 async function signedIn() {
@@ -306,9 +307,11 @@ onUiEvent("trust", async (t) => {
     fingerprint = `(not readable: ${error})`;
   }
   const banner = el("div", { class: "banner", attrs: { role: "alert" } },
-                    el("span", { text: "This device took the account's identity on another device's word. Its fingerprint is " }),
+                    el("span", { text: "Your account's identity came to this device from one of your other devices. To be sure it was yours, " +
+                                       "compare this device's fingerprint, " }),
                     el("code", { class: "fingerprint", text: groupedFingerprint(fingerprint) }),
-                    el("span", { text: ". Compare it with the one an existing device shows in Settings; if they differ, remove this device." }),
+                    el("span", { text: ", with “Your fingerprint” in Settings → Account and devices on that device. If they are not the same, " +
+                                       "remove this device there and sign in again." }),
                     " ", button("Dismiss", () => banner.remove()));
   accountBanners.append(banner);
 });

@@ -7,13 +7,14 @@ import { after, before, test } from "node:test";
 
 import { Desktop } from "./harness/desktop.mjs";
 import { Program, eventually } from "./harness/program.mjs";
-import { openConversation, openSettings, register, send, startDirectMessage } from "./harness/steps.mjs";
+import { openConversation, openSettings, register, send, startDirectMessage, conversationMenu } from "./harness/steps.mjs";
 import { createWorkspace, selectOption } from "./harness/workspace_steps.mjs";
 
 const desktop = new Desktop();
 const alice = new Program(desktop, "alice");
 const bob = new Program(desktop, "bob");
 const laptop = new Program(desktop, "alice-laptop");
+const tablet = new Program(desktop, "alice-tablet");
 
 before(async () => {
   await desktop.open();
@@ -26,7 +27,7 @@ before(async () => {
 });
 
 after(async () => {
-  const stops = await Promise.allSettled([alice.stop(), bob.stop(), laptop.stop()]);
+  const stops = await Promise.allSettled([alice.stop(), bob.stop(), laptop.stop(), tablet.stop()]);
   await desktop.stop();
   for (const s of stops) if (s.status === "rejected") throw s.reason;
 });
@@ -37,9 +38,14 @@ test("signing out and in again keeps the history", async () => {
   const confirm = await alice.find("dialog", "Sign out");
   await alice.screenshot("sign-out");
   await alice.click("button", "Sign out now", { within: confirm });
-  await alice.find("region", "Sign in");
+  const signIn = await alice.find("region", "Sign in");
   await alice.gone("navigation", "Main");
-  await register(alice, "alice");
+  // It says which profile it signs in for, and, holding the registration, that it signs in.
+  await alice.waitForText(signIn, (t) => t.includes("For the profile “default” on this computer."), "the sign-in names no profile");
+  assert.equal(await alice.script((f) => f.value, await alice.find("textbox", "User name")), "alice");
+  await alice.screenshot("sign-in-again");
+  await alice.click("button", "Sign in", { within: signIn });
+  await alice.find("navigation", "Main");
   await openConversation(alice, "bob");
   await alice.message("alice", "Written before signing out");
   // The same device, taken up again: no second registration.
@@ -109,20 +115,40 @@ test("do not disturb holds back a notification the same message raises otherwise
   await desktop.notifier.waitFor((n) => n.body === "Notify me: again");
 });
 
+test("a device asking to join is offered both answers, and one denied leaves the account", async () => {
+  await tablet.start();
+  await tablet.fill("textbox", "User name", "alice");
+  // Named at its registration, so that the account's devices are told apart.
+  await tablet.fill("textbox", "Device name", "Tablet");
+  await tablet.click("button", "Register");
+  await tablet.find("region", "Approval");
+  const approvals = await alice.find("list", "Devices asking for approval");
+  const request = await alice.find("listitem", { startsWith: "Tablet, asking since " }, { within: approvals });
+  await alice.find("button", "Approve", { within: request });
+  await alice.screenshot("approval");
+  await alice.click("button", "Deny", { within: request });
+  await alice.click("button", "Deny it", { within: await alice.find("dialog", "Deny Tablet") });
+  await alice.gone("listitem", { startsWith: "Tablet, asking since " });
+  const devices = await openSettings(alice, "Account and devices");
+  const listed = await alice.find("list", "Devices", { within: devices });
+  await alice.waitForText(listed, (t) => t.includes("this device") && !t.includes("Tablet"), "the denied device is still among alice's devices");
+  await tablet.stop();
+});
+
 test("a second device is approved, given the history, and shows it", async () => {
   await laptop.start();
   await laptop.fill("textbox", "User name", "alice");
+  await laptop.fill("textbox", "Device name", "Laptop");
   await laptop.click("button", "Register");
   await laptop.find("region", "Approval");
   await laptop.screenshot("waiting-for-approval");
   const approvals = await alice.find("list", "Devices asking for approval");
-  await alice.screenshot("approval");
-  await alice.click("button", "Approve", { within: approvals });
+  await alice.click("button", "Approve", { within: await alice.find("listitem", { startsWith: "Laptop, asking since " }, { within: approvals }) });
   await laptop.find("navigation", "Main");
   // Its conversation has arrived, without what was written before it joined.
   await openConversation(laptop, "bob");
   const devices = await openSettings(alice, "Account and devices");
-  const send = await alice.find("button", { startsWith: "Send history to " }, { within: devices });
+  const send = await alice.find("button", "Send history to Laptop", { within: devices });
   await alice.script((el) => el.scrollIntoView({ block: "center" }), send);
   await alice.screenshot("devices");
   await send.click();
@@ -145,7 +171,7 @@ test("a workspace's own level is reached from the notifications settings, in the
 test("a conversation pops out into a window of its own, which shows it", async () => {
   await openConversation(alice, "bob");
   const main = await alice.session.getWindowHandle();
-  await alice.click("button", "Pop out");
+  await conversationMenu(alice, "Pop out");
   const popout = await eventually(async () => (await alice.session.getAllWindowHandles()).find((h) => h !== main),
                                   "no pop-out window came");
   await alice.session.switchTo().window(popout);

@@ -19,6 +19,7 @@ import { spawn } from "node:child_process";
 
 import { Desktop } from "./harness/desktop.mjs";
 import { Key, Program, eventually } from "./harness/program.mjs";
+import { startNew } from "./harness/steps.mjs";
 
 const kLong = 100_000;
 const kShort = 100;
@@ -253,7 +254,7 @@ try {
     }
 
     // A DM with Bob and Alice's notes to herself, one message each, as the patterns of the stored ones.
-    await alice.click("button", "New direct message");
+    await startNew(alice, "New direct message");
     const dialog = await alice.find("dialog", "New direct message");
     await alice.fill("searchbox", "Search users", "bob", { within: dialog });
     await alice.click("button", { includes: "bob" }, { within: await alice.find("list", "Users", { within: dialog }) });

@@ -9,7 +9,7 @@ import path from "node:path";
 import { Desktop } from "./harness/desktop.mjs";
 import { Key, eventually } from "./harness/program.mjs";
 import { cast } from "./harness/scenarios.mjs";
-import { createChannel, openConversation, register, send } from "./harness/steps.mjs";
+import { createChannel, openConversation, register, send, conversationMenu } from "./harness/steps.mjs";
 import { chooseFile, chooseWorkspace, chosenWorkspace, createWorkspace, said, workspaceSection } from "./harness/workspace_steps.mjs";
 
 const desktop = new Desktop();
@@ -19,7 +19,7 @@ let planning = "";  // the channel's id
 
 /// Opens dialog "Add to the conversation" and chooses `what` in it.
 async function add(program, what) {
-  await program.click("button", "Add to the conversation");
+  await conversationMenu(program, "Add a poll, a note, an artifact or a meeting");
   const dialog = await program.find("dialog", "Add to the conversation");
   await program.click("button", what, { within: dialog });
   return program.find("dialog", what);
@@ -153,9 +153,16 @@ scenario("a note written by two at once, each seeing the other's text", async ()
   await alice.click("button", "Create note", { within: dialog });
   await alice.gone("dialog", "New note");
 
+  // In the timeline a note is a card (its title, its first lines, who may edit it) that opens to write.
+  for (const p of both) {
+    await p.waitForText(await p.find("group", "Note: Agenda"), (t) => t.includes("Lunch") && t.includes("Every member may edit it."),
+                        "the note's card does not show its first line and who may edit it");
+  }
+  await alice.screenshot("note-card");
   const texts = {};
   for (const p of both) {
-    texts[p.name] = await p.find("textbox", "Text of Agenda");
+    await p.click("button", "Open the note Agenda");
+    texts[p.name] = await p.find("textbox", "Text of Agenda", { within: await p.find("dialog", "Note: Agenda") });
     await noteReads(p, texts[p.name], "Lunch");
   }
   // Both write at once: alice before the text, bob after it.
@@ -168,7 +175,7 @@ scenario("a note written by two at once, each seeing the other's text", async ()
     await noteReads(p, texts[p.name], wanted);
   }
   // Each hears that the other writes.
-  await alice.find("status", "bob is writing…", { within: await alice.find("group", "Note: Agenda") });
+  await alice.find("status", "bob is writing…", { within: await alice.find("dialog", "Note: Agenda") });
   // A line more from bob, the caret of alice's kept where she left it.
   await bob.press(Key.ENTER, "Then the walk");
   await noteReads(alice, texts.alice, `${wanted}\nThen the walk`);
@@ -189,27 +196,32 @@ scenario("a note written by two at once, each seeing the other's text", async ()
   await noteReads(alice, texts.alice, now);
 
   // Renamed by its creator, on both sides.
-  await alice.click("button", "Rename", { within: await alice.find("group", "Note: Agenda") });
+  await alice.click("button", "Rename", { within: await alice.find("dialog", "Note: Agenda") });
   const rename = await alice.find("dialog", "Rename note");
   await alice.fill("textbox", "Title", "Offsite agenda", { within: rename });
   await alice.click("button", "Rename", { within: rename });
-  const renamed = await bob.find("group", "Note: Offsite agenda");
+  const renamed = await bob.find("dialog", "Note: Offsite agenda");
   assert.equal(await bob.script((t) => t.value, await bob.find("textbox", "Text of Offsite agenda", { within: renamed })), now);
 
   // Kept to its creator: bob may read it and no longer write in it, nor is he offered to manage it.
-  await alice.click("button", "Who may edit", { within: await alice.find("group", "Note: Offsite agenda") });
+  await alice.click("button", "Who may edit", { within: await alice.find("dialog", "Note: Offsite agenda") });
   const share = await alice.find("dialog", "Who may edit");
   await alice.script((sel) => { sel.value = "creator"; }, await alice.find("combobox", "Who may edit", { within: share }));
   await alice.click("button", "Save", { within: share });
   await alice.gone("dialog", "Who may edit");
   await eventually(() => bob.script((t) => t.readOnly, texts.bob), "bob can still write in a note kept to its creator");
-  assert.equal((await bob.findAll("button", "Hide", await bob.find("group", "Note: Offsite agenda"))).length, 0);
-  // Hidden, then removed, for both.
-  await alice.click("button", "Hide", { within: await alice.find("group", "Note: Offsite agenda") });
+  assert.equal((await bob.findAll("button", "Hide", await bob.find("dialog", "Note: Offsite agenda"))).length, 0);
+  await bob.click("button", "Close", { within: await bob.find("dialog", "Note: Offsite agenda") });
+  await bob.waitForText(await bob.find("group", "Note: Offsite agenda"), (t) => t.includes("Only its creator may edit it.") && t.includes(wanted),
+                        "bob's card does not show the note as it stands");
+  // Hidden (which closes it), shown, then removed, for both.
+  await alice.click("button", "Hide", { within: await alice.find("dialog", "Note: Offsite agenda") });
+  await alice.gone("dialog", "Note: Offsite agenda");
   await groupSays(bob, "Note: Offsite agenda", "The note “Offsite agenda” is hidden.");
   await alice.click("button", "Show", { within: await alice.find("group", "Note: Offsite agenda") });
-  await bob.find("textbox", "Text of Offsite agenda");
-  await alice.click("button", "Remove", { within: await alice.find("group", "Note: Offsite agenda") });
+  await bob.find("button", "Open the note Offsite agenda");
+  await alice.click("button", "Open the note Offsite agenda");
+  await alice.click("button", "Remove", { within: await alice.find("dialog", "Note: Offsite agenda") });
   await alice.click("button", "Remove for everyone", { within: await alice.find("dialog", "Remove note") });
   await groupSays(bob, "Note: Offsite agenda", "The note “Offsite agenda” was removed.");
 });
@@ -275,7 +287,7 @@ scenario("a meeting and an action message, shown on both sides; the channel's pl
   await bob.screenshot("meeting-and-action");
 
   // The channel's owner lets every member edit its notes; the person turns polls off for themself.
-  await alice.click("button", "Add to the conversation");
+  await conversationMenu(alice, "Add a poll, a note, an artifact or a meeting");
   await alice.click("button", "Plugins", { within: await alice.find("dialog", "Add to the conversation") });
   const plugins = await alice.find("dialog", "Plugins");
   const edits = await alice.find("combobox", "Who edits notes", { within: plugins });
@@ -286,7 +298,7 @@ scenario("a meeting and an action message, shown on both sides; the channel's pl
   await alice.find("status", "Polls are off for you.", { within: plugins });
   await alice.screenshot("plugins");
   await alice.click("button", "Close", { within: plugins });
-  await alice.click("button", "Add to the conversation");
+  await conversationMenu(alice, "Add a poll, a note, an artifact or a meeting");
   const offered = await alice.find("dialog", "Add to the conversation");
   assert.equal((await alice.findAll("button", "New poll", offered)).length, 0, "polls are still offered");
   await alice.click("button", "Close", { within: offered });

@@ -6,7 +6,7 @@ import { after, before, test } from "node:test";
 
 import { Desktop } from "./harness/desktop.mjs";
 import { Program, eventually } from "./harness/program.mjs";
-import { createChannel, openConversation, register, send, startDirectMessage } from "./harness/steps.mjs";
+import { createChannel, openConversation, register, send, startDirectMessage, startNew } from "./harness/steps.mjs";
 
 const desktop = new Desktop();
 const alice = new Program(desktop, "alice");
@@ -41,7 +41,7 @@ async function settings(program) {
 test("a group DM of three: each sees the others' messages", async () => {
   await startDirectMessage(alice, "bob");
   await send(alice, "A word for bob alone");
-  await alice.click("button", "New group message");
+  await startNew(alice, "New group message");
   const dialog = await alice.find("dialog", "New group message");
   for (const who of ["bob", "carol"]) {
     await alice.fill("searchbox", "Search users", who, { within: dialog });
@@ -53,11 +53,17 @@ test("a group DM of three: each sees the others' messages", async () => {
   await alice.gone("dialog", "New group message");
   await alice.find("heading", { includes: "carol" });
   await send(alice, "Hello both");
-  // The group is named by its members: "bob, carol" for each of them.
-  for (const member of [bob, carol]) {
-    await openConversation(member, "bob, carol");
+  // Nobody renamed the group: each member's window names it by the others in it, while the name it was
+  // registered under (its creator's, "bob, carol") stays as it is.
+  for (const [member, title] of [[bob, "alice, carol"], [carol, "alice, bob"]]) {
+    await openConversation(member, title);
+    await member.find("heading", title);
     await member.message("alice", "Hello both");
+    const registered = await member.script(async () => (await velnor.invoke("sync_conversations", {})).conversations
+      .filter((c) => c.id.startsWith("gdm:")).map((c) => c.name));
+    assert.deepEqual(registered, ["bob, carol"]);
   }
+  await bob.screenshot("group-named-by-its-others");
   await send(carol, "Hi all");
   await bob.message("carol", "Hi all");
   await alice.message("carol", "Hi all");
@@ -138,7 +144,7 @@ test("a channel's name and topic are set, a member leaves it, and its owner dele
 });
 
 test("an unsecured DM says in words that it is not end-to-end encrypted, and its invitee answers it", async () => {
-  await alice.click("button", "New direct message");
+  await startNew(alice, "New direct message");
   const dialog = await alice.find("dialog", "New direct message");
   await alice.click("checkbox", { startsWith: "Without end-to-end encryption" }, { within: dialog });
   await alice.fill("searchbox", "Search users", "carol", { within: dialog });

@@ -7,7 +7,8 @@ import { after, before, test } from "node:test";
 
 import { Desktop } from "./harness/desktop.mjs";
 import { Key, Program, eventually } from "./harness/program.mjs";
-import { messageAction, openConversation, register, seed, send, startDirectMessage } from "./harness/steps.mjs";
+import { messageAction, openConversation, register, seed, send, startDirectMessage, conversationMenu } from "./harness/steps.mjs";
+import { selectOption } from "./harness/workspace_steps.mjs";
 
 const desktop = new Desktop();
 const alice = new Program(desktop, "alice");
@@ -54,6 +55,8 @@ test("a search finds a message in its conversation, not the words of a forged ed
   const results = await bob.find("list", "Search results");
   const hit = await bob.find("button", { startsWith: "alice, alice, " }, { within: results });
   assert.match(await bob.text(hit), /The quarterly numbers are ready/);
+  // The words found are marked in the result.
+  assert.deepEqual(await bob.script((h) => [...h.querySelectorAll("mark")].map((m) => m.textContent), hit), ["quarterly"]);
   // Started again, the window showed the stored picture before the server took the device up: the
   // workspace switcher reads again then, and keeps no refusal from before.
   await eventually(async () => !/not registered/.test(await bob.text(await bob.find("navigation", "Workspaces"))),
@@ -61,6 +64,22 @@ test("a search finds a message in its conversation, not the words of a forged ed
   await bob.screenshot("search");
   await bob.fill("searchbox", "Search messages", "Forged");
   await bob.find("status", "No message found.");
+  // One's own message is said to be one's own.
+  await bob.fill("searchbox", "Search messages", "reading them");
+  const own = await bob.find("button", { startsWith: "alice, You, " }, { within: await bob.find("list", "Search results") });
+  assert.deepEqual(await bob.script((h) => [...h.querySelectorAll("mark")].map((m) => m.textContent), own), ["reading", "them"]);
+  // Typing searches as it goes: the first results of the last key come within 100 ms of it, without
+  // Enter (the page measures from the key to the results drawn; the median of three).
+  const took = [];
+  for (const query of ["numbers", "ready", "quarter"]) {
+    await bob.fill("searchbox", "Search messages", query);
+    const list = await bob.find("list", "Search results");
+    await bob.find("button", { includes: query }, { within: list });
+    took.push(Number(await eventually(() => bob.script((l) => l.dataset.firstShownMs, list), "bob: the search's time is not kept")));
+  }
+  took.sort((a, b) => a - b);
+  bob.step(`typed search, the last key to the first results: ${took.join(", ")} ms`);
+  assert.ok(took[1] < 100, `the first results of a typed search took ${took[1]} ms (median of ${took.join(", ")})`);
   // The hit opens the message in its place, marked and focused.
   await bob.fill("searchbox", "Search messages", "quarterly");
   await bob.click("button", { startsWith: "alice, alice, " }, { within: await bob.find("list", "Search results") });
@@ -167,8 +186,30 @@ test("a pinned message is marked on both sides and listed; a bookmarked one is l
                    "alice: the bookmarked message is not focused");
 });
 
+test("a disappearing conversation says its timer in its header and marks its messages", async () => {
+  await alice.click("button", "Conversation settings");
+  const settings = await alice.find("dialog", "Conversation settings");
+  // The short timers are offered beside an hour, a day and a week.
+  const offered = await alice.script((s) => [...s.options].map((o) => o.textContent),
+                                     await alice.find("combobox", "Messages disappear", { within: settings }));
+  for (const timer of ["After 30 seconds", "After 5 minutes", "After an hour", "After a day", "After a week"])
+    assert.ok(offered.includes(timer), `${timer} is not offered`);
+  await selectOption(alice, "Messages disappear", "After 30 seconds", { within: settings });
+  await alice.click("button", "Close", { within: settings });
+  for (const program of [alice, bob]) {
+    await program.waitForText(await program.find("region", program === alice ? "bob" : "alice"),
+                              (t) => t.includes("Messages disappear after 30 seconds"), `${program.name}: the header does not say the timer`);
+  }
+  await send(alice, "Gone in half a minute");
+  for (const program of [alice, bob]) {
+    await program.waitForText(await program.message("alice", "Gone in half a minute"), (t) => /Disappears at /.test(t),
+                              `${program.name}: the disappearing message carries no mark`);
+  }
+  await bob.screenshot("disappearing");
+});
+
 test("a disappearing message is gone on both sides when it expires", async () => {
-  // A timer of 4 s (the window offers an hour and more); the person sets it in the conversation's settings.
+  // A timer of 4 s, shorter than any the window offers, set as the settings would.
   await alice.script((conv) => velnor.invoke("set_expire_timer", { conv, expireAfterMs: 4000 }), dm);
   await alice.click("button", "Conversation settings");
   const settings = await alice.find("dialog", "Conversation settings");
@@ -201,7 +242,7 @@ test("a message scheduled for later is sent at its time", async () => {
   await alice.screenshot("schedule-message");
   await alice.click("button", "Schedule", { within: dialog });
   await alice.gone("dialog", "Schedule message");
-  await alice.click("button", "Scheduled messages");
+  await conversationMenu(alice, "Scheduled messages");
   const list = await alice.find("dialog", "Scheduled messages");
   await alice.find("button", { startsWith: "Cancel: " }, { within: list });
   await alice.screenshot("scheduled-messages");

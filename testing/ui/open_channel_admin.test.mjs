@@ -11,7 +11,7 @@ import { before } from "node:test";
 import { Desktop } from "./harness/desktop.mjs";
 import { eventually } from "./harness/program.mjs";
 import { cast } from "./harness/scenarios.mjs";
-import { attachFile, messageAction, openConversation, register, send } from "./harness/steps.mjs";
+import { attachFile, conversationMenuEntries, messageAction, openConversation, register, send } from "./harness/steps.mjs";
 import { createWorkspace, row, said, selectOption } from "./harness/workspace_steps.mjs";
 import { channelDialog, closeDialog, createOpenChannel, join, timelineTexts } from "./harness/open_channel_steps.mjs";
 
@@ -215,9 +215,7 @@ scenario("ownership handed over: the new owner is offered the settings, the old 
   await closeDialog(alice, "Members");
   await stateSays(alice, "You are a channel admin.");
   await stateSays(bob, "You are its owner.");
-  await bob.click("button", "Channel");
-  await bob.find("button", "Channel settings", { within: await bob.find("dialog", "Channel") });
-  await closeDialog(bob, "Channel");
+  assert.ok((await conversationMenuEntries(bob)).includes("Channel settings"), "bob is not offered the channel's settings");
 });
 
 scenario("the channel moved into another workspace: its member outside it is invited", async () => {

@@ -7,7 +7,7 @@ import { before } from "node:test";
 import { Desktop } from "./harness/desktop.mjs";
 import { Key, eventually } from "./harness/program.mjs";
 import { cast } from "./harness/scenarios.mjs";
-import { messageAction, openConversation, register, send } from "./harness/steps.mjs";
+import { conversationMenuEntries, messageAction, openConversation, register, send } from "./harness/steps.mjs";
 import { selectOption, row } from "./harness/workspace_steps.mjs";
 import { channelDialog, closeDialog, createOpenChannel, join, timelineTexts } from "./harness/open_channel_steps.mjs";
 
@@ -150,6 +150,10 @@ scenario("a post pinned, edited by its author, deleted by a moderator; a reactio
     await eventually(async () => !(await timelineTexts(program)).some((t) => t.includes("bob's plan")),
                      `${program.name} still shows the deleted post`);
   }
+  // In its place it says who deleted it, since that was not its author.
+  for (const [program, words] of [[alice, "Deleted by carol"], [bob, "Deleted by carol"], [carol, "Deleted by you"]])
+    await program.message("bob", words);
+  await alice.screenshot("deleted-by-a-moderator");
   await alice.click("button", "Pinned messages");
   await alice.find("listitem", "No message is pinned.", { within: await alice.find("dialog", "Pinned messages") });
   await closeDialog(alice, "Pinned messages");
@@ -163,9 +167,7 @@ scenario("slow mode refuses a second post in its words", async () => {
   await alice.screenshot("open-channel-settings");
   await closeDialog(alice, "Channel settings");
   // Whom may not manage the channel is not offered its settings.
-  await bob.click("button", "Channel");
-  assert.equal((await bob.findAll("button", "Channel settings", await bob.find("dialog", "Channel"))).length, 0);
-  await closeDialog(bob, "Channel");
+  assert.ok(!(await conversationMenuEntries(bob)).includes("Channel settings"), "bob is offered the channel's settings");
 
   await bob.find("status", { includes: "Slow mode: one message every 60 seconds." });
   await send(bob, "a first slow post");

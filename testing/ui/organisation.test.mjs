@@ -8,7 +8,7 @@ import assert from "node:assert/strict";
 import { Desktop } from "./harness/desktop.mjs";
 import { eventually } from "./harness/program.mjs";
 import { cast } from "./harness/scenarios.mjs";
-import { addMember, openConversation, register, startDirectMessage } from "./harness/steps.mjs";
+import { addMember, openConversation, register, startDirectMessage, startNew } from "./harness/steps.mjs";
 import { createWorkspace, row, said, workspaceSection } from "./harness/workspace_steps.mjs";
 
 const desktop = new Desktop({ serverArgs: ["--org-admin", "alice"] });
@@ -111,7 +111,7 @@ scenario("the organisation's workspaces, and one archived shown apart in the swi
 
 scenario("alice offboards bob: his device leaves the conversations they share", async () => {
   await alice.click("button", { endsWith: "Acme" }, { within: await alice.find("list", "Workspaces") });
-  await alice.click("button", "New channel");
+  await startNew(alice, "New channel");
   const dialog = await alice.find("dialog", "New channel");
   await alice.fill("textbox", "Channel name", "ops", { within: dialog });
   await alice.click("button", "Create", { within: dialog });

@@ -129,19 +129,26 @@ test("the assistant's agent is found, tested, sent a test event, and its lists c
   await dana.click("checkbox", "Assistant", { within: assistant });
   await dana.click("button", "Start assistant", { within: assistant });
   await dana.find("status", { startsWith: "Running" }, { within: assistant });
-  await dana.fill("textbox", "Test event text", "Is anybody there?", { within: assistant });
-  await dana.click("button", "Send a test event", { within: assistant });
-  const activity = await dana.find("list", "Assistant activity", { within: assistant });
+  // A developer's test event is sent from Diagnostics, not Settings.
+  assert.equal((await dana.findAll("button", "Send a test event", panel)).length, 0, "Settings offers a developer's test event");
+  await dana.click("button", "Diagnostics", { within: await dana.find("navigation", "Main") });
+  const testEvent = await dana.find("group", "Assistant test event");
+  await dana.fill("textbox", "Test event text", "Is anybody there?", { within: testEvent });
+  await dana.click("button", "Send a test event", { within: testEvent });
+  await dana.find("status", { startsWith: "The test event went to the assistant's session" }, { within: testEvent });
+  const back = await openSettings(dana, "The program");
+  const assistantAgain = await dana.find("region", "Assistant", { within: back });
+  const activity = await dana.find("list", "Assistant activity", { within: assistantAgain });
   await dana.find("listitem", { includes: "test → your account" }, { within: activity });
-  await dana.fill("textbox", "Ask the assistant", "hello", { within: assistant });
-  await dana.click("button", "Send to the assistant", { within: assistant });
-  const chat = await dana.find("list", "Assistant chat", { within: assistant });
+  await dana.fill("textbox", "Ask the assistant", "hello", { within: assistantAgain });
+  await dana.click("button", "Send to the assistant", { within: assistantAgain });
+  const chat = await dana.find("list", "Assistant chat", { within: assistantAgain });
   await dana.find("listitem", { includes: "stand-in heard: hello" }, { within: chat });
   await dana.screenshot("assistant");
-  await dana.click("button", "Clear the activity", { within: assistant });
-  await dana.click("button", "Clear the chat", { within: assistant });
+  await dana.click("button", "Clear the activity", { within: assistantAgain });
+  await dana.click("button", "Clear the chat", { within: assistantAgain });
   await eventually(async () => (await dana.findAll("listitem", { includes: "stand-in heard" }, chat)).length === 0, "the chat was not cleared");
-  await dana.click("button", "Stop assistant", { within: assistant });
+  await dana.click("button", "Stop assistant", { within: assistantAgain });
 });
 
 test("calls, location and the diagnostics are said in words", async () => {
@@ -149,11 +156,22 @@ test("calls, location and the diagnostics are said in words", async () => {
   const calls = await dana.find("region", "Calls and location", { within: panel });
   await dana.find("status", { includes: "this desktop has no call facility" }, { within: calls });
   await dana.find("status", { includes: "no source of positions" }, { within: calls });
-  await dana.click("button", "Share my location", { within: calls });
-  await dana.find("alert", "location sharing needs the Velnor app on Android or iOS", { within: calls });
+  // Without a source of positions, sharing one's location is not offered.
+  assert.equal((await dana.findAll("button", "Share my location", calls)).length, 0, "Share my location is offered without a source of positions");
+  // The protocol versions are a developer's: in Diagnostics, not in the program's settings.
+  assert.doesNotMatch(await dana.text(panel), /protocol version/);
+  assert.equal((await dana.findAll("group", "Management session", panel)).length, 0, "the management session is in Settings");
   await dana.click("button", "Diagnostics", { within: await dana.find("navigation", "Main") });
   const facts = await dana.find("list", "What the program reports");
   await dana.find("listitem", { startsWith: "It draws its window with WebKitGTK" }, { within: facts });
   await dana.find("listitem", "The link to the server is up.", { within: facts });
+  await dana.find("listitem", { includes: "speaks protocol version" }, { within: facts });
+  await dana.find("group", "Management session");
+  // The events in words, each with its raw record one click away.
+  const events = await dana.find("list", "Events");
+  const [entry] = await eventually(() => dana.findAll("listitem", undefined, events).then((l) => l.length && l), "no event is listed");
+  assert.doesNotMatch((await dana.text(entry)).split("Raw record")[0], /[{}]|velnor:\/\//, "an event is said as its record");
+  const record = await dana.script((li) => { const d = li.querySelector("details"); d.open = true; return d.querySelector("code").textContent; }, entry);
+  assert.match(record, /^velnor:\/\/\S+ \{/, "the event's raw record is not beside it");
   await dana.screenshot("diagnostics-in-words");
 });

@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { Desktop } from "./harness/desktop.mjs";
 import { eventually } from "./harness/program.mjs";
 import { cast } from "./harness/scenarios.mjs";
-import { addMember, messageAction, openConversation, register, send } from "./harness/steps.mjs";
+import { addMember, messageAction, openConversation, register, send, startNew } from "./harness/steps.mjs";
 import { chooseFile, chooseWorkspace, chosenWorkspace, createWorkspace, row, said, selectOption, workspaceSection,
          writePng } from "./harness/workspace_steps.mjs";
 
@@ -66,7 +66,7 @@ scenario("alice makes an invite link; carol opens it from outside and joins", as
 });
 
 scenario("the three see one another as members and the workspace's channel", async () => {
-  await alice.click("button", "New channel");
+  await startNew(alice, "New channel");
   const dialog = await alice.find("dialog", "New channel");
   await alice.fill("textbox", "Channel name", "general", { within: dialog });
   await alice.click("button", "Create", { within: dialog });
@@ -95,7 +95,7 @@ scenario("alice makes bob an administrator, and bob then renames the channel", a
   await alice.screenshot("member-roles");
 
   // The server tells bob; his page offers what an administrator may do.
-  await bob.waitForText(await bob.find("region", "Workspace Acme"), (t) => t.includes("You are administrator here."),
+  await bob.waitForText(await bob.find("region", "Workspace Acme"), (t) => t.includes("You are an administrator here."),
                         "bob's page does not say he is an administrator");
   channels = await workspaceSection(bob, "Acme", "Channels");
   await bob.click("button", "Rename general", { within: channels });

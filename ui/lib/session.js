@@ -114,10 +114,20 @@ export function learnName(userId, name) {
   if (userId && name && !session.names.has(userId)) session.names.set(userId, name);
 }
 
-/// The title of a conversation: its name, else its other members' names, else its id.
+/// Whether `meta` is a group DM under the name it was registered with, which nobody changed since: its
+/// creator's other members' ids joined with ", ", a name that reads right on the creator's side alone.
+function registeredGroupName(meta) {
+  if (kindOf(meta.id || "") !== "gdm" || !meta.name || !Array.isArray(meta.memberUsers)) return false;
+  const named = meta.name.split(", ");
+  const members = new Set(meta.memberUsers);
+  return new Set(named).size === named.length && named.length === members.size - 1 && named.every((u) => members.has(u));
+}
+
+/// The title of a conversation: its name, else its other members' names, else its id. A group DM nobody
+/// renamed is titled by its other members on each side (its registered name stays as it is).
 export function titleOf(convId) {
   const meta = session.metas.get(convId);
-  if (meta && meta.name) return meta.name;
+  if (meta && meta.name && !registeredGroupName(meta)) return meta.name;
   if (meta && meta.memberUsers && meta.memberUsers.length) {
     const others = meta.memberUsers.filter((u) => u !== session.selfUser);
     if (others.length) return others.map(nameOf).join(", ");

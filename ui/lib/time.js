@@ -10,6 +10,7 @@ const kLongDay = new Intl.DateTimeFormat([], { weekday: "long", day: "numeric", 
 const kDayMonth = new Intl.DateTimeFormat([], { day: "numeric", month: "short" });
 const kDayMonthYear = new Intl.DateTimeFormat([], { day: "numeric", month: "short", year: "numeric" });
 const kWeekday = new Intl.DateTimeFormat([], { weekday: "short" });
+const kDateShort = new Intl.DateTimeFormat([], { dateStyle: "medium", timeStyle: "short" });
 
 /// Whether `ms` is a time a Date can show.
 export function isTime(ms) {
@@ -71,4 +72,12 @@ export function shortTime(ms, now = Date.now()) {
 /// The time of day of `ms` to the second ("10:42:07"), for logs the window shows.
 export function clockTime(ms = Date.now()) {
   return isTime(ms) ? kClockSeconds.format(new Date(ms)) : "unknown time";
+}
+
+/// A time in milliseconds as a date the person reads ("3 Jun 2024, 10:42"); nothing for 0 and for what a
+/// Date cannot hold.
+export function dateText(ms) {
+  if (!ms) return "";
+  const at = new Date(Number(ms));
+  return Number.isNaN(at.getTime()) ? "" : kDateShort.format(at);
 }

@@ -66,3 +66,9 @@ export async function setDeviceDistrusted(userId, deviceId, distrusted) {
 for (const kind of ["trust", "trustdoc"]) {
   onUiEvent(kind, () => { loadTrust().catch((error) => console.error(`trust: ${error}`)); });
 }
+
+/// The users a send gate refusal ("trust_gate:<ids>") names; null for any other error text.
+export function gateUsers(errorText) {
+  const text = String(errorText);
+  return text.startsWith("trust_gate:") ? text.slice("trust_gate:".length).split(",").filter(Boolean) : null;
+}

@@ -31,6 +31,8 @@ function changed() {
 }
 
 export const unreadOf = (conv) => counts.get(conv) || 0;
+/// How far the person has read `conv` (ms; 0 before any read).
+export const cursorOf = (conv) => cursors.get(conv) || 0;
 export const lastMessageOf = (conv) => lastMessages.get(conv);
 
 const isOthers = (m) => m.senderUser !== session.selfUser;

@@ -39,6 +39,8 @@ export const kWorkspacePlugins = [
   { id: "artifacts", label: "Artifacts" },
   { id: "jitsi", label: "Meetings" },
 ];
+/// The status of an invitation that still waits for its invitee's answer.
+export const kPendingStatus = "pending";
 /// What an organisation administrator may do to a device.
 export const kDeviceActions = { approve: "approve", revoke: "revoke", restore: "restore" };
 
@@ -47,6 +49,15 @@ const kRoleWords = new Map([[kOwnerRole, "Owner"], ...kAssignableRoles.map((r) =
 /// A role in words; a role this window does not know is shown as the server names it.
 export function roleLabel(role) {
   return kRoleWords.get(role) || role || "no role";
+}
+
+/// The person's place in a workspace in a sentence: "You are a member here.", "You own this workspace.";
+/// a role this window does not know is named as the server names it.
+export function roleSentence(role) {
+  if (role === kOwnerRole) return "You own this workspace.";
+  if (!kRoleWords.has(role)) return role ? `Your role here: ${role}.` : "You have no role here.";
+  const words = kRoleWords.get(role).toLowerCase();
+  return `You are ${/^[aeiou]/.test(words) ? "an" : "a"} ${words} here.`;
 }
 
 /// Whether the person administers the workspace `ws` (a MyWorkspaceInfo).

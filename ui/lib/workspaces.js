@@ -143,3 +143,15 @@ export function onWorkspaces(listener) {
     listener();
   });
 }
+
+/// A workspace's icon and name as the switcher shows them.
+export function workspaceLabel(ws) {
+  return `${ws.icon ? `${ws.icon} ` : ""}${ws.name || ws.slug || ws.id}`;
+}
+
+/// What a workspace's tile in the narrow switcher shows: its icon, else the initials of its name.
+export function workspaceTile(ws) {
+  if (ws.icon) return ws.icon;
+  const words = String(ws.name || ws.slug || ws.id || "?").split(/[\s_-]+/).filter(Boolean);
+  return words.slice(0, 2).map((w) => Array.from(w)[0].toUpperCase()).join("") || "?";
+}

@@ -5,6 +5,7 @@
 import { el, button, replace } from "../lib/dom.js";
 import { call } from "../lib/calls.js";
 import { nameOf } from "../lib/session.js";
+import { iconButton } from "../lib/icons.js";
 import { gifDialog } from "./conversation/gif.js";
 import { scheduleDialog } from "./conversation/schedule.js";
 
@@ -73,7 +74,13 @@ export const kDraftSaveDelayMs = 1000;
 
 export function composer(conv, { errors, send, edit, attach, lastOwn }) {
   const preview = linkPreviewer();
-  const text = el("textarea", { rows: 2, class: "composer-text", attrs: { "aria-label": "Message" } });
+  const text = el("textarea", { rows: 1, class: "composer-text", attrs: { "aria-label": "Message" } });
+  // The box grows with what is written (up to the most the stylesheet allows), and shrinks back once sent.
+  const fit = () => {
+    if (!text.isConnected) return;
+    text.style.height = "auto";
+    if (text.scrollHeight) text.style.height = `${text.scrollHeight + 2}px`;
+  };
   const context = el("div", { class: "composer-context", hidden: true });
   const note = el("p", { class: "note", attrs: { "aria-live": "polite" } });
   // What goes with the words said (a button), after them and outside the announced text.
@@ -96,6 +103,7 @@ export function composer(conv, { errors, send, edit, attach, lastOwn }) {
   }
   function cancel() {
     if (editing) text.value = "";
+    fit();
     replying = null;
     editing = null;
     showContext();
@@ -110,12 +118,14 @@ export function composer(conv, { errors, send, edit, attach, lastOwn }) {
       // back to be mended or cancelled, unless something else is being written by then.
       const record = editing;
       text.value = "";
+      fit();
       editing = null;
       showContext();
       text.focus();
       if (!(await edit(record.id, body)) && !text.value && !editing && !replying) {
         editing = record;
         text.value = body;
+        fit();
         showContext();
       }
       return;
@@ -123,6 +133,7 @@ export function composer(conv, { errors, send, edit, attach, lastOwn }) {
     const replyTo = replying ? replying.id : null;
     const linkPreview = preview.take(body);
     text.value = "";
+    fit();
     replying = null;
     showContext();
     saveDraft();
@@ -152,6 +163,7 @@ export function composer(conv, { errors, send, edit, attach, lastOwn }) {
     }
   });
   text.addEventListener("input", () => {
+    fit();
     preview.look(text.value);
     const now = Date.now();
     if (text.value && now - lastTyping >= kTypingEveryMs) {
@@ -166,13 +178,16 @@ export function composer(conv, { errors, send, edit, attach, lastOwn }) {
     picker.value = "";
   });
 
+  const sendButton = iconButton("send", "Send", () => {}, { cls: "send" });
+  sendButton.type = "submit";
   const node = el("form", { class: "composer", on: { submit: (e) => { e.preventDefault(); submit(); } } },
-                  context, preview.node, el("div", { class: "composer-row" }, text,
-                                 button("Attach file", () => picker.click()),
-                                 button("GIF", () => gifDialog((gif) => send(gif.url, null))),
-                                 button("Schedule", () => scheduleDialog(conv, text.value, { onDone: () => { text.value = ""; saveDraft(); } }),
-                                        { name: "Schedule message" }),
-                                 el("button", { type: "submit", text: "Send" })),
+                  context, preview.node, el("div", { class: "composer-row" },
+                                 iconButton("attach", "Attach file", () => picker.click()),
+                                 button("GIF", () => gifDialog((gif) => send(gif.url, null)), { cls: "icon-button gif" }),
+                                 text,
+                                 iconButton("clock", "Schedule message",
+                                            () => scheduleDialog(conv, text.value, { onDone: () => { text.value = ""; fit(); saveDraft(); } })),
+                                 sendButton),
                   picker, el("div", { class: "composer-note" }, note, noteExtra));
   // A paste of files sends them; a paste of an image the page is not given is read from the desktop's
   // clipboard (`read_clipboard_image`, `read_clipboard_files`).
@@ -201,7 +216,10 @@ export function composer(conv, { errors, send, edit, attach, lastOwn }) {
   // The draft kept with the conversation.
   call("list_drafts", {}).then((drafts) => {
     const mine = (drafts || []).find((d) => d.conversation === conv);
-    if (mine && mine.text && !text.value) text.value = mine.text;
+    if (mine && mine.text && !text.value) {
+      text.value = mine.text;
+      fit();
+    }
   }).catch((e) => console.error(`drafts: ${e}`));
 
   const api = {
@@ -217,6 +235,7 @@ export function composer(conv, { errors, send, edit, attach, lastOwn }) {
       replying = null;
       editing = record;
       text.value = record.body || "";
+      fit();
       showContext();
       text.focus();
     },

@@ -1,10 +1,12 @@
 // One conversation: its title, the timeline (conversation/timeline.js), what a person does in it
 // (conversation/actions.js), the typing notices, and the composer.
-import { el, button } from "../lib/dom.js";
+import { el, counted } from "../lib/dom.js";
+import { icon, iconButton } from "../lib/icons.js";
+import { menuButton } from "../lib/menu.js";
 import { call, errorRegion, attempt } from "../lib/calls.js";
 import { onUiEvent } from "../lib/events.js";
 import { session, onSession, titleOf, kindOf, nameOf } from "../lib/session.js";
-import { messageArticle } from "./conversation/message.js";
+import { messageArticle, afterWords } from "./conversation/message.js";
 import { timeline as makeTimeline } from "./conversation/timeline.js";
 import { conversationActions } from "./conversation/actions.js";
 import { conversationDetails } from "./conversation/details.js";
@@ -46,6 +48,7 @@ export function conversationView(conv, { onGone, at, poppedOut = false } = {}) {
     draw,
     flags: (record) => ({ pinned: pins.has(record.id), bookmarked: isBookmarked(conv, record.id) }),
     openReply: (rootId, id) => channel && channel.openReply(rootId, id),
+    onTimer: (ms) => showTimer(ms),
   });
   // In an open channel, pinning is its moderators' (open_channel/roles.js).
   const pins = pinsOf(conv, () => timeline.render(true), { mayChange: () => !channel || channel.mayPin() });
@@ -62,34 +65,52 @@ export function conversationView(conv, { onGone, at, poppedOut = false } = {}) {
     lastOwn: () => timeline.lastOwn(),
   });
 
-  // A DM shows its other member's presence beside the title, a conversation of more members who is online.
+  // The header is one line of the title and one of what matters: a DM's other member's presence, a
+  // conversation of more members how many they are and who is online, the disappearing-message timer and
+  // the topic. Its frequent actions are named icon buttons; the rest is in one menu.
   const peer = kind === "dm" || kind === "udm" ? (session.metas.get(conv)?.memberUsers || []).find((u) => u !== session.selfUser) : null;
   const rekey = rekeyLine(conv);
-  const topic = el("p", { class: "topic" });
+  const members = el("span", { class: "members-count", hidden: true });
+  const timer = el("span", { class: "timer-line", hidden: true }, icon("timer", "icon inline-icon"), el("span", {}));
+  const topic = el("span", { class: "topic" });
+  const headerLine = el("div", { class: "header-line" },
+                        peer ? presenceBadge(peer) : kind === "me" ? null : onlineLine(conv), members, timer, topic);
   const unsecured = kind === "udm" ? unsecuredBanner(conv, errors) : null;
+  const more = menuButton(() => [
+    ["Scheduled messages", () => scheduledDialog(conv)],
+    ["Add a poll, a note, an artifact or a meeting", () => extras.open()],
+    ...(channel ? channel.menuEntries() : []),
+    poppedOut ? null : ["Pop out", () => attempt(errors, () => call("open_popout",
+      { conv, title: titleOf(conv), thread: null, huddle: null, notes: null, note: null, artifact: null },
+      "opening the conversation in a window of its own"))],
+  ], { icon: "more", name: "Conversation actions", align: "end" });
   const view = el("section", { class: "conversation", attrs: { role: "region", "aria-labelledby": "conversation-title" } },
                   el("header", { class: "conversation-header" },
-                     el("div", { class: "conversation-title" }, heading, topic),
-                     peer ? presenceBadge(peer) : kind === "me" ? null : onlineLine(conv),
-                     canAdd ? button("Add member", () => actions.addMember()) : null,
-                     button("Pinned messages", () => pins.show((id) => timeline.openAt(id))),
-                     button("Scheduled messages", () => scheduledDialog(conv)),
-                     extras.button(),
-                     channel ? channel.controls : null,
-                     button("Conversation settings", () => conversationDetails(conv, { onGone: () => onGone && onGone(),
-                                                                                        onTimer: (ms) => timeline.timerSet(ms) })),
-                     poppedOut ? null : button("Pop out", () => attempt(errors, () => call("open_popout",
-                       { conv, title: titleOf(conv), thread: null, huddle: null, notes: null, note: null, artifact: null },
-                       "opening the conversation in a window of its own")))),
+                     el("div", { class: "conversation-title" }, heading, headerLine),
+                     el("div", { class: "header-actions" },
+                        iconButton("pin", "Pinned messages", () => pins.show((id) => timeline.openAt(id))),
+                        canAdd ? iconButton("addPerson", "Add member", () => actions.addMember()) : null,
+                        iconButton("settings", "Conversation settings", () => conversationDetails(conv, {
+                          onGone: () => onGone && onGone(), onTimer: (ms) => timeline.timerSet(ms) })),
+                        more.node)),
                   unsecured && unsecured.node, channel ? [channel.stateLine, channel.refusal] : null,
-                  rekey.node, trust.node, errors.node, channel ? channel.frame(timeline.node) : timeline.node, timeline.jump, typing,
+                  rekey.node, trust.node, errors.node, channel ? channel.frame(timeline.node) : timeline.node,
+                  el("div", { class: "below-timeline" }, typing, timeline.jump),
                   compose.node);
   function retitle() {
     heading.textContent = titleOf(conv);
     const meta = session.metas.get(conv);
     topic.textContent = meta && meta.topic ? meta.topic : "";
     topic.hidden = !topic.textContent;
+    const count = meta && Array.isArray(meta.memberUsers) ? meta.memberUsers.length : 0;
+    members.textContent = counted(count, "member");
+    members.hidden = !canAdd || count < 2;
     if (unsecured) unsecured.refresh();
+  }
+  /// The conversation's disappearing-message timer, said in the header.
+  function showTimer(ms) {
+    timer.hidden = !(ms > 0);
+    timer.lastChild.textContent = ms > 0 ? `Messages disappear ${afterWords(ms).toLowerCase()}` : "";
   }
   retitle();
 

@@ -12,11 +12,14 @@ import { inChosenWorkspace } from "../lib/workspaces.js";
 import { onUserSettings, isMuted } from "../lib/user_settings.js";
 import { onArchive, isArchived } from "../lib/archive.js";
 import { isTime, shortTime } from "../lib/time.js";
-import { userSearch } from "./user_search.js";
+import { userSearch } from "../lib/user_search.js";
 import { messageSearch } from "./search.js";
 import { showBookmarks } from "./bookmarks.js";
 import { carriedWords } from "../lib/carried.js";
 import { newOpenChannel } from "./open_channel/create.js";
+import { menuButton } from "../lib/menu.js";
+import { avatar } from "../lib/avatar.js";
+import { iconButton } from "../lib/icons.js";
 
 // What each kind of conversation is called in the list, by its id's prefix.
 const kKindLabels = { dm: "Direct message", gdm: "Group", ch: "Channel", open: "Open channel", udm: "Unsecured DM",
@@ -32,6 +35,16 @@ function preview(conv, message) {
   if (message.isAction && !message.attachment) return `${nameOf(message.senderUser)} ${text}`;
   if (["dm", "udm", "me"].includes(kindOf(conv))) return text;
   return `${message.senderUser === session.selfUser ? "You" : nameOf(message.senderUser)}: ${text}`;
+}
+
+/// The avatar an entry of the list begins with: the other person's in a direct conversation (one's own in
+/// one's notes), the first other member's in a group, a channel's sign for a channel.
+function listAvatar(conv) {
+  const kind = kindOf(conv);
+  if (kind === "ch" || kind === "open") return el("span", { class: "avatar avatar-channel", text: "#", attrs: { "aria-hidden": "true" } });
+  const members = (session.metas.get(conv) || {}).memberUsers || [];
+  const other = members.find((u) => u !== session.selfUser) || (kind === "me" ? session.selfUser : null);
+  return other ? avatar(other, nameOf(other)) : el("span", { class: "avatar avatar-8", text: "?", attrs: { "aria-hidden": "true" } });
 }
 
 /// Words for whoever listens, not shown.
@@ -58,6 +71,7 @@ export function conversationList({ onOpen, selected }) {
               el("button", { type: "button", class: current ? "conversation current" : "conversation",
                              attrs: { "aria-current": current ? "true" : null, "data-conversation": conv },
                              on: { click: () => onOpen(conv) } },
+                 listAvatar(conv),
                  el("span", { class: "title", text: title }),
                  unread ? el("span", { class: "badge" }, spoken(", "), String(unread), spoken(" unread")) : null,
                  el("span", { class: "kind" }, spoken(", "), kindLabel(conv)),
@@ -97,13 +111,17 @@ export function conversationList({ onOpen, selected }) {
   const search = messageSearch({ selected, onOpen, onActive: (active) => { lists.hidden = active; } });
   const view = el("section", { class: "sidebar", attrs: { role: "region", "aria-label": "Conversation list" } },
                   search.node,
+                  // The ways to start a conversation behind one "New…"; the bookmarks and the open channels
+                  // to browse beside it, where the list begins.
                   el("div", { class: "sidebar-actions" },
-                     button("New direct message", () => newDirectMessage(onOpen)),
-                     button("New group message", () => newGroupMessage(onOpen)),
-                     button("New channel", () => newChannel(onOpen)),
-                     button("New open channel", () => newOpenChannel(onOpen)),
-                     button("Browse open channels", () => browseOpenChannels(onOpen)),
-                     button("Bookmarks", () => showBookmarks(onOpen))),
+                     menuButton(() => [
+                       ["New direct message", () => newDirectMessage(onOpen)],
+                       ["New group message", () => newGroupMessage(onOpen)],
+                       ["New channel", () => newChannel(onOpen)],
+                       ["New open channel", () => newOpenChannel(onOpen)],
+                     ], { label: "New…", cls: "new-conversation" }).node,
+                     iconButton("browse", "Browse open channels", () => browseOpenChannels(onOpen)),
+                     iconButton("bookmark", "Bookmarks", () => showBookmarks(onOpen))),
                   errors.node, lists);
   onSession(render);
   onUnread(render);

@@ -7,8 +7,11 @@ import { call, errorRegion, attempt } from "../lib/calls.js";
 import { onUiEvent, onEvent } from "../lib/events.js";
 import { readProfile } from "../lib/profile.js";
 import { openDialog, field, confirmDialog } from "../lib/dialog.js";
-import { formatSize } from "./conversation/attachment.js";
+import { formatSize } from "../lib/files.js";
 import { clockTime } from "../lib/time.js";
+import { eventWords } from "./diagnostics/event_words.js";
+import { managementSession } from "./diagnostics/management.js";
+import { assistantTestEvent } from "./diagnostics/assistant_event.js";
 
 /// The events kept in the view, newest first.
 const kShownEvents = 50;
@@ -17,6 +20,7 @@ const kQueries = [
   ["app_version"], ["version"], ["desktop_info"], ["media_diagnostics"], ["list_local_profiles"], ["profile_state"],
   ["profile_degraded"], ["recovery_state"], ["get_server_config"], ["http_url"], ["kc_url"], ["connection_closed"],
   ["metrics"], ["is_first_device"], ["self_role"], ["posture"], ["plugin_native_invoke", { pluginId: "sync", cmd: "status" }],
+  ["server_meta"],
 ];
 
 function show(value) {
@@ -26,13 +30,18 @@ function show(value) {
 /// The most characters of one event the view keeps (a message event carries its file whole).
 const kShownEventChars = 2000;
 
-// The events are gathered from the start, whether the view is open or not.
+// The events are gathered from the start, whether the view is open or not: each in words, its record
+// (cut to kShownEventChars) kept beside them.
 const seen = [];
 function keep(name, payload) {
-  const line = `${clockTime()} ${name} ${show(payload)}`;
-  seen.unshift(line.length > kShownEventChars ? `${line.slice(0, kShownEventChars)}…` : line);
+  const record = `${name} ${show(payload)}`;
+  seen.unshift({ at: clockTime(), words: eventWords(name, payload),
+                 record: record.length > kShownEventChars ? `${record.slice(0, kShownEventChars)}…` : record });
   if (seen.length > kShownEvents) seen.length = kShownEvents;
 }
+/// An event as the view lists it: its time and words, its record one click away.
+const eventEntry = (e) => el("li", {}, el("span", { text: `${e.at} ${e.words}` }), " ",
+                             el("details", { class: "raw-event" }, el("summary", { text: "Raw record" }), el("code", { text: e.record })));
 onUiEvent("*", (event) => keep("velnor://event", event));
 for (const name of ["velnor://open-url", "velnor://notify-open", "velnor://update-progress", "velnor://assistant"])
   onEvent(name, (payload) => keep(name, payload));
@@ -59,6 +68,11 @@ function sentences(a) {
   if (Array.isArray(profiles)) {
     const total = profiles.reduce((sum, p) => sum + Number(p.sizeBytes || 0), 0);
     lines.push(`${plural(profiles.length, "profile")} on this computer ${profiles.length === 1 ? "takes" : "take"} ${formatSize(total)}.`);
+  }
+  const doc = v("server_meta");
+  if (doc && typeof doc === "object") {
+    const issuer = typeof doc.oidc_issuer === "string" && doc.oidc_issuer ? `signs people in with ${doc.oidc_issuer}` : "has no identity provider";
+    lines.push(`The server speaks protocol version ${JSON.stringify(doc.protocol_version)} and ${issuer}.`);
   }
   const server = v("get_server_config");
   lines.push(server ? `It connects to ${server.wsUrl}, with the server's web address at ${v("http_url") || server.serverUrl}.`
@@ -112,7 +126,7 @@ export function diagnosticsView({ onOpened } = {}) {
   const profileLine = el("p", { class: "profile-line", text: "Profile: asking…" });
   const facts = el("ul", { class: "diagnostic-facts", attrs: { role: "list", "aria-label": "What the program reports" } });
   const state = el("dl", { class: "state" });
-  const events = el("ol", { class: "events" });
+  const events = el("ol", { class: "events", attrs: { "aria-label": "Events" } });
   const retry = button("Retry opening the profile", async () => {
     const answer = await attempt(errors, () => call("retry_profile_open", {}, "opening the profile"));
     if (answer !== undefined) await refresh();
@@ -139,7 +153,9 @@ export function diagnosticsView({ onOpened } = {}) {
                   el("h2", { text: "Diagnostics" }), profileLine, el("div", { class: "actions" }, retry, restore),
                   locked.node, errors.node, el("h3", { text: "Program" }), facts,
                   el("details", {}, el("summary", { text: "Raw records" }), state),
-                  el("h3", { text: "Events" }), events);
+                  el("h3", { text: "Events" }), events,
+                  // A developer's controls, on an open profile's view (reached from the main view) only.
+                  onOpened ? null : [el("h3", { text: "For developers" }), managementSession(), assistantTestEvent()]);
 
   async function refresh() {
     const profile = await readProfile();
@@ -162,7 +178,7 @@ export function diagnosticsView({ onOpened } = {}) {
     replace(state, ...rows);
     replace(facts, ...sentences(answers).map((line) => el("li", { text: line })));
     mediaProbe().then((words) => facts.append(el("li", { text: words })));
-    replace(events, ...seen.map((line) => el("li", { text: line })));
+    replace(events, ...seen.map(eventEntry));
     if (profile.profile && profile.profile.state === "open" && onOpened) onOpened();
   }
   refresh();

@@ -5,23 +5,14 @@ import { el, button, replace } from "../lib/dom.js";
 import { call, errorRegion, attempt, exactId } from "../lib/calls.js";
 import { openDialog } from "../lib/dialog.js";
 import { nameOf } from "../lib/session.js";
-import { roleLabel } from "../lib/workspace_rights.js";
+import { roleLabel, kPendingStatus } from "../lib/workspace_rights.js";
 import { enterWorkspace } from "../lib/workspaces.js";
-
-/// The status of an invitation that still waits for its invitee's answer.
-export const kPendingStatus = "pending";
+import { dateText } from "../lib/time.js";
 
 /// The person's invitations that wait for an answer.
 export async function pendingInvitations() {
   const mine = await call("list_my_invitations", {}, "reading your invitations");
   return mine.filter((i) => i.status === kPendingStatus);
-}
-
-/// A time in milliseconds as a date the person reads; nothing for 0.
-export function dateText(ms) {
-  if (!ms) return "";
-  const at = new Date(Number(ms));
-  return Number.isNaN(at.getTime()) ? "" : at.toLocaleString([], { dateStyle: "medium", timeStyle: "short" });
 }
 
 /// Dialog "Invitations": every invitation addressed to the person, those pending with Accept and Decline.

@@ -9,8 +9,8 @@ import { onUiEvent } from "../lib/events.js";
 import { session, nameOf, learnName } from "../lib/session.js";
 import { kOrgAdminRoles, kDeviceActions, roleLabel, kJoinPolicies } from "../lib/workspace_rights.js";
 import { offboardUser, offboardQuestion } from "../lib/offboard.js";
-import { userSearch } from "./user_search.js";
-import { dateText } from "./invitations.js";
+import { userSearch } from "../lib/user_search.js";
+import { dateText } from "../lib/time.js";
 
 /// Whether the signed-in user administers the organisation: the role the conversation list gives
 /// (`self_role`) names an administrator, or the organisation's own view of the user says so
@@ -42,13 +42,24 @@ function settingsPart() {
   const status = statusLine();
   const boxes = kOrgSwitches.map(([key, label]) => ({ key, box: el("input", { type: "checkbox", attrs: { "aria-label": label } }), label }));
   const reason = el("input", { type: "text", attrs: { "aria-label": "Why it is read only" } });
-  const retention = el("input", { type: "number", min: 0, max: 4294967295, attrs: { "aria-label": "Keep files for days" } });
+  // What the number means, said beside it as it is typed: 0 is no limit.
+  const retentionWords = el("span", { class: "note", attrs: { id: "retention-words" } });
+  const retention = el("input", { type: "number", min: 0, max: 4294967295,
+                                  attrs: { "aria-label": "Keep files for days", "aria-describedby": "retention-words" } });
+  const sayRetention = () => {
+    const days = Number(retention.value);
+    retentionWords.textContent = retention.value === "" || !Number.isInteger(days) || days < 0 ? "0 keeps them without a limit."
+      : days === 0 ? "0: the server keeps the files sent in conversations without a limit."
+      : `The server keeps the files sent in conversations for ${counted(days, "day")}, then deletes them.`;
+  };
+  retention.addEventListener("input", sayRetention);
   const keyed = el("p", { class: "note" });
   const key = el("input", { type: "password", autocomplete: "off", attrs: { "aria-label": "GIF service key" } });
   function show(s) {
     for (const b of boxes) b.box.checked = !!s[b.key];
     reason.value = s.readOnlyReason || "";
     retention.value = s.blobRetentionDays;
+    sayRetention();
     keyed.textContent = s.giphyKeyed ? "The server holds a key for the GIF service." : "The server holds no key for the GIF service.";
   }
   attempt(errors, () => call("get_org_settings", {}, "reading the organisation's settings")).then((s) => { if (s) show(s); });
@@ -75,7 +86,7 @@ function settingsPart() {
   const node = part("Organisation settings",
                     el("form", { on: { submit: save } },
                        boxes.map((b) => el("label", { class: "field" }, b.box, el("span", { text: b.label }))),
-                       field("Why it is read only", reason), field("Keep files for days", retention),
+                       field("Why it is read only", reason), el("div", { class: "field" }, field("Keep files for days", retention), retentionWords),
                        el("button", { type: "submit", text: "Save organisation settings" })),
                     el("form", { on: { submit: saveKey } }, keyed, field("GIF service key", key),
                        el("button", { type: "submit", text: "Save the GIF key" })),

@@ -12,7 +12,7 @@ export const kRekeyCheckMs = 5000;
 function waitingWords(d) {
   const who = d.isSelf ? "your device" : d.userId ? `${nameOf(d.userId)}'s device` : "a device nobody vouches for";
   const where = d.isOnline ? "online" : "offline";
-  return `${who} ${d.deviceId} (${where})`;
+  return `${who} (${where})`;
 }
 
 /// The line of `conv`: {node, close}.

@@ -9,11 +9,22 @@ import { el, button } from "../lib/dom.js";
 import { call, errorRegion, attempt } from "../lib/calls.js";
 import { onUiEvent } from "../lib/events.js";
 import { openDialog, field } from "../lib/dialog.js";
-import { profilesPanel } from "./profiles.js";
+import { profilesPanel } from "../lib/local_profiles.js";
 
-export function signInView({ onSignedIn }) {
+/// The sign-in. `signedOutAs` names the user who signed out of this profile in this window, whose
+/// registration the profile still holds: the form then signs in; otherwise it registers this device.
+export function signInView({ onSignedIn, signedOutAs = "" }) {
   const errors = errorRegion();
-  const userName = el("input", { type: "text", autocomplete: "username", attrs: { "aria-label": "User name" } });
+  const userName = el("input", { type: "text", autocomplete: "username", value: signedOutAs, attrs: { "aria-label": "User name" } });
+  // The name this device registers under, which the account's other devices list it by: the program's
+  // suggestion (the computer and the program), for the person to make their own.
+  const deviceName = el("input", { type: "text", autocomplete: "off", attrs: { "aria-label": "Device name" } });
+  call("default_device_name", {}, "naming this device").then((name) => { if (!deviceName.value) deviceName.value = String(name); })
+    .catch(() => {});
+  const profileLine = el("p", { class: "note" });
+  call("profile_state").then((p) => {
+    if (p && p.profileId) profileLine.textContent = `For the profile “${p.profileId}” on this computer.`;
+  }).catch(() => {});
   const phrase = el("textarea", { rows: 2, autocomplete: "off", spellcheck: false,
                                   attrs: { "aria-label": "Recovery phrase" } });
   const waiting = el("p", { class: "note", hidden: true });
@@ -65,11 +76,14 @@ export function signInView({ onSignedIn }) {
 
   async function register(auth, expected) {
     if (await resumeStored(expected)) return;
-    let device = "Velnor desktop";
-    try {
-      device = await call("default_device_name", {}, "naming this device");
-    } catch {
-      // A device named by the program's default is still registered.
+    let device = deviceName.value.trim();
+    if (!device) {
+      try {
+        device = await call("default_device_name", {}, "naming this device");
+      } catch {
+        // A device named by the program's default is still registered.
+        device = "Velnor desktop";
+      }
     }
     await call("register", { auth, name: device }, "registering");
     await registered();
@@ -83,7 +97,8 @@ export function signInView({ onSignedIn }) {
       return;
     }
     attempt(errors, () => register(name, name));
-  } } }, field("User name", userName), el("button", { type: "submit", text: "Register" }));
+  } } }, field("User name", userName), signedOutAs ? null : field("Device name", deviceName),
+         el("button", { type: "submit", text: signedOutAs ? "Sign in" : "Register" }));
 
   const provider = button("Sign in with the identity provider", () => attempt(errors, async () => {
     const result = await call("oidc_login", { mode: "login" }, "signing in at the identity provider");
@@ -96,8 +111,10 @@ export function signInView({ onSignedIn }) {
   });
 
   const view = el("section", { class: "signin", attrs: { role: "region", "aria-label": "Sign in" } },
-                  el("h1", { text: "Sign in to Velnor" }),
-                  el("p", { class: "note", text: "Signed out before? Enter the same user name: your messages on this computer are kept." }),
+                  el("h1", { text: "Sign in to Velnor" }), profileLine,
+                  el("p", { class: "note", text: signedOutAs
+                    ? "Sign in again: your messages on this computer are kept."
+                    : "Register this device with your user name. Signed out before? The same user name signs in again, and your messages on this computer are kept." }),
                   form, providerPart, approval, errors.node,
                   button("Use another profile", () => openDialog("Profiles on this computer", profilesPanel().node)));
   queueMicrotask(() => userName.focus());

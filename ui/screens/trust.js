@@ -5,11 +5,12 @@
 // dealt with, here or from the user's page.
 import { el, button, replace } from "../lib/dom.js";
 import { call, attempt, errorRegion } from "../lib/calls.js";
-import { openDialog } from "../lib/dialog.js";
 import { onUiEvent } from "../lib/events.js";
 import { nameOf, session } from "../lib/session.js";
-import { groupedFingerprint } from "../lib/names.js";
-import { openUserPage } from "./user_page.js";
+import { openUserPage } from "../lib/user_page.js";
+import { verifyUser } from "../lib/verify.js";
+import { gateUsers } from "../lib/trust_state.js";
+import { menuButton } from "../lib/menu.js";
 
 /// Why the send gate holds a message back for one user, by the user's trust status.
 export function gateSentence(name, status) {
@@ -25,10 +26,28 @@ function joinNames(names, word = "and") {
   return `${names.slice(0, -1).join(", ")} ${word} ${names[names.length - 1]}`;
 }
 
-/// The users a send gate refusal ("trust_gate:<ids>") names; null for any other error text.
-export function gateUsers(errorText) {
-  const text = String(errorText);
-  return text.startsWith("trust_gate:") ? text.slice("trust_gate:".length).split(",").filter(Boolean) : null;
+/// How many "Verify <name>" buttons stand beside the words; more go into one menu.
+const kVerifyButtonsShown = 2;
+
+/// The trust of the members not verified in one sentence, each status once: "alice and carol are not
+/// verified yet. bob's identity key changed since it was verified."
+export function trustLine(rows) {
+  const by = new Map();
+  for (const r of rows) {
+    const status = ["changed", "distrusted", "conflict"].includes(r.status) ? r.status : "unverified";
+    if (!by.has(status)) by.set(status, []);
+    by.get(status).push(nameOf(r.userId));
+  }
+  const said = [];
+  for (const [status, names] of by) {
+    const who = joinNames(names);
+    const many = names.length > 1;
+    if (status === "changed") said.push(many ? `The identity keys of ${who} changed since they were verified.` : `${who}'s identity key changed since it was verified.`);
+    else if (status === "distrusted") said.push(`${who} ${many ? "are" : "is"} marked as not trusted.`);
+    else if (status === "conflict") said.push(many ? `The devices of ${who} do not agree on one identity each.` : `${who}'s devices do not agree on one identity.`);
+    else said.push(`${who} ${many ? "are" : "is"} not verified yet.`);
+  }
+  return said.join(" ");
 }
 
 /// The trust actions shown as a banner, with their words.
@@ -37,40 +56,10 @@ const kIdentityNotices = {
   identity_conflict: (name) => `${name}'s devices do not agree on one identity. Compare fingerprints and remove a device you do not know.`,
 };
 
-/// The fingerprint comparison for `userId` in `conv` (dialog "Verify <name>": the user's fingerprint from
-/// `verify_user`, their devices from `members_of`), marked verified with `mark_verified` when the person
-/// says they match; `onVerified()` follows.
-export function verifyUser(conv, userId, onVerified = () => {}) {
-  const dialogErrors = errorRegion();
-  const body = el("div", {}, el("p", { text: "Loading fingerprints…" }));
-  const dialog = openDialog(`Verify ${nameOf(userId)}`, body, dialogErrors.node);
-  attempt(dialogErrors, async () => {
-    const fingerprint = await call("verify_user", { userId }, "reading the fingerprint");
-    const devices = await call("members_of", { conv }, "reading the devices");
-    replace(body,
-            el("p", { text: `Compare this fingerprint with the one ${nameOf(userId)} sees on their device:` }),
-            el("p", { class: "fingerprint", text: groupedFingerprint(fingerprint), attrs: { "aria-label": "Fingerprint" } }),
-            button("They match: mark verified", async () => {
-              const done = await attempt(dialogErrors, async () => {
-                const rows = await call("conversation_trust", { conv });
-                const user = rows.find((r) => r.userId === userId);
-                const ids = new Set(user ? user.devices.map((d) => d.deviceId) : []);
-                for (const d of devices.filter((x) => ids.has(x.deviceId)))
-                  await call("mark_verified", { deviceId: d.deviceId, fingerprint: d.fingerprint }, "marking verified");
-                return true;
-              });
-              if (done) {
-                dialog.close();
-                await onVerified();
-              }
-            }));
-  });
-}
-
 /// The panel of `conv`; `errors` shows what a send-anyway could not do, and `refocus()` takes the focus
 /// when what held it is gone (the Verify button of a member now verified).
 export function trustPanel(conv, errors, { refocus } = {}) {
-  const members = el("div", { class: "trust-members" });
+  const members = el("div", { class: "trust-members", hidden: true });
   const banners = el("div", { class: "banners" });
   const node = el("div", { class: "trust" }, banners, members);
 
@@ -79,10 +68,15 @@ export function trustPanel(conv, errors, { refocus } = {}) {
     const rows = await attempt(null, () => call("conversation_trust", { conv }, "reading the members' trust"));
     if (!rows) return;
     lastRows = rows;
-    replace(members, ...rows.filter((r) => !r.isSelf && r.userId && r.status !== "verified")
-      .map((r) => el("span", { class: "member" },
-                     el("span", { text: `${nameOf(r.userId)}: ${r.status}` }), " ",
-                     button(`Verify ${nameOf(r.userId)}`, () => verify(r.userId)))));
+    const open = rows.filter((r) => !r.isSelf && r.userId && r.status !== "verified");
+    members.hidden = !open.length;
+    // One line for every member not verified: who, in words, then the way to verify each (in a menu once
+    // they are more than fit beside the words).
+    const verifying = open.map((r) => [`Verify ${nameOf(r.userId)}`, () => verify(r.userId)]);
+    replace(members, el("span", { class: "trust-words", text: trustLine(open) }), " ",
+            verifying.length > kVerifyButtonsShown
+              ? menuButton(() => verifying, { label: "Verify…", name: "Verify members" }).node
+              : verifying.map(([label, run]) => button(label, run)));
     await settleGate();
   }
 

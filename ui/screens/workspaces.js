@@ -6,18 +6,14 @@ import { call, errorRegion, attempt } from "../lib/calls.js";
 import { openDialog, field } from "../lib/dialog.js";
 import { session } from "../lib/session.js";
 import { orderedWorkspaces, isArchived, refreshWorkspaces, setWorkspaceOrder, choose, onWorkspaces, enterWorkspace,
-         workspaceOf } from "../lib/workspaces.js";
+         workspaceOf, workspaceLabel, workspaceTile } from "../lib/workspaces.js";
 import { kJoinPolicies } from "../lib/workspace_rights.js";
 import { invitationsDialog, pendingInvitations } from "./invitations.js";
+import { iconButton } from "../lib/icons.js";
 
 /// The address a workspace's name suggests: lower case, words joined by "-".
 export function slugOf(name) {
   return name.toLowerCase().normalize("NFKD").replace(/[^a-z0-9]+/g, "-").replace(/^-+|-+$/g, "");
-}
-
-/// A workspace's icon and name as the switcher shows them.
-export function workspaceLabel(ws) {
-  return `${ws.icon ? `${ws.icon} ` : ""}${ws.name || ws.slug || ws.id}`;
 }
 
 /// The switcher; `onChosen()` runs when the person chooses a workspace.
@@ -26,8 +22,11 @@ export function workspaceRail({ onChosen }) {
   const list = el("ul", { class: "workspaces", attrs: { role: "list", "aria-label": "Workspaces" } });
   const archivedList = el("ul", { class: "workspaces", attrs: { role: "list", "aria-label": "Archived workspaces" } });
   const archived = el("details", { class: "archived", hidden: true }, el("summary", { text: "Archived" }), archivedList);
-  const invitations = button("Invitations", () => invitationsDialog({ onAnswered: (id) => { if (id) pick(id); countInvitations(); } }));
-  const reorder = button("Reorder workspaces", () => reorderDialog());
+  const invitations = iconButton("invitations", "Invitations",
+                                 () => invitationsDialog({ onAnswered: (id) => { if (id) pick(id); countInvitations(); } }));
+  const invitationCount = el("span", { class: "count-badge", hidden: true, attrs: { "aria-hidden": "true" } });
+  invitations.append(invitationCount);
+  const reorder = iconButton("reorder", "Reorder workspaces", () => reorderDialog());
 
   function pick(id) {
     choose(id);
@@ -36,8 +35,9 @@ export function workspaceRail({ onChosen }) {
   function entry(ws) {
     const current = ws.id === session.workspaceId;
     return el("li", {}, el("button", { type: "button", class: current ? "workspace current" : "workspace",
-                                       text: workspaceLabel(ws),
-                                       attrs: { "aria-current": current ? "true" : null, "data-workspace": ws.id },
+                                       text: workspaceTile(ws), title: workspaceLabel(ws),
+                                       attrs: { "aria-label": workspaceLabel(ws), "aria-current": current ? "true" : null,
+                                                "data-workspace": ws.id },
                                        on: { click: () => pick(ws.id) } }));
   }
   function render() {
@@ -48,7 +48,8 @@ export function workspaceRail({ onChosen }) {
     const old = all.filter((w) => isArchived(w.id));
     archived.hidden = old.length === 0;
     replace(archivedList, ...old.map(entry));
-    if (!all.length) list.append(el("li", { class: "empty", text: "No workspace yet." }));
+    // Said to whoever listens: the narrow rail has no room for the words, and "New workspace" stands below.
+    if (!all.length) list.append(el("li", { class: "sr-only", text: "No workspace yet." }));
     reorder.hidden = all.length < 2;
     const again = focused && node.querySelector(`[data-workspace="${CSS.escape(focused)}"]`);
     if (again) again.focus();
@@ -56,14 +57,18 @@ export function workspaceRail({ onChosen }) {
   async function countInvitations() {
     const pending = await attempt(null, () => pendingInvitations());
     const n = pending ? pending.length : 0;
-    invitations.textContent = n ? `Invitations, ${n} pending` : "Invitations";
+    const name = n ? `Invitations, ${n} pending` : "Invitations";
+    invitations.setAttribute("aria-label", name);
+    invitations.title = name;
+    invitationCount.textContent = n ? String(n) : "";
+    invitationCount.hidden = !n;
   }
 
   const node = el("nav", { class: "rail", attrs: { "aria-label": "Workspaces" } },
-                  el("h2", { class: "rail-title", text: "Workspaces" }), list, archived,
+                  el("h2", { class: "sr-only", text: "Workspaces" }), list, archived,
                   el("div", { class: "rail-actions" },
-                     button("New workspace", () => newWorkspaceDialog(pick)),
-                     button("Join a workspace", () => joinWorkspaceDialog(pick)),
+                     iconButton("plus", "New workspace", () => newWorkspaceDialog(pick)),
+                     iconButton("join", "Join a workspace", () => joinWorkspaceDialog(pick)),
                      invitations, reorder),
                   errors.node);
   /// Reads the workspaces and the pending invitations from the server (the main view asks once the device

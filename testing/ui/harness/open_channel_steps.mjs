@@ -1,9 +1,10 @@
 // Steps of the open channel scenarios, each the way a person does it: make a channel, join one, open one
 // of its dialogs from its menu, close a dialog, and read what its timeline shows.
+import { conversationMenu, startNew } from "./steps.mjs";
 
 /// Makes the open channel `name` from "New open channel"; it opens, owned by its maker.
 export async function createOpenChannel(program, name) {
-  await program.click("button", "New open channel");
+  await startNew(program, "New open channel");
   const dialog = await program.find("dialog", "New open channel");
   await program.fill("textbox", "Channel name", name, { within: dialog });
   await program.click("button", "Create", { within: dialog });
@@ -21,11 +22,9 @@ export async function join(program, name) {
   return program.find("log", "Messages");
 }
 
-/// Opens the channel's dialog `name` from its menu (button "Channel" in the conversation's header).
+/// Opens the channel's dialog `name` from the conversation header's menu "Conversation actions".
 export async function channelDialog(program, name, title = name) {
-  await program.click("button", "Channel");
-  await program.click("button", name, { within: await program.find("dialog", "Channel") });
-  await program.gone("dialog", "Channel");
+  await conversationMenu(program, name);
   return program.find("dialog", title);
 }
 

@@ -28,6 +28,10 @@ export const kCommandMs = 3 * kPatienceMs;
 /// How long a screenshot may take before the run goes on without it.
 const kScreenshotMs = 8000;
 
+/// The sizes every screen is pictured at: the main window's own (the size it opens at) and a larger one.
+/// The steps run at the first; the window goes back to it after each picture at the other.
+export const kPictureSizes = [{ width: 900, height: 600 }, { width: 1280, height: 900 }];
+
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 function freePort() {
@@ -388,11 +392,32 @@ export class Program {
   async screenshot(what) {
     const file = await this.picture(what);
     await checkAccessibility(this, what);
+    const [small, ...larger] = kPictureSizes;
+    for (const size of larger) {
+      await this.resize(size);
+      try {
+        await this.picture(what, size);
+        await checkAccessibility(this, `${what} at ${size.width} × ${size.height}`);
+      } finally {
+        await this.resize(small);
+      }
+    }
     return file;
   }
 
-  async picture(what) {
-    this.step(`screenshot ${what}`);
+  /// Makes the window `width` × `height` and waits until the page has taken the new size (noted in the
+  /// steps log when it has not within a few seconds: the pictures document, they test nothing).
+  async resize({ width, height }) {
+    this.step(`resize to ${width} × ${height}`);
+    await this.session.manage().window().setRect({ width, height });
+    await eventually(() => this.script((w, h) => window.innerWidth === w && window.innerHeight === h, width, height),
+                     "", 5000).catch(() => this.step(`the page did not take ${width} × ${height}`));
+  }
+
+  /// A picture of the window as it is now (see screenshot); `size` names a size other than the first of
+  /// kPictureSizes, which its file's name then carries.
+  async picture(what, size = null) {
+    this.step(`screenshot ${what}${size ? ` at ${size.width} × ${size.height}` : ""}`);
     // A frame to draw: the picture is taken after the next one, which a page that changes nothing never
     // draws; so a change no eye sees (the root's outline, almost transparent) is painted a few times while
     // the picture waits. (Should neither picture come, the steps log says so.)
@@ -415,8 +440,9 @@ export class Program {
       this.step(`screenshot ${what} did not come within 2 × ${kScreenshotMs} ms`);
       return null;
     }
-    this.shots += 1;
-    const file = path.join(this.desktop.paths.out, "screens", `${this.name}-${String(this.shots).padStart(2, "0")}-${what}.png`);
+    if (!size) this.shots += 1;
+    const file = path.join(this.desktop.paths.out, "screens",
+                           `${this.name}-${String(this.shots).padStart(2, "0")}-${what}${size ? `-${size.width}x${size.height}` : ""}.png`);
     fs.writeFileSync(file, Buffer.from(png, "base64"));
     this.step("screenshot taken");
     return file;

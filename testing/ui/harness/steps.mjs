@@ -68,6 +68,31 @@ export async function send(program, text, { button = false, gate = "send anyway"
   return sent;
 }
 
+/// Chooses `what` ("New direct message", "New group message", "New channel", "New open channel") in the
+/// conversation list's menu "New…".
+export async function startNew(program, what) {
+  await program.click("button", "New…", { within: await program.find("region", "Conversation list") });
+  await program.click("menuitem", what, { within: await program.find("menu", "New…") });
+}
+
+/// Chooses `what` in the open conversation's menu "Conversation actions" (what its header holds beyond
+/// its icon buttons: "Scheduled messages", "Add a poll, a note, an artifact or a meeting", "Pop out", an
+/// open channel's "Files", "Members", "Channel settings" …).
+export async function conversationMenu(program, what) {
+  await program.click("button", "Conversation actions");
+  await program.click("menuitem", what, { within: await program.find("menu", "Conversation actions") });
+}
+
+/// The entries of the open conversation's menu "Conversation actions", by name (the menu closed again).
+export async function conversationMenuEntries(program) {
+  await program.click("button", "Conversation actions");
+  const menu = await program.find("menu", "Conversation actions");
+  const names = await program.script((m) => [...m.querySelectorAll('[role="menuitem"]')].map((i) => i.getAttribute("aria-label") || i.textContent), menu);
+  await program.press("\uE00C");
+  await program.gone("menu", "Conversation actions");
+  return names;
+}
+
 /// Opens the conversation whose list entry's name starts with `title` (or fits it, a regular expression).
 export async function openConversation(program, title) {
   await program.click("button", title instanceof RegExp ? title : { startsWith: title },
@@ -77,7 +102,7 @@ export async function openConversation(program, title) {
 
 /// Starts a DM with `peer` from the "New direct message" dialog.
 export async function startDirectMessage(program, peer) {
-  await program.click("button", "New direct message");
+  await startNew(program, "New direct message");
   const dialog = await program.find("dialog", "New direct message");
   await program.fill("searchbox", "Search users", peer, { within: dialog });
   await program.screenshot("new-direct-message");
@@ -113,7 +138,7 @@ export async function addMember(program, member, { picture } = {}) {
 /// Creates channel `name` from "New channel" and adds each of `members` (addMember); with `pictures`, the
 /// dialogs are pictured ("new-channel", "add-member" for the first member).
 export async function createChannel(program, name, members = [], { pictures = false } = {}) {
-  await program.click("button", "New channel");
+  await startNew(program, "New channel");
   const dialog = await program.find("dialog", "New channel");
   await program.fill("textbox", "Channel name", name, { within: dialog });
   if (pictures) await program.screenshot("new-channel");

@@ -7,10 +7,10 @@ import { openDialog, confirmDialog, field } from "../../lib/dialog.js";
 import { session, learnName, refreshConversations, titleOf, nameOf } from "../../lib/session.js";
 import { isBookmarked, setBookmark } from "../../lib/bookmarks.js";
 import { kQuickReactions } from "./message.js";
-import { attachmentOf } from "./attachment.js";
+import { attachmentOf } from "../../lib/files.js";
 import { inlineAttachment, saveAttachment, openAttachment, unsealAttachment, runsOrInstalls } from "./files.js";
-import { userSearch } from "../user_search.js";
-import { gateUsers } from "../trust.js";
+import { userSearch } from "../../lib/user_search.js";
+import { gateUsers } from "../../lib/trust_state.js";
 import { knownCustomEmoji, emojiImage, reactionText } from "../../lib/emoji.js";
 import { workspaceOfConversation } from "../../lib/workspaces.js";
 import { copyPermalink, openPermalink } from "../../lib/permalinks.js";
@@ -93,6 +93,8 @@ export function conversationActions(conv, { timeline, errors, trust, compose, pi
     confirmDialog("Delete message", "Delete this message for everyone in the conversation?", "Delete for everyone",
                   () => gated(async () => {
                     await call("delete_message", { conv, target: record.id }, "deleting");
+                    // A moderator's deletion of another's message says so in its place.
+                    if (record.senderUser !== session.selfUser && timeline.has(record.id)) timeline.stateOf(record.id).deletedBy = session.selfUser;
                     await timeline.refold();
                   }));
   }

@@ -10,7 +10,7 @@ import { nameOf, session } from "../../lib/session.js";
 import { shownFileName } from "../../lib/names.js";
 import { timeLabel } from "../../lib/time.js";
 import { inlineAttachment, saveAttachment, openAttachment } from "./files.js";
-import { formatSize } from "./attachment.js";
+import { formatSize } from "../../lib/files.js";
 
 /// What an artifact is: an HTML page, of at most this many bytes.
 export const kArtifactMime = "text/html";

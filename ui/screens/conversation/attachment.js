@@ -7,21 +7,11 @@
 import { el, button } from "../../lib/dom.js";
 import { shownFileName } from "../../lib/names.js";
 import { kInlineAttachmentLimit } from "./files.js";
+import { attachmentOf, formatSize } from "../../lib/files.js";
 
 /// The image types shown inline; any other file (SVG among them) is a file to open or save.
 const kInlineImageTypes = new Set(["image/png", "image/jpeg", "image/gif", "image/webp"]);
 const kBase64 = /^[A-Za-z0-9+/]*={0,2}$/;
-
-/// The attachment a record carries, read from its JSON text; null when it has none or it does not read.
-export function attachmentOf(record) {
-  if (!record.attachment) return null;
-  try {
-    const a = JSON.parse(record.attachment);
-    return a && typeof a === "object" ? a : null;
-  } catch {
-    return null;
-  }
-}
 
 /// Whether the document carries a sealed blob the window can open.
 export const isSealed = (attachment) =>
@@ -33,12 +23,6 @@ export function inlineImageUrl(mime, dataB64) {
   if (!kInlineImageTypes.has(mime) || typeof dataB64 !== "string") return null;
   if (dataB64.length * 3 / 4 > kInlineAttachmentLimit || !kBase64.test(dataB64)) return null;
   return `data:${mime};base64,${dataB64}`;
-}
-
-export function formatSize(bytes) {
-  if (bytes < 1024) return `${bytes} B`;
-  if (bytes < 1024 * 1024) return `${(bytes / 1024).toFixed(1)} KiB`;
-  return `${(bytes / 1024 / 1024).toFixed(1)} MiB`;
 }
 
 /// The attachment's block in the message of `record`. `actions`: {open(record, file), save(record, file),

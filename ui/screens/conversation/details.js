@@ -15,10 +15,13 @@ import { kConversationLevels, kMuteChoices, conversationPrefs, isMuted, setConve
 import { inOwnArchive, setArchived } from "../../lib/archive.js";
 import { kMuteForever } from "../../lib/settings_doc.js";
 import { copyConversationLink } from "../../lib/permalinks.js";
+import { avatar } from "../../lib/avatar.js";
 
 /// The disappearing-message timers offered: [ms (0 is off), words].
 export const kExpireChoices = [
   [0, "Off"],
+  [30 * 1000, "After 30 seconds"],
+  [5 * 60 * 1000, "After 5 minutes"],
   [60 * 60 * 1000, "After an hour"],
   [24 * 60 * 60 * 1000, "After a day"],
   [7 * 24 * 60 * 60 * 1000, "After a week"],
@@ -111,7 +114,8 @@ export function conversationDetails(conv, { onGone, onTimer }) {
     if (done !== undefined) refreshConversations().catch((err) => console.error(`conversations: ${err}`));
   };
 
-  const members = (meta.memberUsers || []).map((u) => el("li", { text: u === session.selfUser ? `${nameOf(u)} (you)` : nameOf(u) }));
+  const members = (meta.memberUsers || []).map((u) => el("li", { class: "member" }, avatar(u, nameOf(u), { size: "small" }),
+                                                        el("span", { text: u === session.selfUser ? `${nameOf(u)} (you)` : nameOf(u) })));
   const leave = () => confirmDialog("Leave conversation", `Leave ${titleOf(conv)}? You will no longer receive its messages.`,
                                     "Leave", () => gone(() => call("leave_channel", { conv }, "leaving")));
   const remove = () => confirmDialog("Delete conversation", `Delete ${titleOf(conv)} for everyone in it?`,

@@ -1,8 +1,8 @@
 // What a conversation holds beside its messages' text: polls, notes, artifacts and meetings, each drawn
 // in the message that carries it (polls.js, notes.js, artifacts.js, meetings.js) from the fold of their
 // events (content.js); action messages ("/me …"); and the conversation's plugins (plugins.js). The
-// conversation's screen reaches all of it through the object conversationExtras answers: the button that
-// opens dialog "Add to the conversation", what a message's article shows of its content, which messages
+// conversation's screen reaches all of it through the object conversationExtras answers: the way to dialog
+// "Add to the conversation", what a message's article shows of its content, which messages
 // change something and are not drawn as messages of their own, and the composer's actions.
 import { el, button } from "../../lib/dom.js";
 import { call, attempt } from "../../lib/calls.js";
@@ -10,7 +10,7 @@ import { openDialog } from "../../lib/dialog.js";
 import { onUiEvent } from "../../lib/events.js";
 import { session } from "../../lib/session.js";
 import { pluginOn } from "../../lib/user_settings.js";
-import { gateUsers } from "../trust.js";
+import { gateUsers } from "../../lib/trust_state.js";
 import { contentEvent, opens, onlyChanges } from "../../lib/carried.js";
 import { contentOf } from "./content.js";
 import { newPollDialog, pollCard } from "./polls.js";
@@ -95,8 +95,8 @@ export function conversationExtras(conv, { timeline, errors, trust }) {
   }
 
   return {
-    /// The header's button.
-    button: () => button("Add", () => addDialog(), { name: "Add to the conversation" }),
+    /// Opens dialog "Add to the conversation" (from the header's menu).
+    open: () => addDialog(),
     /// What the article of `record` shows of its content, or null.
     content(record, openUrl) {
       content.take(record);

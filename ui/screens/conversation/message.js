@@ -4,10 +4,13 @@
 import { el, button, linkedText } from "../../lib/dom.js";
 import { nameOf, session } from "../../lib/session.js";
 import { dayKey, isTime, timeLabel, timeParts } from "../../lib/time.js";
-import { attachmentOf, attachmentBlock } from "./attachment.js";
+import { attachmentBlock } from "./attachment.js";
+import { attachmentOf } from "../../lib/files.js";
 import { emojiNode } from "../../lib/emoji.js";
 import { isDistrusted } from "../../lib/trust_state.js";
-import { openUserPage } from "../user_page.js";
+import { openUserPage } from "../../lib/user_page.js";
+import { avatar } from "../../lib/avatar.js";
+import { icon } from "../../lib/icons.js";
 
 /// The reactions offered by the React button.
 export const kQuickReactions = ["👍", "❤️", "😂", "🎉", "😮", "😢"];
@@ -90,11 +93,40 @@ export function timerWords(name, ms) {
   return `${name} set messages to disappear ${afterWords(ms).toLowerCase()}.`;
 }
 
-/// Puts `text` (or nothing) as the mark of one's own message: "Sending…", "Sent", "Delivered", "Read".
+/// The icon of a mark of one's own message, by its words.
+function markIcon(text) {
+  if (text === "Sending…") return "sending";
+  if (text === "Sent") return "check";
+  return "checks";
+}
+
+/// Puts `text` (or nothing) as the mark of one's own message beside its time: a small tick ("Sending…" a
+/// clock, "Sent" one tick, "Delivered" two, "Read" two in the accent colour) whose words are its tooltip
+/// and, for whoever listens, its text; "Read by <names>" outside a direct conversation also shows its names.
 export function setMark(article, text) {
   const mark = article.querySelector(":scope > header .mark");
-  if (!mark || mark.textContent === (text || "")) return;
-  mark.textContent = text || "";
+  if (!mark || mark.dataset.words === (text || "")) return;
+  mark.dataset.words = text || "";
+  mark.title = text || "";
+  mark.classList.toggle("read", !!text && text.startsWith("Read"));
+  if (!text) return mark.replaceChildren();
+  const names = text.startsWith("Read by ") ? text.slice("Read by ".length) : "";
+  mark.replaceChildren(icon(markIcon(text), "icon mark-icon"),
+                       names ? el("span", { class: "mark-names" }, el("span", { class: "sr-only", text: "Read by " }), names)
+                             : el("span", { class: "sr-only", text }));
+}
+
+/// The mark of a disappearing message: a small hourglass beside its time, its expiry in its tooltip and,
+/// for whoever listens, in words.
+function expiryMark(expireAt) {
+  const words = `Disappears ${isTime(expireAt) ? `at ${timeLabel(expireAt)}` : "after its timer"}`;
+  return el("span", { class: "expiry", title: words }, icon("timer", "icon mark-icon"), el("span", { class: "sr-only", text: words }));
+}
+
+/// What stands in the place of a deleted message: who deleted it when it was not its author (a moderator).
+export function deletedWords(record, deletedBy) {
+  if (!deletedBy || deletedBy === record.senderUser) return "This message was deleted";
+  return `Deleted by ${deletedBy === session.selfUser ? "you" : nameOf(deletedBy)}`;
 }
 
 /// The article of `record`. `state` says how it stands: {pending, failed (error text), deleted, edited,
@@ -111,13 +143,18 @@ export function messageArticle(record, state, actions) {
   const article = el("article", { class: ["message", own ? "own" : "", state.continued ? "continued" : ""].filter(Boolean).join(" "),
                                   attrs: { role: "article", "aria-label": `Message from ${nameOf(record.senderUser)}`,
                                            "data-message-id": record.id, tabindex: "-1" } });
-  const header = el("header", {}, state.continued ? null : [senderLabel(record, state.conv), " "], time(record.sentAt),
+  // Who wrote it, seen before it is read: the others' runs begin with their avatar and name; one's own
+  // messages stand apart at the other side, under neither.
+  if (!own && !state.continued) article.append(avatar(record.senderUser, nameOf(record.senderUser)));
+  const header = el("header", {}, state.continued || own ? null : [senderLabel(record, state.conv), " "], time(record.sentAt),
+                    typeof record.expireAt === "number" ? expiryMark(record.expireAt) : null,
                     state.edited ? el("span", { class: "edited", text: " (edited)" }) : null,
                     record.forwardedFrom ? el("span", { class: "forwarded", text: ` ${forwardedWords(record.forwardedFrom)}` }) : null,
                     state.pinned ? el("span", { class: "flag", text: " Pinned" }) : null,
                     state.bookmarked ? el("span", { class: "flag", text: " Bookmarked" }) : null,
-                    own ? el("span", { class: "mark", text: state.mark || "" }) : null);
+                    own ? el("span", { class: "mark" }) : null);
   article.append(header);
+  if (own) setMark(article, state.mark);
   if (state.replyQuote !== undefined) {
     const quoted = state.replyQuote;
     article.append(el("blockquote", { class: "reply-quote" },
@@ -125,7 +162,7 @@ export function messageArticle(record, state, actions) {
                              : "Reply to an earlier message"));
   }
   if (state.deleted) {
-    article.append(el("p", { class: "deleted", text: "This message was deleted" }));
+    article.append(el("p", { class: "deleted", text: deletedWords(record, state.deletedBy) }));
     return article;
   }
   let body = null;

@@ -66,22 +66,49 @@ export function writersOf() {
   };
 }
 
-/// The note opened by `record`, as its message shows it, kept up to date.
+/// The most lines of a note its card shows.
+const kPreviewLines = 3;
+
+/// Who may edit a note, in words, by its edit scope.
+function editorsWords(scope) {
+  if (scope === "everyone") return "Every member may edit it.";
+  if (scope === "creator") return "Only its creator may edit it.";
+  return "Who may edit it is the conversation's choice.";
+}
+
+/// The note opened by `record`, as its message shows it: a card of its title, its first lines and who
+/// may edit it, which opens the note to read and write it in a dialog; kept up to date, the dialog too.
 export function noteCard(record, ctx) {
   const id = record.id;
   const node = el("div", { class: "note-card", attrs: { role: "group" } });
   const heading = el("h4", { class: "note-title" });
-  const text = el("textarea", { rows: 6, class: "note-text", attrs: { spellcheck: "true" } });
+  const preview = el("p", { class: "note-preview" });
+  const editors = el("p", { class: "note" });
+  const cardWriting = el("p", { class: "note", attrs: { role: "status" } });
+  const hiddenLine = el("p", { class: "notice" });
+  const open = button("Open", () => openEditor());
+  const show = button("Show", () => hide(false));
+  node.append(heading, hiddenLine, preview, editors, cardWriting, el("div", { class: "note-actions" }, open, show));
+
+  // The editor, made once and kept up to date whether its dialog is open or not.
+  const text = el("textarea", { rows: 12, class: "note-text", attrs: { spellcheck: "true" } });
   const writing = el("p", { class: "note", attrs: { role: "status" } });
   const errors = errorRegion();
-  const hiddenLine = el("p", { class: "notice" });
   const manage = el("div", { class: "note-actions" },
     button("Rename", () => rename()),
     button("Who may edit", () => share()),
     button("Hide", () => hide(true)),
     button("Remove", () => remove()));
-  const show = button("Show", () => hide(false));
-  node.append(heading, hiddenLine, show, text, writing, errors.node, manage);
+  let editor = null;  // the dialog while it is open
+  function openEditor() {
+    const note = noteOf();
+    if (!note) return;
+    editor = openDialog(`Note: ${note.title}`, text, writing, errors.node, manage);
+    editor.node.classList.add("note-dialog");
+    // What waits to be sent leaves as the dialog closes.
+    editor.node.addEventListener("close", () => { editor = null; flush(); });
+    text.focus();
+  }
 
   let anchor = null;       // the character before the caret: {s, c}, or null at the start
   let queued = [];         // operations not sent yet
@@ -118,15 +145,27 @@ export function noteCard(record, ctx) {
     node.setAttribute("aria-label", `Note: ${note.title}`);
     heading.textContent = note.title;
     text.setAttribute("aria-label", `Text of ${note.title}`);
+    open.setAttribute("aria-label", `Open the note ${note.title}`);
+    if (editor) {
+      editor.node.setAttribute("aria-label", `Note: ${note.title}`);
+      editor.node.querySelector("h2").textContent = `Note: ${note.title}`;
+    }
     if (note.removed) {
+      if (editor) editor.close();
       replace(node, el("p", { class: "notice", text: `The note “${note.title}” was removed.` }));
       return;
     }
     hiddenLine.hidden = !note.hidden;
     hiddenLine.textContent = note.hidden ? `The note “${note.title}” is hidden.` : "";
     show.hidden = !note.hidden || !mine;
-    text.hidden = note.hidden;
-    manage.hidden = note.hidden;
+    open.hidden = note.hidden;
+    preview.hidden = note.hidden;
+    editors.hidden = note.hidden;
+    if (note.hidden && editor) editor.close();
+    const body = note.text.text();
+    const lines = body.split("\n").filter((line) => line.trim());
+    preview.textContent = lines.length ? lines.slice(0, kPreviewLines).join("\n") + (lines.length > kPreviewLines ? "\n…" : "") : "(empty)";
+    editors.textContent = editorsWords(note.edit);
     for (const b of manage.querySelectorAll("button")) b.hidden = b.textContent !== "Rename" && !mine;
     const may = ctx.content.mayEdit(note);
     text.readOnly = !may;
@@ -142,6 +181,7 @@ export function noteCard(record, ctx) {
     }
     const writers = ctx.writers.of(id).filter((u) => u !== session.selfUser).map(nameOf);
     writing.textContent = writers.length ? `${writers.join(", ")} ${writers.length > 1 ? "are" : "is"} writing…` : "";
+    cardWriting.textContent = writing.textContent;
   }
 
   // ---- one's own writing

@@ -62,7 +62,8 @@ export function pollCard(record, ctx) {
   const total = el("p", { class: "note", attrs: { role: "status" } });
   const closer = button("Close poll", () => ctx.act(() => ctx.post("close_poll", { conv: ctx.conv, pollId: id }, "closing the poll",
                                                                   { poll: JSON.stringify({ t: "close", poll: id }) })));
-  node.append(question, about, list, total, closer);
+  // The closing is its creator's (and the moderators'), apart from the votes, under them.
+  node.append(question, about, list, el("div", { class: "poll-footer" }, total, closer));
   const rows = [];
   let closing = 0;  // the timer that shows the poll closed at its closing time
 
@@ -96,19 +97,20 @@ export function pollCard(record, ctx) {
       const i = rows.length;
       const vote1 = el("button", { type: "button", class: "poll-option", on: { click: () => vote(i) } });
       const result = el("span", { class: "poll-result" });
-      rows.push({ vote: vote1, result });
-      list.append(el("li", {}, vote1, " ", result));
+      // Each option's share of the voters as a bar (its count beside it says the same in words).
+      const fill = el("span", { class: "poll-fill" });
+      rows.push({ vote: vote1, result, fill });
+      list.append(el("li", {}, vote1, el("span", { class: "poll-bar", attrs: { "aria-hidden": "true" } }, fill), result));
     }
-    const most = Math.max(1, ...poll.tally.map((users) => users.length));
     poll.options.forEach((text, i) => {
       const users = poll.tally[i];
-      const { vote: b, result } = rows[i];
+      const { vote: b, result, fill } = rows[i];
       b.textContent = text;
       b.setAttribute("aria-label", `Vote for ${text}`);
       b.setAttribute("aria-pressed", poll.mine.includes(i) ? "true" : "false");
       b.disabled = poll.closed;
       result.textContent = `${counted(users.length, "vote")}${users.length ? `: ${users.map(nameOf).join(", ")}` : ""}`;
-      result.style.setProperty("--share", String(users.length / most));
+      fill.style.setProperty("--share", String(poll.voters ? users.length / poll.voters : 0));
     });
     total.textContent = poll.closed ? `Closed with ${counted(poll.voters, "voter")}.` : `${counted(poll.voters, "voter")} so far.`;
     closer.hidden = poll.closed || !(poll.creator === session.selfUser || ctx.content.moderates(session.selfUser));

@@ -7,12 +7,13 @@
 import { el, button } from "../../lib/dom.js";
 import { call, attempt } from "../../lib/calls.js";
 import { session, nameOf, kindOf } from "../../lib/session.js";
-import { markRead, noteLast } from "../../lib/unread.js";
-import { dayKey, dayLabel } from "../../lib/time.js";
+import { markRead, noteLast, cursorOf } from "../../lib/unread.js";
+import { dayKey, dayLabel, isTime } from "../../lib/time.js";
 import { continuesRun, setMark } from "./message.js";
-import { attachmentOf } from "./attachment.js";
+import { attachmentOf } from "../../lib/files.js";
 import { carriedWords, onlyChanges } from "../../lib/carried.js";
 import { pageReader } from "./pages.js";
+import { showFound } from "../../lib/found.js";
 
 /// The messages one page of the timeline asks for.
 export const kPageSize = 50;
@@ -21,8 +22,6 @@ export const kPageSize = 50;
 export const kMaxShownMessages = 150;
 /// How many messages on each side of one opened in its place are shown.
 const kWindowRadius = 25;
-/// How long a message opened in its place stays marked.
-const kFoundShownMs = 4000;
 /// How long after a message's expiry time the timeline asks the core to delete it.
 const kPurgeLagMs = 250;
 /// The longest a timer is set for (a timer of more than 2^31 ms fires at once).
@@ -32,19 +31,12 @@ const kLoadOlderMargin = 200;
 /// How near the bottom (in pixels) counts as at the bottom.
 const kAtBottomMargin = 40;
 
-/// Marks `article` as the message opened in its place for a while, and focuses it.
-export function showFound(article) {
-  article.classList.add("found");
-  setTimeout(() => article.classList.remove("found"), kFoundShownMs);
-  article.focus({ preventScroll: true });
-}
-
 /// The timeline of `conv`. `errors` shows a page that could not be read; `draw(record, state)` makes a
 /// message's article (state: {pending, failed, deleted, edited, reactions, notDelivered, replyQuote,
 /// continued, mark} and what `flags(record)` adds: {pinned, bookmarked}); render(true) after a flag
 /// changed draws again the messages whose flags did. `openReply(rootId, id)` shows a message that the
 /// timeline leaves to its thread (an open channel's reply) when it is opened in its place.
-export function timeline(conv, { errors, draw, flags, openReply }) {
+export function timeline(conv, { errors, draw, flags, openReply, onTimer }) {
   const pages = pageReader(conv);
   const records = new Map();      // id → record, as the core gave it
   const states = new Map();       // id → what the page knows beside the record (pending, failed, deleted...)
@@ -58,7 +50,17 @@ export function timeline(conv, { errors, draw, flags, openReply }) {
   const deliveries = new Map();
   const readers = new Map();      // user → how far they have read (ms), from their receipts
   let expireAfter = 0;            // the conversation's disappearing-message timer (ms; 0: none)
+  const setTimer = (ms) => {
+    expireAfter = ms;
+    if (onTimer) onTimer(ms);
+  };
   const direct = ["dm", "udm"].includes(kindOf(conv));
+  // Where the unread begin when the conversation opens: the first of the others' messages after the read
+  // cursor as it stood then, marked by a divider for as long as the conversation stays open.
+  const openedCursor = cursorOf(conv);
+  let unreadFrom = null;
+  const divider = el("div", { class: "new-divider", attrs: { role: "separator", "aria-label": "New messages" } },
+                     el("span", { text: "New messages" }));
 
   const node = el("div", { class: "timeline", tabIndex: 0,
                            attrs: { role: "log", "aria-label": "Messages", "aria-live": "polite",
@@ -140,6 +142,7 @@ export function timeline(conv, { errors, draw, flags, openReply }) {
         wanted.push(dayHeading(record.sentAt));
         previous = null;
       }
+      if (id === unreadFrom) wanted.push(divider);
       wanted.push(articleFor(id, previous));
       previous = stateOf(id).deleted ? null : record;
     }
@@ -229,17 +232,30 @@ export function timeline(conv, { errors, draw, flags, openReply }) {
     older = { hasMore: page.hasMore, position: page.oldestPosition };
     newestDropped = newer;
   }
+  /// Finds, once, the first unread message of what is shown (see `unreadFrom`).
+  function markUnread() {
+    if (unreadFrom !== null) return;
+    // A conversation never read (or whose cursor the window has not read yet) has no divider to draw.
+    if (!(openedCursor > 0)) {
+      unreadFrom = "";
+      return;
+    }
+    const first = order.map((id) => records.get(id))
+      .find((r) => r && r.senderUser !== session.selfUser && isTime(r.sentAt) && r.sentAt > openedCursor && !onlyChanges(r));
+    unreadFrom = first ? first.id : "";
+  }
   async function loadNewest() {
     const page = await attempt(errors, () => pages.read(0, kPageSize, "loading messages"));
     if (page === undefined) return;
     showPage(page, false);
+    markUnread();
     render(false);
     read();
     loadReceipts();
     fillView();
     if (!["open", "udm"].includes(kindOf(conv))) {
       attempt(null, () => call("expire_timer", { conv }, "reading the disappearing messages")).then((ms) => {
-        if (typeof ms === "number") expireAfter = ms;
+        if (typeof ms === "number") setTimer(ms);
       });
     }
   }
@@ -399,6 +415,8 @@ export function timeline(conv, { errors, draw, flags, openReply }) {
   /// A "message" UiEvent of this conversation.
   function arrived(m) {
     if (m.reactTarget || m.editTarget || m.deleteTarget) {
+      // A deletion by someone other than the author (a moderator) says who made it.
+      if (m.deleteTarget && records.has(m.deleteTarget)) stateOf(m.deleteTarget).deletedBy = m.senderUser;
       refold();
       return;
     }
@@ -406,7 +424,7 @@ export function timeline(conv, { errors, draw, flags, openReply }) {
       node.append(el("p", { class: "system", text: m.body || m.systemAction }));
       return;
     }
-    if (typeof m.expireTimerMs === "number") expireAfter = m.expireTimerMs;
+    if (typeof m.expireTimerMs === "number") setTimer(m.expireTimerMs);
     if (records.has(m.id) || newestDropped) return;
     const atBottom = isAtBottom();
     records.set(m.id, m);
@@ -496,7 +514,7 @@ export function timeline(conv, { errors, draw, flags, openReply }) {
     /// `user` has read the conversation up to `lastReadMs` ("read_receipt" event).
     readUpTo,
     /// The person set the conversation's timer (`set_expire_timer` answered with the message carrying it).
-    timerSet: (ms) => { expireAfter = ms; },
+    timerSet: (ms) => setTimer(ms),
     /// One's newest message that can be edited (sent, with no file, no poll, note, artifact or meeting).
     lastOwn: () => newestWhere((r) => r.senderUser === session.selfUser && !stateOf(r.id).pending && !stateOf(r.id).failed &&
                                       !attachmentOf(r) && !onlyChanges(r) && !carriedWords(r)),

@@ -1,4 +1,4 @@
-// What an open channel adds to its conversation's screen: its controls (dialog "Channel": files, search,
+// What an open channel adds to its conversation's screen: its controls (in the header's menu: files, search,
 // a decorated post, members, settings for whom may manage it, leave), its state in words (mode, slow mode,
 // a mute), the thread beside the timeline with each root's replies counted, what a message offers by the
 // person's role (delete another's post, decorate, move), its decorations drawn, and the server's refusal of
@@ -48,19 +48,15 @@ export function openChannelParts(conv, { errors, timeline, draw, onGone }) {
     },
   });
 
-  // The channel's own controls, in dialog "Channel" from the conversation's header: the settings only for
-  // whom may manage it.
-  function channelMenu() {
-    const then = (work) => () => { dialog.close(); work(); };
-    const dialog = openDialog("Channel", el("div", { class: "action-list" },
-      button("Files", then(() => reading.files())),
-      button("Search in channel", then(() => reading.search())),
-      button("Send with decorations", then(() => sendDecorated(conv, { onDone: () => timeline.loadNewest() }))),
-      button("Members", then(() => channelMembers(conv, { onChanged: () => metaChanged() }))),
-      rights().manage ? button("Channel settings", then(() => channelSettings(conv, { onChanged: () => metaChanged() }))) : null,
-      button("Leave channel", then(() => leave()))));
-  }
-  const controls = button("Channel", () => channelMenu());
+  // The channel's own controls, in the conversation header's menu: the settings only for whom may manage it.
+  const menuEntries = () => [
+    ["Files", () => reading.files()],
+    ["Search in channel", () => reading.search()],
+    ["Send with decorations", () => sendDecorated(conv, { onDone: () => timeline.loadNewest() })],
+    ["Members", () => channelMembers(conv, { onChanged: () => metaChanged() })],
+    rights().manage ? ["Channel settings", () => channelSettings(conv, { onChanged: () => metaChanged() })] : null,
+    ["Leave channel", () => leave()],
+  ];
 
   function showState() {
     const m = record();
@@ -129,7 +125,8 @@ export function openChannelParts(conv, { errors, timeline, draw, onGone }) {
   metaChanged();
 
   return {
-    controls,
+    /// The entries the conversation header's menu takes from the channel.
+    menuEntries,
     stateLine,
     refusal: refusal.node,
     /// Whether the person is offered pinning: the channel's moderators.

@@ -7,7 +7,8 @@ import { call, errorRegion, statusLine, attempt } from "../../lib/calls.js";
 import { openDialog, confirmDialog } from "../../lib/dialog.js";
 import { choice } from "../../lib/form.js";
 import { session, nameOf, learnName } from "../../lib/session.js";
-import { userSearch } from "../user_search.js";
+import { userSearch } from "../../lib/user_search.js";
+import { avatar } from "../../lib/avatar.js";
 import { channelRole, roleLabel, rightsIn, freshMeta, kChannelRoles } from "./roles.js";
 
 /// How long a mute lasts, in seconds.
@@ -82,7 +83,7 @@ export async function channelMembers(conv, { onChanged }) {
       }
     }
     return el("li", { class: "member", attrs: { "aria-label": name } },
-              el("span", { class: "member-name", text: name }), " ",
+              avatar(user, name, { size: "small" }), el("span", { class: "member-name", text: name }), " ",
               el("span", { class: "role", text: roleLabel(role) }), " ", ...controls);
   }
   function addMember() {

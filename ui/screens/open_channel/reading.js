@@ -8,7 +8,7 @@ import { call, errorRegion, attempt } from "../../lib/calls.js";
 import { openDialog } from "../../lib/dialog.js";
 import { nameOf } from "../../lib/session.js";
 import { shownFileName } from "../../lib/names.js";
-import { attachmentOf } from "../conversation/attachment.js";
+import { attachmentOf } from "../../lib/files.js";
 
 /// The posts the context of a message asks for on each side of it, and a page of files or of the posts
 /// before or after a context.

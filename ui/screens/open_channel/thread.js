@@ -5,7 +5,8 @@
 import { el, button, replace } from "../../lib/dom.js";
 import { call, errorRegion, attempt } from "../../lib/calls.js";
 import { nameOf } from "../../lib/session.js";
-import { showFound } from "../conversation/timeline.js";
+import { showFound } from "../../lib/found.js";
+import { iconButton } from "../../lib/icons.js";
 
 /// The newest replies a thread shows at first, and how many more each "Earlier replies" shows: a long
 /// thread never becomes a long DOM.
@@ -29,9 +30,12 @@ export function threadPane(conv, { draw, rights, onClose, onSent }) {
     load({ toBottom: false });
   });
   earlier.hidden = true;
+  // The title and its close button stay at the top and the reply box at the bottom, whatever the pane's
+  // size: the root and its replies scroll between them.
+  const body = el("div", { class: "thread-body" }, errors.node, rootBox, count, earlier, replies);
   const node = el("aside", { class: "thread", hidden: true, attrs: { role: "complementary", "aria-labelledby": "thread-title" } },
-                  el("header", { class: "thread-header" }, heading, release, button("Close thread", () => close())),
-                  errors.node, rootBox, count, earlier, replies,
+                  el("header", { class: "thread-header" }, heading, iconButton("close", "Close thread", () => close()), release),
+                  body,
                   el("div", { class: "thread-composer" }, text, button("Send reply", () => submit())));
 
   text.addEventListener("keydown", (e) => {
@@ -59,7 +63,7 @@ export function threadPane(conv, { draw, rights, onClose, onSent }) {
     earlier.textContent = `Earlier replies (${from})`;
     count.textContent = repliesText(page.replies.length);
     release.hidden = !(rights().manage && page.root && page.root.focus);
-    replies.scrollTop = toBottom ? replies.scrollHeight : 0;
+    body.scrollTop = toBottom ? body.scrollHeight : 0;
     node.dataset.shownMs = String(Math.round(performance.now() - started));
     return at ? replies.querySelector(`[data-message-id="${CSS.escape(at)}"]`) : null;
   }

@@ -11,7 +11,7 @@ import { noteOwnPresenceSettings } from "../../lib/presence.js";
 import { isDeviceDistrusted, setDeviceDistrusted, loadTrust } from "../../lib/trust_state.js";
 import { loadSettings, noteSyncEnabled } from "../../lib/settings_doc.js";
 import { groupedFingerprint } from "../../lib/names.js";
-import { profilesPanel } from "../profiles.js";
+import { profilesPanel } from "../../lib/local_profiles.js";
 import { documentControls } from "./documents.js";
 
 /// The presence modes the server knows, in words.

@@ -1,6 +1,6 @@
 // The assistant: its configuration (the master switch, start with the program, the agent's program and
-// model), finding and testing the agent program, start and stop, its state and cost, the chat with it, a
-// test event sent to its session, and its activity log, each list with the way to clear it. Every change
+// model), finding and testing the agent program, start and stop, its state and cost, the chat with it and
+// its activity log, each list with the way to clear it (a developer's test event is in Diagnostics). Every change
 // sends the whole configuration back (`assistant_set_config`), as the panel read it.
 import { el, button, replace } from "../../lib/dom.js";
 import { call, errorRegion, attempt, statusLine } from "../../lib/calls.js";
@@ -22,7 +22,6 @@ export function assistantSection() {
   const chat = el("ol", { class: "assistant-chat", attrs: { "aria-label": "Assistant chat" } });
   const log = el("ol", { class: "assistant-log", attrs: { "aria-label": "Assistant activity" } });
   const ask = el("textarea", { rows: 2, attrs: { "aria-label": "Ask the assistant" } });
-  const testEvent = el("input", { type: "text", attrs: { "aria-label": "Test event text" } });
   let config = null;
 
   function show(panel) {
@@ -90,14 +89,6 @@ export function assistantSection() {
                          }
                        } } }, field("Ask the assistant", ask), el("button", { type: "submit", text: "Send to the assistant" })),
                        button("Clear the chat", act("assistant_clear_chat", "clearing the chat")),
-                       el("form", { class: "inline-form", on: { submit: async (e) => {
-                         e.preventDefault();
-                         const done = await attempt(errors, () => call("assistant_send", { text: testEvent.value }, "sending a test event"));
-                         if (done !== undefined) {
-                           testEvent.value = "";
-                           load();
-                         }
-                       } } }, field("Test event text", testEvent), el("button", { type: "submit", text: "Send a test event" })),
                        el("h4", { text: "Activity" }), log,
                        button("Clear the activity", act("assistant_clear_log", "clearing the activity")));
   load();

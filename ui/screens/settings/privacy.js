@@ -6,7 +6,7 @@ import { call, errorRegion, attempt, statusLine } from "../../lib/calls.js";
 import { section, checkbox, formatTime } from "../../lib/form.js";
 import { nameOf } from "../../lib/session.js";
 import { distrustedUsers, setUserDistrusted, loadTrust, onTrust } from "../../lib/trust_state.js";
-import { formatSize } from "../conversation/attachment.js";
+import { formatSize } from "../../lib/files.js";
 import { documentControls } from "./documents.js";
 
 function distrustSection() {

@@ -1,44 +1,31 @@
-// Settings → The program: the server (where Velnor connects, another address checked before it is kept,
-// the management session), updates, startup, the local MCP server, the assistant, and what this desktop
-// gives for calls and location.
+// Settings → The program, what a person sets first: the server (where Velnor connects, another address
+// checked before it is kept), updates, startup, the local agents (the MCP server, the assistant), and what
+// this desktop gives for calls and location. The protocol versions and the management session are a
+// developer's, in Diagnostics.
 import { el, button, replace, readOnlyText } from "../../lib/dom.js";
 import { call, errorRegion, attempt, statusLine } from "../../lib/calls.js";
 import { field, confirmDialog } from "../../lib/dialog.js";
 import { onEvent } from "../../lib/events.js";
 import { section, checkbox, choice } from "../../lib/form.js";
-import { formatSize } from "../conversation/attachment.js";
+import { formatSize } from "../../lib/files.js";
 import { assistantSection } from "./assistant.js";
 
 /// How the updater answers when this build has no release endpoint or key: words, not a failure.
 const kUpdatesOff = "updates are off";
 
-function versionWords(doc) {
-  if (!doc || typeof doc !== "object") return "The server's version document could not be read.";
-  const issuer = typeof doc.oidc_issuer === "string" && doc.oidc_issuer ? `signs people in with ${doc.oidc_issuer}` : "has no identity provider";
-  return `The server speaks protocol version ${JSON.stringify(doc.protocol_version)} and ${issuer}.`;
-}
-
 function serverSection() {
   const errors = errorRegion();
   const now = statusLine();
   now.say("Asking…");
-  // Each line says "Asking…" until its answer comes, so that the sections below do not move as the
-  // answers fill in: a click aimed at them would land on something else.
-  const meta = statusLine();
-  meta.say("Asking…");
   const probed = el("div", {});
   const address = el("input", { type: "url", autocomplete: "url", attrs: { "aria-label": "Server address" } });
   attempt(errors, async () => {
-    const [config, http, kc, version] = await Promise.all([call("get_server_config"), call("http_url"), call("kc_url"), call("version")]);
+    const [config, http, kc] = await Promise.all([call("get_server_config"), call("http_url"), call("kc_url")]);
     now.say((config ? `Velnor connects to ${config.wsUrl}, with its web address at ${http}.` : "No server is set: enter its address below.") +
-                      ` Sign-in with an identity provider goes to ${kc || "no address"}.` +
-                      ` This program speaks protocol version ${version.protocolVersion} and accepts servers from version ${version.minSupported}.`);
+                      ` Sign-in with an identity provider goes to ${kc || "no address"}.`);
     if (config) address.value = config.serverUrl;
     return true;
   }).then((done) => { if (!done) now.say(""); });
-  attempt(null, () => call("server_meta", {}, "reading the server's version")).then((doc) => {
-    meta.say(doc === undefined ? "The server did not answer with its version." : versionWords(doc));
-  });
   async function check() {
     replace(probed);
     const url = address.value.trim();
@@ -58,35 +45,10 @@ function serverSection() {
                 return true;
               }))));
   }
-  return section("Server", now.node, meta.node,
+  return section("Server", now.node,
                  el("form", { class: "inline-form", on: { submit: (e) => { e.preventDefault(); check(); } } },
                     field("Server address", address), el("button", { type: "submit", text: "Check this server" })),
-                 probed, errors.node, managementSession());
-}
-
-// The session of the server's management pages, kept in this profile; its token is never shown.
-function managementSession() {
-  const errors = errorRegion();
-  const status = statusLine();
-  status.say("Asking…");
-  const token = el("input", { type: "password", autocomplete: "off", attrs: { "aria-label": "Management session token" } });
-  async function load() {
-    const kept = await attempt(errors, () => call("load_mgmt_session"));
-    status.say(kept === undefined ? "" : kept ? "A management session is kept for this profile." : "No management session is kept.");
-  }
-  load();
-  return el("div", { class: "subsection", attrs: { role: "group", "aria-label": "Management session" } },
-            el("h4", { text: "Management session" }), status.node,
-            el("form", { class: "inline-form", on: { submit: async (e) => {
-              e.preventDefault();
-              const done = await attempt(errors, () => call("save_mgmt_session", { token: token.value }, "keeping the management session"));
-              token.value = "";
-              if (done !== undefined) load();
-            } } }, field("Management session token", token), el("button", { type: "submit", text: "Keep this session" })),
-            button("Forget the management session", async () => {
-              if (await attempt(errors, () => call("clear_mgmt_session")) !== undefined) load();
-            }),
-            errors.node);
+                 probed, errors.node);
 }
 
 function updatesSection() {
@@ -234,20 +196,22 @@ function callsSection() {
   calls.say("Asking…");
   const location = statusLine();
   location.say("Asking…");
+  // Sharing one's location is offered only where the desktop has a source of positions.
+  const share = button("Share my location", async () => {
+    await attempt(errors, () => call("location_watch_start", {}, "sharing your location"));
+  });
+  share.hidden = true;
   attempt(null, () => call("huddle_call_available")).then((available) => {
     calls.say(available ? "This desktop handles calls itself." :
       "Calls: this desktop has no call facility of its own; a huddle's call cannot be placed or answered from it.");
   });
   attempt(null, () => call("location_status")).then((state) => {
-    location.say(state === "unsupported" || state === undefined
-      ? "Location: this desktop has no source of positions, so it cannot share where you are."
-      : `Location: ${state}.`);
+    const none = state === "unsupported" || state === undefined;
+    location.say(none ? "Location: this desktop has no source of positions, so it cannot share where you are."
+                      : `Location: ${state}.`);
+    share.hidden = none;
   });
-  return section("Calls and location", calls.node, location.node,
-                 button("Share my location", async () => {
-                   await attempt(errors, () => call("location_watch_start", {}, "sharing your location"));
-                 }),
-                 errors.node);
+  return section("Calls and location", calls.node, location.node, share, errors.node);
 }
 
 export function programGroup() {

@@ -7,7 +7,8 @@ import { call, errorRegion, attempt, statusLine, exactId } from "../../lib/calls
 import { field } from "../../lib/dialog.js";
 import { nameOf } from "../../lib/session.js";
 import { manages, mayMintLinks, roleLabel, kAdmitModes, kInviteLifetimes } from "../../lib/workspace_rights.js";
-import { dateText, kPendingStatus } from "../invitations.js";
+import { dateText } from "../../lib/time.js";
+import { kPendingStatus } from "../../lib/workspace_rights.js";
 import { section, onSubmit } from "./parts.js";
 
 /// The most redemptions a new link can be given here.

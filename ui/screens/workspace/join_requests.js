@@ -3,7 +3,8 @@
 import { el, button, replace } from "../../lib/dom.js";
 import { call, errorRegion, attempt, statusLine, exactId } from "../../lib/calls.js";
 import { nameOf } from "../../lib/session.js";
-import { dateText, kPendingStatus } from "../invitations.js";
+import { dateText } from "../../lib/time.js";
+import { kPendingStatus } from "../../lib/workspace_rights.js";
 import { section } from "./parts.js";
 
 export function joinRequestsSection(ws) {

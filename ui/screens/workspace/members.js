@@ -9,8 +9,9 @@ import { learnName, refreshConversations } from "../../lib/session.js";
 import { memberName, refreshWorkspaces } from "../../lib/workspaces.js";
 import { manages, invitableRoles, kAssignableRoles, kOwnerRole, roleLabel } from "../../lib/workspace_rights.js";
 import { offboardUser, offboardQuestion } from "../../lib/offboard.js";
-import { userSearch } from "../user_search.js";
-import { dateText } from "../invitations.js";
+import { userSearch } from "../../lib/user_search.js";
+import { avatar } from "../../lib/avatar.js";
+import { dateText } from "../../lib/time.js";
 import { section } from "./parts.js";
 
 /// A select of `roles` named `name`, on `current`.
@@ -54,7 +55,7 @@ export function membersSection(ws, { selfUser }) {
     }
     const joined = dateText(m.joinedAt);
     return el("li", {},
-              el("span", { class: "row-title", text: name }),
+              avatar(m.userId, name, { size: "small" }), el("span", { class: "row-title", text: name }),
               m.userId !== name ? el("span", { class: "user-id", text: ` ${m.userId}` }) : null,
               el("span", { class: "note", text: ` ${roleLabel(m.role)}${joined ? ` · joined ${joined}` : ""}` }),
               changeable ? el("span", { class: "actions" }, roles,

@@ -4,9 +4,8 @@
 // the person's role (the server's push) draws the page again with what the new role is offered.
 import { el, replace } from "../../lib/dom.js";
 import { session } from "../../lib/session.js";
-import { workspaceOf, onWorkspaces } from "../../lib/workspaces.js";
-import { manages, invitableRoles, roleLabel } from "../../lib/workspace_rights.js";
-import { workspaceLabel } from "../workspaces.js";
+import { workspaceOf, onWorkspaces, workspaceLabel } from "../../lib/workspaces.js";
+import { manages, invitableRoles, roleSentence } from "../../lib/workspace_rights.js";
 import { channelsSection } from "./channels.js";
 import { membersSection } from "./members.js";
 import { directorySection } from "./directory.js";
@@ -49,7 +48,7 @@ export function workspaceView(wsId, { onOpen, section: first = "Channels" }) {
       return;
     }
     heading.textContent = workspaceLabel(ws);
-    role.textContent = `You are ${roleLabel(ws.yourRole).toLowerCase()} here.`;
+    role.textContent = roleSentence(ws.yourRole);
     const offered = kSections.filter((s) => s.offered(ws));
     if (!offered.some((s) => s.name === shown)) shown = offered[0].name;
     const focused = nav.contains(document.activeElement) ? document.activeElement.textContent : null;

@@ -3,11 +3,11 @@
 // used before is made; a locked one makes Velnor restart into it), one deleted with everything it holds
 // (`delete_local_profiles`: the one in use makes Velnor restart on the profile "default"). Every change
 // says beforehand what happens to the program.
-import { el, button, replace } from "../lib/dom.js";
-import { call, errorRegion, attempt, statusLine } from "../lib/calls.js";
-import { field, confirmDialog } from "../lib/dialog.js";
+import { el, button, replace } from "./dom.js";
+import { call, errorRegion, attempt, statusLine } from "./calls.js";
+import { field, confirmDialog } from "./dialog.js";
 
-import { formatSize } from "./conversation/attachment.js";
+import { formatSize } from "./files.js";
 
 /// The page starts over on the profile just opened: its core, its account and its conversations.
 function startOver() {

@@ -1,10 +1,10 @@
 // A user search: searchbox "Search users" and list "Users" of the matches, each a button named by the
 // user's name; `onPick(userMatch)` gets the chosen {userId, displayName, avatar}. It searches the chosen
 // workspace's members, or with `everyone` every registered user (whom one invites into a workspace).
-import { el, replace } from "../lib/dom.js";
-import { call, attempt } from "../lib/calls.js";
-import { activeWorkspace, session } from "../lib/session.js";
-import { field } from "../lib/dialog.js";
+import { el, replace } from "./dom.js";
+import { call, attempt } from "./calls.js";
+import { activeWorkspace, session } from "./session.js";
+import { field } from "./dialog.js";
 
 /// The pause after the last key before the search is sent.
 export const kSearchDelayMs = 250;

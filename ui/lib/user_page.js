@@ -3,14 +3,16 @@
 // (`conversation_trust`), with the fingerprint comparison (`verify_user`), distrust and trust again for the
 // person (`set_user_distrusted`) and for one device (`set_device_distrusted`), and an identity change or
 // conflict said in words with what to do about it. Opened from a sender's name and from the trust banners.
-import { el, button, replace } from "../lib/dom.js";
-import { call, errorRegion, attempt, statusLine } from "../lib/calls.js";
-import { openDialog } from "../lib/dialog.js";
-import { nameOf, session, activeWorkspace } from "../lib/session.js";
-import { presenceBadge } from "../lib/presence.js";
-import { isDistrusted, isDeviceDistrusted, setUserDistrusted, setDeviceDistrusted, onTrust } from "../lib/trust_state.js";
+import { el, button, replace } from "./dom.js";
+import { call, errorRegion, attempt, statusLine } from "./calls.js";
+import { openDialog } from "./dialog.js";
+import { nameOf, session, activeWorkspace } from "./session.js";
+import { presenceBadge } from "./presence.js";
+import { avatar } from "./avatar.js";
+import { groupedFingerprint } from "./names.js";
+import { isDistrusted, isDeviceDistrusted, setUserDistrusted, setDeviceDistrusted, onTrust } from "./trust_state.js";
 
-import { verifyUser } from "./trust.js";
+import { verifyUser } from "./verify.js";
 
 /// A trust status of `conversation_trust` in words.
 const kStatusWords = {
@@ -51,13 +53,19 @@ export function openUserPage(userId, { conv } = {}) {
             distrusted
               ? button(`Trust ${name} again`, () => attempt(errors, () => setUserDistrusted(userId, false)).then(load))
               : button(`Distrust ${name}`, () => attempt(errors, () => setUserDistrusted(userId, true)).then(load)));
-    replace(devices, ...(row ? row.devices : []).map((d) => {
+    // Their devices in words: numbered in the order the conversation lists them (a device's id and key are
+    // codes, not names), the key shown on request for a fingerprint comparison.
+    const all = row ? row.devices : [];
+    replace(devices, ...all.map((d, i) => {
       const off = d.isDistrusted || isDeviceDistrusted(userId, d.deviceId);
+      const label = all.length > 1 ? `Device ${i + 1} of ${all.length}` : "Their device";
       return el("li", {},
-                el("span", { text: `Device ${d.deviceId}, key ${d.leafFp}${off ? " — distrusted" : ""}` }), " ",
+                el("span", { text: `${label}${off ? ": distrusted" : ""}` }), " ",
+                el("details", { class: "device-key" }, el("summary", { text: "Its key" }),
+                   el("code", { class: "fingerprint", text: groupedFingerprint(d.leafFp || "") })), " ",
                 button(off ? "Trust again" : "Distrust", () =>
                   attempt(errors, () => setDeviceDistrusted(userId, d.deviceId, !off)).then(load),
-                { name: off ? `Trust the device ${d.deviceId} again` : `Distrust the device ${d.deviceId}` }));
+                { name: off ? `Trust ${label.toLowerCase()} again` : `Distrust ${label.toLowerCase()}` }));
     }));
   }
 
@@ -71,7 +79,8 @@ export function openUserPage(userId, { conv } = {}) {
 
   const stop = onTrust(draw);
   const dialog = openDialog(name,
-                            el("p", {}, el("span", { text: `${name} — ` }), presenceBadge(userId)),
+                            el("p", { class: "person" }, avatar(userId, name, { size: "large" }), el("span", { text: `${name} — ` }),
+                               presenceBadge(userId)),
                             trustWords.node, actions, devices, reach.node, errors.node);
   dialog.node.addEventListener("close", stop);
   load();
