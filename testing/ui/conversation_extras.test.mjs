@@ -320,6 +320,9 @@ scenario("a conversation whose newest messages only change a note still shows th
   await chooseWorkspace(bob, "Acme");
   await openConversation(bob, "drafts");
   await bob.message("alice", "Before the long note");
-  const text = await bob.find("textbox", "Text of Long");
+  await bob.waitForText(await bob.find("group", "Note: Long"), (t) => t.includes("a".repeat(60)), "bob's card of the note does not read its text");
+  await bob.click("button", "Open the note Long");
+  const text = await bob.find("textbox", "Text of Long", { within: await bob.find("dialog", "Note: Long") });
   await noteReads(bob, text, "a".repeat(60));
+  await bob.click("button", "Close", { within: await bob.find("dialog", "Note: Long") });
 });

@@ -26,10 +26,14 @@ after(async () => {
 });
 
 /// The names of the entries of the list `name` ("Conversations", "Muted conversations", ...), in order,
-/// shown or inside a closed section.
+/// shown or inside a closed section (their text less what is hidden from a listener, an avatar's initials).
 function entries(program, name = "Conversations") {
   return program.script((n) => [...document.querySelectorAll(`[role="list"][aria-label="${n}"] button[data-conversation]`)]
-    .map((b) => b.textContent.replace(/\s+/g, " ").trim()), name);
+    .map((b) => {
+      const named = b.cloneNode(true);
+      for (const hidden of named.querySelectorAll('[aria-hidden="true"]')) hidden.remove();
+      return named.textContent.replace(/\s+/g, " ").trim();
+    }), name);
 }
 
 /// Opens dialog "Conversation settings" of the open conversation.
@@ -76,7 +80,7 @@ test("the list puts the newest conversation first, and names who wrote a group's
   assert.match(first, /^bob, carol, .*carol: Hi all/);
   assert.match(second, /^bob, Direct message/);
   // Bob writes in the DM: it goes to the top.
-  await openConversation(bob, "alice");
+  await openConversation(bob, /^alice, (\d+ unread, )?Direct message/);
   await send(bob, "Back to our DM");
   await eventually(async () => /^bob, (\d+ unread, )?Direct message/.test((await entries(alice))[0] || ""),
                    "alice's list did not put the DM first");
@@ -153,7 +157,7 @@ test("an unsecured DM says in words that it is not end-to-end encrypted, and its
   const words = await alice.text(await alice.find("note", "Not end-to-end encrypted"));
   assert.match(words, /not end-to-end encrypted: the server can read/);
   await send(alice, "Plain words for carol");
-  await openConversation(carol, "alice");
+  await openConversation(carol, /^alice, (\d+ unread, )?Unsecured DM/);
   await carol.message("alice", "Plain words for carol");
   await carol.screenshot("unsecured-dm");
   await carol.click("button", "Accept the unsecured conversation");

@@ -93,7 +93,7 @@ test("a second profile is made, chosen and deleted", async () => {
 test("a bad server address is refused with its words; the server in use is checked", async () => {
   const panel = await openSettings(dana, "The program");
   const server = await dana.find("region", "Server", { within: panel });
-  await dana.find("status", { startsWith: "The server speaks protocol version 1" }, { within: server });
+  await dana.find("status", { startsWith: "Velnor connects to ws://" }, { within: server });
   await dana.fill("textbox", "Server address", "http://example.com", { within: server });
   await dana.click("button", "Check this server", { within: server });
   await dana.find("alert", { includes: "Velnor servers must be reached over https://" }, { within: server });

@@ -153,7 +153,9 @@ scenario("alice orders her workspaces, and archives one", async () => {
   await alice.screenshot("reorder-workspaces");
   await alice.click("button", "Close", { within: order });
   const rail = await alice.find("list", "Workspaces");
-  await alice.waitForText(rail, (t) => /Zeta[\s\S]*Acme/.test(t), "the switcher does not put Zeta before Acme");
+  // The rail shows each workspace's initials; its buttons are named by the workspaces' names.
+  await eventually(async () => /Zeta[\s\S]*Acme/.test((await alice.script((l) => [...l.querySelectorAll("button")]
+    .map((b) => b.getAttribute("aria-label")).join(" "), rail))), "the switcher does not put Zeta before Acme");
 
   const settings = await workspaceSection(alice, "Zeta", "Settings");
   await alice.click("button", "Archive the workspace", { within: settings });

@@ -79,7 +79,7 @@ export function openUserPage(userId, { conv } = {}) {
 
   const stop = onTrust(draw);
   const dialog = openDialog(name,
-                            el("p", { class: "person" }, avatar(userId, name, { size: "large" }), el("span", { text: `${name} — ` }),
+                            el("p", { class: "person" }, avatar(userId, name, { size: "large" }), el("strong", { text: name }),
                                presenceBadge(userId)),
                             trustWords.node, actions, devices, reach.node, errors.node);
   dialog.node.addEventListener("close", stop);

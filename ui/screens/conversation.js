@@ -68,13 +68,15 @@ export function conversationView(conv, { onGone, at, poppedOut = false } = {}) {
   // The header is one line of the title and one of what matters: a DM's other member's presence, a
   // conversation of more members how many they are and who is online, the disappearing-message timer and
   // the topic. Its frequent actions are named icon buttons; the rest is in one menu.
-  const peer = kind === "dm" || kind === "udm" ? (session.metas.get(conv)?.memberUsers || []).find((u) => u !== session.selfUser) : null;
+  const direct = kind === "dm" || kind === "udm";
+  const peerOf = () => (session.metas.get(conv)?.memberUsers || []).find((u) => u !== session.selfUser);
+  let peer = direct ? peerOf() : null;
   const rekey = rekeyLine(conv);
   const members = el("span", { class: "members-count", hidden: true });
   const timer = el("span", { class: "timer-line", hidden: true }, icon("timer", "icon inline-icon"), el("span", {}));
   const topic = el("span", { class: "topic" });
-  const headerLine = el("div", { class: "header-line" },
-                        peer ? presenceBadge(peer) : kind === "me" ? null : onlineLine(conv), members, timer, topic);
+  let who = peer ? presenceBadge(peer) : kind === "me" ? null : onlineLine(conv);
+  const headerLine = el("div", { class: "header-line" }, who, members, timer, topic);
   const unsecured = kind === "udm" ? unsecuredBanner(conv, errors) : null;
   const more = menuButton(() => [
     ["Scheduled messages", () => scheduledDialog(conv)],
@@ -99,6 +101,14 @@ export function conversationView(conv, { onGone, at, poppedOut = false } = {}) {
                   compose.node);
   function retitle() {
     heading.textContent = titleOf(conv);
+    // A DM whose other member was not known yet when it opened (a new one) shows their presence once known.
+    if (direct && !peer && peerOf()) {
+      peer = peerOf();
+      const badge = presenceBadge(peer);
+      if (who) who.replaceWith(badge);
+      else headerLine.prepend(badge);
+      who = badge;
+    }
     const meta = session.metas.get(conv);
     topic.textContent = meta && meta.topic ? meta.topic : "";
     topic.hidden = !topic.textContent;

@@ -61,7 +61,9 @@ export function messageSearch({ selected, onOpen, onActive }) {
                    el("option", { value: "open", text: "This conversation" }));
   const status = el("p", { class: "note", attrs: { role: "status" } });
   const results = el("ul", { class: "search-results", attrs: { role: "list", "aria-label": "Search results" } });
-  const panel = el("div", { class: "search-panel", hidden: true }, status, errors.node, results);
+  // Where it searches is chosen beside what it found, while a conversation is open.
+  const panel = el("div", { class: "search-panel", hidden: true }, el("div", { class: "search-scope" }, scope, status),
+                   errors.node, results);
   let asked = 0;
   // Typing searches as it goes, with no pause to wait out: a search of the store starts at once when none
   // is under way, else once the one under way ends (with the box as it is then), so the first results of
@@ -173,7 +175,7 @@ export function messageSearch({ selected, onOpen, onActive }) {
   }
 
   const node = el("div", { class: "message-search", attrs: { role: "search", "aria-label": "Messages" } },
-                  el("div", { class: "search-row" }, box, scope), panel);
+                  el("div", { class: "search-row" }, box), panel);
   return {
     node,
     /// Shows "Search in" only while a conversation is open.

@@ -85,10 +85,11 @@ TEST(Bundle, EveryModuleImportsOnlyFilesOfTheBundle) {
 }
 
 // The window's modules stand in four layers, read from the top down: app.js; the screens (a file directly
-// in screens/); a screen's parts (the files of a folder of screens/); lib/, what several screens share.
+// in screens/); a screen's parts (the files of a folder of screens/); lib/, what several screens share,
+// with bridge.js, the page's way to the program, beside it.
 int layer_of(std::string_view path) {
   if (path == "/app.js") return 0;
-  if (path.starts_with("/lib/")) return 3;
+  if (path.starts_with("/lib/") || path == "/bridge.js") return 3;
   if (path.starts_with("/screens/")) return path.find('/', 9) == std::string_view::npos ? 1 : 2;
   return -1;
 }
@@ -109,10 +110,13 @@ TEST(Bundle, ModulesImportOnlyWhatStandsBelowThemAndNeverInACircle) {
       const int from_layer = layer_of(path);
       const int to_layer = layer_of(to);
       EXPECT_NE(to_layer, 0) << path << " imports app.js";
-      if (from_layer == 3) EXPECT_EQ(to_layer, 3) << path << " (lib/) imports " << to;
-      if (from_layer == 2)
+      if (from_layer == 3) {
+        EXPECT_EQ(to_layer, 3) << path << " (lib/) imports " << to;
+      }
+      if (from_layer == 2) {
         EXPECT_TRUE(to_layer == 3 || (to_layer == 2 && parts_folder(to) == parts_folder(path)))
             << path << " (a part of " << parts_folder(path) << ".js) imports " << to;
+      }
     }
   }
   // A walk of the imports: a module met again while it is still on the walk's path closes a circle.

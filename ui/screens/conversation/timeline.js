@@ -142,7 +142,11 @@ export function timeline(conv, { errors, draw, flags, openReply, onTimer }) {
         wanted.push(dayHeading(record.sentAt));
         previous = null;
       }
-      if (id === unreadFrom) wanted.push(divider);
+      if (id === unreadFrom) {
+        // The unread begin a run of their own.
+        wanted.push(divider);
+        previous = null;
+      }
       wanted.push(articleFor(id, previous));
       previous = stateOf(id).deleted ? null : record;
     }
