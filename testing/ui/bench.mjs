@@ -126,6 +126,31 @@ function searchAndTime(query) {
   });
 }
 
+// In the page: types `query` into the searchbox a key every 80 ms (an input event each, no Enter) and
+// answers the milliseconds from the last key until the first result naming it is in the list and a frame
+// has been drawn after it.
+function typeAndTime(query) {
+  return new Promise((resolve) => {
+    const box = document.querySelector('input[aria-label="Search messages"]');
+    box.value = "";
+    box.dispatchEvent(new Event("input", { bubbles: true }));
+    let at = 0;
+    const key = () => {
+      box.value = query.slice(0, ++at);
+      const last = performance.now();
+      box.dispatchEvent(new Event("input", { bubbles: true }));
+      if (at < query.length) return setTimeout(key, 80);
+      const wait = () => {
+        const first = document.querySelector('[aria-label="Search results"] button');
+        if (first && first.textContent.includes(query)) requestAnimationFrame(() => resolve(performance.now() - last));
+        else requestAnimationFrame(wait);
+      };
+      wait();
+    };
+    setTimeout(key, 80);
+  });
+}
+
 function webProcessRss(program) {
   try {
     const rss = fs.readFileSync(`/proc/${webProcess(program)}/status`, "utf8").match(/VmRSS:\s+(\d+) kB/);
@@ -371,6 +396,10 @@ try {
     }
     console.log(`search over ${kLong + kShort} stored messages, Enter to the first result shown: median ${round(median(searches))} ms,` +
                 ` largest ${round(Math.max(...searches))} ms (${kSearches} queries)`);
+    const typed = [];
+    for (let i = 0; i < kSearches; ++i) typed.push(await alice.script(typeAndTime, `message ${23456 + i * 7919}`));
+    console.log(`search typed over ${kLong + kShort} stored messages, the last key to the first result shown: median ${round(median(typed))} ms,` +
+                ` largest ${round(Math.max(...typed))} ms (${kSearches} queries)`);
 
     await openChannels();
   }

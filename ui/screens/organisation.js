@@ -43,7 +43,7 @@ function settingsPart() {
   const boxes = kOrgSwitches.map(([key, label]) => ({ key, box: el("input", { type: "checkbox", attrs: { "aria-label": label } }), label }));
   const reason = el("input", { type: "text", attrs: { "aria-label": "Why it is read only" } });
   // What the number means, said beside it as it is typed: 0 is no limit.
-  const retentionWords = el("span", { class: "note", attrs: { id: "retention-words" } });
+  const retentionWords = el("p", { class: "note retention-words", attrs: { id: "retention-words" } });
   const retention = el("input", { type: "number", min: 0, max: 4294967295,
                                   attrs: { "aria-label": "Keep files for days", "aria-describedby": "retention-words" } });
   const sayRetention = () => {
@@ -86,7 +86,7 @@ function settingsPart() {
   const node = part("Organisation settings",
                     el("form", { on: { submit: save } },
                        boxes.map((b) => el("label", { class: "field" }, b.box, el("span", { text: b.label }))),
-                       field("Why it is read only", reason), el("div", { class: "field" }, field("Keep files for days", retention), retentionWords),
+                       field("Why it is read only", reason), field("Keep files for days", retention), retentionWords,
                        el("button", { type: "submit", text: "Save organisation settings" })),
                     el("form", { on: { submit: saveKey } }, keyed, field("GIF service key", key),
                        el("button", { type: "submit", text: "Save the GIF key" })),
