@@ -28,11 +28,14 @@ struct DeleteProfilesArgs {
 struct RecoverProfileArgs {
   std::string phrase;
 };
-/// What profile_state answers.
+/// What profile_state answers. `recoverable`: the recovery phrase opens the profile (recover_profile):
+/// it is locked, or it did not open for a key missing from the store or one that does not open its
+/// database, while its sidecar is there.
 struct ProfileStateRecord {
   std::string state;
   std::string profile_id;
   std::optional<std::string> error;
+  bool recoverable = false;
 };
 
 }  // namespace velnor::desktop
@@ -64,6 +67,7 @@ struct velnor::json::Record<velnor::desktop::ProfileStateRecord> {
       required<&T::state>("state"),
       required<&T::profile_id>("profileId"),
       required<&T::error>("error"),
+      required<&T::recoverable>("recoverable"),
   };
 };
 
@@ -130,9 +134,7 @@ Result<void, std::string> select_profile(CommandContext& ctx, SelectProfileArgs 
     return restart(ctx);
   }
 
-  auto key = load_db_key_text(keys, id, paths.sidecar);
-  if (!key) return unexpected(std::move(key).error());
-  auto opened = open_profile_db_text(paths.db, std::move(*key), ctx.app.folders);
+  auto opened = open_profile(keys, id, paths, ctx.app.folders);
   if (!opened) return unexpected(std::move(opened).error());
   (void)native::store_profile_id(*opened->db, id);
   if (auto written = write_active_profile(*dir, id); !written) return written;
@@ -208,7 +210,10 @@ Result<void, std::string> recover_profile(CommandContext& ctx, RecoverProfileArg
   const std::lock_guard switching(*(*services)->switching);
   const auto [id, sidecar] =
       (*state)->profile.with([](const ProfilePart& p) { return std::pair(p.current_profile_id, p.sidecar_path); });
-  auto recovered = native::recover_db_key_with_phrase((*services)->keys, id, sidecar, args.phrase);
+  // The key replaces the stored one (missing, or one that does not open the database) only once it opens
+  // the database itself.
+  const fs::path db_path = sidecar.parent_path() / kProfileDbFile;
+  auto recovered = native::recover_db_key_with_phrase((*services)->keys, id, sidecar, args.phrase, opens_database(db_path));
   crypto::wipe_string(args.phrase);
   if (!recovered) return unexpected(core_error_text(std::move(recovered).error()));
   return restart(ctx);
@@ -222,13 +227,12 @@ Result<bool, std::string> retry_profile_open(CommandContext& ctx) {
   const std::lock_guard switching(*(*services)->switching);
   AppState& st = **state;
   if (st.profile_opening()) return unexpected(std::string(kProfileOpeningError));
-  using Copy = std::optional<std::pair<std::string, fs::path>>;
-  const Copy copy = st.profile.with([](const ProfilePart& p) -> Copy {
+  const std::optional<std::string> copy = st.profile.with([](const ProfilePart& p) -> std::optional<std::string> {
     if (!p.open_error) return std::nullopt;
-    return std::pair(p.current_profile_id, p.sidecar_path);
+    return p.current_profile_id;
   });
   if (!copy) return true;
-  const auto& [id, sidecar] = *copy;
+  const std::string& id = *copy;
   auto dir = ctx.app.folders.app_data();
   if (!dir) return unexpected(std::move(dir).error());
 
@@ -236,9 +240,7 @@ Result<bool, std::string> retry_profile_open(CommandContext& ctx) {
     st.profile.with([&](ProfilePart& p) { p.open_error = std::move(error); });
     return false;
   };
-  auto key = load_db_key_text((*services)->keys, id, sidecar);
-  if (!key) return store_error(std::move(key).error());
-  auto opened = open_profile_db_text(profile_paths(*dir, id).db, std::move(*key), ctx.app.folders);
+  auto opened = open_profile((*services)->keys, id, profile_paths(*dir, id), ctx.app.folders);
   if (!opened) return store_error(std::move(opened).error());
   (void)native::store_profile_id(*opened->db, id);
 
@@ -268,8 +270,15 @@ Result<ProfileStateRecord, std::string> profile_state(CommandContext& ctx) {
   auto state = ctx.state<AppState>("state");
   if (!state) return unexpected(std::move(state).error());
   ProfileStateView view = (*state)->profile_state();
+  using State = ProfileStateView::State;
+  std::error_code ec;
+  const bool recoverable =
+      view.state == State::Locked ||
+      (view.state == State::Degraded && view.error &&
+       (native::names_wrong_key(*view.error) || native::names_missing_key(*view.error)) &&
+       fs::exists(fs::symlink_status((*state)->recovery_key_path(), ec)));
   return ProfileStateRecord{std::string(profile_state_name(view.state)), std::move(view.profile_id),
-                            std::move(view.error)};
+                            std::move(view.error), recoverable};
 }
 
 Result<bool, std::string> recovery_state(CommandContext& ctx) {

@@ -26,9 +26,7 @@ Result<OpenedProfile, std::string> open_active_profile(native::KeySources& keys,
     return unexpected(
         core_error_text(CoreError::storage(std::string(native::kKeychainUnavailable) + *store_unavailable)));
   }
-  auto key = load_db_key_text(keys, id, paths.sidecar);
-  if (!key) return unexpected(std::move(key).error());
-  return open_profile_db_text(paths.db, std::move(*key), folders);
+  return open_profile(keys, id, paths, folders);
 }
 
 }  // namespace

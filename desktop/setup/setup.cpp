@@ -147,8 +147,12 @@ platform::PlatformResult<void> setup(platform::App& app, SetupOptions options) {
     app.state.manage(threads);
     start_core = kept_core_starter(app.state.get<CoreThreads>());
   }
+  // The profiles of any data folder but the default one keep their keys under accounts of their own.
+  auto default_dir = app.folders.default_app_data();
+  std::string account_scope = native::key_account_scope(*dir, default_dir ? *default_dir : fs::path());
   auto services = std::make_shared<ProfileServices>(ProfileServices{
-      native::KeySources{app.secrets, std::move(options.keys)}, std::move(start_core), app.info.version});
+      native::KeySources{app.secrets, std::move(options.keys), std::move(account_scope)}, std::move(start_core),
+      app.info.version});
   app.state.manage(services);
 
   // 11-18. The profile's start reaches the credential store, which may take its time or not answer: it

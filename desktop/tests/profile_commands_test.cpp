@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "desktop/profile/profile_id.h"
+#include "desktop/profile/profile_open.h"
 #include "desktop/state/profile_services.h"
 #include "desktop/tests/setup_test_support.h"
 #include "native/sqlcipher/profile_db.h"
@@ -225,6 +226,53 @@ TEST(ProfileCommands, RecoverWithThePhraseRestarts) {
   EXPECT_TRUE(s.shell.invoke("recover_profile", fmt::format(R"({{"phrase": "{}"}})", std::string_view(*phrase))).ok);
   EXPECT_EQ(restarts(s), 1);
   EXPECT_EQ(s.shell.fakes().secrets.get(kService, "db-key-default"), "the-db-key");
+}
+
+// A stored key that does not open the database (the key store holds another one): the window is told
+// that the phrase opens the profile, the phrase's key replaces the wrong one, and the recovery variable
+// does the same at the start.
+TEST(ProfileCommands, TheRecoveryPhraseOpensAProfileWhoseStoredKeyIsWrong) {
+  SetupShell s;
+  const fs::path db = s.data() / "profiles" / "default" / "velnor.db";
+  fs::create_directories(db.parent_path());
+  ASSERT_TRUE(native::open_profile_db(db, "right-key"));
+  auto phrase = native::write_recovery_sidecar("right-key", db.parent_path() / "velnor.db.rk");
+  ASSERT_TRUE(phrase);
+  auto& store = s.shell.fakes().secrets;
+  store.put(kService, "db-key-default", "wrong-key");
+  ASSERT_TRUE(s.run());
+  const auto reason = s.state()->profile_degraded();
+  ASSERT_TRUE(reason);
+  EXPECT_EQ(s.shell.invoke("profile_state"),
+            (ReplyOutcome{true, R"({"state":"degraded","profileId":"default","error":)" + json::to_text(*reason) +
+                                    R"(,"recoverable":true})"}));
+
+  // The phrase of a sidecar whose key does not open the database either stores nothing.
+  const fs::path elsewhere = s.shell.root() / "elsewhere.rk";
+  auto other_phrase = native::write_recovery_sidecar("another-key", elsewhere);
+  ASSERT_TRUE(other_phrase);
+  fs::copy_file(db.parent_path() / "velnor.db.rk", s.shell.root() / "kept.rk");
+  fs::copy_file(elsewhere, db.parent_path() / "velnor.db.rk", fs::copy_options::overwrite_existing);
+  EXPECT_EQ(s.shell.invoke("recover_profile", fmt::format(R"({{"phrase": "{}"}})", std::string_view(*other_phrase))),
+            (ReplyOutcome{false, "storage error: " + std::string(kRecoveredKeyDoesNotFit)}));
+  EXPECT_EQ(store.get(kService, "db-key-default"), "wrong-key");
+  fs::copy_file(s.shell.root() / "kept.rk", db.parent_path() / "velnor.db.rk", fs::copy_options::overwrite_existing);
+
+  EXPECT_TRUE(s.shell.invoke("recover_profile", fmt::format(R"({{"phrase": "{}"}})", std::string_view(*phrase))).ok);
+  EXPECT_EQ(restarts(s), 1);
+  EXPECT_EQ(store.get(kService, "db-key-default"), "right-key");
+
+  // At the start, with the phrase in VELNOR_RECOVERY_CODE.
+  SetupShell again;
+  fs::create_directories(again.data() / "profiles");
+  fs::copy(db.parent_path(), again.data() / "profiles" / "default");
+  again.shell.fakes().secrets.put(kService, "db-key-default", "wrong-key");
+  auto o = again.options();
+  o.keys.recovery_code = *phrase;
+  ASSERT_TRUE(again.run(std::move(o)));
+  ASSERT_TRUE(again.state()->core_handle()) << again.state()->core_handle().error();
+  EXPECT_EQ(again.state()->db_key_text(), "right-key");
+  EXPECT_EQ(again.shell.fakes().secrets.get(kService, "db-key-default"), "right-key");
 }
 
 TEST(ProfileCommands, RetryOpensADegradedProfile) {

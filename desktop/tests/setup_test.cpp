@@ -112,6 +112,25 @@ TEST(Setup, ADatabaseTheKeyDoesNotOpenIsDegraded) {
   EXPECT_EQ(s.lines.snapshot()[0].find("wrong-key"), std::string::npos);
 }
 
+// Two programs, each with a data folder of its own, on one keyring: a data folder other than the default
+// one takes none of the default one's keys, and deleting its profile deletes none of them.
+TEST(Setup, ADataFolderBesideTheDefaultOneKeepsItsKeysApart) {
+  SetupShell s;
+  const fs::path other = s.shell.root() / "elsewhere" / "chat.velnor.desktop";
+  s.shell.fakes().folders.set(platform::FakeKnownFolders::Folder::AppData, other);
+  auto& store = s.shell.fakes().secrets;
+  store.put(kService, "db-key-default", "the-default-folders-key");
+  ASSERT_TRUE(s.run());
+  auto state = s.state();
+  ASSERT_TRUE(state->core_handle()) << state->core_handle().error();
+  EXPECT_NE(state->db_key_text(), "the-default-folders-key");
+  EXPECT_TRUE(state->take_recovery_code()) << "a new profile, with a key and a phrase of its own";
+  EXPECT_EQ(store.size(), 2u);
+  ASSERT_TRUE(delete_profile_data(s.shell.app().state.get<ProfileServices>()->keys, other, "default"));
+  EXPECT_EQ(store.get(kService, "db-key-default"), "the-default-folders-key");
+  EXPECT_EQ(store.size(), 1u);
+}
+
 // The credential store is reached off the main thread: setup returns while the store keeps the key, the
 // profile is "opening" meanwhile, and it opens once the store answers.
 TEST(Setup, AStoreThatKeepsTheKeyWaitingLeavesTheProfileOpening) {
@@ -128,7 +147,7 @@ TEST(Setup, AStoreThatKeepsTheKeyWaitingLeavesTheProfileOpening) {
   auto state = s.state();
   ASSERT_TRUE(state);
   EXPECT_EQ(s.shell.invoke("profile_state"),
-            (ReplyOutcome{true, R"({"state":"opening","profileId":"default","error":null})"}));
+            (ReplyOutcome{true, R"({"state":"opening","profileId":"default","error":null,"recoverable":false})"}));
   EXPECT_EQ(s.shell.invoke("profile_degraded"), (ReplyOutcome{true, "null"}));
   EXPECT_EQ(state->core_handle().error(), kProfileOpeningError);
   EXPECT_EQ(state->core_sender().error(), kProfileOpeningError);
@@ -144,7 +163,7 @@ TEST(Setup, AStoreThatKeepsTheKeyWaitingLeavesTheProfileOpening) {
   store.release_calls();
   s.shell.app().state.get<ProfileStart>()->join();
   EXPECT_EQ(s.shell.invoke("profile_state"),
-            (ReplyOutcome{true, R"({"state":"open","profileId":"default","error":null})"}));
+            (ReplyOutcome{true, R"({"state":"open","profileId":"default","error":null,"recoverable":false})"}));
   EXPECT_EQ(state->db_key_text(), "stored-key");
   ASSERT_EQ(s.cores.count(), 1u);
   EXPECT_TRUE(state->core_sender());
@@ -162,7 +181,7 @@ TEST(Setup, AnUnreachableStoreDegradesWithItsReasonAndAdvice) {
       "storage error: keychain unavailable: the Secret Service did not answer within 10 seconds";
   EXPECT_EQ(s.state()->profile_degraded(), reason);
   EXPECT_EQ(s.shell.invoke("profile_state"),
-            (ReplyOutcome{true, R"({"state":"degraded","profileId":"default","error":")" + reason + R"("})"}));
+            (ReplyOutcome{true, R"({"state":"degraded","profileId":"default","error":")" + reason + R"(","recoverable":false})"}));
   EXPECT_EQ(s.lines.snapshot(),
             (std::vector<std::string>{
                 "profile 'default' didn't open — starting degraded, will retry once the webview is foregrounded: " +

@@ -210,7 +210,7 @@ CoreResult<bool> finish_staged_restore(KeySources& src, const fs::path& profile_
   const fs::path staged_file = profile_dir / kStagedRestoreFileName;
   if (!path_exists(staged_file)) return false;
 
-  const std::string account = std::string(kKeychainAccountPrefix) + parked_account(profile_id);
+  const std::string account = key_account(src, parked_account(profile_id));
   std::optional<SecretString> parked;
   {
     auto entry = src.store.open(kKeychainService, account);

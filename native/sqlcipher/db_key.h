@@ -3,16 +3,20 @@
 // through the recovery sidecar (velnor.db.rk) beside the database.
 //
 // Sources, in order: the development override VELNOR_DB_KEY; the credential store entry (service "velnor",
-// account "db-key-<profile id>"); the sidecar, which holds the key sealed under the recovery phrase (or,
-// in its older code form, under a 32-byte recovery code); a new random key for a new profile.
+// account "db-key-<profile id>" and the data folder's scope, key_account_scope); the sidecar, which holds
+// the key sealed under the recovery phrase (or, in its older code form, under a 32-byte recovery code); a
+// new random key for a new profile.
 //
 // Every write into the credential store is followed by a read through a freshly opened entry and a
 // comparison, so that a store that forgets what it was given is treated as no store at all. No error text
 // holds a key, a phrase or a code, and every key, phrase and code handed out lives in wiped memory
-// (SecretString). Nothing here takes a lock; the store and the file system are the only shared state.
+// (SecretString). Loading a key runs under the profile folder's key lock (key_lock.h), so that two
+// programs opening one profile at once never make two keys for it; the store and the file system are the
+// only other shared state.
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -28,6 +32,12 @@ inline constexpr std::string_view kKeychainService = "velnor";
 inline constexpr std::string_view kKeychainAccountPrefix = "db-key-";
 /// The start of every failure to reach the credential store; the store's description follows.
 inline constexpr std::string_view kKeychainUnavailable = "keychain unavailable: ";
+/// The start of load_db_key's failure for a key missing from the store while the sidecar is there.
+inline constexpr std::string_view kMissingKeyWords =
+    "the DB key is missing from the OS keychain, but a recovery sidecar exists";
+
+/// Whether an error's display text (all a degraded profile keeps) is that failure.
+bool names_missing_key(std::string_view error_text);
 
 using crypto::SecretString;
 
@@ -56,11 +66,28 @@ struct KeyEnvironment {
 /// environment (at start-up).
 std::optional<SecretString> take_secret_env(const char* name);
 
-/// What the key operations work with: the credential store and the environment they see.
+/// What the key operations work with: the credential store, the environment they see, and the scope of
+/// the accounts of this data folder (key_account_scope).
 struct KeySources {
   platform::SecretStore& store;
   KeyEnvironment env;
+  std::string account_scope;
 };
+
+/// What follows "db-key-<account id>" in the accounts of the profiles of `data_dir`: nothing for the
+/// program's default data folder (`default_dir`), so that every key stored there keeps its account; for
+/// any other folder "@" and the first 16 hexadecimal digits of the SHA-256 of its absolute path, with
+/// links resolved, so that two data folders of one user never share a key on one keyring. An empty
+/// `default_dir` (none known) scopes every folder.
+std::string key_account_scope(const std::filesystem::path& data_dir, const std::filesystem::path& default_dir);
+
+/// The credential store account of `account_id` (a profile id, or one with ".restore" appended) in the
+/// data folder of `src`: "db-key-", the account id and the folder's scope.
+std::string key_account(const KeySources& src, std::string_view account_id);
+
+/// Whether `key` opens the profile's database; succeeds too when there is no database yet. The shell's
+/// check opens the file; the error is the open's.
+using KeyFit = std::function<CoreResult<void>(std::string_view key)>;
 
 struct LoadedDbKey {
   SecretString key;
@@ -69,7 +96,8 @@ struct LoadedDbKey {
 };
 
 /// True when the profile is locked: no override, no recovery variable, a sidecar present, a store that
-/// opens, and no entry in it. Never writes, never fails.
+/// opens, and no entry in it (nor, for a data folder with a scope and a profile with a database, under the
+/// plain account, whose key load_db_key may take along). Never writes, never fails.
 bool probe_db_key(KeySources& src, std::string_view profile_id, const std::filesystem::path& sidecar);
 
 /// probe_db_key's answer, and the store's description when it was asked and could not be reached or did
@@ -81,12 +109,26 @@ struct KeyProbe {
 };
 KeyProbe probe_db_key_state(KeySources& src, std::string_view profile_id, const std::filesystem::path& sidecar);
 
+/// The key of the profile whose sidecar is `sidecar`, under the lock of the sidecar's folder. A sidecar is
+/// written anew (for a key from the entry whose sidecar is missing, unreadable or of the code form) only
+/// when `fits`, if given, accepts the key: a key that does not open the database never replaces the file
+/// that may hold the one that does. With `fits`, a profile of a scoped data folder that has no entry of
+/// its own takes the plain account's key along when that key fits (see key_account_scope).
 CoreResult<LoadedDbKey> load_db_key(KeySources& src, std::string_view profile_id,
-                                    const std::filesystem::path& sidecar);
+                                    const std::filesystem::path& sidecar, const KeyFit& fits = {});
 
-/// Unwraps the key from the sidecar with the phrase (or a recovery code) and stores it in the entry.
+/// Unwraps the key from the sidecar with the phrase (or a recovery code) and, once `fits` (if given)
+/// accepts it, stores it in the entry, in place of any key the entry held.
 CoreResult<void> recover_db_key_with_phrase(KeySources& src, std::string_view profile_id,
-                                            const std::filesystem::path& sidecar, std::string_view phrase);
+                                            const std::filesystem::path& sidecar, std::string_view phrase,
+                                            const KeyFit& fits = {});
+
+/// For a stored key that does not open the profile's database: the key the sidecar holds, unwrapped with
+/// VELNOR_RECOVERY_CODE and accepted by `fits`, stored in place of the wrong one. None when the variable
+/// is not set or there is no sidecar.
+CoreResult<std::optional<SecretString>> recover_db_key_from_environment(KeySources& src, std::string_view profile_id,
+                                                                       const std::filesystem::path& sidecar,
+                                                                       const KeyFit& fits);
 
 /// A new sidecar under a new phrase for the stored key; the old phrase opens nothing any more.
 CoreResult<SecretString> rotate_recovery_sidecar(KeySources& src, std::string_view profile_id,
@@ -95,13 +137,16 @@ CoreResult<SecretString> rotate_recovery_sidecar(KeySources& src, std::string_vi
 /// Deletes the sidecar; a missing one counts as success.
 CoreResult<void> revoke_recovery_sidecar(const std::filesystem::path& sidecar);
 
-/// Deletes the entry "db-key-<account id>"; a missing entry counts as success.
+/// Deletes the entry of the account id (key_account); a missing entry counts as success.
 CoreResult<void> delete_db_key(KeySources& src, std::string_view account_id);
 
-/// Stores `key` under "db-key-<account id>" and reads it back.
+/// Stores `key` under the account id (key_account) and reads it back.
 CoreResult<void> store_db_key(KeySources& src, std::string_view account_id, std::string_view key);
 
-/// The override, the stored key, or a new random key stored and read back. Never replaces a stored key.
+/// The override, the stored key, or a new random key stored and read back. Never replaces a stored key;
+/// a store that gives back another key than the one just written (another program wrote one at the same
+/// moment) fails with its own text, nothing being created with either. Called by load_db_key, under
+/// its lock.
 CoreResult<SecretString> create_db_key(KeySources& src, std::string_view profile_id);
 
 /// Seals `key` under a new phrase into the sidecar (replacing it); returns the phrase.

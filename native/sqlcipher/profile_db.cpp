@@ -80,11 +80,14 @@ struct ConnectionCloser {
 };
 using OwnedConnection = std::unique_ptr<sqlite3, ConnectionCloser>;
 
+/// The words of the "cannot decrypt" text that say the key does not fit, and only it says.
+constexpr std::string_view kWrongKeyWords = "the DB key does not match this file";
+
 std::string cannot_decrypt_text(const std::filesystem::path& path, CoreError err) {
   return fmt::format(
-      "cannot decrypt {} — the DB key does not match this file (key changed, or it was created with a lost key). "
+      "cannot decrypt {} — {} (key changed, or it was created with a lost key). "
       "Recover the key, or delete the file to start a fresh profile: {}",
-      path.string(), core_error_text(std::move(err)));
+      path.string(), kWrongKeyWords, core_error_text(std::move(err)));
 }
 
 /// What the connection's checkpoints left: the one its next commit runs, and whether one has failed.
@@ -204,6 +207,12 @@ CoreResult<ProfileDbHandle> open_profile_db(const std::filesystem::path& path, s
 }
 
 std::string open_profile_db_text(CoreError err) { return core_error_text(std::move(err)); }
+
+bool is_wrong_key_error(const CoreError& err) {
+  return err.kind == CoreError::Kind::Storage && names_wrong_key(err.text);
+}
+
+bool names_wrong_key(std::string_view error_text) { return error_text.find(kWrongKeyWords) != std::string_view::npos; }
 
 ProfileDb::ProfileDb(sqlite3* conn) : conn_(conn) { StatementCache::install(conn_, &statements_); }
 

@@ -53,6 +53,11 @@ CoreResult<ProfileDbHandle> open_profile_db(const std::filesystem::path& path, s
 /// The display text of a failed open, as the shell shows it.
 std::string open_profile_db_text(CoreError err);
 
+/// Whether a failed open's error (or its display text, which is all a degraded profile keeps) is the
+/// "cannot decrypt" one: the key does not open the file.
+bool is_wrong_key_error(const CoreError& err);
+bool names_wrong_key(std::string_view error_text);
+
 class ProfileDb final : public CoreStore {
  public:
   ~ProfileDb() override;

@@ -5,12 +5,15 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "core/keys/blob_sealing.h"
 #include "crypto/base64.h"
@@ -306,6 +309,177 @@ TEST_F(DbKeyTest, CreateNeverReplacesAStoredKey) {
   store.put("velnor", kAccount, "kept");
   EXPECT_EQ(create_db_key(src, kProfile).value(), "kept");
   EXPECT_EQ(store.writes(), 0u);
+}
+
+// Two data folders of one user on one keyring: the default one keeps the plain accounts, every other one
+// has accounts of its own, so that neither takes nor deletes the other's key.
+TEST_F(DbKeyTest, EachDataFolderKeepsItsKeysUnderAccountsOfItsOwn) {
+  namespace fs = std::filesystem;
+  const fs::path standard = dir.path() / "home" / "chat.velnor.desktop";
+  const fs::path other = dir.path() / "tmp" / "chat.velnor.desktop";
+  for (const fs::path& data : {standard, other}) fs::create_directories(data / "profiles" / "default");
+  fs::create_directory_symlink(standard, dir.path() / "link");
+  for (const fs::path& same : {standard, standard / "", standard / "profiles" / "..", dir.path() / "link"})
+    EXPECT_EQ(key_account_scope(same, standard), "") << same;
+  const std::string scope = key_account_scope(other, standard);
+  EXPECT_TRUE(std::regex_match(scope, std::regex("@[0-9a-f]{16}"))) << scope;
+  EXPECT_EQ(key_account_scope(other / "", standard), scope);
+  EXPECT_EQ(key_account_scope(other, {}), scope) << "without a known default every folder is scoped";
+  EXPECT_NE(key_account_scope(dir.path() / "third", standard), scope);
+
+  KeySources mine{store, {}, ""};
+  KeySources theirs{store, {}, scope};
+  EXPECT_EQ(key_account(theirs, "default.restore"), "db-key-default.restore" + scope);
+  auto a = load_db_key(mine, "default", standard / "profiles" / "default" / "velnor.db.rk");
+  auto b = load_db_key(theirs, "default", other / "profiles" / "default" / "velnor.db.rk");
+  ASSERT_TRUE(a && b);
+  EXPECT_NE(a->key, b->key);
+  EXPECT_TRUE(b->recovery_phrase.has_value());
+  EXPECT_EQ(store.get("velnor", "db-key-default"), plain(a->key));
+  EXPECT_EQ(store.get("velnor", "db-key-default" + scope), plain(b->key));
+  ASSERT_TRUE(delete_db_key(theirs, "default"));
+  EXPECT_EQ(store.get("velnor", "db-key-default"), plain(a->key));
+  EXPECT_EQ(store.size(), 1u);
+}
+
+// A profile that a data folder beside the default one made before folders had accounts of their own kept
+// its key under the plain account: it takes that key along once the key opens its database, and a new
+// profile of the folder never looks at the plain account.
+TEST_F(DbKeyTest, AProfileMadeBeforeFoldersHadAccountsTakesItsKeyAlong) {
+  const std::string scope = "@0123456789abcdef";
+  KeySources scoped{store, {}, scope};
+  spit(dir.path() / "velnor.db", "its database");
+  ASSERT_TRUE(write_recovery_sidecar("old-key", sidecar));
+  store.put("velnor", kAccount, "old-key");
+  const KeyFit opens_old = [](std::string_view key) -> CoreResult<void> {
+    if (key == "old-key") return {};
+    return unexpected(CoreError::storage("does not fit"));
+  };
+  const KeyFit opens_nothing = [](std::string_view) -> CoreResult<void> { return unexpected(CoreError::storage("no")); };
+  EXPECT_FALSE(probe_db_key(scoped, kProfile, sidecar));
+  auto refused = load_db_key(scoped, kProfile, sidecar, opens_nothing);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_TRUE(names_missing_key(error_of(refused.error()))) << error_of(refused.error());
+  EXPECT_FALSE(store.get("velnor", kAccount + scope));
+
+  auto taken = load_db_key(scoped, kProfile, sidecar, opens_old);
+  ASSERT_TRUE(taken.has_value()) << error_of(taken.error());
+  EXPECT_EQ(taken->key, "old-key");
+  EXPECT_FALSE(taken->recovery_phrase.has_value());
+  EXPECT_EQ(store.get("velnor", kAccount + scope), "old-key");
+  EXPECT_EQ(store.get("velnor", kAccount), "old-key") << "the plain entry stays, for a folder that shares it";
+
+  std::filesystem::remove(dir.path() / "velnor.db");
+  std::filesystem::remove(sidecar);
+  store.erase("velnor", kAccount + scope);
+  auto fresh = load_db_key(scoped, kProfile, sidecar, opens_old);
+  ASSERT_TRUE(fresh.has_value());
+  EXPECT_NE(fresh->key, "old-key");
+}
+
+// Two programs opening one new profile at once make one key between them: the second waits for the
+// first one's key and sidecar instead of making a key of its own, which one of the two would have lost.
+TEST_F(DbKeyTest, TwoLoadsOfANewProfileAtOnceMakeOneKey) {
+  KeySources second_program{store, {}};
+  std::optional<CoreResult<LoadedDbKey>> a, b;
+  store.hold_calls();
+  std::thread first([&] { a.emplace(load_db_key(src, kProfile, sidecar)); });
+  for (int i = 0; i < 1000 && store.waiting_calls() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(store.waiting_calls(), 1u);
+  std::thread second([&] { b.emplace(load_db_key(second_program, kProfile, sidecar)); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(store.waiting_calls(), 1u) << "the second load reached the store while the first made the key";
+  store.release_calls();
+  first.join();
+  second.join();
+  ASSERT_TRUE(*a) << error_of(a->error());
+  ASSERT_TRUE(*b) << error_of(b->error());
+  EXPECT_EQ((*a)->key, (*b)->key);
+  EXPECT_EQ(store.writes(), 1u);
+  ASSERT_TRUE((*a)->recovery_phrase.has_value());
+  EXPECT_FALSE((*b)->recovery_phrase.has_value()) << "one sidecar, one phrase";
+  EXPECT_EQ(unwrap_sidecar_key(*(*a)->recovery_phrase, slurp(sidecar)).value(), (*a)->key);
+}
+
+/// A store in which another program, one that takes no lock of ours, writes its own key for the same
+/// account right after every write of ours.
+class OvertakenStore final : public platform::SecretStore {
+ public:
+  explicit OvertakenStore(MemorySecretStore& inner) : inner_(inner) {}
+  platform::SecretResult<std::unique_ptr<platform::SecretEntry>> open(std::string_view service,
+                                                                     std::string_view account) override {
+    auto entry = inner_.open(service, account);
+    if (!entry) return unexpected(std::move(entry).error());
+    return std::unique_ptr<platform::SecretEntry>(
+        new Entry(std::move(*entry), inner_, std::string(service), std::string(account)));
+  }
+
+ private:
+  class Entry final : public platform::SecretEntry {
+   public:
+    Entry(std::unique_ptr<platform::SecretEntry> e, MemorySecretStore& s, std::string service, std::string account)
+        : entry_(std::move(e)), store_(s), service_(std::move(service)), account_(std::move(account)) {}
+    platform::SecretResult<SecretString> read() override { return entry_->read(); }
+    platform::SecretResult<void> write(std::string_view secret) override {
+      auto w = entry_->write(secret);
+      store_.put(service_, account_, "their-key");
+      return w;
+    }
+    platform::SecretResult<void> remove() override { return entry_->remove(); }
+
+   private:
+    std::unique_ptr<platform::SecretEntry> entry_;
+    MemorySecretStore& store_;
+    std::string service_, account_;
+  };
+  MemorySecretStore& inner_;
+};
+
+TEST_F(DbKeyTest, AKeyAnotherProgramWroteMeanwhileFailsWithWhatHappened) {
+  OvertakenStore overtaken(store);
+  KeySources raced{overtaken, {}};
+  auto loaded = load_db_key(raced, kProfile, sidecar);
+  ASSERT_FALSE(loaded.has_value());
+  EXPECT_EQ(error_of(loaded.error()),
+            "storage error: another program stored a different DB key for this profile at the same moment — no "
+            "database was created with either; open the profile again to take the one now stored");
+  EXPECT_FALSE(std::filesystem::exists(sidecar));
+  auto again = load_db_key(src, kProfile, sidecar);
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(again->key, "their-key");
+}
+
+// A stored key that does not open the database (the check `fits` says so): the sidecar, which may hold
+// the key that does, is left as it is, and the recovery variable or the phrase stores its key in place
+// of the wrong one once that key fits.
+TEST_F(DbKeyTest, AStoredKeyThatDoesNotFitGivesWayToTheSidecarsKey) {
+  spit(sidecar, code_form_sidecar("right-key"));
+  const std::string sealed = slurp(sidecar);
+  store.put("velnor", kAccount, "wrong-key");
+  const KeyFit fits = [](std::string_view key) -> CoreResult<void> {
+    if (key == "right-key") return {};
+    return unexpected(CoreError::storage("does not fit"));
+  };
+  auto loaded = load_db_key(src, kProfile, sidecar, fits);
+  ASSERT_TRUE(loaded.has_value());
+  EXPECT_EQ(loaded->key, "wrong-key");
+  EXPECT_FALSE(loaded->recovery_phrase.has_value()) << "no phrase for a key that opens nothing";
+  EXPECT_EQ(slurp(sidecar), sealed);
+
+  EXPECT_EQ(recover_db_key_from_environment(src, kProfile, sidecar, fits).value(), std::nullopt);
+  src.env.recovery_code = kCode;
+  auto from_env = recover_db_key_from_environment(src, kProfile, sidecar, fits);
+  ASSERT_TRUE(from_env.has_value()) << error_of(from_env.error());
+  EXPECT_EQ(*from_env, "right-key");
+  EXPECT_EQ(store.get("velnor", kAccount), "right-key");
+  src.env.recovery_code.reset();
+
+  store.put("velnor", kAccount, "wrong-key");
+  const KeyFit nothing_fits = [](std::string_view) -> CoreResult<void> { return unexpected(CoreError::storage("no")); };
+  EXPECT_EQ(error_of(recover_db_key_with_phrase(src, kProfile, sidecar, kCode, nothing_fits).error()), "storage error: no");
+  EXPECT_EQ(store.get("velnor", kAccount), "wrong-key");
+  ASSERT_TRUE(recover_db_key_with_phrase(src, kProfile, sidecar, kCode, fits).has_value());
+  EXPECT_EQ(store.get("velnor", kAccount), "right-key");
 }
 
 // The sidecar is replaced whole: a process killed while writing the new one (here by the file size limit,

@@ -3,7 +3,7 @@
 namespace velnor::platform {
 
 FakeKnownFolders::FakeKnownFolders(const std::filesystem::path& root)
-    : folders_{root / "data", root / "local", root / "Downloads", root / "Documents", root / "home"} {}
+    : folders_{root / "data", root / "local", root / "Downloads", root / "Documents", root / "home", root / "data"} {}
 
 void FakeKnownFolders::set(Folder folder, std::optional<std::filesystem::path> path) {
   std::lock_guard lock(mutex_);

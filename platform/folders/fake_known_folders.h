@@ -1,6 +1,7 @@
 #pragma once
 // Known folders for tests, all below one root folder (which nothing here creates): data/, local/,
-// Downloads/, Documents/ and home/. Any of them can be made unresolvable. Thread-safe.
+// Downloads/, Documents/ and home/; the default data folder is data/ too, until either is set apart. Any
+// of them can be made unresolvable. Thread-safe.
 
 #include <mutex>
 #include <optional>
@@ -14,11 +15,12 @@ inline constexpr std::string_view kUnknownPathText = "unknown path";
 
 class FakeKnownFolders final : public KnownFolders {
  public:
-  enum class Folder : std::uint8_t { AppData, AppLocalData, Downloads, Documents, Home };
+  enum class Folder : std::uint8_t { AppData, AppLocalData, Downloads, Documents, Home, DefaultAppData };
 
   explicit FakeKnownFolders(const std::filesystem::path& root);
 
   PlatformResult<std::filesystem::path> app_data() override { return get(Folder::AppData); }
+  PlatformResult<std::filesystem::path> default_app_data() override { return get(Folder::DefaultAppData); }
   PlatformResult<std::filesystem::path> app_local_data() override { return get(Folder::AppLocalData); }
   PlatformResult<std::filesystem::path> downloads() override { return get(Folder::Downloads); }
   PlatformResult<std::filesystem::path> documents() override { return get(Folder::Documents); }
@@ -30,7 +32,7 @@ class FakeKnownFolders final : public KnownFolders {
  private:
   PlatformResult<std::filesystem::path> get(Folder folder) const;
   mutable std::mutex mutex_;
-  std::optional<std::filesystem::path> folders_[5];
+  std::optional<std::filesystem::path> folders_[6];
 };
 
 }  // namespace velnor::platform

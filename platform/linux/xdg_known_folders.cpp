@@ -18,6 +18,12 @@ PlatformResult<std::filesystem::path> XdgKnownFolders::app_data() {
   return *base / identifier_;
 }
 
+PlatformResult<std::filesystem::path> XdgKnownFolders::default_app_data() {
+  auto h = xdg::home();
+  if (!h) return unexpected(std::string("unknown path"));
+  return *h / ".local" / "share" / identifier_;
+}
+
 PlatformResult<std::filesystem::path> XdgKnownFolders::downloads() { return known(xdg::user_dir("DOWNLOAD")); }
 PlatformResult<std::filesystem::path> XdgKnownFolders::documents() { return known(xdg::user_dir("DOCUMENTS")); }
 PlatformResult<std::filesystem::path> XdgKnownFolders::home() { return known(xdg::home()); }

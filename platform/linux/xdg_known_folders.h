@@ -1,7 +1,8 @@
 #pragma once
 // Known folders from the XDG base and user directories: the program's data in <data home>/<identifier>
-// (roaming and local are one folder on this desktop), Downloads and Documents from user-dirs.dirs, and the
-// home folder. A folder the environment does not name fails with "unknown path".
+// (roaming and local are one folder on this desktop), by default <home>/.local/share/<identifier>,
+// Downloads and Documents from user-dirs.dirs, and the home folder. A folder the environment does not
+// name fails with "unknown path".
 
 #include <string>
 
@@ -14,6 +15,7 @@ class XdgKnownFolders final : public KnownFolders {
   explicit XdgKnownFolders(std::string identifier) : identifier_(std::move(identifier)) {}
 
   PlatformResult<std::filesystem::path> app_data() override;
+  PlatformResult<std::filesystem::path> default_app_data() override;
   PlatformResult<std::filesystem::path> app_local_data() override { return app_data(); }
   PlatformResult<std::filesystem::path> downloads() override;
   PlatformResult<std::filesystem::path> documents() override;

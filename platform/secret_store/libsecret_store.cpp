@@ -425,4 +425,9 @@ void LibsecretStore::cancel_all() {
   }
 }
 
+bool LibsecretStore::cancelled() const {
+  std::lock_guard lock(calls_->mutex);
+  return calls_->cancelled;
+}
+
 }  // namespace velnor::platform

@@ -49,6 +49,7 @@ class LibsecretStore final : public SecretStore {
 
   SecretResult<std::unique_ptr<SecretEntry>> open(std::string_view service, std::string_view account) override;
   void cancel_all() override;
+  bool cancelled() const override;
 
   /// The calls in flight and whether cancel_all() was called; shared with every entry and call.
   struct Calls;

@@ -61,6 +61,11 @@ void MemorySecretStore::cancel_all() {
   released_.notify_all();
 }
 
+bool MemorySecretStore::cancelled() const {
+  std::lock_guard lock(mutex_);
+  return cancelled_;
+}
+
 void MemorySecretStore::hold_calls() {
   std::lock_guard lock(mutex_);
   held_ = true;

@@ -26,6 +26,7 @@ class MemorySecretStore final : public SecretStore {
   SecretResult<std::unique_ptr<SecretEntry>> open(std::string_view service, std::string_view account) override;
   /// Fails every call in flight and every later one with Unavailable "the store's calls were cancelled".
   void cancel_all() override;
+  bool cancelled() const override;
 
   /// While held, every call (open, read, write, delete) waits until release_calls() or cancel_all(): a
   /// store that does not answer.

@@ -50,6 +50,9 @@ class SecretStore {
   /// Ends every call in flight with Unavailable and refuses every later one at once: the program is
   /// ending. Safe from any thread.
   virtual void cancel_all() {}
+  /// Whether cancel_all() was called: what waits for something else than the store (a lock another
+  /// program holds) stops waiting then too.
+  virtual bool cancelled() const { return false; }
 };
 
 }  // namespace velnor::platform

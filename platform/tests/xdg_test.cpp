@@ -61,7 +61,10 @@ TEST_F(XdgTest, KnownFoldersFollowTheBaseAndUserDirectories) {
   EXPECT_EQ(*folders.app_data(), home_ / ".local/share/chat.velnor.desktop");
   setenv("XDG_DATA_HOME", "/var/data", 1);
   EXPECT_EQ(*folders.app_data(), std::filesystem::path("/var/data/chat.velnor.desktop"));
+  // The default data folder is the home's, whatever the environment names.
+  EXPECT_EQ(*folders.default_app_data(), home_ / ".local/share/chat.velnor.desktop");
   unsetenv("HOME");
+  EXPECT_EQ(folders.default_app_data().error(), "unknown path");
   unsetenv("XDG_DATA_HOME");
   EXPECT_EQ(folders.app_data().error(), "unknown path");
 }

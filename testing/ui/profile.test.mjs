@@ -1,6 +1,6 @@
 // One person's profile and program, through the window: the recovery phrase shown once, made anew and
-// then opening the profile when the key store has lost its key; a second profile made, chosen and
-// deleted; a bad server address refused with its words; the update check's words; the assistant's agent
+// then opening the profile when the key store has lost its key, or holds one that does not open it; a
+// second profile made, chosen and deleted; a bad server address refused with its words; the update check's words; the assistant's agent
 // found, tested and sent to; calls, location and the diagnostics in words. The program keeps its key in a
 // key store of the test desktop, as on a person's machine.
 import assert from "node:assert/strict";
@@ -68,6 +68,38 @@ test("a profile whose key the key store lost opens with the new recovery phrase"
   await dana.afterRestart(starts);
   await dana.find("navigation", "Main");
   await dana.find("list", "Conversations");
+});
+
+test("a profile whose stored key does not open it opens with its recovery phrase", async () => {
+  // A second profile's files in the first one's folder: the key store's key for "default" does not open
+  // them, the recovery phrase that came with them does.
+  let panel = await openSettings(dana, "Account and devices");
+  await dana.fill("textbox", "Account's e-mail address", "Dana.Spare@example.org", { within: panel });
+  await dana.reloadedBy(() => dana.click("button", "Open this profile", { within: panel }));
+  await register(dana, "dana-spare");
+  const dialog = await dana.find("dialog", "Your recovery phrase");
+  const spare = await shownPhrase(dana, dialog);
+  await dana.click("button", "I have written it down", { within: dialog });
+  const profiles = await dana.find("list", "Profiles", { within: await openSettings(dana, "Account and devices") });
+  await dana.reloadedBy(() => dana.click("button", "Open the profile default", { within: profiles }));
+  await dana.find("navigation", "Main");
+  await dana.stop();
+  const folder = (id) => path.join(dana.dataFolder, "profiles", id);
+  for (const name of fs.readdirSync(folder("default"))) if (name.startsWith("velnor.db")) fs.rmSync(path.join(folder("default"), name));
+  for (const name of fs.readdirSync(folder("dana-spare-example-org")))
+    if (name.startsWith("velnor.db")) fs.copyFileSync(path.join(folder("dana-spare-example-org"), name), path.join(folder("default"), name));
+
+  await dana.start();
+  const locked = await dana.find("group", "Locked profile");
+  assert.match(await dana.text(locked), /the key store holds a key that does not open it/);
+  await dana.screenshot("wrong-key");
+  await dana.fill("textbox", "Recovery phrase", spare, { within: locked });
+  const starts = dana.starts();
+  await dana.click("button", "Unlock with the recovery phrase", { within: locked });
+  await dana.afterRestart(starts);
+  await dana.find("navigation", "Main");
+  panel = await openSettings(dana, "Account and devices");
+  await dana.find("listitem", { startsWith: "default (in use)" }, { within: await dana.find("list", "Profiles", { within: panel }) });
 });
 
 test("a second profile is made, chosen and deleted", async () => {

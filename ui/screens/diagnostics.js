@@ -1,7 +1,7 @@
 // The diagnostics view: the program's state as its commands report it, each fact said in a sentence with
 // the raw records one click away; the profile's state with the way out of a degraded profile (retry,
-// restore from a backup) and of a locked one (its recovery phrase, or a reset); and the events as they
-// arrive.
+// restore from a backup) and of one that its recovery phrase opens, locked or with a stored key that does
+// not open it (the phrase, or a reset); and the events as they arrive.
 import { el, button, replace } from "../lib/dom.js";
 import { call, errorRegion, attempt } from "../lib/calls.js";
 import { onUiEvent, onEvent } from "../lib/events.js";
@@ -22,6 +22,8 @@ const kQueries = [
   ["metrics"], ["is_first_device"], ["self_role"], ["posture"], ["plugin_native_invoke", { pluginId: "sync", cmd: "status" }],
   ["server_meta"],
 ];
+/// The queries the running core answers: only an open profile has one, so they are not asked otherwise.
+const kCoreQueries = new Set(["connection_closed", "metrics", "is_first_device", "self_role", "posture"]);
 
 function show(value) {
   return typeof value === "string" ? value : JSON.stringify(value, null, 1);
@@ -47,6 +49,8 @@ for (const name of ["velnor://open-url", "velnor://notify-open", "velnor://updat
   onEvent(name, (payload) => keep(name, payload));
 
 const plural = (n, one, many = `${one}s`) => `${n} ${n === 1 ? one : many}`;
+/// `text` ended as a sentence: with a full stop unless it ends with one of its own.
+const sentence = (text) => (/[.!?]$/.test(text) ? text : `${text}.`);
 
 /// The facts in sentences, from the answers by command name (an answer is {value} or {error}).
 function sentences(a) {
@@ -62,8 +66,9 @@ function sentences(a) {
   if (state) {
     const words = { open: "is open", opening: "is opening", locked: "is locked: its key is missing from the key store",
                     degraded: "could not be opened" }[state.state] || `is ${state.state}`;
-    lines.push(`The profile "${state.profileId}" ${words}${state.error ? `: ${state.error}` : ""}.`);
+    lines.push(sentence(`The profile "${state.profileId}" ${words}${state.error ? `: ${state.error}` : ""}`));
   }
+  const open = state && state.state === "open";
   const profiles = v("list_local_profiles");
   if (Array.isArray(profiles)) {
     const total = profiles.reduce((sum, p) => sum + Number(p.sizeBytes || 0), 0);
@@ -75,8 +80,10 @@ function sentences(a) {
     lines.push(`The server speaks protocol version ${JSON.stringify(doc.protocol_version)} and ${issuer}.`);
   }
   const server = v("get_server_config");
-  lines.push(server ? `It connects to ${server.wsUrl}, with the server's web address at ${v("http_url") || server.serverUrl}.`
-                    : "No server is set.");
+  const web = server && (v("http_url") || server.serverUrl);
+  if (!server) lines.push("No server is set.");
+  else if (open) lines.push(`It connects to ${server.wsUrl}, with the server's web address at ${web}.`);
+  else lines.push(`Its server is ${server.wsUrl}, with its web address at ${web}: it connects once the profile is open.`);
   if (v("kc_url")) lines.push(`Sign-in with an identity provider goes to ${v("kc_url")}.`);
   const closed = v("connection_closed");
   if (closed !== undefined) lines.push(closed ? "The link to the server is closed." : "The link to the server is up.");
@@ -163,10 +170,12 @@ export function diagnosticsView({ onOpened } = {}) {
     const degraded = profile.profile && profile.profile.state === "degraded";
     retry.hidden = !degraded && !profile.error;
     restore.hidden = !degraded;
-    locked.node.hidden = !(profile.profile && profile.profile.state === "locked");
+    locked.show(profile.profile);
+    const open = profile.profile && profile.profile.state === "open";
     const answers = {};
     const rows = [];
     for (const [command, args] of kQueries) {
+      if (!open && kCoreQueries.has(command)) continue;
       try {
         answers[command] = { value: await velnor.invoke(command, args || {}) };
         rows.push(el("dt", { text: command }), el("dd", { text: show(answers[command].value) }));
@@ -185,13 +194,15 @@ export function diagnosticsView({ onOpened } = {}) {
   return view;
 }
 
-// A locked profile (its key missing from the key store while its recovery sidecar is there): opened with
-// its recovery phrase, or reset, which deletes it. Both end in a restart of the program.
+// A profile its recovery phrase opens (its key missing from the key store, or a stored key that does not
+// open it, while its recovery sidecar is there): opened with the phrase, whose key then goes into the key
+// store, or reset, which deletes it. Both end in a restart of the program.
 function lockedPanel(errors) {
   const phrase = el("textarea", { rows: 2, autocomplete: "off", spellcheck: false, attrs: { "aria-label": "Recovery phrase" } });
   const status = el("p", { class: "note", attrs: { role: "status" } });
+  const why = el("p");
   const node = el("div", { class: "locked", hidden: true, attrs: { role: "group", "aria-label": "Locked profile" } },
-                  el("p", { text: "This profile is locked: the key store no longer holds its key. Open it with its recovery phrase, or reset it." }),
+                  why,
                   el("form", { on: { submit: async (e) => {
                     e.preventDefault();
                     if (!phrase.value.trim()) {
@@ -211,5 +222,12 @@ function lockedPanel(errors) {
                       return true;
                     }))),
                   status);
-  return { node };
+  /// Shown for a profile state that the phrase opens.
+  function show(state) {
+    node.hidden = !(state && (state.recoverable || state.state === "locked"));
+    why.textContent = state && state.state === "locked"
+      ? "This profile is locked: the key store no longer holds its key. Open it with its recovery phrase, or reset it."
+      : "This profile is locked: the key store holds a key that does not open it. Open it with its recovery phrase, which puts its own key in the key store, or reset it.";
+  }
+  return { node, show };
 }
