@@ -92,6 +92,11 @@ test("a profile whose stored key does not open it opens with its recovery phrase
   await dana.start();
   const locked = await dana.find("group", "Locked profile");
   assert.match(await dana.text(locked), /the key store holds a key that does not open it/);
+  // A profile that did not open has no core: its server is named, and no query of the core is asked.
+  const facts = await dana.find("list", "What the program reports");
+  await dana.find("listitem", { startsWith: `Its server is ${desktop.ws}, `, endsWith: ": it connects once the profile is open." },
+                  { within: facts });
+  assert.equal((await dana.findAll("listitem", { includes: "no server configured" }, facts)).length, 0);
   await dana.screenshot("wrong-key");
   await dana.fill("textbox", "Recovery phrase", spare, { within: locked });
   const starts = dana.starts();
