@@ -35,6 +35,15 @@ async function shownPhrase(program, within) {
   return phrase;
 }
 
+/// Opens the profile of the group "Locked profile" with `words`: the program restarts into it.
+async function unlock(locked, words) {
+  await dana.fill("textbox", "Recovery phrase", words, { within: locked });
+  const starts = dana.starts();
+  await dana.click("button", "Unlock with the recovery phrase", { within: locked });
+  await dana.afterRestart(starts);
+  await dana.find("navigation", "Main");
+}
+
 let phrase = "";
 
 test("the recovery phrase is shown once, then made anew", async () => {
@@ -62,11 +71,7 @@ test("a profile whose key the key store lost opens with the new recovery phrase"
   await dana.start();
   const locked = await dana.find("group", "Locked profile");
   await dana.screenshot("locked");
-  await dana.fill("textbox", "Recovery phrase", phrase, { within: locked });
-  const starts = dana.starts();
-  await dana.click("button", "Unlock with the recovery phrase", { within: locked });
-  await dana.afterRestart(starts);
-  await dana.find("navigation", "Main");
+  await unlock(locked, phrase);
   await dana.find("list", "Conversations");
 });
 
@@ -98,11 +103,7 @@ test("a profile whose stored key does not open it opens with its recovery phrase
                   { within: facts });
   assert.equal((await dana.findAll("listitem", { includes: "no server configured" }, facts)).length, 0);
   await dana.screenshot("wrong-key");
-  await dana.fill("textbox", "Recovery phrase", spare, { within: locked });
-  const starts = dana.starts();
-  await dana.click("button", "Unlock with the recovery phrase", { within: locked });
-  await dana.afterRestart(starts);
-  await dana.find("navigation", "Main");
+  await unlock(locked, spare);
   panel = await openSettings(dana, "Account and devices");
   await dana.find("listitem", { startsWith: "default (in use)" }, { within: await dana.find("list", "Profiles", { within: panel }) });
 });
