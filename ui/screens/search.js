@@ -31,11 +31,15 @@ export function excerpt(text, words) {
   return `${from ? "…" : ""}${text.slice(from, from + kResultChars)}${from + kResultChars < text.length ? "…" : ""}`;
 }
 
-/// `text` as nodes, each occurrence of one of `words` (case aside) in a <mark>.
-export function highlighted(text, words) {
-  if (!words.length) return [text];
-  const escaped = words.map((w) => w.replace(/[.*+?^${}()|[\]\\]/g, "\\$&"));
-  const pattern = new RegExp(escaped.join("|"), "gi");
+/// The pattern that finds any of `words` (case aside), made once for a search's results; null for none.
+export function wordsPattern(words) {
+  if (!words.length) return null;
+  return new RegExp(words.map((w) => w.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")).join("|"), "gi");
+}
+
+/// `text` as nodes, each occurrence of `pattern` (wordsPattern) in a <mark>.
+export function highlighted(text, pattern) {
+  if (!pattern) return [text];
   const parts = [];
   let last = 0;
   for (const match of text.matchAll(pattern)) {
@@ -133,12 +137,13 @@ export function messageSearch({ selected, onOpen, onActive }) {
   function show(hits, words, more) {
     status.textContent = hits.length ? `${hits.length} ${hits.length === 1 ? "message" : "messages"} found${more ? "; searching the open channels…" : ""}`
       : more ? "Searching the open channels…" : "No message found.";
-    replace(results, ...hits.map((hit) => result(hit, words)));
+    const pattern = wordsPattern(words);
+    replace(results, ...hits.map((hit) => result(hit, words, pattern)));
   }
 
   // A result is named by its visible text: "<conversation>, <sender>, <time>: <text>", the sender "You"
   // for one's own, the words found marked in the text.
-  function result(hit, words) {
+  function result(hit, words, pattern) {
     const text = excerpt((hit.body || (hit.attachment ? "Attachment" : "")).replace(/\s+/g, " "), words);
     return el("li", {},
               el("button", { type: "button", class: "search-result", attrs: { "data-conversation": hit.conversation, "data-message-id": hit.id },
@@ -146,7 +151,7 @@ export function messageSearch({ selected, onOpen, onActive }) {
                  el("span", { class: "title", text: titleOf(hit.conversation) }), spoken(", "),
                  el("span", { class: "sender", text: hit.senderUser === session.selfUser ? "You" : nameOf(hit.senderUser) }), spoken(", "),
                  el("span", { class: "when", text: shortTime(hit.sentAt) }), spoken(": "),
-                 el("span", { class: "last" }, highlighted(text, words))));
+                 el("span", { class: "last" }, highlighted(text, pattern))));
   }
 
   box.addEventListener("input", () => {

@@ -93,27 +93,33 @@ export function timerWords(name, ms) {
   return `${name} set messages to disappear ${afterWords(ms).toLowerCase()}.`;
 }
 
-/// The icon of a mark of one's own message, by its words.
-function markIcon(text) {
+/// The way of one's own message as its mark draws it (app.css draws each as its tick), by its words.
+function markWay(text) {
   if (text === "Sending…") return "sending";
-  if (text === "Sent") return "check";
-  return "checks";
+  if (text === "Sent") return "sent";
+  if (text === "Delivered") return "delivered";
+  return "read";
 }
 
 /// Puts `text` (or nothing) as the mark of one's own message beside its time: a small tick ("Sending…" a
-/// clock, "Sent" one tick, "Delivered" two, "Read" two in the accent colour) whose words are its tooltip
-/// and, for whoever listens, its text; "Read by <names>" outside a direct conversation also shows its names.
+/// clock, "Sent" one tick, "Delivered" two, "Read" two in blue), drawn by the stylesheet, whose words are
+/// its tooltip and, for whoever listens, its text; "Read by <names>" outside a direct conversation also
+/// shows its names. (The ticks are the stylesheet's glyphs, not pictures: a timeline holds 150 of them.)
 export function setMark(article, text) {
   const mark = article.querySelector(":scope > header .mark");
   if (!mark || mark.dataset.words === (text || "")) return;
   mark.dataset.words = text || "";
   mark.title = text || "";
-  mark.classList.toggle("read", !!text && text.startsWith("Read"));
-  if (!text) return mark.replaceChildren();
-  const names = text.startsWith("Read by ") ? text.slice("Read by ".length) : "";
-  mark.replaceChildren(icon(markIcon(text), "icon mark-icon"),
-                       names ? el("span", { class: "mark-names" }, el("span", { class: "sr-only", text: "Read by " }), names)
-                             : el("span", { class: "sr-only", text }));
+  if (!text) {
+    delete mark.dataset.way;
+    return mark.replaceChildren();
+  }
+  mark.dataset.way = markWay(text);
+  if (text.startsWith("Read by ")) {
+    mark.replaceChildren(el("span", { class: "sr-only", text: "Read by " }), text.slice("Read by ".length));
+  } else {
+    mark.replaceChildren(el("span", { class: "sr-only", text }));
+  }
 }
 
 /// The mark of a disappearing message: a small hourglass beside its time, its expiry in its tooltip and,
