@@ -37,6 +37,11 @@ bool withdrawal_applies(const WireMessage& reaction, const WireMessage& withdraw
          same_author(reaction, withdrawal);
 }
 
+void take_edit(WireMessage& shown, const WireMessage& edit) {
+  shown.body = edit.body;
+  shown.unverified = shown.unverified || edit.unverified;
+}
+
 const WireMessage* latest_applied_edit(const WireMessage& original, const std::vector<WireMessage>& edits) {
   for (auto it = edits.rbegin(); it != edits.rend(); ++it) {
     if (edit_applies(original, *it)) return &*it;
@@ -77,7 +82,7 @@ std::vector<WireMessage> fold_timeline(std::string_view conv, std::vector<WireMe
   for (WireMessage& r : records) {
     if (is_event_record(r) || actions.deleted(r)) continue;
     // An edit is an event record, never moved from here, so the one found stays whole.
-    if (const WireMessage* edit = actions.latest_edit(r)) r.body = edit->body;
+    if (const WireMessage* edit = actions.latest_edit(r)) take_edit(r, *edit);
     visible.push_back(std::move(r));
   }
   return visible;

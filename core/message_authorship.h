@@ -39,6 +39,11 @@ bool deletion_applies(std::string_view conv, const WireMessage& original, const 
 /// name the same message with the same emoji (the body), and same_author() holds between them.
 bool withdrawal_applies(const WireMessage& reaction, const WireMessage& withdrawal);
 
+/// Gives `shown`, a message as a reader sees it, the body of `edit`, an edit that applies to it. The row
+/// then reads as unverified when either record is: a device revoked since its message keeps changing it
+/// (its own device's), and what the row says is only as vouched for as its text's record.
+void take_edit(WireMessage& shown, const WireMessage& edit);
+
 /// The last of `edits` (records editing `original`, oldest first) that applies to it, or null.
 const WireMessage* latest_applied_edit(const WireMessage& original, const std::vector<WireMessage>& edits);
 
@@ -67,7 +72,7 @@ class HistoryActions {
 
 /// The visible messages of a timeline held in memory, in its order: reactions, edits, deletions, system
 /// entries and timer changes are dropped (is_event_record), so is a message a deletion that applies names,
-/// and a message takes the body of the last edit that applies to it.
+/// and a message takes the last edit that applies to it (take_edit).
 std::vector<WireMessage> fold_timeline(std::string_view conv, std::vector<WireMessage> records);
 
 }  // namespace velnor

@@ -115,7 +115,7 @@ FoldedPosts OpenFold::fold(std::string_view conv, const std::vector<SeqPost>& po
     if (deleted_by_any(conv, m, on.deletions.records)) continue;
     const WireMessage* edit = latest_applied_edit(m, on.edits.records);
     out.messages.push_back(m);
-    if (edit != nullptr) out.messages.back().body = edit->body;
+    if (edit != nullptr) take_edit(out.messages.back(), *edit);
     const auto replies = std::count_if(on.replies.records.begin(), on.replies.records.end(),
                                        [&](const WireMessage& r) { return !deleted(conv, r); });
     out.marks.push_back(MessageMarks{edit != nullptr, fold_reactions(on.reactions.records, self_user),

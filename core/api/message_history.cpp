@@ -76,12 +76,12 @@ boost::asio::awaitable<CoreResult<std::vector<StoredMessage>>> visible_from(Core
 }
 
 /// A visible message as a reader sees it: the decorations the listing gives the stored record, then the
-/// body of the latest edit of it that applies (edit_applies: its author's).
+/// latest edit of it that applies (edit_applies: its author's), its mark with it (take_edit).
 boost::asio::awaitable<CoreResult<WireMessage>> folded(CoreState& state, const std::string& conv, WireMessage m) {
   m.decorations = apply_message_decorations(state, conv, m);
   auto edits = co_await state.store->find_edits(conv, m.id);
   if (!edits) co_return unexpected(std::move(edits).error());
-  if (const WireMessage* edit = latest_applied_edit(m, *edits)) m.body = edit->body;
+  if (const WireMessage* edit = latest_applied_edit(m, *edits)) take_edit(m, *edit);
   co_return m;
 }
 

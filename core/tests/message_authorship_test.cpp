@@ -119,5 +119,34 @@ TEST(MessageAuthorship, AForgedEditOrDeletionChangesNothingTheFoldedTimelineShow
   EXPECT_TRUE(actions.deleted(timeline[6]));
 }
 
+TEST(MessageAuthorship, ARowCarriesTheMarkOfTheRecordWhoseTextItShows) {
+  // One device's message and its own edit: a device revoked (or never attested) since one of them was
+  // received marks that record unverified, and the row showing the edit's text says so.
+  struct Case {
+    const char* what;
+    bool original_unverified;
+    bool edit_unverified;
+    bool shown_unverified;
+  };
+  const std::vector<Case> cases = {
+      {"both vouched for", false, false, false},
+      {"the edit came after its device was revoked", false, true, true},
+      {"the message came before its device was attested", true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<WireMessage> timeline = {
+        with(record("a", "bob-1", "bob", "the code is 1234"), [&](auto& m) { m.unverified = c.original_unverified; }),
+        with(record("e", "bob-1", "bob", "the code is 4711"), [&](auto& m) {
+          m.edit_target = "a";
+          m.unverified = c.edit_unverified;
+        }),
+    };
+    const std::vector<WireMessage> folded = fold_timeline("dm:x", timeline);
+    ASSERT_EQ(shown(folded), (std::vector<std::string>{"a=the code is 4711"}));
+    EXPECT_EQ(folded[0].unverified, c.shown_unverified);
+  }
+}
+
 }  // namespace
 }  // namespace velnor

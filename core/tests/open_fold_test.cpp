@@ -148,6 +148,18 @@ TEST(OpenFoldMessages, EachRecordChangesOnlyWhatItsSenderMay) {
   EXPECT_EQ(unsecured.messages[2].id, "a4");
 }
 
+TEST(OpenFoldMessages, AnEditFromAnUnverifiedRecordMarksTheRowItRewrites) {
+  SeqPost edit = fold_edit(2, "a1", "ann", "rewritten");
+  edit.message.unverified = true;  // the same device, no longer vouched for
+  OpenFold fold;
+  fold.take({1, 2}, {fold_msg(1, "a1", "ann", "first"), edit});
+  const FoldedPosts folded = fold.fold(kFoldConv, {fold_msg(1, "a1", "ann", "first")}, "");
+  ASSERT_EQ(folded.messages.size(), 1u);
+  EXPECT_EQ(folded.messages[0].body, "rewritten");
+  EXPECT_TRUE(folded.messages[0].unverified);
+  EXPECT_TRUE(folded.marks[0].edited);
+}
+
 TEST(OpenFoldMessages, RepliesAreCountedOnTheirRootAndMakeItsThread) {
   auto reply = [](std::uint64_t seq, std::string id, std::string user, std::string body) {
     SeqPost p = fold_msg(seq, std::move(id), std::move(user), std::move(body));
