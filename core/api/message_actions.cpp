@@ -6,6 +6,7 @@
 
 #include "core/api/local_state.h"
 #include "core/api/messaging.h"
+#include "core/api/open_history.h"
 #include "core/content/sub_records.h"
 #include "core/message_authorship.h"
 #include "core/plugin_scope.h"
@@ -20,17 +21,24 @@ MessageId send_with(CoreState& state, std::string conv, std::string text, Outgoi
   co_return sent;
 }
 
-/// Whether the user may change `target` of `conv`: it is not stored there, or one of its records is the
-/// user's own.
+/// Whether the user may change `target` of `conv`, decided by the message itself: one of its records held
+/// here is the user's own. An open channel's post this device does not hold is read from the server first,
+/// and one the server does not show is refused, its author unknown. Elsewhere a target this device does
+/// not hold goes as asked: no device applies a change of it but its author's.
 boost::asio::awaitable<CoreResult<bool>> may_change(CoreState& state, const std::string& conv,
                                                      const std::string& target) {
   auto found = co_await state.store->find_messages(conv, target);
   if (!found) co_return unexpected(std::move(found).error());
-  if (found->empty()) co_return true;
   const std::string device = core_device_id(state).value_or(std::string());
   const std::string user = core_self_user_id(state);
-  co_return std::any_of(found->begin(), found->end(),
-                        [&](const StoredMessage& m) { return is_own_message(m.message, device, user); });
+  if (!found->empty()) {
+    co_return std::any_of(found->begin(), found->end(),
+                          [&](const StoredMessage& m) { return is_own_message(m.message, device, user); });
+  }
+  if (!conv.starts_with("open:")) co_return true;
+  auto post = co_await read_open_post(state, conv, target);
+  if (!post) co_return unexpected(std::move(post).error());
+  co_return post->has_value() && is_own_message(**post, device, user);
 }
 
 }  // namespace

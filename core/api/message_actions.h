@@ -35,8 +35,9 @@ MessageId send_action(CoreState& state, std::string conv, std::string text, std:
 /// The emoji is the message's text; withdrawing sends the same emoji with the remove flag.
 MessageId react(CoreState& state, std::string conv, std::string target, std::string emoji, bool remove);
 /// Refused with kEditNotOwnMessage when `conv` stores `target` and none of its records with that id is the
-/// user's own (is_own_message); a target this device does not hold goes as asked. A failing store read
-/// fails the edit.
+/// user's own (is_own_message). In an open channel a post this device does not hold is read from the server
+/// (read_open_post) and judged the same way, refused when the server does not show it; elsewhere a target
+/// this device does not hold goes as asked. A failing store or server read fails the edit.
 MessageId edit_message(CoreState& state, std::string conv, std::string target, std::string new_text);
 /// An empty text naming only the target. Refused as edit_message is (kDeleteNotOwnMessage), except that in
 /// an open channel the user who moderates it (moderates_channel) may delete any post (kDeleteNotOwnPost

@@ -7,6 +7,7 @@
 #include "core/api/open_channel_replies.h"
 #include "core/api/open_fold_reads.h"
 #include "core/api/open_posts.h"
+#include "core/open_post_message.h"
 
 namespace velnor::api::messaging {
 
@@ -15,8 +16,9 @@ namespace velnor::api::messaging {
 
 namespace {
 
-/// The posts the context of a thread's root asks for on each side: the root itself is what counts.
-constexpr std::uint32_t kThreadRootRadius = 1;
+/// The posts a context read for one post (a thread's root, a post read for its author) asks for on each
+/// side: the post itself is what counts.
+constexpr std::uint32_t kOnePostRadius = 1;
 
 /// The sequence numbers of the first and the last post as received; 0 and 0 without posts.
 std::pair<std::uint64_t, std::uint64_t> seq_bounds(const std::vector<SeqPost>& posts) {
@@ -106,10 +108,23 @@ boost::asio::awaitable<CoreResult<ContextPage>> open_context(CoreState& state, s
   co_return page;
 }
 
+boost::asio::awaitable<CoreResult<std::optional<WireMessage>>> read_open_post(CoreState& state, std::string conv,
+                                                                              std::string id) {
+  using Out = std::optional<WireMessage>;
+  auto match = open_channel::page_of<proto::OpenContext>(conv);
+  proto::ClientFrame request = client_frame(proto::OpenContextRequest{conv, id, kOnePostRadius});
+  auto reply = co_await request_reply(state, std::move(request), "open context", match);
+  if (!reply) co_return unexpected(std::move(reply).error());
+  for (proto::OpenPost& post : reply->posts) {
+    if (post.id == id) co_return Out(open_post_to_wire_message(std::move(post)));
+  }
+  co_return Out();
+}
+
 boost::asio::awaitable<CoreResult<ThreadPage>> open_thread(CoreState& state, std::string conv, std::string root_id) {
   // The context around the root, folded, brings the fold from the root to the newest post, where every
   // reply to it stands.
-  auto context = co_await open_context(state, conv, root_id, kThreadRootRadius);
+  auto context = co_await open_context(state, conv, root_id, kOnePostRadius);
   if (!context) co_return unexpected(std::move(context).error());
   ThreadPage thread;
   for (std::size_t i = 0; i < context->messages.size(); ++i) {

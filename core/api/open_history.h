@@ -10,6 +10,7 @@
 // Threading: core actor thread, one command at a time.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include <boost/asio/awaitable.hpp>
@@ -42,6 +43,11 @@ boost::asio::awaitable<CoreResult<HistoryPage>> open_attachments(CoreState& stat
 /// pages are; nothing is stored.
 boost::asio::awaitable<CoreResult<ContextPage>> open_context(CoreState& state, std::string conv, std::string anchor_id,
                                                              std::uint32_t radius);
+
+/// Post `id` of `conv` as the server keeps it (its own record, unfolded: who posted it), read from the
+/// context around it; none when that context does not hold it. Nothing is stored or folded.
+boost::asio::awaitable<CoreResult<std::optional<WireMessage>>> read_open_post(CoreState& state, std::string conv,
+                                                                              std::string id);
 
 /// The thread of `root_id`: the root as the context around it shows it (the fold reaching from it to the
 /// newest post), and the replies to it the channel's fold knows, folded. A root the server does not know

@@ -27,7 +27,9 @@ struct ActionFixture : CoreFixture {
   const WireMessage& last(const std::string& conv) { return store->messages.at(conv).back(); }
 };
 
+using testing::end_of_stream;
 using testing::err;
+using testing::frame_of;
 
 TEST(MessageActions, EachFillsOnlyItsOwnFields) {
   using Op = std::function<messaging::MessageId(CoreState&)>;
@@ -77,6 +79,11 @@ TEST(MessageActions, EachFillsOnlyItsOwnFields) {
   };
   for (const Case& c : cases) {
     ActionFixture fx;
+    WireMessage own;
+    own.id = "msg:a";
+    own.sender = "me-1";
+    own.sender_user = "me";
+    fx.store->messages["open:1"] = {own};  // what the edit and the deletion name
     auto id = run_op(c.op(*fx.state));
     ASSERT_TRUE(id) << c.name;
     WireMessage got = fx.last("open:1");
@@ -149,6 +156,64 @@ TEST(MessageActions, AnotherMembersMessageIsNotEditedOrDeletedUnlessTheChannelsM
       }
     }
   }
+}
+
+// A post of an open channel this device never held is judged as it stands on the server: the context
+// around it is read first, and the edit or deletion goes out only when the post is the user's own.
+TEST(MessageActions, AnOpenPostNotHeldHereIsReadFromTheServerFirst) {
+  const auto post = [](std::string id, std::string device, std::string user) {
+    proto::OpenPost p;
+    p.conv = "open:1";
+    p.id = std::move(id);
+    p.sender_device = std::move(device);
+    p.sender_user = std::move(user);
+    p.text = "target";
+    return p;
+  };
+  struct Case {
+    const char* name;
+    std::vector<proto::OpenPost> context;  // what the server shows around "msg:t"
+    bool sent;
+  };
+  const Case cases[] = {
+      {"another member's", {post("msg:s", "me-1", "me"), post("msg:t", "b1", "bob")}, false},
+      {"the user's, from another device", {post("msg:t", "me-2", "me")}, true},
+      {"not shown by the server: its author unknown", {post("msg:s", "me-1", "me")}, false},
+  };
+  for (const Case& c : cases) {
+    for (const bool editing : {true, false}) {
+      const std::string what = std::string(c.name) + (editing ? ", edit" : ", delete");
+      ActionFixture fx;
+      fx.transport->on_send({frame_of(proto::OpenContext{"open:1", c.context, "msg:t", false, false}, "control")});
+      auto id = run_op(editing ? messaging::edit_message(*fx.state, "open:1", "msg:t", "new")
+                               : messaging::delete_message(*fx.state, "open:1", "msg:t"));
+      ASSERT_FALSE(fx.transport->sent_frames().empty()) << what;
+      const auto* asked = fx.transport->sent_frames()[0].request->get_if<proto::OpenContextRequest>();
+      ASSERT_NE(asked, nullptr) << what;
+      EXPECT_EQ(asked->conversation, "open:1") << what;
+      EXPECT_EQ(asked->anchor_id, "msg:t") << what;
+      if (c.sent) {
+        ASSERT_TRUE(id) << what << ": " << err(id.error());
+        EXPECT_EQ(fx.transport->sent_frames().size(), 2u) << what;
+        EXPECT_EQ(fx.last("open:1").id, *id) << what;
+      } else {
+        ASSERT_FALSE(id) << what;
+        EXPECT_EQ(err(id.error()), editing ? "you can edit only your own messages"
+                                           : "you can delete only your own messages unless you moderate this channel")
+            << what;
+        EXPECT_EQ(fx.transport->sent_frames().size(), 1u) << what << ": nothing but the read went out";
+        EXPECT_TRUE(fx.store->messages["open:1"].empty()) << what;
+      }
+    }
+  }
+
+  // A read that fails fails the edit with its error; nothing goes out after it.
+  ActionFixture fx;
+  fx.transport->on_send({end_of_stream()});
+  auto id = run_op(messaging::edit_message(*fx.state, "open:1", "msg:t", "new"));
+  ASSERT_FALSE(id);
+  EXPECT_EQ(err(id.error()), "transport error: closed awaiting open context");
+  EXPECT_EQ(fx.transport->sent_frames().size(), 1u);
 }
 
 TEST(SendMeeting, NeedsThePluginAndInAModeratedChannelAModerator) {

@@ -206,10 +206,18 @@ TEST(MessageAuthorshipEndToEnd, AnOpenChannelShowsTheFoldOfItsPostsOnEveryPageAn
       json_text(alice.invoke("create_open_channel", args({{"name", "town"}, {"workspaceId", kWorkspace}})));
   EXPECT_EQ(bob.invoke("join_open", args({{"conv", ch}})), (platform::ReplyOutcome{true, "null"}));
   EXPECT_EQ(mallory.invoke("join_open", args({{"conv", ch}})), (platform::ReplyOutcome{true, "null"}));
-  // Mallory's program never holds Bob's posts, so nothing in it tells whose they are.
-  net.server().router().rewrite_frames_to(mallory.device_id(), [](proto::StreamFrame& f) {
-    auto* p = f.payload ? f.payload->get_if<proto::OpenPost>() : nullptr;
-    if (p != nullptr && p->sender_user == "bob") p->conv = "dm:spoiled";
+  // Mallory's program never holds Bob's posts, and the server tells it they are hers when it reads one
+  // before changing it: it sends what a client that skips the check would.
+  net.server().router().rewrite_frames_to(mallory.device_id(), [device = mallory.device_id()](proto::StreamFrame& f) {
+    if (auto* p = f.payload ? f.payload->get_if<proto::OpenPost>() : nullptr; p != nullptr && p->sender_user == "bob") {
+      p->conv = "dm:spoiled";
+    }
+    if (auto* c = f.payload ? f.payload->get_if<proto::OpenContext>() : nullptr) {
+      for (proto::OpenPost& post : c->posts) {
+        post.sender_user = "mallory";
+        post.sender_device = device;
+      }
+    }
   });
   const auto say = [&](RealDevice& d, const std::string& body) {
     return json_text(d.invoke("send_message", args({{"conv", ch}, {"body", body}})));
