@@ -1,8 +1,14 @@
 // Open-channel administration: joining, adding, removing, blocking and unblocking members, leaving, and a
 // channel's name (a secure channel's too), admission, auto-join, archiving and move into a workspace. Every change but a join is
 // acknowledged by its own message, its error text naming what the router refused; a join awaits nothing.
+//
+// Who may do what (the rights of handle_open_channels.cpp): a channel's moderators (its owner, admins and
+// moderators) add, remove, block and unblock members and list the blocked; its owner and admins set its
+// admission, auto-join and archive and move it into a workspace; any member leaves, which a removal of
+// oneself is too. Nobody removes or blocks the owner. Anyone else is answered "not_authorized".
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include "testing/server/router_state.h"
@@ -11,8 +17,12 @@ namespace velnor::test_server {
 
 namespace {
 
-// The open channel `conv` for a change by `user_id`: its record, or null with `error` saying why not.
-ConversationRecord* channel_for(Exchange& ex, const std::string& conv, const std::string& user_id, std::string& error) {
+constexpr std::string_view kNotAuthorized = "not_authorized";
+
+// The open channel `conv` for a change by `user_id`, who must hold `right` in it: its record, or null with
+// `error` saying why not.
+ConversationRecord* channel_for(Exchange& ex, const std::string& conv, const std::string& user_id, Right right,
+                                std::string& error) {
   auto it = ex.state.conversations.find(conv);
   if (it == ex.state.conversations.end() || it->second.meta.kind != "open") {
     error = "unknown_channel";
@@ -20,6 +30,10 @@ ConversationRecord* channel_for(Exchange& ex, const std::string& conv, const std
   }
   if (!has_member(it->second.meta, user_id)) {
     error = "not_a_member";
+    return nullptr;
+  }
+  if (!holds(it->second.meta, user_id, right)) {
+    error = kNotAuthorized;
     return nullptr;
   }
   return &it->second;
@@ -55,7 +69,7 @@ void handle(Exchange& ex, const proto::AddOpenMemberRequest& r) {
   DeviceRecord* device = ex.require_device();
   if (device == nullptr) return;
   proto::OpenMemberAdded out{.conv = r.conv, .user_id = r.user_id};
-  ConversationRecord* conv = channel_for(ex, r.conv, device->user_id, out.error);
+  ConversationRecord* conv = channel_for(ex, r.conv, device->user_id, Right::Moderate, out.error);
   if (conv != nullptr) {
     if (!ex.state.users.contains(r.user_id)) {
       out.error = "unknown_user";
@@ -72,8 +86,13 @@ void handle(Exchange& ex, const proto::RemoveOpenMemberRequest& r) {
   DeviceRecord* device = ex.require_device();
   if (device == nullptr) return;
   proto::OpenMemberRemoved out{.conv = r.conv, .user_id = r.user_id};
-  ConversationRecord* conv = channel_for(ex, r.conv, device->user_id, out.error);
-  if (conv != nullptr) drop_member(conv->meta, r.user_id);
+  // Taking oneself out is leaving; anyone else is taken out by a moderator.
+  const Right right = r.user_id == device->user_id ? Right::Read : Right::Moderate;
+  ConversationRecord* conv = channel_for(ex, r.conv, device->user_id, right, out.error);
+  if (conv != nullptr && r.user_id != device->user_id && r.user_id == conv->meta.owner_user_id) {
+    out.error = "cannot_remove_owner";
+  }
+  if (out.error.empty()) drop_member(conv->meta, r.user_id);
   ex.reply(std::move(out));
 }
 
@@ -81,7 +100,7 @@ void handle(Exchange& ex, const proto::LeaveOpenChannelRequest& r) {
   DeviceRecord* device = ex.require_device();
   if (device == nullptr) return;
   proto::OpenMemberRemoved out{.conv = r.conv, .user_id = device->user_id};
-  ConversationRecord* conv = channel_for(ex, r.conv, device->user_id, out.error);
+  ConversationRecord* conv = channel_for(ex, r.conv, device->user_id, Right::Read, out.error);
   if (conv != nullptr) drop_member(conv->meta, device->user_id);
   ex.reply(std::move(out));
 }
@@ -91,8 +110,12 @@ void handle(Exchange& ex, const proto::BlockOpenMemberRequest& r) {
   if (device == nullptr) return;
   // A blocked user is also taken out of the channel, and cannot join or be added until unblocked.
   proto::OpenMemberBlocked out{.conv = r.conv, .user_id = r.user_id, .blocked = true};
-  ConversationRecord* conv = channel_for(ex, r.conv, device->user_id, out.error);
-  if (conv != nullptr && r.user_id == device->user_id) out.error = "cannot_block_self";
+  ConversationRecord* conv = channel_for(ex, r.conv, device->user_id, Right::Moderate, out.error);
+  if (conv != nullptr && r.user_id == device->user_id) {
+    out.error = "cannot_block_self";
+  } else if (conv != nullptr && r.user_id == conv->meta.owner_user_id) {
+    out.error = "cannot_block_owner";
+  }
   if (out.error.empty()) {
     conv->blocked.insert(r.user_id);
     drop_member(conv->meta, r.user_id);
@@ -104,7 +127,7 @@ void handle(Exchange& ex, const proto::UnblockOpenMemberRequest& r) {
   DeviceRecord* device = ex.require_device();
   if (device == nullptr) return;
   proto::OpenMemberBlocked out{.conv = r.conv, .user_id = r.user_id, .blocked = false};
-  ConversationRecord* conv = channel_for(ex, r.conv, device->user_id, out.error);
+  ConversationRecord* conv = channel_for(ex, r.conv, device->user_id, Right::Moderate, out.error);
   if (conv != nullptr) conv->blocked.erase(r.user_id);
   ex.reply(std::move(out));
 }
@@ -113,7 +136,7 @@ void handle(Exchange& ex, const proto::ListBlockedOpenMembersRequest& r) {
   DeviceRecord* device = ex.require_device();
   if (device == nullptr) return;
   proto::BlockedOpenMembers out{.conv = r.conv};
-  ConversationRecord* conv = channel_for(ex, r.conv, device->user_id, out.error);
+  ConversationRecord* conv = channel_for(ex, r.conv, device->user_id, Right::Moderate, out.error);
   if (conv != nullptr) out.user_ids.assign(conv->blocked.begin(), conv->blocked.end());
   ex.reply(std::move(out));
 }
@@ -130,7 +153,7 @@ void handle(Exchange& ex, const proto::RenameChannelRequest& r) {
   } else if (!has_member(it->second.meta, device->user_id)) {
     out.error = "not_a_member";
   } else if (!may_rename(ex.state, it->second.meta, device->user_id)) {
-    out.error = "not_authorized";
+    out.error = kNotAuthorized;
   } else {
     conv = &it->second;
   }
@@ -146,7 +169,7 @@ void handle(Exchange& ex, const proto::SetOpenChannelAdmissionRequest& r) {
   DeviceRecord* device = ex.require_device();
   if (device == nullptr) return;
   proto::OpenChannelAdmissionSet out{.conv = r.conv, .admission = r.admission};
-  ConversationRecord* conv = channel_for(ex, r.conv, device->user_id, out.error);
+  ConversationRecord* conv = channel_for(ex, r.conv, device->user_id, Right::Manage, out.error);
   if (conv != nullptr && r.admission != "open" && r.admission != "request" && r.admission != "invite") {
     out.error = "unknown_admission";
   }
@@ -158,7 +181,7 @@ void handle(Exchange& ex, const proto::SetOpenChannelAutoJoinRequest& r) {
   DeviceRecord* device = ex.require_device();
   if (device == nullptr) return;
   proto::OpenChannelAutoJoinSet out{.conv = r.conv, .auto_join = r.auto_join};
-  ConversationRecord* conv = channel_for(ex, r.conv, device->user_id, out.error);
+  ConversationRecord* conv = channel_for(ex, r.conv, device->user_id, Right::Manage, out.error);
   if (conv != nullptr) conv->auto_join = r.auto_join;
   ex.reply(std::move(out));
 }
@@ -167,7 +190,7 @@ void handle(Exchange& ex, const proto::SetOpenChannelArchivedRequest& r) {
   DeviceRecord* device = ex.require_device();
   if (device == nullptr) return;
   proto::OpenChannelArchivedSet out{.conv = r.conv, .archived = r.archived};
-  ConversationRecord* conv = channel_for(ex, r.conv, device->user_id, out.error);
+  ConversationRecord* conv = channel_for(ex, r.conv, device->user_id, Right::Manage, out.error);
   if (conv != nullptr) conv->meta.archived = r.archived;
   ex.reply(std::move(out));
 }
@@ -177,7 +200,7 @@ void handle(Exchange& ex, const proto::TransferOpenChannelRequest& r) {
   if (device == nullptr) return;
   // Members outside the new workspace are invited into it ("invite") or dropped from the channel ("drop").
   proto::OpenChannelTransferred out{.conv = r.conv, .workspace_id = r.workspace_id};
-  ConversationRecord* conv = channel_for(ex, r.conv, device->user_id, out.error);
+  ConversationRecord* conv = channel_for(ex, r.conv, device->user_id, Right::Manage, out.error);
   auto ws = ex.state.workspaces.find(r.workspace_id);
   if (conv != nullptr && ws == ex.state.workspaces.end()) out.error = "unknown_workspace";
   if (out.error.empty() && r.member_policy != "invite" && r.member_policy != "drop") out.error = "unknown_member_policy";

@@ -1,7 +1,8 @@
-// Running an open channel in the window, as its owner and a member see it: who may join and auto-join,
-// focus mode and the archive said in words, no disappearing posts offered, a post sent decorated and one
-// decorated after, its files and a reply shown in its context, a post moved to another channel, the
-// channel merged into another, its ownership handed over and the channel moved into another workspace.
+// Running an open channel in the window, as its owner and a member see it: a member's crafted
+// administration refused, who may join and auto-join, focus mode and the archive said in words, no
+// disappearing posts offered, a post sent decorated and one decorated after, its files and a reply shown
+// in its context, a post moved to another channel, the channel merged into another, its ownership handed
+// over and the channel moved into another workspace.
 // Two programs against one test server, driven by role and accessible name.
 import assert from "node:assert/strict";
 import fs from "node:fs";
@@ -48,6 +49,30 @@ scenario("alice makes a channel that allows labels and backgrounds, and bob join
   await said(alice, settings, "The decorations allowed are saved.");
   await closeDialog(alice, "Channel settings");
   await join(bob, "harbour");
+});
+
+scenario("a member's crafted administration of the channel is refused in words, and nothing changes", async () => {
+  // Bob is offered none of it; his window's commands, sent as a page that offers them would, are refused.
+  const harbour = await bob.script(async () => (await velnor.invoke("list_open_channels", {})).find((c) => c.name === "harbour"));
+  const ws = await bob.script(() => velnor.invoke("create_workspace", { slug: "skiff", name: "Skiff", icon: "" }));
+  const refusals = await bob.script(async (conv, workspaceId) => {
+    const tries = [
+      ["remove_open_member", { userId: "alice" }], ["block_open_member", { userId: "alice" }],
+      ["set_open_channel_archived", { archived: true }], ["set_open_channel_admission", { admission: "invite" }],
+      ["set_open_channel_auto_join", { autoJoin: true }],
+      ["transfer_open_channel", { workspaceId, memberPolicy: "drop" }],
+    ];
+    const out = {};
+    for (const [command, args] of tries) {
+      out[command] = await velnor.invoke(command, { conv, ...args }).then(() => "done", (error) => String(error));
+    }
+    return out;
+  }, harbour.id, ws);
+  for (const [command, answer] of Object.entries(refusals)) assert.equal(answer, "not_authorized", command);
+  const now = await alice.script(async (id) => (await velnor.invoke("list_open_channels", {})).find((c) => c.id === id), harbour.id);
+  for (const key of ["memberUsers", "archived", "admission", "workspaceId", "ownerUserId"]) {
+    assert.deepEqual(now[key], harbour[key], `${key} changed`);
+  }
 });
 
 scenario("who may join saved and read back; auto-join switched on and off", async () => {
