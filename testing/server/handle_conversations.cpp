@@ -1,8 +1,12 @@
 // Conversations with their members and metadata, leaving and deleting them, their attestations, and posts
-// of server-visible conversations.
+// of server-visible conversations. A conversation's attestations say of each member device whether an
+// organisation admin revoked it; a revocation, and its end, are told to the other member devices of every
+// group the device belongs to, as the group's attestations then stand.
 
 #include <algorithm>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "testing/server/router_state.h"
 
@@ -160,6 +164,37 @@ void handle(Exchange& ex, const proto::DeleteConversationRequest& r) {
   ex.reply(proto::ConversationDeleted{r.conv, others_stay ? "not_last_member" : ""});
 }
 
+namespace {
+
+/// The member devices of `conv`: the group's when the router sequences one, else every device of the
+/// conversation's members.
+std::vector<std::string> member_devices(const Router::State& state, const std::string& conv) {
+  auto group = state.groups.find(conv);
+  if (group != state.groups.end()) return {group->second.members.begin(), group->second.members.end()};
+  std::vector<std::string> devices;
+  auto record = state.conversations.find(conv);
+  if (record == state.conversations.end()) return devices;
+  for (const std::string& u : record->second.meta.member_users) {
+    auto user = state.users.find(u);
+    if (user != state.users.end()) devices.insert(devices.end(), user->second.devices.begin(), user->second.devices.end());
+  }
+  return devices;
+}
+
+/// The attestations of `conv`'s member devices as they stand, each saying whether it is revoked.
+proto::ConversationAttestations attestations_of(const Router::State& state, const std::string& conv) {
+  proto::ConversationAttestations out;
+  out.conv = conv;
+  for (const std::string& id : member_devices(state, conv)) {
+    const DeviceRecord& d = state.devices.at(id);
+    out.entries.push_back(proto::MemberAttestation{
+        .device_id = d.id, .user_id = d.user_id, .attestation = d.attestation, .revoked = d.revoked});
+  }
+  return out;
+}
+
+}  // namespace
+
 void handle(Exchange& ex, const proto::ConversationAttestationsRequest& r) {
   DeviceRecord* asker = ex.require_device();
   if (asker == nullptr) return;
@@ -171,23 +206,17 @@ void handle(Exchange& ex, const proto::ConversationAttestationsRequest& r) {
     ex.reject("not a member");
     return;
   }
-  // The group's member devices when the router sequences one, else every device of the members.
-  std::vector<std::string> devices;
-  if (group != ex.state.groups.end()) {
-    devices.assign(group->second.members.begin(), group->second.members.end());
-  } else {
-    for (const std::string& u : conv->second.meta.member_users) {
-      auto user = ex.state.users.find(u);
-      if (user != ex.state.users.end()) devices.insert(devices.end(), user->second.devices.begin(), user->second.devices.end());
+  ex.push(asker->id, attestations_of(ex.state, r.conv));
+}
+
+void tell_attestations_of(Exchange& ex, const DeviceRecord& device) {
+  for (const auto& [id, group] : ex.state.groups) {
+    if (!group.members.contains(device.id)) continue;
+    const proto::ConversationAttestations told = attestations_of(ex.state, id);
+    for (const std::string& member : group.members) {
+      if (member != device.id) ex.push(member, told);
     }
   }
-  proto::ConversationAttestations out;
-  out.conv = r.conv;
-  for (const std::string& id : devices) {
-    const DeviceRecord& d = ex.state.devices.at(id);
-    out.entries.push_back(proto::MemberAttestation{.device_id = d.id, .user_id = d.user_id, .attestation = d.attestation});
-  }
-  ex.push(asker->id, std::move(out));
 }
 
 void handle(Exchange& ex, const proto::PostOpenRequest& r) {

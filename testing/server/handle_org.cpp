@@ -206,10 +206,13 @@ void handle(Exchange& ex, const proto::OrgDeviceActionRequest& r) {
     out.error = "unknown_device";
   } else if (r.action == kApproveAction) {
     it->second.approved = true;
-  } else if (r.action == kRevokeAction) {
-    it->second.revoked = true;
-  } else if (r.action == kRestoreAction) {
-    it->second.revoked = false;
+  } else if (r.action == kRevokeAction || r.action == kRestoreAction) {
+    const bool revoked = r.action == kRevokeAction;
+    // The device's conversations hear of the change through their attestations.
+    if (it->second.revoked != revoked) {
+      it->second.revoked = revoked;
+      tell_attestations_of(ex, it->second);
+    }
   } else {
     out.error = "unknown_action";
   }

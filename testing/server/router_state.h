@@ -282,6 +282,9 @@ void handle(Exchange& ex, const proto::FindPersonalChannelRequest& r);
 void handle(Exchange& ex, const proto::UpdateTopicRequest& r);
 void handle(Exchange& ex, const proto::DeleteConversationRequest& r);
 void handle(Exchange& ex, const proto::ConversationAttestationsRequest& r);
+/// Pushes the attestations of every group `device` is a member of, as they now stand, to the group's other
+/// member devices: how a revocation of the device, or its end, is told.
+void tell_attestations_of(Exchange& ex, const DeviceRecord& device);
 void handle(Exchange& ex, const proto::PostOpenRequest& r);
 // Presence and typing (handle_presence.cpp).
 void handle(Exchange& ex, const proto::SelfPresenceRequest& r);

@@ -140,12 +140,17 @@ scenario("a user's details and devices: carol's device revoked, restored, revoke
   await alice.screenshot("organisation-user");
   await alice.click("button", "Close", { within: details });
 
-  const carolsDevices = await alice.find("list", "Devices of carol", { within: devices });
-  await alice.click("button", { startsWith: "Revoke " }, { within: carolsDevices });
+  // The list is read and drawn anew after each action is said done (and the revocation is told to the
+  // conversations carol's device is in meanwhile): each button is looked for in the list drawn last.
+  const carols = (word) => eventually(async () => {
+    const list = await alice.find("list", "Devices of carol", { within: devices });
+    return (await alice.findAll("button", { startsWith: `${word} ` }, list)).length > 0 && list;
+  }, `alice: carol's device is not offered "${word}"`);
+  await alice.click("button", { startsWith: "Revoke " }, { within: await carols("Revoke") });
   await said(alice, devices, "revoke done");
-  await alice.click("button", { startsWith: "Restore " }, { within: await alice.find("list", "Devices of carol", { within: devices }) });
+  await alice.click("button", { startsWith: "Restore " }, { within: await carols("Restore") });
   await said(alice, devices, "restore done");
-  await alice.click("button", { startsWith: "Revoke " }, { within: await alice.find("list", "Devices of carol", { within: devices }) });
+  await alice.click("button", { startsWith: "Revoke " }, { within: await carols("Revoke") });
   await said(alice, devices, "revoke done");
   await alice.screenshot("organisation-devices");
   await alice.click("button", "Purge revoked devices of carol", { within: devices });

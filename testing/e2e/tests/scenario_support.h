@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testing/e2e/e2e_client.h"
@@ -16,6 +17,10 @@ namespace velnor::e2e::testing {
 
 class Scenario : public ::testing::Test {
  protected:
+  Scenario() = default;
+  /// A scenario whose server takes these options (its organisation's administrators, its limits).
+  explicit Scenario(test_server::RouterOptions options) : server(std::move(options), clock) {}
+
   /// A new client of the server; it lives until the test ends.
   E2eClient& client() {
     return *clients_.emplace_back(std::make_unique<E2eClient>(server.url(), InboundNotify(), clock));

@@ -176,6 +176,46 @@ TEST(RouterConversations, MembersListAndAttestationsArePushed) {
   EXPECT_EQ(expect_reply<proto::RequestRejected>(*c).reason, "not a member");
 }
 
+TEST(RouterConversations, ARevocationIsToldThroughTheAttestationsOfTheDevicesGroups) {
+  RouterOptions options;
+  options.org_admins = {"admin"};
+  auto door = make_door(DoorKind::in_process, options);
+  auto admin = door->connect();
+  auto a = door->connect();
+  auto b = door->connect();
+  register_as(*admin, "admin");
+  register_as(*a, "alice");
+  const std::string bob = register_as(*b, "bob");
+  a->send(proto::CreateConversationRequest{.id = "dm:ab", .kind = "dm", .peer = "bob"});
+  auto add = mls("dm:ab", 2, "commit", 0);
+  add.added_devices = {bob};
+  a->send(add);
+  expect_reply<proto::CommitAccepted>(*a);
+  const auto act = [&](const std::string& action) {
+    admin->send(proto::OrgDeviceActionRequest{bob, action});
+    EXPECT_EQ(expect_reply<proto::OrgDeviceActionDone>(*admin).error, "") << action;
+  };
+  const auto bobs_entry = [&](const proto::ConversationAttestations& told) {
+    EXPECT_EQ(told.conv, "dm:ab");
+    for (const proto::MemberAttestation& e : told.entries) {
+      if (e.device_id == bob) return e;
+    }
+    ADD_FAILURE() << "bob's device is not among the attestations";
+    return proto::MemberAttestation{};
+  };
+
+  act("revoke");
+  EXPECT_TRUE(bobs_entry(expect_push<proto::ConversationAttestations>(*a)).revoked) << "the group's other member is told";
+  expect_quiet(*b);
+  act("revoke");  // nothing changes, nothing is told
+  expect_quiet(*a);
+  a->send(proto::ConversationAttestationsRequest{"dm:ab"});
+  EXPECT_TRUE(bobs_entry(expect_push<proto::ConversationAttestations>(*a)).revoked) << "and asking says so";
+  act("restore");
+  EXPECT_FALSE(bobs_entry(expect_push<proto::ConversationAttestations>(*a)).revoked);
+  expect_quiet(*admin);
+}
+
 TEST(RouterConversations, ARewriteChangesWhatOneDeviceIsSentAndNothingElse) {
   auto door = make_door(DoorKind::in_process);
   auto a = door->connect();
