@@ -9,7 +9,7 @@ import path from "node:path";
 import { Desktop } from "./harness/desktop.mjs";
 import { Key, eventually } from "./harness/program.mjs";
 import { cast } from "./harness/scenarios.mjs";
-import { createChannel, openConversation, register, send, conversationMenu } from "./harness/steps.mjs";
+import { createChannel, openConversation, register, seed, send, conversationMenu } from "./harness/steps.mjs";
 import { chooseFile, chooseWorkspace, chosenWorkspace, createWorkspace, said, workspaceSection } from "./harness/workspace_steps.mjs";
 
 const desktop = new Desktop();
@@ -266,6 +266,44 @@ scenario("an artifact published and revised, the revision seen by the other", as
   await alice.click("button", "Remove Offsite plan, moved");
   await alice.click("button", "Remove for everyone", { within: await alice.find("dialog", "Remove artifact") });
   await groupSays(bob, "Artifact: Offsite plan, moved", "The artifact “Offsite plan, moved” was removed.");
+});
+
+scenario("records no attested device vouches for change only what their own device made", async () => {
+  // Alice's poll and note, and bob's note, in the channel.
+  const made = await alice.script(async (c) => ({
+    poll: await velnor.invoke("create_poll", { conv: c, question: "Which day?", options: ["Friday", "Saturday"], multi: false }),
+    menu: await velnor.invoke("create_note", { conv: c, title: "Menu", body: "Soup", filesJson: "", edit: "" }),
+  }), planning);
+  const packing = await bob.script((c) => velnor.invoke("create_note", { conv: c, title: "Packing list", body: "Boots",
+                                                                        filesJson: "", edit: "" }), planning);
+  await bob.find("group", "Poll: Which day?");
+  await groupSays(bob, "Note: Menu", "Soup");
+  // Records in alice's name from a device no attestation vouches for (as the core stores a server's claim,
+  // or what a revoked device of hers sends): they close her poll, vote in her name, rewrite her note and
+  // remove bob's as the channel's owner would.
+  await bob.stop();
+  const forged = [
+    ["closing", "--poll", { t: "close", poll: made.poll }],
+    ["vote", "--poll", { t: "vote", poll: made.poll, choice: [1] }],
+    ["rewrite", "--note", { t: "edit", note: made.menu, title: "Menu", body: "Nothing" }],
+    ["removal", "--note", { t: "remove", note: packing }],
+  ];
+  for (const [ids, family, event] of forged) {
+    await seed(desktop, bob, planning, 1, ["--from", "alice", "--device", "dev-unvouched", "--unverified", "--ids", ids,
+                                           family, JSON.stringify(event)]);
+  }
+  await bob.start();
+  await chooseWorkspace(bob, "Acme");
+  await openConversation(bob, "planning");
+  for (const [ids] of forged) await arrived(bob, `${ids}:1`);
+  // Bob's window shows each as it was: the poll open, with his own vote alone; both notes as written.
+  await bob.click("button", "Vote for Friday", { within: await bob.find("group", "Poll: Which day?") });
+  await pollRow(bob, "Which day?", "Friday", (t) => t.includes("1 vote: bob"), "bob could not vote in the open poll");
+  await pollRow(bob, "Which day?", "Saturday", (t) => t.includes("0 votes"), "the unvouched vote counts in alice's name");
+  await groupSays(bob, "Poll: Which day?", "1 voter so far.");
+  await groupSays(bob, "Note: Menu", "Soup");
+  await bob.find("button", "Open the note Packing list");
+  await bob.screenshot("unvouched-content");
 });
 
 scenario("a meeting and an action message, shown on both sides; the channel's plugins set", async () => {

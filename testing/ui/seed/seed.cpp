@@ -2,15 +2,17 @@
 // and benchmark. The conversation must hold a message already: the newest one (or the newest from the
 // given user) is the pattern every new message copies, so they read as that sender's.
 //
-//   VELNOR_DB_KEY=<key> velnor-ui-seed <database> <conversation> <count> [--from USER] [--unverified]
-//                                      [--text TEXT] [--sent-at MS] [--attachment JSON] [--edit-of ID]
+//   VELNOR_DB_KEY=<key> velnor-ui-seed <database> <conversation> <count> [--from USER] [--device ID]
+//                                      [--unverified] [--text TEXT] [--sent-at MS] [--attachment JSON]
+//                                      [--edit-of ID] [--poll JSON] [--note JSON] [--ids PREFIX]
 //
-// The new messages get ids "seed:<n>" and bodies "<TEXT> <n>" (TEXT defaults to "Stored message"); they
-// are stored after every message the conversation holds, sent one millisecond apart after the pattern
-// (after MS with --sent-at). --unverified marks them as from a sender no attested device vouches for;
+// The new messages get ids "<PREFIX>:<n>" (PREFIX defaults to "seed") and bodies "<TEXT> <n>" (TEXT
+// defaults to "Stored message"); they are stored after every message the conversation holds, sent one
+// millisecond apart after the pattern (after MS with --sent-at). --device gives them another sending
+// device than the pattern's; --unverified marks them as from a sender no attested device vouches for;
 // --attachment gives each the attachment document JSON; --edit-of makes each an edit of message ID (as
-// another member's forged edit would be stored, with --from). All of them go in one transaction. Prints
-// "seeded <count>".
+// another member's forged edit would be stored, with --from); --poll and --note make each carry that
+// poll or note event, with an empty body. All of them go in one transaction. Prints "seeded <count>".
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 
@@ -50,7 +52,8 @@ int main(int argc, char** argv) {
   const char* key_text = std::getenv("VELNOR_DB_KEY");
   if (args.size() < 3 || !key_text || !*key_text) {
     std::fprintf(stderr, "usage: VELNOR_DB_KEY=<key> velnor-ui-seed <database> <conversation> <count> [--from USER] "
-                         "[--unverified] [--text TEXT] [--sent-at MS] [--attachment JSON] [--edit-of ID]\n");
+                         "[--device ID] [--unverified] [--text TEXT] [--sent-at MS] [--attachment JSON] "
+                         "[--edit-of ID] [--poll JSON] [--note JSON] [--ids PREFIX]\n");
     return 2;
   }
   const std::string path(args[0]), key(key_text), conv(args[1]);
@@ -63,9 +66,17 @@ int main(int argc, char** argv) {
   std::optional<std::int64_t> sent_at;
   std::optional<std::string> attachment;
   std::optional<std::string> edit_of;
+  std::optional<std::string> device;
+  std::optional<std::string> poll;
+  std::optional<std::string> note;
+  std::string ids = "seed";
   for (std::size_t i = 3; i < args.size(); ++i) {
     if (args[i] == "--unverified") unverified = true;
     else if (args[i] == "--from" && i + 1 < args.size()) from = std::string(args[++i]);
+    else if (args[i] == "--device" && i + 1 < args.size()) device = std::string(args[++i]);
+    else if (args[i] == "--poll" && i + 1 < args.size()) poll = std::string(args[++i]);
+    else if (args[i] == "--note" && i + 1 < args.size()) note = std::string(args[++i]);
+    else if (args[i] == "--ids" && i + 1 < args.size()) ids = std::string(args[++i]);
     else if (args[i] == "--text" && i + 1 < args.size()) text = std::string(args[++i]);
     else if (args[i] == "--attachment" && i + 1 < args.size()) attachment = std::string(args[++i]);
     else if (args[i] == "--edit-of" && i + 1 < args.size()) edit_of = std::string(args[++i]);
@@ -92,11 +103,15 @@ int main(int argc, char** argv) {
   if (auto begun = (*db)->begin_batch(); !begun) return fail("begin: " + begun.error().text);
   for (long n = 1; n <= count; ++n) {
     WireMessage m = *pattern;
-    m.id = "seed:" + std::to_string(n);
-    m.body = text + " " + std::to_string(n);
+    m.id = ids + ":" + std::to_string(n);
+    m.body = poll || note ? std::string() : text + " " + std::to_string(n);
+    if (device) m.sender = *device;
     m.reply_to.reset();
     m.attachment = attachment;
     m.edit_target = edit_of;
+    m.poll = poll;
+    m.note = note;
+    m.artifact.reset();
     m.link_preview.reset();
     m.sent_at = sent_at.value_or(pattern->sent_at) + n;
     if (unverified) m.unverified = true;

@@ -13,6 +13,11 @@
 // the creator and the moderators); its creator and the moderators share, hide and remove it. An artifact
 // is revised as `artifact_revise_scope` says (read the same way), hidden and removed by its publisher and
 // the moderators. Events from anyone else are left out.
+//
+// Who acted is a record's sender as the core marks it: its device, and its user unless the record is
+// unverified (the server's word for a device no attestation vouches for, or a revoked device). As in the
+// core's rule of who may change a message, an unverified record acts only on what its own device made: it
+// votes, closes, edits, shares, hides, removes and revises nothing else, and never as a moderator.
 import { call } from "../../lib/calls.js";
 import { onUiEvent } from "../../lib/events.js";
 import { session, onSession } from "../../lib/session.js";
@@ -34,6 +39,16 @@ export function moderatesIn(conv, user) {
 }
 const order = (a, b) => (a.at - b.at) || (a.id < b.id ? -1 : a.id > b.id ? 1 : 0);
 
+/// Who sent `record`: {user, device, unverified}.
+const actorOf = (record) => ({ user: record.senderUser, device: record.sender, unverified: !!record.unverified });
+/// Whether `action` comes from the author of what `made` made: the same device, or, both vouched for, the
+/// same user.
+function sameAuthor(made, action) {
+  if (made.device && action.device === made.device) return true;
+  if (made.unverified || action.unverified) return false;
+  return !!made.user && action.user === made.user;
+}
+
 /// The fold of `conv`'s content events.
 export function contentOf(conv) {
   const seen = new Set();        // ids of the records taken
@@ -46,13 +61,20 @@ export function contentOf(conv) {
   let loading = null;
 
   const moderates = (user) => moderatesIn(conv, user);
-  /// Whether `user` may act on what `creator` made, under `scope`.
-  function allowed(scope, user, creator) {
-    if (user === creator) return true;
+  /// Whether the actor `by` moderates here: never on an unverified record's word.
+  const moderating = (by) => !by.unverified && moderates(by.user);
+  /// Whether the actor `by` may act on what the actor `creator` made, under `scope`.
+  function allowed(scope, by, creator) {
+    if (sameAuthor(creator, by)) return true;
+    if (by.unverified) return false;
     if (scope === "everyone") return true;
-    if (scope === "mods") return moderates(user);
+    if (scope === "mods") return moderating(by);
     return false;
   }
+  /// Whether the actor `by` manages (closes, shares, hides, removes) what `creator` made.
+  const manages = (by, creator) => sameAuthor(creator, by) || moderating(by);
+  /// The signed-in person as an actor.
+  const self = () => ({ user: session.selfUser, device: session.deviceId, unverified: false });
   function changed(id) {
     for (const listener of listeners.get(id) || []) {
       try {
@@ -65,33 +87,33 @@ export function contentOf(conv) {
 
   // ---- notes, folded as their events come
   function openNote(record, event) {
-    const note = { id: record.id, creator: record.senderUser, at: record.sentAt, title: String(event.title || ""),
+    const note = { id: record.id, creator: record.senderUser, sender: actorOf(record), at: record.sentAt, title: String(event.title || ""),
                    files: Array.isArray(event.files) ? event.files : [], edit: kScopes.includes(event.edit) ? event.edit : "",
                    text: new NoteText(String(event.body || "")), hidden: false, removed: false, ops: 0 };
     notes.set(record.id, note);
     for (const change of early.get(record.id) || []) changeNote(note, change);
     early.delete(record.id);
   }
-  function mayEdit(note, user) {
-    return allowed(note.edit || scopes.notes, user, note.creator);
+  function mayEdit(note, by) {
+    return allowed(note.edit || scopes.notes, by, note.sender);
   }
-  function changeNote(note, { user, event }) {
-    const manage = user === note.creator || moderates(user);
+  function changeNote(note, { sender: by, event }) {
+    const manage = manages(by, note.sender);
     switch (event.t) {
       case "edit":
-        if (!mayEdit(note, user)) return;
+        if (!mayEdit(note, by)) return;
         note.title = String(event.title || note.title);
         if (Array.isArray(event.files)) note.files = event.files;
         if (typeof event.body === "string" && event.body !== note.text.text()) note.text.reset(event.body, note.text.clock() + 1);
         break;
       case "ops":
-        if (!mayEdit(note, user) || !Array.isArray(event.ops)) return;
+        if (!mayEdit(note, by) || !Array.isArray(event.ops)) return;
         for (const op of event.ops) note.text.apply(op);
         note.ops += event.ops.length;
         if (Array.isArray(event.files)) note.files = event.files;
         break;
       case "snap":
-        if (!mayEdit(note, user)) return;
+        if (!mayEdit(note, by)) return;
         note.title = String(event.title || note.title);
         if (Array.isArray(event.files)) note.files = event.files;
         if (note.text.snapshot(String(event.body || ""), event.runs, event.vec)) note.ops = 0;
@@ -125,7 +147,7 @@ export function contentOf(conv) {
       return;
     }
     const target = targetOf(found);
-    const change = { id: record.id, at: Number(record.sentAt) || 0, user: record.senderUser, event };
+    const change = { id: record.id, at: Number(record.sentAt) || 0, user: record.senderUser, sender: actorOf(record), event };
     const into = family === "note" ? notes.get(target) : (family === "poll" ? polls : artifacts).get(target);
     if (!into) {
       if (!early.has(target)) early.set(target, []);
@@ -187,13 +209,16 @@ export function contentOf(conv) {
       const p = polls.get(id);
       if (!p) return null;
       const { event, record } = p;
+      const creator = actorOf(record);
       const options = Array.isArray(event.options) ? event.options.map(String) : [];
       const closesAt = Number.isSafeInteger(event.closes_at) ? event.closes_at : null;
       const votes = new Map();
       let closed = false;
       for (const change of [...p.changes].sort(order)) {
-        if (change.event.t === "close" && (change.user === record.senderUser || moderates(change.user))) closed = true;
+        if (change.event.t === "close" && manages(change.sender, creator)) closed = true;
         if (change.event.t !== "vote" || closed || (closesAt !== null && change.at >= closesAt)) continue;
+        // A vote counts in its user's name, which only a vouched-for record gives.
+        if (change.sender.unverified && !sameAuthor(creator, change.sender)) continue;
         let choice = Array.isArray(change.event.choice) ? change.event.choice.filter((i) => Number.isInteger(i) && i >= 0 && i < options.length) : [];
         if (!event.multi) choice = choice.slice(0, 1);
         votes.set(change.user, [...new Set(choice)]);
@@ -206,18 +231,20 @@ export function contentOf(conv) {
     },
     /// The note `id`: {id, creator, title, text (a NoteText), files, edit, hidden, removed, ops}.
     note: (id) => notes.get(id) || null,
-    mayEdit: (note, user = session.selfUser) => mayEdit(note, user),
+    /// Whether the signed-in person (or the actor `by`) may edit `note`.
+    mayEdit: (note, by = self()) => mayEdit(note, by),
     /// The artifact `id` folded: {id, publisher, title, file, revisions: [{title, file, note, by, at}], hidden, removed}.
     artifact(id) {
       const a = artifacts.get(id);
       if (!a) return null;
       const { event, record } = a;
-      const out = { id, publisher: record.senderUser, at: record.sentAt, title: String(event.title || ""), file: event.file || null,
-                    revisions: [], hidden: false, removed: false };
+      const publisher = actorOf(record);
+      const out = { id, publisher: record.senderUser, sender: publisher, at: record.sentAt, title: String(event.title || ""),
+                    file: event.file || null, revisions: [], hidden: false, removed: false };
       for (const change of [...a.changes].sort(order)) {
-        const manage = change.user === out.publisher || moderates(change.user);
+        const manage = manages(change.sender, publisher);
         const e = change.event;
-        if (e.t === "rev" && allowed(scopes.artifacts, change.user, out.publisher)) {
+        if (e.t === "rev" && allowed(scopes.artifacts, change.sender, publisher)) {
           out.revisions.push({ title: String(e.title || ""), file: e.file || null, note: String(e.note || ""), by: change.user, at: change.at });
           out.title = String(e.title || out.title);
           out.file = e.file || out.file;
@@ -226,7 +253,8 @@ export function contentOf(conv) {
       }
       return out;
     },
-    mayRevise: (artifact, user = session.selfUser) => allowed(scopes.artifacts, user, artifact.publisher),
+    /// Whether the signed-in person (or the actor `by`) may revise `artifact`.
+    mayRevise: (artifact, by = self()) => allowed(scopes.artifacts, by, artifact.sender),
     close() {
       off();
       offSession();
