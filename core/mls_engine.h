@@ -44,19 +44,24 @@ struct AddMemberCommit {
 };
 
 /// One group member as listed: its credential identity (invalid UTF-8 replaced by U+FFFD), the
-/// fingerprint of its leaf signature key and that key's bytes.
+/// fingerprint of its leaf signature key, that key's bytes and the member's leaf index. A credential names
+/// a device only by the word of whoever made the leaf: two leaves may name the same one, and only the leaf
+/// key tells them apart.
 struct MemberFingerprint {
   std::string identity;
   std::string fingerprint;
   MlsBytes signature_key;
+  std::uint32_t leaf = 0;
   friend bool operator==(const MemberFingerprint&, const MemberFingerprint&) = default;
 };
 
-/// An application message read from a group, with the credential identity of the member leaf that MLS
-/// authenticated as its sender (empty when that leaf is no longer known to the group).
+/// An application message read from a group, with the credential identity and the signature key of the
+/// member leaf that MLS authenticated as its sender (both empty when that leaf is no longer known to the
+/// group). The key tells which device it is: the identity is only what the leaf's maker wrote.
 struct DecryptedMessage {
   MlsBytes plaintext;
   std::string sender;
+  MlsBytes sender_key;
   friend bool operator==(const DecryptedMessage&, const DecryptedMessage&) = default;
 };
 
@@ -74,11 +79,14 @@ struct AheadMessage {
   std::span<const std::uint8_t> message;
 };
 
-/// A queued incoming proposal: the credential identity of the member that sent it (empty for a sender
-/// that is not a member) and, for a Remove, the identity of the member it removes.
+/// A queued incoming proposal: the credential identity and the leaf of the member that sent it (empty
+/// and none for a sender that is not a member) and, for a Remove, the identity and the leaf of the member
+/// it removes. A removal of the sender itself is one whose two leaves are the same.
 struct StoredProposal {
   std::string sender;
   std::optional<std::string> removed;
+  std::optional<std::uint32_t> sender_leaf;
+  std::optional<std::uint32_t> removed_leaf;
   friend bool operator==(const StoredProposal&, const StoredProposal&) = default;
 };
 
@@ -122,8 +130,8 @@ class MlsEngine {
   /// 15: drops the pending commit (same epoch); nothing pending is success.
   virtual CoreResult<void> clear_pending_commit(const MlsBytes& group_id) = 0;
   /// 16: joins from a Welcome alone; gives the group id as text and the GroupInfo signer's identity.
-  /// "expected a Welcome" for other messages. A group held already at an earlier epoch (this device was
-  /// removed, and is added again) is replaced by the one joined; one held at that epoch or later refuses it.
+  /// "expected a Welcome" for other messages. A group held already refuses it while this device is one of
+  /// its members; once a commit removed this device, the group joined replaces it (added again).
   virtual CoreResult<JoinedGroup> join_from_welcome(const MlsBytes& welcome) = 0;
   /// 17: processes an incoming message; a commit is merged at once, other content is dropped.
   virtual CoreResult<void> process_commit(const MlsBytes& group_id, const MlsBytes& message) = 0;

@@ -19,6 +19,7 @@
 // one; code that must, ends the batch first (commit_batch). The batch calls are synchronous.
 
 #include <boost/asio/awaitable.hpp>
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -52,12 +53,25 @@ struct ScheduledRow {
 };
 
 /// What is known about the owner of one device, keyed by `device_id`.
+///
+/// An attestation binds the device id to one leaf signature key (`leaf_key`): a group member whose
+/// credential names the device is that device only while its leaf carries that key. Any member may make
+/// a leaf whose credential names any device, so a row says nothing about a leaf of another key. A row
+/// stored before the key was kept is attested with an empty key: it still names the device's user and
+/// identity key, but vouches for no leaf until an attestation names the key again (the core asks the
+/// conversation's attestations when such a device writes). An unattested row keeps no key.
 struct DeviceOwnerRow {
   std::string device_id;
   std::string user_id;
   std::string identity_fp;  // may be empty
   bool attested = false;    // the ownership comes from a signed attestation
   bool revoked = false;
+  std::vector<std::uint8_t> leaf_key;  // the leaf signature key the attestation names; empty: none known
+
+  /// Whether the attestation vouches for a member leaf carrying `key`.
+  bool attests(std::span<const std::uint8_t> key) const {
+    return attested && !leaf_key.empty() && std::equal(leaf_key.begin(), leaf_key.end(), key.begin(), key.end());
+  }
 
   friend bool operator==(const DeviceOwnerRow&, const DeviceOwnerRow&) = default;
 };
@@ -185,9 +199,10 @@ class CoreStore {
   /// now stored, or none (and nothing changed) when the conversation holds no such message.
   virtual StoreOp<std::optional<WireMessage>> set_message_decorations(
       const std::string& conv, const std::string& id, const std::optional<std::string>& decorations) = 0;
-  /// Gives every record from device `device_id` still marked `unverified`, in every conversation, the
-  /// user `user_id` and clears the mark.
-  virtual StoreOp<void> attribute_unverified(const std::string& device_id, const std::string& user_id) = 0;
+  /// Gives every record of `conv` from device `device_id` still marked `unverified` the user `user_id` and
+  /// clears the mark.
+  virtual StoreOp<void> attribute_unverified(const std::string& conv, const std::string& device_id,
+                                             const std::string& user_id) = 0;
 
   // Scheduled sends.
   virtual StoreOp<void> put_scheduled(const ScheduledRow& row) = 0;

@@ -55,14 +55,14 @@ boost::asio::awaitable<CoreResult<void>> leave_self_group(CoreState& state, cons
 /// one identity fingerprint.
 boost::asio::awaitable<bool> members_are_attested_own_devices(CoreState& state, const std::string& group,
                                                               const std::string& own_id) {
-  auto members = with_engine(state, [&](MlsEngine& engine) { return engine.member_identities(mls_bytes(group)); });
+  auto members = with_engine(state, [&](MlsEngine& engine) { return engine.member_fingerprints(mls_bytes(group)); });
   if (!members) co_return false;
   const KnownOwners owners = co_await known_owners(state);
   std::optional<std::string> identity_fp;
   for (const auto& m : *members) {
-    if (m == own_id) continue;
-    if (!is_attested_own_device(owners, m)) co_return false;
-    const std::string& fp = owners.rows.at(m).identity_fp;
+    if (m.identity == own_id) continue;
+    if (!is_attested_own_member(owners, m)) co_return false;
+    const std::string& fp = owners.rows.at(m.identity).identity_fp;
     if (fp.empty() || (identity_fp && *identity_fp != fp)) co_return false;
     identity_fp = fp;
   }
@@ -205,9 +205,10 @@ boost::asio::awaitable<CoreResult<void>> join_welcome(CoreState& state, const pr
                                                       std::string& joined_group) {
   const bool held = !message.group_id.empty() &&
                     with_engine(state, [&](MlsEngine& engine) { return engine.epoch(mls_bytes(message.group_id)); });
-  // A group held already: this device was removed and is added again (the engine then joins the later
-  // epoch in the old state's place), or this is a copy of a Welcome already taken, whose key package is
-  // gone, which its sender sends again until the server confirms it had it: passed over.
+  // A group held already is replaced only when a commit removed this device from it and a member adds it
+  // again. The engine refuses any other Welcome for it, and it is passed over: a copy of a Welcome already
+  // taken (its key package is gone), which its sender sends again until the server confirms it had it, or
+  // a Welcome for a group this device is a member of, which nothing ties to the group held.
   auto joined = with_engine(state, [&](MlsEngine& engine) { return engine.join_from_welcome(message.payload); });
   if (!joined && held) co_return CoreResult<void>{};
   if (!joined) {
@@ -334,24 +335,30 @@ boost::asio::awaitable<CoreResult<void>> apply_proposal(CoreState& state, const 
   auto stored =
       with_engine(state, [&](MlsEngine& engine) { return engine.store_proposal(mls_bytes(conv), message.payload); });
   if (!stored) (void)keep_until_welcome(state, message);
-  if (!stored || !stored->removed) co_return CoreResult<void>{};
-  // Only a member's removal of itself is committed here, where MLS authenticated that member: it cannot
-  // commit its own leaving. Any other proposal waits for its sender's own commit.
-  if (stored->sender.empty() || *stored->removed != stored->sender) co_return CoreResult<void>{};
+  if (!stored || !stored->removed_leaf) co_return CoreResult<void>{};
+  // Only a member's removal of its own leaf is committed here, where MLS authenticated that leaf: it
+  // cannot commit its own leaving. Any other proposal waits for its sender's own commit. The leaves are
+  // compared, never the devices their credentials name, which any member may repeat in a leaf of its own.
+  if (!stored->sender_leaf || *stored->removed_leaf != *stored->sender_leaf) co_return CoreResult<void>{};
+  auto members = with_engine(state, [&](MlsEngine& engine) { return engine.member_fingerprints(mls_bytes(conv)); });
+  if (!members) co_return CoreResult<void>{};
+  std::optional<PendingLeave> leave = leave_of_leaf(*members, *stored->removed_leaf);
+  if (!leave) co_return CoreResult<void>{};
   if (state.self_group_id.get() == conv) {
     // In the own-devices group, only from an attested own device.
     const KnownOwners owners = co_await known_owners(state);
-    if (!is_attested_own_device(owners, stored->sender)) co_return CoreResult<void>{};
+    if (!is_attested_own_member(owners, MemberFingerprint{leave->device, {}, leave->leaf_key, leave->leaf}))
+      co_return CoreResult<void>{};
   }
   // Until a commit removes it: one of this epoch that leaves the proposal behind leaves the commit of the
   // removal to the next (pending_leaves.h).
-  note_pending_leave(state, conv, *stored->removed);
+  note_pending_leave(state, conv, *leave);
   device::MakeCommit commit = [&](MlsEngine& engine) -> CoreResult<device::StagedCommit> {
     auto made = engine.commit_proposals(mls_bytes(conv));
     if (!made) return unexpected(std::move(made).error());
     return device::StagedCommit{std::move(*made), {}};
   };
-  std::vector<std::string> removed{*stored->removed};
+  std::vector<std::string> removed = devices_leaving_with(*members, *leave);
   auto sent = co_await device::make_and_send_commit(state, conv, std::move(commit), {}, std::move(removed));
   (void)sent;
   co_return CoreResult<void>{};

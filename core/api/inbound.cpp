@@ -68,14 +68,14 @@ std::string provision_fingerprint(const std::vector<std::uint8_t>& secret) {
 boost::asio::awaitable<bool> provision_matches_own_devices(CoreState& state, const std::string& self_group,
                                                            const std::vector<std::uint8_t>& secret) {
   const std::string fp = provision_fingerprint(secret);
-  auto members = with_engine(state, [&](MlsEngine& engine) { return engine.member_identities(mls_bytes(self_group)); });
+  auto members = with_engine(state, [&](MlsEngine& engine) { return engine.member_fingerprints(mls_bytes(self_group)); });
   if (!members || fp.empty()) co_return false;
   const std::string own_id = core_device_id(state).value_or(std::string());
   const KnownOwners owners = co_await known_owners(state);
   bool any = false;
   for (const auto& m : *members) {
-    if (m == own_id) continue;
-    if (!is_attested_own_device(owners, m) || owners.rows.at(m).identity_fp != fp) co_return false;
+    if (m.identity == own_id) continue;
+    if (!is_attested_own_member(owners, m) || owners.rows.at(m.identity).identity_fp != fp) co_return false;
     any = true;
   }
   co_return any;
@@ -173,7 +173,8 @@ boost::asio::awaitable<Outcome> application_message(CoreState& state, proto::Mls
   }
   state.message_counters.messages_processed.fetch_add(1);
 
-  auto sender = co_await authenticate_sender(state, conv, std::move(decrypted->sender), m.sender_device, m.sender_user);
+  auto sender = co_await authenticate_sender(state, conv, std::move(decrypted->sender), decrypted->sender_key,
+                                             m.sender_device, m.sender_user);
   if (!sender) {
     state.message_counters.unsupported.fetch_add(1);
     co_return no_event();

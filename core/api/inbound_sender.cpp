@@ -37,6 +37,12 @@ bool is_attested_own_device(const KnownOwners& owners, std::string_view device) 
                            mark == owners.approved.end() ? std::nullopt : std::optional<std::string>(mark->second));
 }
 
+bool is_attested_own_member(const KnownOwners& owners, const MemberFingerprint& member) {
+  auto it = owners.rows.find(member.identity);
+  return it != owners.rows.end() && it->second.attests(member.signature_key) &&
+         is_attested_own_device(owners, member.identity);
+}
+
 namespace {
 
 /// Whether the device of `row` is one of the account's own (is_own_device_row), reading the account key's
@@ -70,6 +76,7 @@ boost::asio::awaitable<void> ask_attestations_once(CoreState& state, std::string
 
 boost::asio::awaitable<std::optional<InboundSender>> authenticate_sender(CoreState& state, std::string conv,
                                                                          std::string authenticated,
+                                                                         std::span<const std::uint8_t> leaf_key,
                                                                          std::string_view envelope_device,
                                                                          std::string_view envelope_user) {
   if (authenticated.empty()) co_return std::nullopt;
@@ -89,7 +96,8 @@ boost::asio::awaitable<std::optional<InboundSender>> authenticate_sender(CoreSta
     if (row->user_id != self_user) out.user = row->user_id;
     co_return out;
   }
-  if (row && row->attested) {
+  // The attestation is about one leaf key: a leaf of any other key that names the device is not it.
+  if (row && row->attests(leaf_key)) {
     if (!envelope_user.empty() && envelope_user != row->user_id) co_return std::nullopt;
     out.is_self = co_await is_own_device(state, *row, self_user);
     // A row naming the signed-in user for a device that is not one of the account's own proves nothing.

@@ -52,11 +52,11 @@ bool fills_small_group(const std::vector<proto::DeviceInfo>& devices, bool self_
 /// neither.
 boost::asio::awaitable<bool> members_may_hold_identity(CoreState& state, const std::string& group,
                                                        const std::string& own_id) {
-  auto members = with_engine(state, [&](MlsEngine& engine) { return engine.member_identities(mls_bytes(group)); });
+  auto members = with_engine(state, [&](MlsEngine& engine) { return engine.member_fingerprints(mls_bytes(group)); });
   if (!members) co_return false;
   const messaging::KnownOwners owners = co_await messaging::known_owners(state);
-  co_return std::all_of(members->begin(), members->end(), [&](const std::string& m) {
-    return m == own_id || messaging::is_attested_own_device(owners, m);
+  co_return std::all_of(members->begin(), members->end(), [&](const MemberFingerprint& m) {
+    return m.identity == own_id || messaging::is_attested_own_member(owners, m);
   });
 }
 

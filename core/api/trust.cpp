@@ -41,13 +41,23 @@ CoreResult<std::vector<MemberFingerprint>> group_members(CoreState& state, const
   });
 }
 
-/// Whether the owner records of the members leave a device unattributed or a user's devices disagree:
-/// then the server is asked for the conversation's attestations.
+/// The owner record that vouches for member `m`: the row of the device its credential names, unless that
+/// row is attested for another leaf key (then the member is nobody's, whatever device it names).
+const DeviceOwnerRow* owner_of_member(const MemberFingerprint& m, const DeviceOwners& owners) {
+  auto it = owners.find(m.identity);
+  if (it == owners.end() || (it->second.attested && !it->second.attests(m.signature_key))) return nullptr;
+  return &it->second;
+}
+
+/// Whether the owner records of the members leave a device unattributed (no row, an unattested one, or
+/// one attested for another leaf key) or a user's devices disagree: then the server is asked for the
+/// conversation's attestations.
 bool attestations_wanted(const std::vector<MemberFingerprint>& members, const DeviceOwners& owners) {
   std::map<std::string, std::set<std::string>> fps;  // by user
   for (const auto& m : members) {
     auto it = owners.find(m.identity);
     if (it == owners.end() || (!it->second.attested && !it->second.revoked)) return true;
+    if (it->second.attested && !it->second.revoked && !it->second.attests(m.signature_key)) return true;
     const DeviceOwnerRow& row = it->second;
     if (row.attested && !row.revoked && !row.identity_fp.empty()) fps[row.user_id].insert(row.identity_fp);
   }
@@ -137,7 +147,7 @@ boost::asio::awaitable<CoreResult<void>> record_expected_owner(CoreState& state,
   // Seeing an attestation again never lifts a revocation.
   auto existing = owners->find(device_id);
   const bool revoked = existing != owners->end() && existing->second.revoked;
-  const DeviceOwnerRow row{device_id, attestation.user_id, fp, true, revoked};
+  const DeviceOwnerRow row{device_id, attestation.user_id, fp, true, revoked, attestation.leaf_key};
   auto put = co_await state.store->put_device_owner(row);
   if (!put) co_return unexpected(std::move(put).error());
 
@@ -178,11 +188,12 @@ boost::asio::awaitable<CoreResult<std::vector<MemberTrust>>> conversation_trust(
   const TrustDoc doc = state.trust_doc.get();
   const std::string self_user = core_self_user_id(state);
 
-  // Member devices by owner, in leaf order; devices without an owner record under the empty user id.
+  // Member devices by owner, in leaf order; devices without an owner record that vouches for their leaf
+  // under the empty user id.
   std::map<std::string, std::vector<UserDevice>> by_user;
   for (const auto& m : *members) {
-    auto it = owners->find(m.identity);
-    const std::string user = it == owners->end() ? std::string() : it->second.user_id;
+    const DeviceOwnerRow* owner = owner_of_member(m, *owners);
+    const std::string user = owner == nullptr ? std::string() : owner->user_id;
     by_user[user].push_back({m.identity, m.fingerprint});
   }
   std::vector<MemberTrust> rows;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/api/inbound_sender.h"
 #include "core/api/local_state.h"
@@ -73,48 +74,57 @@ void apply_rekey_progress(CoreState& state, proto::RekeyProgress push) {
 
 namespace {
 
-/// The leaf signature keys of the group's members, by credential identity (the lowest leaf first).
-std::map<std::string, MlsBytes> member_leaf_keys(CoreState& state, const std::string& conv) {
-  std::map<std::string, MlsBytes> out;
+/// The leaf signature keys of the group's members, by credential identity, in leaf order: a device id
+/// that several leaves name has several.
+using LeafKeys = std::map<std::string, std::vector<MlsBytes>>;
+
+LeafKeys member_leaf_keys(CoreState& state, const std::string& conv) {
+  LeafKeys out;
   const MlsBytes group(conv.begin(), conv.end());
   auto members = state.engine.with([&](std::unique_ptr<MlsEngine>& engine) -> CoreResult<std::vector<MemberFingerprint>> {
     if (!engine) return unexpected(CoreError::crypto("no MLS engine"));
     return engine->member_fingerprints(group);
   });
   if (!members) return out;
-  for (auto& m : *members) out.emplace(std::move(m.identity), std::move(m.signature_key));
+  for (auto& m : *members) {
+    if (!m.signature_key.empty()) out[std::move(m.identity)].push_back(std::move(m.signature_key));
+  }
   return out;
 }
 
 // Whether the entry's attestation proves that its device belongs to the entry's user. The attestation
-// must be about the entry's own device and about the leaf key that device has in the conversation's
-// group: one about another device or another key proves nothing about this member.
-bool attestation_accepted(CoreState& state, const proto::MemberAttestation& entry,
-                          const std::map<std::string, MlsBytes>& leaf_keys) {
+// must be about the entry's own device and about a leaf key that device has in the conversation's group:
+// one about another device or another key proves nothing about this member.
+bool attestation_accepted(CoreState& state, const proto::MemberAttestation& entry, const LeafKeys& leaf_keys) {
   if (!entry.attestation) return false;
   const proto::DeviceAttestation& att = *entry.attestation;
   if (att.device_id != entry.device_id) return false;
-  auto leaf = leaf_keys.find(entry.device_id);
-  if (leaf == leaf_keys.end() || leaf->second.empty()) return false;
+  auto leaves = leaf_keys.find(entry.device_id);
+  if (leaves == leaf_keys.end()) return false;
+  const auto leaf = std::find(leaves->second.begin(), leaves->second.end(), att.leaf_key);
+  if (leaf == leaves->second.end()) return false;
   const bool valid = state.engine.with([&](std::unique_ptr<MlsEngine>& engine) {
-    return engine && engine->verify_attestation(att, leaf->second);
+    return engine && engine->verify_attestation(att, *leaf);
   });
   return valid && (entry.user_id.empty() || entry.user_id == att.user_id);
 }
 
-boost::asio::awaitable<CoreResult<void>> record_owners(CoreState& state, CoreServices& services,
-                                                       proto::ConversationAttestations& push,
-                                                       const DeviceOwners& before) {
-  const std::map<std::string, MlsBytes> leaf_keys = member_leaf_keys(state, push.conv);
+/// Records the push's entries; gives the devices whose attestation it accepted.
+boost::asio::awaitable<CoreResult<std::vector<std::string>>> record_owners(CoreState& state, CoreServices& services,
+                                                                           proto::ConversationAttestations& push,
+                                                                           const LeafKeys& leaf_keys,
+                                                                           const DeviceOwners& before) {
+  std::vector<std::string> accepted;
   for (auto& entry : push.entries) {
     if (attestation_accepted(state, entry, leaf_keys)) {
       auto checked = co_await services.check_identity_change(state, entry.device_id, *entry.attestation);
       if (!checked) co_return unexpected(std::move(checked.error()));
+      accepted.push_back(entry.device_id);
     } else {
       // An unattested entry never lifts a revocation already recorded.
       auto known = before.find(entry.device_id);
       const bool revoked = known != before.end() && known->second.revoked;
-      const DeviceOwnerRow row{entry.device_id, entry.user_id, {}, false, revoked};
+      const DeviceOwnerRow row{entry.device_id, entry.user_id, {}, false, revoked, {}};
       auto put = co_await state.store->put_device_owner(row);
       if (!put) co_return unexpected(std::move(put.error()));
     }
@@ -123,21 +133,27 @@ boost::asio::awaitable<CoreResult<void>> record_owners(CoreState& state, CoreSer
       if (!revoked) co_return unexpected(std::move(revoked.error()));
     }
   }
-  co_return CoreResult<void>{};
+  co_return accepted;
 }
 
-/// Attributes the stored unverified messages of every device whose attested owner this push brought,
-/// unless that owner is the signed-in user and the device is not one of the account's own.
-boost::asio::awaitable<void> attribute_newly_attested(CoreState& state, const DeviceOwners& before,
-                                                      const DeviceOwners& after) {
+/// Attributes the stored unverified messages of `conv` from each device of `accepted` to its attested
+/// owner, unless that owner is the signed-in user and the device is not one of the account's own. Only
+/// where every leaf of the group that names the device carries the key its attestation names: a message
+/// is stored under the device its credential names, and where a leaf of another key names it too, which
+/// of them wrote a message is no longer known; those messages stay unverified.
+boost::asio::awaitable<void> attribute_attested(CoreState& state, const std::string& conv,
+                                                const std::vector<std::string>& accepted, const LeafKeys& leaf_keys,
+                                                const DeviceOwners& after) {
   std::optional<api::messaging::KnownOwners> owners;
-  for (const auto& [device, row] : after) {
-    if (!row.attested || row.revoked) continue;
-    auto was = before.find(device);
-    if (was != before.end() && was->second.attested && was->second.user_id == row.user_id) continue;
+  for (const std::string& device : accepted) {
+    auto it = after.find(device);
+    if (it == after.end() || !it->second.attested || it->second.revoked) continue;
+    const DeviceOwnerRow& row = it->second;
+    const auto& keys = leaf_keys.at(device);
+    if (!std::all_of(keys.begin(), keys.end(), [&](const MlsBytes& k) { return row.attests(k); })) continue;
     if (!owners) owners = co_await api::messaging::known_owners(state);
     if (row.user_id == owners->self_user && !api::messaging::is_attested_own_device(*owners, device)) continue;
-    auto done = co_await state.store->attribute_unverified(device, row.user_id);
+    auto done = co_await state.store->attribute_unverified(conv, device, row.user_id);
     if (!done) core_diagnostic(state, "messages of a newly attested device could not be attributed: " +
                                           core_error_text(done.error()));
   }
@@ -149,10 +165,13 @@ boost::asio::awaitable<void> apply_conversation_attestations(CoreState& state, p
   CoreServices& services = core_services(state);
   auto before = co_await services.load_device_owners(state);
   if (!before) co_return;
-  if (!(co_await record_owners(state, services, push, *before))) co_return;
+  const LeafKeys leaf_keys = member_leaf_keys(state, push.conv);
+  auto accepted = co_await record_owners(state, services, push, leaf_keys, *before);
+  if (!accepted) co_return;
   auto after = co_await services.load_device_owners(state);
-  if (!after || *after == *before) co_return;
-  co_await attribute_newly_attested(state, *before, *after);
+  if (!after) co_return;
+  co_await attribute_attested(state, push.conv, *accepted, leaf_keys, *after);
+  if (*after == *before) co_return;
   state.trustdoc_event_pending.store(true);
   record_trust_change(state, {}, {}, {}, "trust_changed");
 }

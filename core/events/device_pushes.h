@@ -28,12 +28,13 @@ boost::asio::awaitable<void> apply_device_approved(CoreState& state, proto::Devi
 void apply_rekey_progress(CoreState& state, proto::RekeyProgress push);
 
 /// Records the device owners of a conversation's member devices from their attestations. An entry is
-/// taken as attested only when its attestation names the same device, the engine accepts it for the leaf
+/// taken as attested only when its attestation names the same device, the engine accepts it for a leaf
 /// signature key that device has in the conversation's group, and its user matches; every other entry is
-/// stored unattested, keeping a revocation already recorded. When the owner records changed, the stored
-/// unverified messages of each newly attested device take its owner (not the signed-in user for a device
-/// that is not one of the account's own), and the trust document event and a "trust_changed" trust change
-/// are raised. A failure stops the remaining entries and is dropped.
+/// stored unattested, keeping a revocation already recorded. The stored unverified messages of that
+/// conversation from each device attested so take its owner (not the signed-in user for a device that is
+/// not one of the account's own), unless a leaf of the group names the device under another key. When the
+/// owner records changed, the trust document event and a "trust_changed" trust change are raised. A
+/// failure stops the remaining entries and is dropped.
 boost::asio::awaitable<void> apply_conversation_attestations(CoreState& state, proto::ConversationAttestations push);
 
 }  // namespace velnor

@@ -57,6 +57,18 @@ struct HeldIdentityProvision {
   std::string from_device;  // the member MLS authenticated as its sender
   crypto::SecretBytes secret;
 };
+
+/// A member leaf whose proposal of its own removal this device queued and no commit covered yet
+/// (api::messaging::complete_pending_leaves). Kept by the leaf and its signature key, never by the device
+/// its credential names: any member can add a leaf naming another's device, and that leaf's leaving is
+/// no one else's.
+struct PendingLeave {
+  std::uint32_t leaf = 0;
+  MlsBytes leaf_key;   // the leaf's signature key when it proposed: a leaf that holds another is not it
+  std::string device;  // its credential identity
+  friend bool operator==(const PendingLeave&, const PendingLeave&) = default;
+};
+
 class CoreServices;  // the operations of other areas that pushes and the event poll call (core/events/)
 
 /// A first-in first-out queue under its own lock.
@@ -329,9 +341,9 @@ struct CoreState {
   // that epoch the server applied decides it as for an undecided one, but a stream read to its end tells
   // nothing, since the server may never have had the commit.
   Locked<std::set<std::string>> commits_verdict_lost;
-  // The members whose proposal of their own removal this device queued and no commit covered yet, by
-  // group (api::messaging::complete_pending_leaves): in memory only.
-  Locked<TextMap<std::set<std::string>>> pending_leaves;
+  // The member leaves whose proposal of their own removal this device queued and no commit covered yet,
+  // by group, in the order they were noted (api::messaging::complete_pending_leaves): in memory only.
+  Locked<TextMap<std::vector<PendingLeave>>> pending_leaves;
   // Commits and proposals of groups this device holds not yet, or only at an earlier epoch than they were
   // made in, in arrival order: applied once a Welcome joins their group (api::messaging::apply_welcome).
   // In memory only, at most kEarlyHandshakeLimit.

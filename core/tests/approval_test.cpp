@@ -128,10 +128,10 @@ TEST(Approve, ADeviceAlreadyInTheGroupNeedsItsAttestedOwnerRecord) {
     bool admitted;
   };
   const std::vector<Case> cases = {
-      {"attested with the fingerprint", DeviceOwnerRow{"d2", "u1", "eeee", true, false}, true},
-      {"attested with another fingerprint", DeviceOwnerRow{"d2", "u1", "dddd", true, false}, false},
+      {"attested with the fingerprint", testing::attested_row("d2", "u1", "eeee"), true},
+      {"attested with another fingerprint", testing::attested_row("d2", "u1", "dddd"), false},
       {"not attested", DeviceOwnerRow{"d2", "u1", "eeee", false, false}, false},
-      {"another user's", DeviceOwnerRow{"d2", "u9", "eeee", true, false}, false},
+      {"another user's", testing::attested_row("d2", "u9", "eeee"), false},
       {"no record", std::nullopt, false},
   };
   for (const auto& c : cases) {
@@ -177,7 +177,7 @@ TEST(Approve, FoundsTheSelfGroupWhenThereIsNone) {
 TEST(Approve, OnlyTheAnswerDecidesOnceTheDeviceIsVerified) {
   ApprovalFixture fx;
   fx.engine->identities[kGroup] = {"d1", "d2"};
-  fx.store->owners.emplace("d2", DeviceOwnerRow{"d2", "u1", "eeee", true, false});
+  fx.store->owners.emplace("d2", testing::attested_row("d2", "u1", "eeee"));
   fx.services->failures.emplace("sync_settings", CoreError::other("offline"));
   fx.transport->fail_sends(CoreError::transport("closed"));
   auto approved = run_op(device::approve(*fx.state, "r1"));

@@ -134,8 +134,9 @@ TEST(DevicePushes, RekeyProgressIsReplacedAndRemovedAtZeroTotal) {
   EXPECT_TRUE(fx.state->rekey_progress_map.get().empty());
 }
 
-proto::DeviceAttestation attestation(std::string user, std::string device) {
-  return proto::DeviceAttestation{{1}, std::move(user), std::move(device), {2}, {3}};
+/// An attestation of `device` for `user`, about the leaf key `leaf_key`.
+proto::DeviceAttestation attestation(std::string user, std::string device, MlsBytes leaf_key = {0xD2}) {
+  return proto::DeviceAttestation{{1}, std::move(user), std::move(device), std::move(leaf_key), {3}};
 }
 
 proto::MemberAttestation member(std::string device, std::string user,
@@ -155,13 +156,17 @@ TEST(DevicePushes, AttestationsRecordOwnersAndReportTrustChanges) {
     bool identity_checked;
     DeviceOwnerRow stored;
   };
+  const MlsBytes key = {0xD2, 0x1F};
+  const DeviceOwnerRow attested{"d2", "bob", "fp", true, false, key};
   const std::vector<Case> cases = {
-      {"accepted", member("d2", "bob", attestation("bob", "d2")), true, true, {"d2", "bob", "fp", true, false}},
-      {"accepted without user", member("d2", "", attestation("bob", "d2")), true, true, {"d2", "bob", "fp", true, false}},
+      {"accepted", member("d2", "bob", attestation("bob", "d2", key)), true, true, attested},
+      {"accepted without user", member("d2", "", attestation("bob", "d2", key)), true, true, attested},
       {"no attestation", member("d2", "bob", std::nullopt), true, false, unattested("d2", "bob")},
-      {"refused by the engine", member("d2", "bob", attestation("bob", "d2")), false, false, unattested("d2", "bob")},
-      {"another user", member("d2", "mallory", attestation("bob", "d2")), true, false, unattested("d2", "mallory")},
-      {"about another device", member("d2", "bob", attestation("bob", "d9")), true, false, unattested("d2", "bob")},
+      {"refused by the engine", member("d2", "bob", attestation("bob", "d2", key)), false, false, unattested("d2", "bob")},
+      {"another user", member("d2", "mallory", attestation("bob", "d2", key)), true, false, unattested("d2", "mallory")},
+      {"about another device", member("d2", "bob", attestation("bob", "d9", key)), true, false, unattested("d2", "bob")},
+      {"about another leaf key", member("d2", "bob", attestation("bob", "d2", {0xD2})), true, false,
+       unattested("d2", "bob")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -208,18 +213,43 @@ TEST(DevicePushes, AnAttestationAttributesTheStoredUnverifiedMessagesOfItsDevice
     EventFixture fx;
     fx.state->self_user_id.set(std::string("me"));
     fx.state->first_device.store(c.holds_account);
-    fx.store->messages["dm:1"] = {unverified("m1", "d2"), unverified("m2", "d3", "carol")};
+    fx.store->messages["ch:a"] = {unverified("m1", "d2"), unverified("m2", "d3", "carol")};
     fx.store->messages["gdm:2"] = {unverified("m3", "d2", "bobby")};
     fx.engine->identities["ch:a"] = {"d1", "d2"};
     fx.engine->leaf_keys["d2"] = {0xD2};
     apply(fx, proto::ConversationAttestations{"ch:a", {member("d2", c.user, attestation(c.user, "d2"))}});
-    for (const std::string conv : {"dm:1", "gdm:2"}) {
-      const WireMessage& m = fx.store->messages[conv][0];
-      EXPECT_EQ(m.sender_user, c.shown.empty() ? (conv == "dm:1" ? "" : "bobby") : c.shown) << conv;
-      EXPECT_EQ(m.unverified, c.shown.empty()) << conv;
+    const WireMessage& m = fx.store->messages["ch:a"][0];
+    EXPECT_EQ(m.sender_user, c.shown);
+    EXPECT_EQ(m.unverified, c.shown.empty());
+    EXPECT_TRUE(fx.store->messages["ch:a"][1].unverified);  // another device's stays as it was
+    EXPECT_EQ(fx.store->messages["ch:a"][1].sender_user, "carol");
+    // The attestation is about the device's leaf in this conversation's group: what another group's
+    // member naming d2 wrote is that group's to attribute, by that member's own key.
+    EXPECT_TRUE(fx.store->messages["gdm:2"][0].unverified);
+    EXPECT_EQ(fx.store->messages["gdm:2"][0].sender_user, "bobby");
+  }
+}
+
+// A leaf of another key names d2 in the same group: a stored message of d2 may be either leaf's, and no
+// attestation tells which. Before, every unverified message stored under d2 took the attested owner.
+TEST(DevicePushes, WhereALeafOfAnotherKeyNamesTheDeviceItsStoredMessagesStayUnverified) {
+  for (const bool forged_leaf : {false, true}) {
+    SCOPED_TRACE(forged_leaf ? "two leaves name d2" : "one leaf names d2");
+    EventFixture fx;
+    WireMessage m;
+    m.id = "m1";
+    m.sender = "d2";
+    m.unverified = true;
+    fx.store->messages["ch:a"] = {m};
+    fx.engine->identities["ch:a"] = {"d1", "d2"};
+    fx.engine->leaf_keys["d2"] = {0xD2};
+    if (forged_leaf) {
+      fx.engine->identities["ch:a"].push_back("d2");
+      fx.engine->keys_at[{"ch:a", 2}] = {0xEE};
     }
-    EXPECT_TRUE(fx.store->messages["dm:1"][1].unverified);  // another device's stays as it was
-    EXPECT_EQ(fx.store->messages["dm:1"][1].sender_user, "carol");
+    apply(fx, proto::ConversationAttestations{"ch:a", {member("d2", "bob", attestation("bob", "d2"))}});
+    EXPECT_EQ(fx.store->owners.at("d2"), (DeviceOwnerRow{"d2", "bob", "fp", true, false, {0xD2}}));
+    EXPECT_EQ(fx.store->messages["ch:a"][0].unverified, forged_leaf);
   }
 }
 

@@ -445,7 +445,7 @@ TEST(AddDeviceToGroup, CommitsTheAddAndSendsTheWelcomeOnceAccepted) {
   ASSERT_TRUE(added) << err(added.error());
   EXPECT_EQ(fx.engine->calls, (std::vector<std::string>{"verify_key_package_attestation", "add_member", "epoch",
                                                         "merge_pending_commit"}));
-  EXPECT_EQ(fx.store->owners.at("d2"), (DeviceOwnerRow{"d2", "u2", "0102", true, false}));
+  EXPECT_EQ(fx.store->owners.at("d2"), (DeviceOwnerRow{"d2", "u2", "0102", true, false, {0x02}}));  // its leaf key
   ASSERT_EQ(fx.transport->sent_frames().size(), 2u);
   const auto* welcome = fx.sent_mls(1);
   ASSERT_NE(welcome, nullptr);

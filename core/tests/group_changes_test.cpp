@@ -146,7 +146,7 @@ TEST(Welcome, OwnDevicesMustShareOneIdentityKey) {
 TEST(Welcome, DeviceHoldingTheIdentityAdoptsAtOnceFromAttestedOwnerRows) {
   GroupFixture fx;
   fx.state->first_device.store(true);
-  fx.store->owners["me-2"] = DeviceOwnerRow{"me-2", "me", fx.engine->fingerprint, true, false};
+  fx.store->owners["me-2"] = testing::attested_row("me-2", "me", fx.engine->fingerprint);
   fx.engine->joined_group = "self:new";
   fx.engine->identities["self:new"] = {"me-2", "me-1"};
   ASSERT_TRUE(fx.process("", 1));
@@ -208,7 +208,7 @@ TEST(Welcome, SecondSelfGroupReplacesALoneCurrentOneOrIsLeft) {
 
 TEST(Commit, DeviceChangesComeFromTheMembershipNotTheEnvelope) {
   GroupFixture fx;
-  fx.store->owners["b2"] = DeviceOwnerRow{"b2", "bob", "fp", true, false};
+  fx.store->owners["b2"] = testing::attested_row("b2", "bob", "fp");
   fx.engine->identities["gdm:1"] = {"me-1", "b1", "c1"};
   fx.engine->committed_identities["gdm:1"] = {"me-1", "b1", "b2", "x3"};
   ASSERT_TRUE(fx.process("gdm:1", 2, {"forged"}, {"b1"}));
@@ -259,44 +259,94 @@ TEST(Commit, OtherSelfGroupThatRemovedThisDeviceIsForgottenOtherwiseLeft) {
   EXPECT_EQ(fx.sent_mls()[0]->content_type, 3);
 }
 
+/// A proposal stored from `sender_leaf` that removes `removed_leaf`, with the identities the engine's
+/// members of `group` give those leaves.
+StoredProposal proposal(GroupFixture& fx, const std::string& group, std::uint32_t sender_leaf,
+                        std::optional<std::uint32_t> removed_leaf) {
+  const auto& ids = fx.engine->identities[group];
+  StoredProposal p{ids.at(sender_leaf), std::nullopt, sender_leaf, removed_leaf};
+  if (removed_leaf) p.removed = ids.at(*removed_leaf);
+  return p;
+}
+
 TEST(Proposal, RemovalsAreCommittedFromTheStoredProposal) {
   GroupFixture fx;
   fx.state->self_group_id.set(std::string("self:me"));
-  fx.store->owners["me-2"] = DeviceOwnerRow{"me-2", "me", "fp", true, false};
+  fx.store->owners["me-2"] = testing::attested_row("me-2", "me", "fp");
   fx.transport->on_send({testing::end_of_stream()});  // no verdict comes: the link ends
   fx.engine->epochs = {{"self:me", 2}, {"gdm:1", 3}};
+  fx.engine->identities = {{"self:me", {"me-1", "me-2", "me-3", "x9"}}, {"gdm:1", {"me-1", "b1"}}};
 
   // Not a removal, whatever the envelope lists: nothing committed.
-  fx.engine->stored_proposal = StoredProposal{"b1", std::nullopt};
+  fx.engine->stored_proposal = proposal(fx, "gdm:1", 1, std::nullopt);
   ASSERT_TRUE(fx.process("gdm:1", 3, {}, {"c1"}));
   EXPECT_TRUE(fx.sent_mls().empty());
 
   // In the own-devices group, another device's removal stays queued.
-  fx.engine->stored_proposal = StoredProposal{"me-2", std::string("me-3")};
+  fx.engine->stored_proposal = proposal(fx, "self:me", 1, 2);
   ASSERT_TRUE(fx.process("self:me", 3, {}, {"me-2"}));
   EXPECT_TRUE(fx.sent_mls().empty());
   // A self-removal from a device that is not an attested own device stays queued too.
-  fx.engine->stored_proposal = StoredProposal{"x9", std::string("x9")};
+  fx.engine->stored_proposal = proposal(fx, "self:me", 3, 3);
   ASSERT_TRUE(fx.process("self:me", 3, {}, {"x9"}));
   EXPECT_TRUE(fx.sent_mls().empty());
 
-  fx.engine->stored_proposal = StoredProposal{"me-2", std::string("me-2")};
+  fx.engine->stored_proposal = proposal(fx, "self:me", 1, 1);
   ASSERT_TRUE(fx.process("self:me", 3, {}, {}));
   ASSERT_EQ(fx.sent_mls().size(), 1u);
   EXPECT_EQ(fx.sent_mls()[0]->content_type, 2);
   EXPECT_EQ(fx.sent_mls()[0]->removed_devices, (std::vector<std::string>{"me-2"}));
 
-  fx.engine->stored_proposal = StoredProposal{"b1", std::string("b1")};
+  fx.engine->stored_proposal = proposal(fx, "gdm:1", 1, 1);
   ASSERT_TRUE(fx.process("gdm:1", 3, {}, {"forged"}));
   ASSERT_EQ(fx.sent_mls().size(), 2u);
   EXPECT_EQ(fx.sent_mls()[1]->group_id, "gdm:1");
   EXPECT_EQ(fx.sent_mls()[1]->removed_devices, (std::vector<std::string>{"b1"}));
 }
 
+// A credential names a device only by the word of whoever made the leaf: a leaf of another member's
+// making may name b1 too. Before, sender and removed member were compared by the devices they name, and
+// the device went to the server as removed whichever leaf left.
+TEST(Proposal, ARemovalIsOfItsSendersOwnLeafAndNamesTheDeviceOnlyWhenNoOtherLeafDoes) {
+  struct Case {
+    const char* name;
+    std::uint32_t sender_leaf;
+    std::uint32_t removed_leaf;
+    bool committed;
+    std::vector<std::string> named;
+  };
+  const std::vector<Case> cases = {
+      {"a leaf naming b1 removes b1's leaf", 2, 1, false, {}},
+      {"b1's leaf removes a leaf naming b1", 1, 2, false, {}},
+      {"a leaf naming b1 leaves, b1's own leaf stays", 2, 2, true, {}},
+      {"b1 leaves, a leaf naming b1 stays", 1, 1, true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GroupFixture fx;
+    fx.transport->on_send({testing::end_of_stream()});
+    fx.engine->epochs = {{"gdm:1", 3}};
+    fx.engine->identities = {{"gdm:1", {"me-1", "b1", "b1"}}};
+    fx.engine->leaf_keys = {{"b1", {0x0B}}};
+    fx.engine->stored_proposal = proposal(fx, "gdm:1", c.sender_leaf, c.removed_leaf);
+    ASSERT_TRUE(fx.process("gdm:1", 3, {}, {"b1"}));
+    ASSERT_EQ(fx.sent_mls().size(), c.committed ? 1u : 0u);
+    const auto noted = fx.state->pending_leaves.get();
+    if (c.committed) {
+      EXPECT_EQ(fx.sent_mls()[0]->removed_devices, c.named);
+      ASSERT_EQ(noted.count("gdm:1"), 1u);
+      EXPECT_EQ(noted.at("gdm:1"), (std::vector<PendingLeave>{{c.removed_leaf, {0x0B}, "b1"}}));
+    } else {
+      EXPECT_TRUE(noted.empty());
+    }
+  }
+}
+
 TEST(Proposal, AMembersRemovalOfAnotherMemberWaitsForItsSendersOwnCommit) {
   GroupFixture fx;
   fx.engine->epochs = {{"gdm:1", 3}};
-  for (const StoredProposal& p : {StoredProposal{"b1", std::string("c1")}, StoredProposal{"", std::string("c1")}}) {
+  fx.engine->identities = {{"gdm:1", {"me-1", "b1", "c1"}}};
+  for (const StoredProposal& p : {proposal(fx, "gdm:1", 1, 2), StoredProposal{"", std::string("c1"), std::nullopt, 2}}) {
     fx.engine->stored_proposal = p;
     ASSERT_TRUE(fx.process("gdm:1", 3, {}, {"c1"}));
   }

@@ -37,7 +37,9 @@ struct InboundFixture : CoreFixture {
     engine->decrypted_sender = "b1";
   }
   void owner(std::string device, std::string user, std::string fp = "fp", bool attested = true) {
-    store->owners.insert_or_assign(device, DeviceOwnerRow{device, std::move(user), std::move(fp), attested, false});
+    DeviceOwnerRow row{device, std::move(user), std::move(fp), attested, false, {}};
+    if (attested) row = testing::attested_row(device, row.user_id, row.identity_fp);
+    store->owners.insert_or_assign(device, std::move(row));
   }
   /// Decrypts to `body`, authenticated as `sender`.
   void plaintext(const std::string& body, std::string sender = "b1") {
@@ -209,6 +211,41 @@ TEST(InboundMessage, SenderIsWhatMlsAuthenticatedAndTheEnvelopeCannotOverrideIt)
       ASSERT_EQ(fx.stored().size(), 1u) << c.name;
       EXPECT_EQ(fx.stored()[0], (*out)->message) << c.name;
     }
+  }
+}
+
+// An owner row vouches for the leaf key its attestation names. A leaf of any other key whose credential
+// names an attested device is unattested, and so is every leaf of a device whose row was stored before the
+// key was kept; both ask for the conversation's attestations. Before, the row was matched by the device
+// id alone, and a leaf of anyone's making naming bob's device wrote as bob.
+TEST(InboundMessage, AnAttestedOwnerIsTheSendersOnlyForTheLeafKeyItsAttestationNames) {
+  struct Case {
+    const char* name;
+    std::string sender;
+    std::optional<MlsBytes> sender_key;  // none: the key the row attests
+    bool keyless_row;                    // the row was stored before the key was kept
+    std::string shown_user;
+    bool unverified;
+  };
+  const MlsBytes other = {0x0E, 0x0E};
+  const std::vector<Case> cases = {
+      {"the attested leaf", "b1", std::nullopt, false, "bob", false},
+      {"another key naming bob's device", "b1", other, false, "bob", true},
+      {"another key naming an own device: nobody's", "me-2", other, false, "", true},
+      {"a row stored before the key was kept", "b1", std::nullopt, true, "bob", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InboundFixture fx;
+    if (c.keyless_row) fx.store->owners.at("b1").leaf_key.clear();
+    fx.content(text_content("x"), c.sender);
+    fx.engine->decrypted_sender_key = c.sender_key;
+    auto out = fx.process(InboundFixture::app("dm:1", c.sender, c.sender == "b1" ? "bob" : "me"));
+    ASSERT_TRUE(out && *out);
+    EXPECT_EQ((*out)->message.sender, c.sender);
+    EXPECT_EQ((*out)->message.sender_user, c.shown_user);
+    EXPECT_EQ((*out)->message.unverified, c.unverified);
+    EXPECT_EQ(fx.sent_of_attestations(), c.unverified ? 1u : 0u);
   }
 }
 

@@ -114,7 +114,7 @@ TEST(RekeyProgress, PendingDevicesTakeOwnersFromTheStore) {
   rec.pending_devices = {{"dev-peer", 10, true}, {"dev-own", 20, false}, {"dev-other-mine", 30, false},
                          {"dev-unknown", 40, true}};
   fx.state->rekey_progress_map.with([&](auto& m) { m.emplace("gdm:1", rec); });
-  fx.store->owners["dev-peer"] = {"dev-peer", "u-peer", "", true, false};
+  fx.store->owners["dev-peer"] = testing::attested_row("dev-peer", "u-peer", "");
   fx.store->owners["dev-other-mine"] = {"dev-other-mine", "u-me", "", false, false};
 
   auto r = run_op(api::rekey_progress(*fx.state, "gdm:1"));

@@ -39,8 +39,8 @@ struct SendFixture : CoreFixture {
     state->clock = [] { return kMessagingNow; };
     // A direct conversation of own devices only: the gate is clear without asking anything.
     engine->identities["dm:1"] = {"me-1", "me-2"};
-    store->owners["me-1"] = DeviceOwnerRow{"me-1", "me", "fp", true, false};
-    store->owners["me-2"] = DeviceOwnerRow{"me-2", "me", "fp", true, false};
+    store->owners["me-1"] = testing::attested_row("me-1", "me", "fp");
+    store->owners["me-2"] = testing::attested_row("me-2", "me", "fp");
   }
   const proto::MlsMessage* mls(std::size_t i) {
     return transport->sent_frames().at(i).request->get_if<proto::MlsMessage>();
@@ -180,8 +180,8 @@ TEST(SendContent, StoredTimerOfZeroOrBelowGivesNoExpiry) {
 TEST(SendContent, ClosedGateRefusesWithItsUsersAndUngatedConversationsSkipIt) {
   SendFixture fx;
   fx.engine->identities["gdm:1"] = {"me-1", "b1", "c1"};
-  fx.store->owners["b1"] = DeviceOwnerRow{"b1", "bob", "fpb", true, false};
-  fx.store->owners["c1"] = DeviceOwnerRow{"c1", "carol", "fpc", true, false};
+  fx.store->owners["b1"] = testing::attested_row("b1", "bob", "fpb");
+  fx.store->owners["c1"] = testing::attested_row("c1", "carol", "fpc");
   EXPECT_EQ(err(run_op(messaging::send_message(*fx.state, "gdm:1", "x")).error()), "trust_gate:bob,carol");
   EXPECT_TRUE(fx.engine->plaintexts.empty());
   EXPECT_TRUE(fx.stored("gdm:1").empty());
@@ -486,13 +486,13 @@ TEST(ResendUnconfirmed, AGroupWhoseSendGateClosedGetsNothingAgain) {
   // A group of another user's device, whose gate is clear at the send.
   fx.engine->identities["ch:g"] = {"me-1", "bob-1"};
   fx.engine->epochs["ch:g"] = 1;
-  fx.store->owners["bob-1"] = DeviceOwnerRow{"bob-1", "bob", "fp-bob", true, false};
+  fx.store->owners["bob-1"] = testing::attested_row("bob-1", "bob", "fp-bob");
   ASSERT_TRUE(run_op(api::trust_api::acknowledge_send(*fx.state, "ch:g")));
   auto id = run_op(messaging::send_message(*fx.state, "ch:g", "x"));
   ASSERT_TRUE(id) << err(id.error());
   const std::size_t sent = fx.transport->sent_frames().size();
   // Bob's device now answers for another identity: the gate wants the user's attention.
-  fx.store->owners["bob-1"] = DeviceOwnerRow{"bob-1", "bob", "fp-changed", true, false};
+  fx.store->owners["bob-1"] = testing::attested_row("bob-1", "bob", "fp-changed");
   auto gate = run_op(api::trust_api::send_gate(*fx.state, "ch:g"));
   ASSERT_TRUE(gate);
   ASSERT_FALSE(gate->clear) << "the fixture's gate must be closed";

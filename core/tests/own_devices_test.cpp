@@ -149,10 +149,10 @@ TEST(MembersOf, FingerprintsAndMarksInLeafOrder) {
   OwnDevicesFixture fx;
   fx.group("ch:1", {"d1", "d2", "d3", "d4", "d5"});
   fx.engine->leaf_keys = {{"d1", {0x11}}, {"d2", {0x22}}, {"d3", {0x33}}, {"d4", {0x44}}, {"d5", {0x55}}};
-  fx.store->owners = {{"d2", DeviceOwnerRow{"d2", "u2", "f00d", true, false}},
-                      {"d3", DeviceOwnerRow{"d3", "u2", "f00d", true, false}},
+  fx.store->owners = {{"d2", testing::attested_row("d2", "u2", "f00d")},
+                      {"d3", testing::attested_row("d3", "u2", "f00d")},
                       {"d4", DeviceOwnerRow{"d4", "u2", "f00d", false, false}},
-                      {"d5", DeviceOwnerRow{"d5", "u2", "", true, false}}};
+                      {"d5", testing::attested_row("d5", "u2", "")}};
   fx.store->verified = {{"d2", "f00d"}, {"d3", "beef"}, {"d4", "44"}};
   auto marks = run_op(device::members_of(*fx.state, "ch:1"));
   ASSERT_TRUE(marks) << err(marks.error());

@@ -50,8 +50,8 @@ struct PluginFixture : CoreFixture {
     channel.moderators = {"mod"};
     state->conv_meta_cache.with([&](TextMap<ConvMeta>& cache) { cache["open:c"] = channel; });
     engine->identities["dm:1"] = {"me-1", "me-2"};
-    store->owners["me-1"] = DeviceOwnerRow{"me-1", "me", "fp", true, false};
-    store->owners["me-2"] = DeviceOwnerRow{"me-2", "me", "fp", true, false};
+    store->owners["me-1"] = testing::attested_row("me-1", "me", "fp");
+    store->owners["me-2"] = testing::attested_row("me-2", "me", "fp");
     state->workspace_plugins.set(Plugins{{"ws:1", {"artifacts", "notes", "polls"}},
                                          {"ws:default", {"artifacts", "notes", "polls"}}});
   }

@@ -51,7 +51,7 @@ class RecordingServices final : public CoreServices {
                                  proto::DeviceAttestation attestation) override {
     if (auto f = fail("check_identity_change")) co_return unexpected(std::move(*f));
     // Records the attested owner, as the trust area does.
-    const DeviceOwnerRow row{device_id, attestation.user_id, "fp", true, false};
+    const DeviceOwnerRow row{device_id, attestation.user_id, "fp", true, false, attestation.leaf_key};
     (void)co_await state.store->put_device_owner(row);
     identity_checks.emplace_back(std::move(device_id), std::move(attestation));
     co_return CoreResult<void>{};

@@ -115,7 +115,7 @@ TEST(Resume, OfflineSucceedsAndTheNextReconnectCatchesUpOnce) {
   ResumeFixture fx;
   fx.store->conversations = {"self:a"};
   fx.engine->identities["self:a"] = {"d1", "d2"};
-  fx.store->owners.emplace("d2", DeviceOwnerRow{"d2", "u1", "fp", true, false});
+  fx.store->owners.emplace("d2", testing::attested_row("d2", "u1", "fp"));
   fx.transport->set_closed(true);
   fx.transport->on_reconnect(unexpected(CoreError::transport("connection refused")));
   auto resumed = run_op(device::resume(*fx.state));
@@ -214,8 +214,8 @@ TEST(ResumeDevice, PicksTheLargestGroupOfAttestedOwnDevices) {
     fx.state->self_group_id.set(c.current);
     fx.store->conversations = c.conversations;
     fx.engine->identities = c.groups;
-    for (const auto& d : c.attested) fx.store->owners.emplace(d, DeviceOwnerRow{d, "u1", "fp", true, false});
-    fx.store->owners.emplace("d3", DeviceOwnerRow{"d3", "u2", "fp", true, false});  // another user's
+    for (const auto& d : c.attested) fx.store->owners.emplace(d, testing::attested_row(d, "u1", "fp"));
+    fx.store->owners.emplace("d3", testing::attested_row("d3", "u2", "fp"));  // another user's
     fx.transport->on_send({frame_of(proto::MyDeviceList{{listed_device("d1", true), listed_device("d2", true),
                                                          listed_device("d3", true)},
                                                         false},

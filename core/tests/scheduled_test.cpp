@@ -44,12 +44,12 @@ struct SchedFixture : CoreFixture {
     state->clock = [this] { return now; };
     // Own devices only: the gate of "dm:1" is clear without asking anything.
     engine->identities["dm:1"] = {"me-1", "me-2"};
-    store->owners["me-1"] = DeviceOwnerRow{"me-1", "me", "fp", true, false};
-    store->owners["me-2"] = DeviceOwnerRow{"me-2", "me", "fp", true, false};
+    store->owners["me-1"] = testing::attested_row("me-1", "me", "fp");
+    store->owners["me-2"] = testing::attested_row("me-2", "me", "fp");
     // A group whose gate stays closed: two other users' devices nobody acknowledged.
     engine->identities["gdm:1"] = {"me-1", "b1", "c1"};
-    store->owners["b1"] = DeviceOwnerRow{"b1", "bob", "fpb", true, false};
-    store->owners["c1"] = DeviceOwnerRow{"c1", "carol", "fpc", true, false};
+    store->owners["b1"] = testing::attested_row("b1", "bob", "fpb");
+    store->owners["c1"] = testing::attested_row("c1", "carol", "fpc");
   }
   void put(ScheduledRow row) { store->scheduled[row.id] = std::move(row); }
   std::vector<std::string> bodies(const std::string& conv) {

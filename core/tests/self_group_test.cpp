@@ -98,7 +98,7 @@ TEST(ReconcileSelfGroup, WhichDeviceFillsASmallGroupAndWhomItAdds) {
 
 TEST(ReconcileSelfGroup, AFullGroupAddsWhatIsMissingButNotDevicesOfAnotherPopulatedGroup) {
   SelfGroupFixture fx("d1", {"d1", "d2"});
-  fx.store->owners["d2"] = DeviceOwnerRow{"d2", "u1", fx.engine->fingerprint, true, false};
+  fx.store->owners["d2"] = testing::attested_row("d2", "u1", fx.engine->fingerprint);
   fx.script_add("d4");
   fx.reconcile({listed_device("d1", true), listed_device("d2", true), listed_device("d3", true, "self:other", 3),
                 listed_device("d4", true, kGroup, 2)},

@@ -34,7 +34,9 @@ struct TrustFixture : CoreFixture {
     state->diagnostics = [this](std::string_view line) { lines.emplace_back(line); };
   }
   void owner(std::string device, std::string user, std::string fp, bool attested = true, bool revoked = false) {
-    store->owners.insert_or_assign(device, DeviceOwnerRow{device, std::move(user), std::move(fp), attested, revoked});
+    DeviceOwnerRow row{device, std::move(user), std::move(fp), attested, revoked, {}};
+    if (attested) row = testing::attested_row(device, row.user_id, row.identity_fp, revoked);
+    store->owners.insert_or_assign(device, std::move(row));
   }
   UserTrust user(const std::string& id) { return find_user_trust(state->trust_doc.get().users, id); }
   std::vector<TrustChange> changes() {
@@ -44,9 +46,12 @@ struct TrustFixture : CoreFixture {
   std::size_t saves() { return std::count(store->calls.begin(), store->calls.end(), "set_trust_doc"); }
 };
 
-// An attestation whose identity key has the fingerprint `fp_byte` repeated.
+// An attestation whose identity key has the fingerprint `fp_byte` repeated, about the leaf key the
+// recording engine gives the device (the bytes of its id).
 proto::DeviceAttestation att(std::string user, std::string device, std::uint8_t fp_byte) {
-  return proto::DeviceAttestation{std::vector<std::uint8_t>(32, fp_byte), std::move(user), std::move(device), {}, {}};
+  MlsBytes leaf(device.begin(), device.end());
+  return proto::DeviceAttestation{std::vector<std::uint8_t>(32, fp_byte), std::move(user), std::move(device),
+                                  std::move(leaf), {}};
 }
 const std::string kFpA = "aaaaaaaaaaaaaaaa";
 const std::string kFpB = "bbbbbbbbbbbbbbbb";
@@ -54,7 +59,7 @@ const std::string kFpB = "bbbbbbbbbbbbbbbb";
 TEST(CheckIdentityChange, FirstKeyIsSeenTheSameKeyChangesNothingAnotherIsAChange) {
   TrustFixture fx;
   ASSERT_TRUE(run_op(trust::check_identity_change(*fx.state, "b1", att("bob", "b1", 0xaa))));
-  EXPECT_EQ(fx.store->owners.at("b1"), (DeviceOwnerRow{"b1", "bob", kFpA, true, false}));
+  EXPECT_EQ(fx.store->owners.at("b1"), testing::attested_row("b1", "bob", kFpA));
   EXPECT_EQ(fx.user("bob").last_seen_fp, (Lww<std::optional<std::string>>{kFpA, 777, "me-1"}));
   EXPECT_TRUE(take_flag(fx.state->trustdoc_event_pending));
   EXPECT_TRUE(fx.changes().empty());
@@ -171,6 +176,27 @@ TEST(ConversationTrust, OneRowPerOwnerOthersFirstThenByUserId) {
 
   fx.engine->failures.emplace("member_fingerprints", CoreError::not_found());
   EXPECT_EQ(run_op(trust::send_gate(*fx.state, "gdm:1")).error().kind, CoreError::Kind::NotFound);
+}
+
+// Any member may make a leaf whose credential names bob's device: under another key than bob's
+// attestation names, it is nobody's, and the conversation's attestations are asked for.
+TEST(ConversationTrust, AMemberNamingAnAttestedDeviceUnderAnotherKeyIsNobodys) {
+  TrustFixture fx;
+  fx.engine->identities["gdm:1"] = {"me-1", "b1", "b1"};
+  fx.engine->keys_at[{"gdm:1", 2}] = {0xEE};
+  fx.owner("me-1", "me", "1111111111111111");
+  fx.owner("b1", "bob", kFpA);
+  auto rows = run_op(trust::conversation_trust(*fx.state, "gdm:1"));
+  ASSERT_TRUE(rows) << err(rows.error());
+  ASSERT_EQ(rows->size(), 3u);
+  EXPECT_EQ((*rows)[0].user_id, "");
+  ASSERT_EQ((*rows)[0].devices.size(), 1u);
+  EXPECT_EQ((*rows)[0].devices[0].leaf_fp, fmt_identity_fingerprint(MlsBytes{0xEE}));
+  EXPECT_EQ((*rows)[1].user_id, "bob");
+  ASSERT_EQ((*rows)[1].devices.size(), 1u);
+  EXPECT_TRUE((*rows)[1].attribution_verified);
+  EXPECT_EQ(fx.transport->sent_frames().size(), 1u);
+  EXPECT_FALSE(run_op(trust::send_gate(*fx.state, "gdm:1"))->clear);
 }
 
 TEST(ConversationTrust, OwnDevicesOnlyOrNoMembersAreClear) {

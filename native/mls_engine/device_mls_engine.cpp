@@ -212,7 +212,7 @@ CoreResult<std::vector<MemberFingerprint>> DeviceMlsEngine::member_fingerprints(
     if (!leaf) continue;
     const Bytes* id = basic_identity(*leaf);
     out.push_back({id ? utf8_lossy(std::span<const std::uint8_t>(*id)) : std::string(),
-                   fmt_identity_fingerprint(leaf->signature_key), copy(leaf->signature_key)});
+                   fmt_identity_fingerprint(leaf->signature_key), copy(leaf->signature_key), l});
   }
   return out;
 }
@@ -397,12 +397,13 @@ CoreResult<JoinedGroup> DeviceMlsEngine::join_from_welcome(const MlsBytes& welco
   if (!probe) return unexpected(library_error(probe.error()));
   const MlsBytes id = group->group_id();
   if (*probe) {
-    // A device removed from a group keeps the group as it held it (it cannot read the commit that removed
-    // it): added again, it is welcomed at a later epoch, and the group it joins takes the old one's place.
-    // A Welcome of the epoch it holds or an earlier one is refused.
+    // A group this device is a member of is never given up for a Welcome: nothing ties the group joined to
+    // the one held (anyone holding one of this device's key packages can make a group of that id at any
+    // epoch). Only once a commit it read removed this device (the group inactive) does a Welcome of that
+    // id, when a member adds it again, take the old state's place.
     auto held = load(id);
     if (!held) return unexpected(std::move(held.error()));
-    if ((*held)->group.epoch() >= group->epoch()) return unexpected(crypto(kGroupExists));
+    if ((*held)->group.active()) return unexpected(crypto(kGroupExists));
     groups_.erase(id);
   }
   const bool replaces = probe->has_value();
@@ -464,8 +465,14 @@ CoreResult<StoredProposal> DeviceMlsEngine::store_proposal(const MlsBytes& group
   StoredProposal out;
   for (const auto& q : g.group.queued_proposals()) {
     if (!(q.ref == *queued)) continue;
-    if (q.sender.sender_type == mls::SenderType::kMember) out.sender = leaf_identity(g.group.tree(), q.sender.index);
-    if (const auto* r = std::get_if<mls::Remove>(&q.proposal.value)) out.removed = leaf_identity(g.group.tree(), r->removed);
+    if (q.sender.sender_type == mls::SenderType::kMember) {
+      out.sender = leaf_identity(g.group.tree(), q.sender.index);
+      out.sender_leaf = q.sender.index;
+    }
+    if (const auto* r = std::get_if<mls::Remove>(&q.proposal.value)) {
+      out.removed = leaf_identity(g.group.tree(), r->removed);
+      out.removed_leaf = r->removed;
+    }
     break;
   }
   if (auto s = persist_messages(group_id, g); !s) return unexpected(std::move(s.error()));
@@ -518,14 +525,14 @@ CoreResult<DecryptedMessage> DeviceMlsEngine::decrypt(const MlsBytes& group_id, 
   if (auto s = persist_messages(group_id, g); !s) return unexpected(CoreError::storage(std::move(s.error().text)));
   crash_point(CrashPoint::kInboundDecrypted);
   // A message of the kept past epoch is attributed only when its leaf still holds the key that signed it.
-  std::string sender;
-  if (read->epoch == g.group.epoch()) {
-    sender = leaf_identity(g.group.tree(), read->sender);
-  } else if (const mls::LeafNode* now = g.group.tree().leaf(read->sender);
-             now && std::ranges::equal(g.group.past_signature_key(read->sender), now->signature_key)) {
-    sender = leaf_identity(g.group.tree(), read->sender);
+  DecryptedMessage out{copy(read->data), {}, {}};
+  const mls::LeafNode* now = g.group.tree().leaf(read->sender);
+  if (now && (read->epoch == g.group.epoch() ||
+              std::ranges::equal(g.group.past_signature_key(read->sender), now->signature_key))) {
+    out.sender = leaf_identity(g.group.tree(), read->sender);
+    out.sender_key = copy(now->signature_key);
   }
-  return DecryptedMessage{copy(read->data), std::move(sender)};
+  return out;
 }
 
 void DeviceMlsEngine::check_ahead(std::span<const AheadMessage> messages) {

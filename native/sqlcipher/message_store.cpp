@@ -49,9 +49,9 @@ constexpr std::string_view kDeleteConversationMessages = "DELETE FROM message WH
 constexpr std::string_view kSetDecorations = "UPDATE message SET decorations = ?3 WHERE conv = ?1 AND id = ?2";
 // The records an attribution changes, as the search index needs to know them (RemovedRecord's columns).
 constexpr std::string_view kUnverifiedOf =
-    "SELECT conv, id, idx, edit_target, delete_target FROM message WHERE sender = ?1 AND unverified = 1";
+    "SELECT conv, id, idx, edit_target, delete_target FROM message WHERE conv = ?1 AND sender = ?2 AND unverified = 1";
 constexpr std::string_view kAttributeUnverified =
-    "UPDATE message SET sender_user = ?2, unverified = 0 WHERE sender = ?1 AND unverified = 1";
+    "UPDATE message SET sender_user = ?3, unverified = 0 WHERE conv = ?1 AND sender = ?2 AND unverified = 1";
 const std::string kMessageById = select_from(kMessageColumns, "message WHERE conv = ?1 AND id = ?2 LIMIT 1");
 // The stored records with their idx (kMessageColumns, then idx), in pages through the primary key.
 const std::string kStoredColumns = std::string(kMessageColumns) + ", idx";
@@ -342,13 +342,14 @@ StoreOp<std::optional<WireMessage>> ProfileDb::set_message_decorations(const std
   return completed(with_connection([&](sqlite3* c) { return set_decorations(c, conv, id, decorations); }));
 }
 
-StoreOp<void> ProfileDb::attribute_unverified(const std::string& device_id, const std::string& user_id) {
+StoreOp<void> ProfileDb::attribute_unverified(const std::string& conv, const std::string& device_id,
+                                              const std::string& user_id) {
   return completed(with_connection([&](sqlite3* c) -> CoreResult<void> {
     std::vector<RemovedRecord> changed;
     {
       CoreResult<Statement> st = Statement::prepare(c, kUnverifiedOf);
       if (!st) return unexpected(std::move(st).error());
-      st->bind_text(1, device_id);
+      st->bind_text(1, conv).bind_text(2, device_id);
       auto rows = collect_rows(*st, removed_from_row);
       if (!rows) return unexpected(std::move(rows).error());
       changed = std::move(*rows);
@@ -360,7 +361,7 @@ StoreOp<void> ProfileDb::attribute_unverified(const std::string& device_id, cons
     if (!tx) return unexpected(std::move(tx).error());
     CoreResult<Statement> st = Statement::prepare(c, kAttributeUnverified);
     if (!st) return unexpected(std::move(st).error());
-    st->bind_text(1, device_id).bind_text(2, user_id);
+    st->bind_text(1, conv).bind_text(2, device_id).bind_text(3, user_id);
     if (CoreResult<void> r = st->run(); !r) return r;
     if (CoreResult<void> r = search_index_reattributed(c, changed); !r) return r;
     return tx->commit();

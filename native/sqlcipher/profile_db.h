@@ -104,7 +104,8 @@ class ProfileDb final : public CoreStore {
                                               const std::vector<WireMessage>& msgs) override;
   StoreOp<std::optional<WireMessage>> set_message_decorations(
       const std::string& conv, const std::string& id, const std::optional<std::string>& decorations) override;
-  StoreOp<void> attribute_unverified(const std::string& device_id, const std::string& user_id) override;
+  StoreOp<void> attribute_unverified(const std::string& conv, const std::string& device_id,
+                                     const std::string& user_id) override;
   StoreOp<void> put_scheduled(const ScheduledRow& row) override;
   StoreOp<std::vector<ScheduledRow>> list_scheduled() override;
   StoreOp<std::optional<ScheduledRow>> take_scheduled(const std::string& id) override;

@@ -23,11 +23,12 @@ constexpr std::string_view kListVerified = "SELECT device_id, fingerprint FROM v
 constexpr std::string_view kGetVerified = "SELECT fingerprint FROM verified WHERE device_id = ?1";
 constexpr std::string_view kOwnerAttested = "SELECT attested FROM device_owner WHERE device_id = ?1";
 constexpr std::string_view kPutOwner =
-    "INSERT OR REPLACE INTO device_owner (device_id, user_id, identity_fp, attested, revoked)\n"
-    "             VALUES (?1, ?2, ?3, ?4, ?5)";
-constexpr std::string_view kListOwners = "SELECT device_id, user_id, identity_fp, attested, revoked FROM device_owner";
+    "INSERT OR REPLACE INTO device_owner (device_id, user_id, identity_fp, attested, revoked, leaf_key)\n"
+    "             VALUES (?1, ?2, ?3, ?4, ?5, ?6)";
+constexpr std::string_view kListOwners =
+    "SELECT device_id, user_id, identity_fp, attested, revoked, leaf_key FROM device_owner";
 constexpr std::string_view kGetOwner =
-    "SELECT device_id, user_id, identity_fp, attested, revoked FROM device_owner WHERE device_id = ?1";
+    "SELECT device_id, user_id, identity_fp, attested, revoked, leaf_key FROM device_owner WHERE device_id = ?1";
 constexpr std::string_view kRevokeOwner = "UPDATE device_owner SET revoked = 1 WHERE device_id = ?1";
 // Rewriting what a row already holds would still write its pages, and every commit that writes pays a
 // sync and a checkpoint: the records a listing writes back as the server sent them (a conversation's
@@ -111,7 +112,8 @@ CoreResult<void> put_owner(sqlite3* c, const DeviceOwnerRow& row) {
       .bind_text(2, row.user_id)
       .bind_text(3, row.identity_fp)
       .bind_bool(4, row.attested)
-      .bind_bool(5, row.revoked);
+      .bind_bool(5, row.revoked)
+      .bind_blob(6, row.leaf_key);
   return st->run();
 }
 

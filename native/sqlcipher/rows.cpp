@@ -22,6 +22,7 @@ void read_into(RowReader& r, int pos, std::optional<std::string>& out) { out = r
 void read_into(RowReader& r, int pos, std::int64_t& out) { out = r.int64(pos); }
 void read_into(RowReader& r, int pos, std::optional<std::int64_t>& out) { out = r.opt_int64(pos); }
 void read_into(RowReader& r, int pos, bool& out) { out = r.boolean(pos); }
+void read_into(RowReader& r, int pos, std::vector<std::uint8_t>& out) { out = r.blob(pos); }
 
 /// Fills `rec` column by column, in the order given; after the first failing reading the reader gives
 /// only defaults and keeps that first error.
@@ -76,7 +77,7 @@ ScheduledRow scheduled_from_row(RowReader& r) {
 DeviceOwnerRow device_owner_from_row(RowReader& r) {
   using D = DeviceOwnerRow;
   return map_row(r, col(0, &D::device_id), col(1, &D::user_id), col(2, &D::identity_fp), col(3, &D::attested),
-                 col(4, &D::revoked));
+                 col(4, &D::revoked), col(5, &D::leaf_key));
 }
 
 std::pair<std::string, std::string> text_pair_from_row(RowReader& r) {

@@ -72,7 +72,8 @@ CREATE TABLE IF NOT EXISTS device_owner (
   user_id TEXT NOT NULL,
   identity_fp TEXT NOT NULL,
   attested INTEGER NOT NULL DEFAULT 0,
-  revoked INTEGER NOT NULL DEFAULT 0
+  revoked INTEGER NOT NULL DEFAULT 0,
+  leaf_key BLOB NOT NULL DEFAULT x''
 );
 CREATE TABLE IF NOT EXISTS conversation (
   id TEXT PRIMARY KEY,
@@ -114,7 +115,7 @@ CREATE TABLE IF NOT EXISTS not_delivered (
 );
 )sql";
 
-const std::array<std::string_view, 26> kColumnMigrations = {
+const std::array<std::string_view, 27> kColumnMigrations = {
     "ALTER TABLE message ADD COLUMN sender_user TEXT NOT NULL DEFAULT ''",
     "ALTER TABLE message ADD COLUMN reply_to TEXT",
     "ALTER TABLE message ADD COLUMN react_target TEXT",
@@ -141,6 +142,7 @@ const std::array<std::string_view, 26> kColumnMigrations = {
     "ALTER TABLE device_owner ADD COLUMN revoked INTEGER NOT NULL DEFAULT 0",
     "ALTER TABLE scheduled_send ADD COLUMN recurrence_ms INTEGER",
     "ALTER TABLE waiting_send ADD COLUMN replaced_by TEXT",
+    "ALTER TABLE device_owner ADD COLUMN leaf_key BLOB NOT NULL DEFAULT x''",
 };
 
 const char* const kIndexScript = R"sql(

@@ -16,7 +16,7 @@ extern const char* const kSchemaScript;
 
 /// Columns that files made by earlier releases lack, added in this order. Stored files rely on the
 /// result: never reorder or remove an entry.
-extern const std::array<std::string_view, 26> kColumnMigrations;
+extern const std::array<std::string_view, 27> kColumnMigrations;
 
 /// The indexes of the lookups that must not grow with a conversation's history: one message by
 /// (conversation, id), the edits and the deletions of one message, and the records that expire (partial

@@ -75,7 +75,10 @@ TEST(DeviceTrust, AttestedDeviceJoinsAndEveryOtherIsRefused) {
   auto owners = run_op(alice.state().store->list_device_owners());
   ASSERT_TRUE(owners);
   ASSERT_EQ(owners->size(), 1u);
-  EXPECT_EQ((*owners)[0], (DeviceOwnerRow{"b-dev", "bob", bob.engine().identity_fingerprint(), true, false}));
+  const MlsBytes bob_leaf_key = from_bob.attestation->leaf_key;
+  ASSERT_FALSE(bob_leaf_key.empty());
+  EXPECT_EQ((*owners)[0],
+            (DeviceOwnerRow{"b-dev", "bob", bob.engine().identity_fingerprint(), true, false, bob_leaf_key}));
   ASSERT_EQ(alice.link().sent_frames().size(), 2u);
   const auto* welcome = alice.link().sent_frames()[1].request->get_if<proto::MlsMessage>();
   ASSERT_NE(welcome, nullptr);
@@ -87,7 +90,7 @@ TEST(DeviceTrust, AttestedDeviceJoinsAndEveryOtherIsRefused) {
   // The group works, and MLS tells who sent what.
   auto sealed = bob.engine().encrypt(b(kGroup), b("hello alice"));
   ASSERT_TRUE(sealed);
-  EXPECT_EQ(*alice.engine().decrypt(b(kGroup), *sealed), (DecryptedMessage{b("hello alice"), "b-dev"}));
+  EXPECT_EQ(*alice.engine().decrypt(b(kGroup), *sealed), (DecryptedMessage{b("hello alice"), "b-dev", bob_leaf_key}));
 }
 
 TEST(DeviceTrust, OwnDeviceJoinsOnlyOnceItSignsWithTheAccountKey) {

@@ -182,7 +182,7 @@ TEST_F(MessageStoreTest, LookupsReadAFewPagesWhateverTheHistory) {
       << "the listing reads the history, so the count measures something";
 }
 
-TEST_F(MessageStoreTest, AttributingAnUnverifiedDeviceChangesOnlyItsMarkedRecords) {
+TEST_F(MessageStoreTest, AttributingAnUnverifiedDeviceChangesOnlyItsMarkedRecordsOfThatConversation) {
   WireMessage marked = msg("a");
   marked.unverified = true;
   WireMessage other_device = marked;
@@ -194,15 +194,14 @@ TEST_F(MessageStoreTest, AttributingAnUnverifiedDeviceChangesOnlyItsMarkedRecord
   insert("c:1", other_device);
   insert("c:1", verified);
   insert("c:2", marked);
-  ASSERT_TRUE(await_op(db().attribute_unverified("dev:1", "bob")));
-  for (const char* conv : {"c:1", "c:2"}) {
-    const WireMessage got = (*await_op(db().list_messages(conv, 0)))[0];
-    EXPECT_EQ(got.sender_user, "bob") << conv;
-    EXPECT_FALSE(got.unverified) << conv;
-  }
+  ASSERT_TRUE(await_op(db().attribute_unverified("c:1", "dev:1", "bob")));
+  const WireMessage got = (*await_op(db().list_messages("c:1", 0)))[0];
+  EXPECT_EQ(got.sender_user, "bob");
+  EXPECT_FALSE(got.unverified);
   const std::vector<WireMessage> rest = *await_op(db().list_messages("c:1", 0));
   EXPECT_EQ(rest[1], other_device);
   EXPECT_EQ(rest[2], verified);
+  EXPECT_EQ((*await_op(db().list_messages("c:2", 0)))[0], marked);  // another conversation's stays marked
 }
 
 TEST_F(MessageStoreTest, FailedReplaceLeavesTheConversationAsItWas) {

@@ -144,7 +144,10 @@ TEST(MlsEngine, TwoDevicesOnRealDatabasesTalkLeaveAndSurviveReopening) {
   EXPECT_EQ(bob->decrypt(kDm, *to_bob)->plaintext, b("hello bob"));
   auto to_alice = bob->encrypt(kDm, b("hi alice"));
   ASSERT_TRUE(to_alice);
-  EXPECT_EQ(*alice->decrypt(kDm, *to_alice), (DecryptedMessage{b("hi alice"), "dev-bob"}));
+  // The sender is the leaf that signed: its credential's device and its signature key.
+  const MlsBytes bob_key = alice->member_fingerprints(kDm)->at(1).signature_key;
+  ASSERT_FALSE(bob_key.empty());
+  EXPECT_EQ(*alice->decrypt(kDm, *to_alice), (DecryptedMessage{b("hi alice"), "dev-bob", bob_key}));
   // Replays, and one's own messages, do not open.
   EXPECT_EQ(err(bob->decrypt(kDm, *to_bob).error()), "message cannot be decrypted on this device");
   EXPECT_EQ(alice->decrypt(kDm, *to_bob).error().kind, CoreError::Kind::CannotDecrypt);
@@ -163,7 +166,7 @@ TEST(MlsEngine, TwoDevicesOnRealDatabasesTalkLeaveAndSurviveReopening) {
   EXPECT_EQ(*bob->epoch(kDm), 1u);
   auto queued = alice->store_proposal(kDm, *leave);
   ASSERT_TRUE(queued) << err(queued.error());
-  EXPECT_EQ(*queued, (StoredProposal{"dev-bob", "dev-bob"}));
+  EXPECT_EQ(*queued, (StoredProposal{"dev-bob", "dev-bob", 1u, 1u}));
   EXPECT_EQ(alice->encrypt(kDm, b("x")).error().kind, CoreError::Kind::Crypto);  // commit the proposal first
   auto commit = alice->commit_proposals(kDm);
   ASSERT_TRUE(commit) << err(commit.error());
@@ -384,7 +387,8 @@ TEST(MlsEngine, LateMessagesOpenOneEpochBackOnly) {
   advance();
   auto one_back = bob->encrypt(kDm, b("one epoch ago"));
   advance();
-  EXPECT_EQ(*alice->decrypt(kDm, *one_back), (DecryptedMessage{b("one epoch ago"), "velnor-desktop"}));
+  const MlsBytes bob_key = alice->member_fingerprints(kDm)->at(1).signature_key;
+  EXPECT_EQ(*alice->decrypt(kDm, *one_back), (DecryptedMessage{b("one epoch ago"), "velnor-desktop", bob_key}));
   EXPECT_EQ(alice->decrypt(kDm, *two_back).error().kind, CoreError::Kind::CannotDecrypt);
 }
 

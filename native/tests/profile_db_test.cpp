@@ -176,8 +176,9 @@ TEST(ProfileDbOpen, AFileOfAnEarlierReleaseGainsTheLaterColumns) {
   // The lookup indexes come after the columns they cover, and find the rows stored before them.
   EXPECT_EQ(index_names(**db), kIndexes);
   EXPECT_EQ(*await_op((*db)->find_messages("c:1", "m:1")), (std::vector<StoredMessage>{{0, expected}}));
+  // An owner row from before the leaf key was kept: attested, for no key (it vouches for no leaf).
   EXPECT_EQ(*await_op((*db)->list_device_owners()),
-            (std::vector<DeviceOwnerRow>{DeviceOwnerRow{"dev:1", "u:1", "fp", true, false}}));
+            (std::vector<DeviceOwnerRow>{DeviceOwnerRow{"dev:1", "u:1", "fp", true, false, {}}}));
   EXPECT_EQ(*await_op((*db)->list_scheduled()),
             (std::vector<ScheduledRow>{ScheduledRow{"sched:1", "c:1", "hi", "", 5, 4, std::nullopt}}));
 }

@@ -180,7 +180,7 @@ TEST_F(ProfileRecordsTest, ConversationOrderIsFirstAddition) {
 }
 
 TEST_F(ProfileRecordsTest, AttestedOwnerIsNeverReplacedByAnUnattestedOne) {
-  const DeviceOwnerRow attested{"dev:1", "u:1", "fp1", true, false};
+  const DeviceOwnerRow attested{"dev:1", "u:1", "fp1", true, false, {0x01, 0x02}};
   ASSERT_TRUE(await_op(db().put_device_owner(attested)));
   ASSERT_TRUE(await_op(db().revoke_device_owner("dev:1")));
   DeviceOwnerRow kept = attested;
@@ -190,8 +190,8 @@ TEST_F(ProfileRecordsTest, AttestedOwnerIsNeverReplacedByAnUnattestedOne) {
   ASSERT_TRUE(await_op(db().put_device_owner({"dev:1", "u:evil", "fp-evil", false, false})));
   EXPECT_EQ(*await_op(db().list_device_owners()), std::vector<DeviceOwnerRow>{kept});
 
-  // An attested row replaces it whole, clearing the revocation.
-  const DeviceOwnerRow reattested{"dev:1", "u:1", "fp2", true, false};
+  // An attested row replaces it whole, its leaf key too, clearing the revocation.
+  const DeviceOwnerRow reattested{"dev:1", "u:1", "fp2", true, false, {0x03}};
   ASSERT_TRUE(await_op(db().put_device_owner(reattested)));
   EXPECT_EQ(*await_op(db().list_device_owners()), std::vector<DeviceOwnerRow>{reattested});
 

@@ -90,10 +90,12 @@ TEST_F(RowsTest, OtherRowKinds) {
             (std::vector<ScheduledRow>{{"s:1", "c", "t", "", 1, 2, std::nullopt}}));
   EXPECT_EQ(one("SELECT 's:1', 'c', 't', NULL AS reply_to, 1, 2, NULL", scheduled_from_row).error(),
             CoreError::storage("Invalid column type Null at index: 3, name: reply_to"));
-  EXPECT_EQ(*one("SELECT 'd', 'u', '', 1, 0", device_owner_from_row),
-            (std::vector<DeviceOwnerRow>{{"d", "u", "", true, false}}));
-  EXPECT_EQ(one("SELECT 'd', 'u', '', '1' AS attested, 0", device_owner_from_row).error(),
+  EXPECT_EQ(*one("SELECT 'd', 'u', '', 1, 0, x'0b0c'", device_owner_from_row),
+            (std::vector<DeviceOwnerRow>{{"d", "u", "", true, false, {0x0B, 0x0C}}}));
+  EXPECT_EQ(one("SELECT 'd', 'u', '', '1' AS attested, 0, x''", device_owner_from_row).error(),
             CoreError::storage("Invalid column type Text at index: 3, name: attested"));
+  EXPECT_EQ(one("SELECT 'd', 'u', '', 1, 0, '' AS leaf_key", device_owner_from_row).error(),
+            CoreError::storage("Invalid column type Text at index: 5, name: leaf_key"));
   EXPECT_EQ(*one("SELECT 'a', 'b' UNION ALL SELECT 'c', 'd'", text_pair_from_row),
             (std::vector<std::pair<std::string, std::string>>{{"a", "b"}, {"c", "d"}}));
   EXPECT_TRUE(one("SELECT 'a' WHERE 0", text_from_row)->empty());

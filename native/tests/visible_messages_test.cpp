@@ -287,7 +287,7 @@ TEST_F(VisibleMessagesTest, TheReadsByPositionAnswerAsTheFoldedListing) {
     expect_same_answers(convs, "records added");
 
     // A device's marked records take its attested owner: which edits and deletions apply changes with it.
-    ASSERT_TRUE(run_op(db().attribute_unverified("dev:1", "user0")));
+    for (const auto& conv : convs) ASSERT_TRUE(run_op(db().attribute_unverified(conv, "dev:1", "user0")));
     expect_same_answers(convs, "records attributed");
 
     // Expiries: messages, and the edits and deletions whose going changes what others show.

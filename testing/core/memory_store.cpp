@@ -155,14 +155,13 @@ StoreOp<std::optional<WireMessage>> MemoryStore::set_message_decorations(
   }
   co_return changed;
 }
-StoreOp<void> MemoryStore::attribute_unverified(const std::string& device_id, const std::string& user_id) {
+StoreOp<void> MemoryStore::attribute_unverified(const std::string& conv, const std::string& device_id,
+                                                const std::string& user_id) {
   VELNOR_STORE_OP("attribute_unverified");
-  for (auto& [conv, list] : messages) {
-    for (WireMessage& m : list) {
-      if (m.sender != device_id || !m.unverified) continue;
-      m.sender_user = user_id;
-      m.unverified = false;
-    }
+  for (WireMessage& m : messages[conv]) {
+    if (m.sender != device_id || !m.unverified) continue;
+    m.sender_user = user_id;
+    m.unverified = false;
   }
   co_return CoreResult<void>{};
 }

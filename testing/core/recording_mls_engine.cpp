@@ -38,9 +38,14 @@ CoreResult<std::optional<std::uint32_t>> RecordingMlsEngine::find_member(const M
 CoreResult<std::vector<MemberFingerprint>> RecordingMlsEngine::member_fingerprints(const MlsBytes& group_id) {
   VELNOR_FAIL_IF_SCRIPTED("member_fingerprints");
   std::vector<MemberFingerprint> out;
-  for (const auto& id : identities[text_of(group_id)]) {
-    auto key = leaf_key_of(id);
-    out.push_back({id, leaf_keys.contains(id) ? fmt_identity_fingerprint(key) : fingerprint, std::move(key)});
+  const std::string group = text_of(group_id);
+  const auto& ids = identities[group];
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    const auto leaf = static_cast<std::uint32_t>(i);
+    auto at = keys_at.find({group, leaf});
+    const bool keyed = at != keys_at.end() || leaf_keys.contains(ids[i]);
+    MlsBytes key = at != keys_at.end() ? at->second : leaf_key_of(ids[i]);
+    out.push_back({ids[i], keyed ? fmt_identity_fingerprint(key) : fingerprint, std::move(key), leaf});
   }
   return out;
 }
@@ -126,7 +131,9 @@ CoreResult<MlsBytes> RecordingMlsEngine::encrypt(const MlsBytes& group_id, const
 }
 CoreResult<DecryptedMessage> RecordingMlsEngine::decrypt(const MlsBytes&, const MlsBytes&) {
   VELNOR_FAIL_IF_SCRIPTED("decrypt");
-  return DecryptedMessage{decrypted, decrypted_sender};
+  return DecryptedMessage{decrypted, decrypted_sender,
+                          decrypted_sender_key.value_or(decrypted_sender.empty() ? MlsBytes{}
+                                                                                 : leaf_key_of(decrypted_sender))};
 }
 CoreResult<proto::DeviceAttestation> RecordingMlsEngine::sign_attestation(const MlsBytes& user_id,
                                                                          const MlsBytes& device_id) {

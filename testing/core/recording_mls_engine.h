@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/mls_engine.h"
+#include "core/store.h"
 
 namespace velnor::testing {
 
@@ -24,10 +25,12 @@ class RecordingMlsEngine final : public MlsEngine {
   std::vector<std::pair<std::string, MlsBytes>> plaintexts;         // what encrypt was given: group id text, bytes
   MlsBytes decrypted;                                               // what decrypt gives
   std::string decrypted_sender;                                     // its authenticated sender
+  std::optional<MlsBytes> decrypted_sender_key;                     // that leaf's key; none: leaf_keys' one
   std::string joined_group = "dm:joined";
   std::string joined_signer;                                        // the Welcome's GroupInfo signer
   StoredProposal stored_proposal;                                   // what store_proposal gives
   std::map<std::string, MlsBytes> leaf_keys;   // member leaf signature keys by identity; none: the identity's bytes
+  std::map<std::pair<std::string, std::uint32_t>, MlsBytes> keys_at;  // by group id text and leaf: over leaf_keys
   std::vector<MlsBytes> verified_leaf_keys;    // the leaf keys verify_attestation was given, in order
   std::vector<std::string> forgotten;          // the group ids forget_group was given
   MlsBytes cross_signing_key = {0xAA, 0xBB};
@@ -70,5 +73,12 @@ class RecordingMlsEngine final : public MlsEngine {
   /// Records `op`; gives the configured failure of `op`, if any.
   const CoreError* record(const char* op);
 };
+
+/// The owner row an attestation of `device` for `user` writes when it is about the leaf key this engine
+/// gives that device unless told otherwise (the bytes of its identity).
+inline DeviceOwnerRow attested_row(const std::string& device, const std::string& user, const std::string& fp,
+                                   bool revoked = false) {
+  return DeviceOwnerRow{device, user, fp, true, revoked, MlsBytes(device.begin(), device.end())};
+}
 
 }  // namespace velnor::testing

@@ -44,18 +44,52 @@ T* payload_of(proto::StreamFrame& f) {
   return f.payload ? f.payload->get_if<T>() : nullptr;
 }
 
-/// A device the server runs itself: registered with the router on a connection of its own (no client
-/// core), with a real MLS engine whose key packages the server can hand out. It keeps every MLS message
-/// the router sends it, and tries to read each one, as an eavesdropper would.
-class RogueDevice {
+/// An MLS engine on a profile database of its own, driven by hand: the keys of a leaf that no client
+/// holds. Its credentials name whatever device it is told to, as anyone making a leaf can write.
+class HandEngine {
  public:
-  RogueDevice(test_server::Router& router, const std::string& user) : router_(router) {
+  HandEngine() {
     auto db = native::open_profile_db(dir_.path() / "velnor.db", "rogue profile key");
     if (!db) throw std::runtime_error("rogue database");
     db_ = *db;
     auto engine = native::open_device_engine(db_, native::device_mls_engine_seam());
     if (!engine) throw std::runtime_error("rogue engine: " + engine.error());
     engine_ = std::move(*engine);
+  }
+  MlsEngine* operator->() { return engine_.get(); }
+  MlsEngine& operator*() { return *engine_; }
+  /// Later key packages and groups name `device` in their credential.
+  void name(const std::string& device) { engine_->set_credential_identity(bytes_of(device)); }
+  proto::KeyPackage key_package() {
+    auto made = engine_->new_key_package();
+    if (!made) throw std::runtime_error("rogue key package");
+    return proto::KeyPackage{std::move(made->key_package), std::move(made->reference)};
+  }
+  /// Makes `group` of this engine alone, moves it on to `epoch` with commits that change nothing, and
+  /// stages the addition of `key_package`: the commit (made at `epoch`) and the Welcome, merged already.
+  AddMemberCommit group_adding(const std::string& group, std::uint64_t epoch, const MlsBytes& key_package) {
+    const MlsBytes id = bytes_of(group);
+    if (!engine_->create_group(id)) throw std::runtime_error("rogue group");
+    for (std::uint64_t e = 0; e < epoch; ++e) {
+      if (!engine_->self_update(id) || !engine_->merge_pending_commit(id)) throw std::runtime_error("rogue epoch");
+    }
+    auto added = engine_->add_member(id, key_package);
+    if (!added || !engine_->merge_pending_commit(id)) throw std::runtime_error("rogue add");
+    return std::move(*added);
+  }
+
+ private:
+  native::testing::TempDir dir_;
+  native::ProfileDbHandle db_;
+  std::unique_ptr<MlsEngine> engine_;
+};
+
+/// A device the server runs itself: registered with the router on a connection of its own (no client
+/// core), with a real MLS engine whose key packages the server can hand out. It keeps every MLS message
+/// the router sends it, and tries to read each one, as an eavesdropper would.
+class RogueDevice {
+ public:
+  RogueDevice(test_server::Router& router, const std::string& user) : router_(router) {
     connection_ = router_.open_connection([this](std::vector<std::uint8_t> bytes) {
       auto frame = proto::decode_stream_frame(bytes);
       if (!frame || !frame->payload) return;
@@ -67,7 +101,7 @@ class RogueDevice {
     send(proto::HelloRequest{.protocol_version = 1, .min_supported = 1});
     send(proto::RegisterDeviceRequest{.auth = user, .device_name = "rogue"});
     if (id().empty()) throw std::runtime_error("rogue registration");
-    engine_->set_credential_identity(bytes_of(id()));
+    engine_.name(id());
   }
   ~RogueDevice() { router_.close_connection(connection_); }
 
@@ -75,11 +109,10 @@ class RogueDevice {
     std::lock_guard lock(mutex_);
     return id_;
   }
-  proto::KeyPackage key_package() {
-    auto made = engine_->new_key_package();
-    if (!made) throw std::runtime_error("rogue key package");
-    return proto::KeyPackage{std::move(made->key_package), std::move(made->reference)};
-  }
+  MlsEngine& engine() { return *engine_; }
+  proto::KeyPackage key_package() { return engine_.key_package(); }
+  /// Its groups made from now on name `device` as their member, as the server claiming another's device.
+  void claim(const std::string& device) { engine_.name(device); }
   /// An attestation of this device for `user`, signed with the device's own identity key.
   proto::DeviceAttestation attestation_naming(const std::string& user) {
     auto signed_att = engine_->sign_attestation(bytes_of(user), bytes_of(id()));
@@ -98,34 +131,38 @@ class RogueDevice {
   void publish(std::optional<proto::DeviceAttestation> attestation) {
     send(proto::PublishKeyPackagesRequest{{key_package(), key_package()}, std::move(attestation)});
   }
+  /// The key package and attestation the server hands out for `device`, as any member fetches them.
+  proto::KeyPackageEntry fetch_key_package(const std::string& device) {
+    send(proto::FetchDeviceKeyPackageRequest{device});
+    std::lock_guard lock(mutex_);
+    if (key_packages_.entries.empty() || !key_packages_.entries.front().key_package)
+      throw std::runtime_error("no key package for " + device);
+    return key_packages_.entries.front();
+  }
 
   /// Makes `group` of this device and `member` from the key package the server hands out for `member`, as
-  /// a member adding a device would: the commit, then the Welcome.
-  void make_group_with(const std::string& group, const std::string& member) {
-    if (!engine_->create_group(bytes_of(group))) throw std::runtime_error("rogue group");
-    send(proto::FetchDeviceKeyPackageRequest{member});
-    std::optional<proto::KeyPackage> kp;
-    {
-      std::lock_guard lock(mutex_);
-      if (!key_packages_.entries.empty()) kp = key_packages_.entries.front().key_package;
-    }
-    if (!kp) throw std::runtime_error("no key package for " + member);
-    auto added = engine_->add_member(bytes_of(group), kp->data);
-    if (!added) throw std::runtime_error("rogue add");
-    send(proto::MlsMessage{.group_id = group, .sender_device = id(), .content_type = 2, .payload = added->commit,
-                           .added_devices = {member}});
-    if (!engine_->merge_pending_commit(bytes_of(group))) throw std::runtime_error("rogue merge");
-    send(proto::MlsMessage{.group_id = group, .epoch = 1, .sender_device = id(), .content_type = 1,
-                           .payload = added->welcome, .recipient_devices = {member}, .added_devices = {member}});
+  /// a member adding a device would: the commit, then the Welcome. The group starts at `epoch` (commits
+  /// that change nothing lead there, which the server never sees), and goes to the server under the id
+  /// `routed_as` (the group's own by default).
+  void make_group_with(const std::string& group, const std::string& member, std::uint64_t epoch = 0,
+                       std::string routed_as = {}) {
+    if (routed_as.empty()) routed_as = group;
+    const AddMemberCommit added = engine_.group_adding(group, epoch, fetch_key_package(member).key_package->data);
+    send(proto::MlsMessage{.group_id = routed_as, .epoch = epoch, .sender_device = id(), .content_type = 2,
+                           .payload = added.commit, .added_devices = {member}});
+    send(proto::MlsMessage{.group_id = routed_as, .epoch = epoch + 1, .sender_device = id(), .content_type = 1,
+                           .payload = added.welcome, .recipient_devices = {member}, .added_devices = {member}});
   }
-  /// Sends `content` into `group` as an application message.
-  void send_content(const std::string& group, const WireContent& content) {
+  /// Sends `content` into `group` as an application message, under the id `routed_as` when one is given.
+  void send_content(const std::string& group, const WireContent& content, std::string routed_as = {}) {
     const std::string body = build_wire_content(content);
     auto sealed = engine_->encrypt(bytes_of(group), bytes_of(body));
     if (!sealed) throw std::runtime_error("rogue encrypt");
-    send(proto::MlsMessage{.group_id = group, .epoch = 1, .sender_device = id(), .content_type = 4,
-                           .payload = std::move(*sealed)});
+    send(proto::MlsMessage{.group_id = routed_as.empty() ? group : routed_as, .epoch = 1, .sender_device = id(),
+                           .content_type = 4, .payload = std::move(*sealed)});
   }
+  /// Sends one MLS message as this device, as written.
+  void send_mls(proto::MlsMessage message) { send(std::move(message)); }
 
   /// Has the server relay `text` as an open post of `conv`, as if this device had posted it.
   void post_openly(const std::string& conv, const std::string& id, const std::string& text) {
@@ -148,6 +185,25 @@ class RogueDevice {
     }
     return out;
   }
+  /// Takes part in its groups as a member does: applies every MLS message received since the last call,
+  /// in order (Welcomes, commits, proposals; application messages are read), until `done` holds or the
+  /// patience runs out. Whether `done` came to hold.
+  bool follow_until(const std::function<bool()>& done) {
+    for (int i = 0; i < 6000; ++i) {
+      const std::vector<proto::MlsMessage> got = received();
+      for (; followed_ < got.size(); ++followed_) {
+        const proto::MlsMessage& m = got[followed_];
+        const MlsBytes group = bytes_of(m.group_id);
+        if (m.content_type == 1) (void)engine_->join_from_welcome(m.payload);
+        if (m.content_type == 2) (void)engine_->process_commit(group, m.payload);
+        if (m.content_type == 3) (void)engine_->store_proposal(group, m.payload);
+        if (m.content_type == 4) (void)engine_->decrypt(group, m.payload);
+      }
+      if (done()) return true;
+      std::this_thread::sleep_for(10ms);
+    }
+    return false;
+  }
 
  private:
   void send(proto::Request request) {
@@ -155,13 +211,12 @@ class RogueDevice {
   }
 
   test_server::Router& router_;
-  native::testing::TempDir dir_;
-  native::ProfileDbHandle db_;
-  std::unique_ptr<MlsEngine> engine_;
+  HandEngine engine_;
   test_server::ConnectionId connection_ = 0;
   std::mutex mutex_;
   std::string id_;
   std::vector<proto::MlsMessage> received_;
+  std::size_t followed_ = 0;
   proto::KeyPackageList key_packages_;
 };
 
@@ -226,6 +281,34 @@ class MaliciousServerScenario : public Scenario {
         out.push_back(*t);
     }
     return out;
+  }
+
+  /// A DM of `alice` with `bob` (the user "bob"), who have each other's attested keys, where alice has
+  /// written and bob read it; none when that failed.
+  static std::optional<std::string> attested_dm(E2eClient& alice, E2eClient& bob) {
+    auto dm = alice.call<commands::OpenDm>(std::string("bob"), std::string());
+    EXPECT_TRUE(dm) << dm.error();
+    if (!dm || !ready_to_send(alice, *dm) || !receive(bob, *dm, send(alice, *dm, "honest"))) return std::nullopt;
+    return *dm;
+  }
+
+  /// A channel of alice's with bob and mallory, a member the test plays by hand, who has read everything up
+  /// to now. Its id.
+  static std::string channel_with_mallory(E2eClient& alice, E2eClient& bob, RogueDevice& mallory) {
+    mallory.publish(mallory.attestation_naming("mallory"));
+    auto channel = alice.call<commands::CreateChannel>(std::string("team"), std::string());
+    EXPECT_TRUE(channel) << channel.error();
+    if (!channel) return {};
+    EXPECT_TRUE(alice.call<commands::AddToChannel>(*channel, std::string("bob")));
+    EXPECT_TRUE(alice.call<commands::AddToChannel>(*channel, std::string("mallory")));
+    EXPECT_TRUE(bob.settle([&] { return knows(bob, *channel); }));
+    const MlsBytes id = bytes_of(*channel);
+    const bool joined = mallory.follow_until([&] {
+      auto members = mallory.engine().member_identities(id);
+      return members && members->size() == 3u;
+    });
+    EXPECT_TRUE(joined) << "mallory never joined";
+    return *channel;
   }
 
   /// Every device `c` counts as a member of `conv`.
@@ -656,6 +739,191 @@ TEST_F(MaliciousServerScenario, AForgedEnvelopeSenderIsRefused) {
     EXPECT_EQ(std::find(refused.begin(), refused.end(), m.id), refused.end()) << "shown: " << m.body;
   }
   EXPECT_TRUE(carol.messages_in(*dm).empty());
+}
+
+
+/// A message's content: its id and its text.
+WireContent content_of(std::string id, std::string text) {
+  WireContent c;
+  c.id = std::move(id);
+  c.text = std::move(text);
+  return c;
+}
+
+// Alice and bob hold a DM with attested keys. The server welcomes alice into a "DM" of its own making
+// under the same id, moved past the epoch she holds, whose one other member's credential names bob's
+// device. Before, her group was replaced by it: the server's message showed as bob's, and what she wrote
+// next went to the server's group, readable by it and never by bob.
+TEST_F(MaliciousServerScenario, AWelcomeNeverReplacesAConversationTheDeviceHolds) {
+  E2eClient& alice = first_device("alice");
+  E2eClient& bob = first_device("bob");
+  const std::optional<std::string> dm = attested_dm(alice, bob);
+  ASSERT_TRUE(dm);
+  const std::optional<std::uint64_t> held = server.router().group_epoch(*dm);
+  ASSERT_TRUE(held);
+
+  // The server's group goes to it under an id of its own, and to alice as the DM, from bob's device.
+  RogueDevice rogue(server.router(), "mallory");
+  rogue.claim(bob.device_id());
+  const std::string routed = "dm:" + rogue.id() + "-forged";
+  server.router().rewrite_frames_to(alice.device_id(), [&, routed, conv = *dm](proto::StreamFrame& f) {
+    auto* m = payload_of<proto::MlsMessage>(f);
+    if (m == nullptr || m->group_id != routed) return;
+    m->group_id = conv;
+    m->sender_device = bob.device_id();
+    m->sender_user = "bob";
+  });
+  rogue.make_group_with(*dm, alice.device_id(), *held + 2, routed);
+  rogue.send_content(*dm, content_of("msg:forged", "it is bob, write here"), routed);
+  // Alice has dealt with both once a message of bob's that came after them is read.
+  ASSERT_TRUE(ready_to_send(bob, *dm));
+  const std::string after = send(bob, *dm, "bob after the forgery");
+  ASSERT_TRUE(receive(alice, *dm, after));
+  server.router().rewrite_frames_to(alice.device_id(), nullptr);
+
+  for (const WireMessage& m : alice.messages_in(*dm)) EXPECT_NE(m.id, "msg:forged") << m.body;
+  EXPECT_THAT(stored_ids(alice, *dm), ::testing::Not(::testing::Contains("msg:forged")));
+  EXPECT_THAT(member_devices(alice, *dm), ::testing::UnorderedElementsAre(alice.device_id(), bob.device_id()));
+
+  // What alice writes next reaches bob, and the server cannot read it.
+  auto tapped = std::make_shared<std::vector<proto::MlsMessage>>();
+  auto tap_mutex = std::make_shared<std::mutex>();
+  server.router().rewrite_frames_to(bob.device_id(), [tapped, tap_mutex, conv = *dm](proto::StreamFrame& f) {
+    const auto* m = payload_of<proto::MlsMessage>(f);
+    if (m == nullptr || m->group_id != conv || m->content_type != 4) return;
+    std::lock_guard lock(*tap_mutex);
+    tapped->push_back(*m);
+  });
+  ASSERT_TRUE(ready_to_send(alice, *dm));
+  const std::string secret = send(alice, *dm, "the code is 4711");
+  auto got = receive(bob, *dm, secret);
+  server.router().rewrite_frames_to(bob.device_id(), nullptr);
+  ASSERT_TRUE(got) << "bob never read what alice wrote";
+  EXPECT_EQ(got->body, "the code is 4711");
+  std::lock_guard lock(*tap_mutex);
+  ASSERT_FALSE(tapped->empty());
+  for (const proto::MlsMessage& m : *tapped) {
+    auto plain = rogue.engine().decrypt(bytes_of(*dm), m.payload);
+    EXPECT_FALSE(plain) << "the server read: " << std::string(plain->plaintext.begin(), plain->plaintext.end());
+  }
+}
+
+// The server makes a group whose one other member's credential names bob's device under a key of its
+// own, welcomes alice and writes in bob's name, and when alice asks for the group's attestations, hands
+// her bob's true one. Before, alice showed and stored the message as bob's, not unverified: she held an
+// attested owner row for bob's device id, whatever key the leaf had.
+TEST_F(MaliciousServerScenario, AMemberNamingAnAttestedDeviceUnderAnotherKeyIsUnverified) {
+  E2eClient& alice = first_device("alice");
+  E2eClient& bob = first_device("bob");
+  const std::optional<std::string> dm = attested_dm(alice, bob);
+  ASSERT_TRUE(dm);
+
+  RogueDevice rogue(server.router(), "mallory");
+  const std::optional<proto::DeviceAttestation> bobs = rogue.fetch_key_package(bob.device_id()).attestation;
+  ASSERT_TRUE(bobs);
+  rogue.claim(bob.device_id());
+  const std::string group = "gdm:" + rogue.id() + "-bob";
+  server.router().rewrite_frames_to(alice.device_id(), [&, group, bobs](proto::StreamFrame& f) {
+    if (auto* m = payload_of<proto::MlsMessage>(f); m && m->group_id == group) {
+      m->sender_device = bob.device_id();
+      m->sender_user = "bob";
+    }
+    if (auto* att = payload_of<proto::ConversationAttestations>(f); att && att->conv == group)
+      att->entries = {proto::MemberAttestation{bob.device_id(), "bob", bobs, false}};
+  });
+  rogue.make_group_with(group, alice.device_id());
+  ASSERT_TRUE(alice.settle([&] { return knows(alice, group); }));
+  rogue.send_content(group, content_of("msg:new-number", "bob here: my new number"));
+
+  auto got = receive(alice, group, "msg:new-number");
+  ASSERT_TRUE(got) << "the message was not shown at all";
+  EXPECT_TRUE(got->unverified) << "shown as bob's, vouched for";
+  alice.drain();  // the attestations she asks for name bob's device under bob's own key
+  auto stored = alice.call<commands::ListMessages>(group);
+  ASSERT_TRUE(stored && stored->size() == 1u);
+  EXPECT_TRUE(stored->front().unverified) << "stored as bob's after the attestations";
+  // Nor is the member shown as bob's in the group's members.
+  auto rows = alice.call<commands::ConversationTrust>(group);
+  ASSERT_TRUE(rows) << rows.error();
+  for (const MemberTrust& row : *rows) EXPECT_NE(row.user_id, "bob");
+  server.router().rewrite_frames_to(alice.device_id(), nullptr);
+
+  // Bob's own messages in the DM are still his.
+  ASSERT_TRUE(ready_to_send(bob, *dm));
+  const std::string his = send(bob, *dm, "the real bob");
+  auto real = receive(alice, *dm, his);
+  ASSERT_TRUE(real);
+  EXPECT_FALSE(real->unverified);
+  EXPECT_EQ(real->sender_user, "bob");
+}
+
+// Honest server. Mallory adds a leaf of her own whose credential names bob's device, and that leaf
+// proposes its own removal. Before, alice committed it naming bob's device to the server as removed,
+// and then removed bob's real leaf too: bob never asked to leave, and the removal went out under alice's
+// rights.
+TEST_F(MaliciousServerScenario, AForgedLeafsLeaveRemovesThatLeafAlone) {
+  E2eClient& alice = first_device("alice");
+  E2eClient& bob = first_device("bob");
+  RogueDevice mallory(server.router(), "mallory");
+  const std::string ch = channel_with_mallory(alice, bob, mallory);
+  ASSERT_FALSE(ch.empty());
+  const MlsBytes id = bytes_of(ch);
+
+  HandEngine forged;
+  forged.name(bob.device_id());
+  auto added = mallory.engine().add_member(id, forged.key_package().data);
+  ASSERT_TRUE(added) << added.error().text;
+  const std::uint64_t epoch = mallory.engine().epoch(id).value();
+  mallory.send_mls(proto::MlsMessage{.group_id = ch, .epoch = epoch, .sender_device = mallory.id(),
+                                     .content_type = 2, .payload = added->commit});
+  ASSERT_TRUE(mallory.engine().merge_pending_commit(id));
+  ASSERT_TRUE(forged->join_from_welcome(added->welcome));
+  auto leave = forged->leave_group(id);
+  ASSERT_TRUE(leave) << leave.error().text;
+  mallory.send_mls(proto::MlsMessage{.group_id = ch, .epoch = epoch + 1, .sender_device = mallory.id(),
+                                     .content_type = 3, .payload = *leave});
+
+  // Alice reads both first and commits the leave; bob reads after her.
+  ASSERT_TRUE(alice.settle([&] { return server.router().group_epoch(ch) >= epoch + 2; }));
+  alice.drain();
+  bob.drain();
+  const std::vector<std::string> three = {alice.device_id(), bob.device_id(), mallory.id()};
+  EXPECT_THAT(member_devices(alice, ch), ::testing::UnorderedElementsAreArray(three));
+  EXPECT_THAT(member_devices(bob, ch), ::testing::UnorderedElementsAreArray(three));
+  ASSERT_TRUE(ready_to_send(alice, ch));
+  auto got = receive(bob, ch, send(alice, ch, "bob is still here"));
+  ASSERT_TRUE(got) << "bob was removed";
+  ASSERT_TRUE(ready_to_send(bob, ch));
+  EXPECT_TRUE(receive(alice, ch, send(bob, ch, "and reads the channel")));
+}
+
+// Honest server. Mallory, a member, welcomes alice into a group of her own making under the channel's
+// id, moved past its epoch. Before, alice's group was replaced by it: neither bob's messages nor alice's
+// arrived, and nothing told anyone.
+TEST_F(MaliciousServerScenario, AMembersWelcomeOfALaterEpochDoesNotSplitAnotherMemberOff) {
+  E2eClient& alice = first_device("alice");
+  E2eClient& bob = first_device("bob");
+  RogueDevice mallory(server.router(), "mallory");
+  const std::string ch = channel_with_mallory(alice, bob, mallory);
+  ASSERT_FALSE(ch.empty());
+  const std::uint64_t epoch = server.router().group_epoch(ch).value();
+
+  HandEngine split;
+  split.name(mallory.id());
+  const AddMemberCommit made =
+      split.group_adding(ch, epoch + 3, mallory.fetch_key_package(alice.device_id()).key_package->data);
+  mallory.send_mls(proto::MlsMessage{.group_id = ch, .epoch = epoch + 4, .sender_device = mallory.id(),
+                                     .content_type = 1, .payload = made.welcome,
+                                     .recipient_devices = {alice.device_id()}});
+
+  // Bob writes after the Welcome reached alice's stream: she reads it in the channel she holds.
+  ASSERT_TRUE(ready_to_send(bob, ch));
+  auto from_bob = receive(alice, ch, send(bob, ch, "bob to the channel"));
+  ASSERT_TRUE(from_bob) << "alice was split off";
+  EXPECT_FALSE(from_bob->unverified);
+  ASSERT_TRUE(ready_to_send(alice, ch));
+  EXPECT_TRUE(receive(bob, ch, send(alice, ch, "alice to the channel")));
+  EXPECT_EQ(alice.call<commands::Metrics>().value().welcome_failed, 0u);
 }
 
 }  // namespace
