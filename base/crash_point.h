@@ -27,11 +27,12 @@ enum class CrashPoint : std::uint8_t {
   kEpochWriting,       // a group's next epoch written inside its transaction, not yet committed
   kCommitMerged,       // a commit of ours merged, the Welcome of its added devices not yet sent
   kBackupSnapshot,     // a database backup's snapshot written, the backup file not yet
+  kLeaveNoted,         // a member's leave noted and its proposal acknowledged, its removal not yet committed
 };
 
-inline constexpr std::array<std::string_view, 11> kCrashPointNames = {
+inline constexpr std::array<std::string_view, 12> kCrashPointNames = {
     "inbound_decrypted", "inbound_applied", "inbound_committed", "outgoing_sealed", "outgoing_sent",  "commit_staged",
-    "commit_recorded",   "commit_verdict",  "epoch_writing",     "commit_merged",   "backup_snapshot",
+    "commit_recorded",   "commit_verdict",  "epoch_writing",     "commit_merged",   "backup_snapshot", "leave_noted",
 };
 
 /// The point of `name`, if there is one.

@@ -98,6 +98,32 @@ struct CommitInFlight {
   friend bool operator==(const CommitInFlight&, const CommitInFlight&) = default;
 };
 
+/// A commit or proposal of a group that came before this device's Welcome to it (core/api/early_handshakes.h),
+/// kept until the Welcome joins the group. Stored before the frame that brought it is acknowledged, so that
+/// a device that stops before its Welcome comes still applies it once it joins.
+struct EarlyHandshake {
+  std::int64_t ord = 0;               // its place among those kept, given by the store
+  std::string group_id;
+  std::int32_t content_type = 0;      // a commit (2) or a proposal (3)
+  std::vector<std::uint8_t> payload;  // the MLS message as it came
+
+  friend bool operator==(const EarlyHandshake&, const EarlyHandshake&) = default;
+};
+
+/// A member leaf whose proposal of its own removal this device queued and no commit covered yet
+/// (core/api/pending_leaves.h), kept with its group until a commit removes the leaf, so that a device that
+/// stops first still completes the leave. Kept by the leaf and its signature key, never by the device its
+/// credential names: any member can add a leaf naming another's device, and that leaf's leaving is no one
+/// else's.
+struct PendingLeave {
+  std::uint32_t leaf = 0;
+  std::vector<std::uint8_t> leaf_key;  // the leaf's signature key when it proposed: a leaf that holds another is not it
+  std::string device;                  // its credential identity
+  std::uint64_t proposed_at = 0;       // the group's epoch in which the proposal was queued
+
+  friend bool operator==(const PendingLeave&, const PendingLeave&) = default;
+};
+
 /// A Secure message of this device written to the server whose MessageSent has not come yet
 /// (core/api/messaging.h): what it takes to send it again, and to whom it may go. Stored in the transaction
 /// that stores the sender's copy of the message, before its frame goes out, and removed in the one that
@@ -232,8 +258,8 @@ class CoreStore {
   /// Every id in the order of addition.
   virtual StoreOp<std::vector<std::string>> list_conversations() = 0;
   /// Removes, in one transaction, the conversation's messages, order entry, timer, metadata, scheduled
-  /// sends, waiting messages and notices of messages not delivered; nothing else. A failure removes none
-  /// of them.
+  /// sends, waiting messages, notices of messages not delivered, pending leaves and commits kept for its
+  /// Welcome; nothing else. A failure removes none of them.
   virtual StoreOp<void> forget_conversation(const std::string& conv) = 0;
 
   virtual StoreOp<void> set_self_user(const std::string& user_id) = 0;
@@ -287,6 +313,22 @@ class CoreStore {
   virtual StoreOp<std::vector<std::pair<std::string, CommitInFlight>>> list_commits_in_flight() = 0;
   /// Removes the group's commit in flight; none stored is success.
   virtual StoreOp<void> delete_commit_in_flight(const std::string& group) = 0;
+
+  // Commits and proposals kept for a group's Welcome (EarlyHandshake), in the order they were kept.
+  /// Adds one after those kept; its `ord` is not read, and the one given is the result.
+  virtual StoreOp<std::int64_t> keep_early_handshake(const EarlyHandshake& handshake) = 0;
+  /// Every one kept, in the order they were kept.
+  virtual StoreOp<std::vector<EarlyHandshake>> list_early_handshakes() = 0;
+  /// Removes the one of `ord`; none kept is success.
+  virtual StoreOp<void> delete_early_handshake(std::int64_t ord) = 0;
+
+  // Leaves this device will commit (PendingLeave), one per group and leaf.
+  /// Adds one after those kept, or replaces the one of the same group and leaf in its place.
+  virtual StoreOp<void> put_pending_leave(const std::string& group, const PendingLeave& leave) = 0;
+  /// Every one kept with its group, in the order they were first put.
+  virtual StoreOp<std::vector<std::pair<std::string, PendingLeave>>> list_pending_leaves() = 0;
+  /// Removes the one of `group` and `leaf`; none kept is success.
+  virtual StoreOp<void> delete_pending_leave(const std::string& group, std::uint32_t leaf) = 0;
 
   // Messages waiting for the server's confirmation, by client tag (WaitingSend).
   /// Adds one after those stored; a tag stored already is replaced in place.

@@ -1,5 +1,6 @@
 #include "core/api/commit_exchange.h"
 
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <span>
@@ -257,7 +258,15 @@ boost::asio::awaitable<CoreResult<bool>> make_and_send_commit(CoreState& state, 
                                                               std::vector<std::string> removed) {
   auto device_id = core_device_id(state);
   if (!device_id) co_return unexpected(CoreError::unauthorized());
+  // What the stream already holds is read first: a message of the group's epoch, or of the one before,
+  // that it holds is read before this commit takes the group past the epochs it reads.
+  co_await apply_arrived_frames(state);
   CommitInFlight commit;
+  // The group as it is before the commit, for the leaves queued in it (below).
+  std::vector<MemberFingerprint> before;
+  if (messaging::has_pending_leave(state, group_id))
+    before = with_engine(state, [&](MlsEngine& engine) { return engine.member_fingerprints(mls_bytes(group_id)); })
+                 .value_or(std::vector<MemberFingerprint>{});
   {
     // Staged and recorded at once: a program stopped in between would keep a commit staged that it can
     // neither send nor drop, and the group would take no commit of this device again.
@@ -266,6 +275,10 @@ boost::asio::awaitable<CoreResult<bool>> make_and_send_commit(CoreState& state, 
     if (!staged) co_return unexpected(std::move(staged).error());
     auto epoch = with_engine(state, [&](MlsEngine& engine) { return engine.epoch(mls_bytes(group_id)); });
     if (!epoch) co_return unexpected(std::move(epoch).error());
+    // The commit takes the leaves queued in its epoch with it: the server is told of those removals too,
+    // or it would go on sending the group's traffic to the leavers.
+    for (std::string& leaver : messaging::devices_leaving_at(state, group_id, *epoch, before))
+      if (std::find(removed.begin(), removed.end(), leaver) == removed.end()) removed.push_back(std::move(leaver));
     commit = CommitInFlight{*epoch, std::move(staged->commit), std::move(added), std::move(removed),
                             std::move(staged->welcome), false};
     auto recorded = co_await state.store->put_commit_in_flight(group_id, commit);
@@ -290,8 +303,6 @@ boost::asio::awaitable<CoreResult<bool>> make_and_send_commit(CoreState& state, 
   if (!settled) co_return unexpected(std::move(settled).error());
   if (!verdict->accepted && verdict->reason == kNotAuthorizedReason)
     co_return unexpected(CoreError::other(std::string(kNotAuthorizedText)));
-  // A removal proposed in the epoch this commit left, and staged after it, is committed in the new one.
-  if (verdict->accepted) co_await messaging::complete_pending_leaves(state, group_id);
   co_return verdict->accepted;
 }
 

@@ -45,8 +45,10 @@ struct StagedCommit {
 /// An engine call that makes and stages a commit (add_member, remove_member, commit_proposals, …).
 using MakeCommit = std::function<CoreResult<StagedCommit>(MlsEngine&)>;
 
-/// Makes a commit of `group_id` with `make` and records it as in flight in the same write of the store,
-/// then exchanges it as send_commit does. A failure of `make` or of the record leaves nothing staged.
+/// Applies the frames that have already arrived (apply_arrived_frames, backlog.h), then makes a commit of
+/// `group_id` with `make` and records it as in flight in the same write of the store, then exchanges it as
+/// send_commit does. A failure of `make` or of the record leaves nothing staged. `make` reads the group as
+/// those frames left it.
 boost::asio::awaitable<CoreResult<bool>> make_and_send_commit(CoreState& state, std::string group_id, MakeCommit make,
                                                               std::vector<std::string> added,
                                                               std::vector<std::string> removed);

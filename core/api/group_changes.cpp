@@ -8,6 +8,7 @@
 
 #include "core/api/commit_exchange.h"
 #include "core/api/devices.h"
+#include "core/api/early_handshakes.h"
 #include "core/api/engine_call.h"
 #include "core/api/inbound.h"
 #include "core/api/inbound_sender.h"
@@ -131,45 +132,6 @@ boost::asio::awaitable<void> record_device_changes(CoreState& state, const std::
   for (const auto& d : removed) record_trust_change(state, conv, owner_of(d), d, "device_removed");
 }
 
-/// Keeps a commit or proposal that this device could not apply because it came before its group's
-/// Welcome: this device holds no such group, or holds it at an earlier epoch than the message was made in
-/// (a device removed and added again keeps its old state until the Welcome). The server streams a group's
-/// handshakes to a device from the commit that added it, and the Welcome may come later (its sender
-/// stopped between the merge and the Welcome, and sends it at its next start). Any other message is not
-/// kept (false).
-bool keep_until_welcome(CoreState& state, const proto::MlsMessage& message) {
-  auto held = with_engine(state, [&](MlsEngine& engine) { return engine.epoch(mls_bytes(message.group_id)); });
-  if (!held && held.error().kind != CoreError::Kind::NotFound) return false;
-  if (held) {
-    const std::optional<std::uint64_t> made_at = device::mls_header_epoch(message.payload);
-    if (!made_at || *made_at <= *held) return false;
-  }
-  const bool dropped = state.early_handshakes.with([&](std::deque<proto::MlsMessage>& kept) {
-    kept.push_back(message);
-    if (kept.size() <= kEarlyHandshakeLimit) return false;
-    kept.pop_front();
-    return true;
-  });
-  if (dropped) state.message_counters.undecryptable.fetch_add(1);
-  return true;
-}
-
-/// The kept commits and proposals of `group`, in arrival order, taken out of the state.
-std::vector<proto::MlsMessage> take_early_handshakes(CoreState& state, const std::string& group) {
-  return state.early_handshakes.with([&](std::deque<proto::MlsMessage>& kept) {
-    std::vector<proto::MlsMessage> out;
-    for (auto it = kept.begin(); it != kept.end();) {
-      if (it->group_id == group) {
-        out.push_back(std::move(*it));
-        it = kept.erase(it);
-      } else {
-        ++it;
-      }
-    }
-    return out;
-  });
-}
-
 boost::asio::awaitable<CoreResult<void>> join_welcome(CoreState& state, const proto::MlsMessage& message,
                                                       std::string& joined_group);
 
@@ -178,23 +140,39 @@ boost::asio::awaitable<CoreResult<void>> join_welcome(CoreState& state, const pr
 boost::asio::awaitable<CoreResult<void>> apply_welcome(CoreState& state, const proto::MlsMessage& message) {
   std::string group;
   auto joined = co_await join_welcome(state, message, group);
+  // A copy of a Welcome taken already applies what is still kept for its group: the program stopped before
+  // the last of it was applied, and the Welcome's frame came again.
+  if (group.empty() && !message.group_id.empty() &&
+      with_engine(state, [&](MlsEngine& engine) { return engine.epoch(mls_bytes(message.group_id)); }))
+    group = message.group_id;
   if (group.empty()) co_return joined;
-  // What came for the group before its Welcome is applied now, in the order it came. A message of an
-  // epoch before the one joined belongs to a time this device was no member: it is never read.
+  // What came for the group before its Welcome is applied now, in the order it came, each let go once
+  // applied. A message of an epoch before the one joined belongs to a time this device was no member: it
+  // is never read. One of an epoch still ahead stays kept.
   const auto epoch = with_engine(state, [&](MlsEngine& engine) { return engine.epoch(mls_bytes(group)); });
-  for (const proto::MlsMessage& early : take_early_handshakes(state, group)) {
+  for (const EarlyHandshake& early : early_handshakes_of(state, group)) {
     const std::optional<std::uint64_t> made_at = device::mls_header_epoch(early.payload);
     if (!epoch || !made_at || *made_at < *epoch) {
       state.message_counters.undecryptable.fetch_add(1);
+      co_await release_early_handshake(state, early.ord);
       continue;
     }
+    proto::MlsMessage kept;
+    kept.group_id = early.group_id;
+    kept.content_type = early.content_type;
+    kept.payload = early.payload;
     CoreResult<void> applied;
     if (early.content_type == static_cast<std::int32_t>(device::kContentCommit)) {
-      applied = co_await apply_commit(state, early);
+      applied = co_await apply_commit(state, kept);
     } else {
-      applied = co_await apply_proposal(state, early);
+      applied = co_await apply_proposal(state, kept);
     }
-    if (!applied) core_diagnostic(state, "a group change kept for its Welcome failed: " + core_error_text(applied.error()));
+    if (!applied) {
+      core_diagnostic(state, "a group change kept for its Welcome failed: " + core_error_text(applied.error()));
+      continue;
+    }
+    const auto now = with_engine(state, [&](MlsEngine& engine) { return engine.epoch(mls_bytes(group)); });
+    if (!now || *made_at <= *now) co_await release_early_handshake(state, early.ord);
   }
   co_return joined;
 }
@@ -295,13 +273,15 @@ boost::asio::awaitable<CoreResult<void>> apply_commit(CoreState& state, const pr
   auto processed =
       with_engine(state, [&](MlsEngine& engine) { return engine.process_commit(mls_bytes(conv), message.payload); });
   if (!processed) {
-    if (!keep_until_welcome(state, message)) state.message_counters.undecryptable.fetch_add(1);
+    auto kept = co_await keep_until_welcome(state, message);
+    if (!kept) co_return unexpected(std::move(kept).error());
+    if (!*kept) state.message_counters.undecryptable.fetch_add(1);
     co_return CoreResult<void>{};
   }
-  // A member's leaving that this commit left behind is committed in the new epoch, before the messages
-  // of ours the group would not seal while that proposal waited go.
-  co_await complete_pending_leaves(state, conv);
-  co_await messaging::send_held(state, conv);
+  // A member's leaving that this commit left behind is committed in the new epoch once the frames queued
+  // behind this one are read (complete_pending_leaves), and the messages of ours the group would not seal
+  // while that proposal waited go after it; without one they go now.
+  if (!has_pending_leave(state, conv)) co_await messaging::send_held(state, conv);
   const std::vector<std::string> after = members_of(state, conv);
   const std::string own_id = core_device_id(state).value_or(std::string());
   const std::optional<std::string> self_group = state.self_group_id.get();
@@ -334,15 +314,20 @@ boost::asio::awaitable<CoreResult<void>> apply_proposal(CoreState& state, const 
   const std::string& conv = message.group_id;
   auto stored =
       with_engine(state, [&](MlsEngine& engine) { return engine.store_proposal(mls_bytes(conv), message.payload); });
-  if (!stored) (void)keep_until_welcome(state, message);
-  if (!stored || !stored->removed_leaf) co_return CoreResult<void>{};
+  if (!stored) {
+    auto kept = co_await keep_until_welcome(state, message);
+    if (!kept) co_return unexpected(std::move(kept).error());
+    co_return CoreResult<void>{};
+  }
+  if (!stored->removed_leaf) co_return CoreResult<void>{};
   // Only a member's removal of its own leaf is committed here, where MLS authenticated that leaf: it
   // cannot commit its own leaving. Any other proposal waits for its sender's own commit. The leaves are
   // compared, never the devices their credentials name, which any member may repeat in a leaf of its own.
   if (!stored->sender_leaf || *stored->removed_leaf != *stored->sender_leaf) co_return CoreResult<void>{};
   auto members = with_engine(state, [&](MlsEngine& engine) { return engine.member_fingerprints(mls_bytes(conv)); });
-  if (!members) co_return CoreResult<void>{};
-  std::optional<PendingLeave> leave = leave_of_leaf(*members, *stored->removed_leaf);
+  auto epoch = with_engine(state, [&](MlsEngine& engine) { return engine.epoch(mls_bytes(conv)); });
+  if (!members || !epoch) co_return CoreResult<void>{};
+  std::optional<PendingLeave> leave = leave_of_leaf(*members, *stored->removed_leaf, *epoch);
   if (!leave) co_return CoreResult<void>{};
   if (state.self_group_id.get() == conv) {
     // In the own-devices group, only from an attested own device.
@@ -350,18 +335,10 @@ boost::asio::awaitable<CoreResult<void>> apply_proposal(CoreState& state, const 
     if (!is_attested_own_member(owners, MemberFingerprint{leave->device, {}, leave->leaf_key, leave->leaf}))
       co_return CoreResult<void>{};
   }
-  // Until a commit removes it: one of this epoch that leaves the proposal behind leaves the commit of the
-  // removal to the next (pending_leaves.h).
-  note_pending_leave(state, conv, *leave);
-  device::MakeCommit commit = [&](MlsEngine& engine) -> CoreResult<device::StagedCommit> {
-    auto made = engine.commit_proposals(mls_bytes(conv));
-    if (!made) return unexpected(std::move(made).error());
-    return device::StagedCommit{std::move(*made), {}};
-  };
-  std::vector<std::string> removed = devices_leaving_with(*members, *leave);
-  auto sent = co_await device::make_and_send_commit(state, conv, std::move(commit), {}, std::move(removed));
-  (void)sent;
-  co_return CoreResult<void>{};
+  // Committed once the frames queued behind it are read, by the proposal while its epoch lasts, or by a
+  // removal of this device's own in a later one (pending_leaves.h).
+  auto noted = co_await note_pending_leave(state, conv, std::move(*leave));
+  co_return noted;
 }
 
 }  // namespace velnor::api::messaging

@@ -25,8 +25,9 @@ boost::asio::awaitable<CoreResult<void>> apply_welcome(CoreState& state, const p
 /// Moves the group to its next epoch. A commit of a group this device does not hold yet, or holds at an
 /// earlier epoch than the commit was made in, is kept for the group's Welcome (a proposal likewise).
 boost::asio::awaitable<CoreResult<void>> apply_commit(CoreState& state, const proto::MlsMessage& message);
-/// Stores a proposal; commits it at once only when it is a member's removal of itself (MLS authenticated
-/// that member; in the own-devices group, an own device). Other proposals wait for their sender's commit.
+/// Stores a proposal; a member's removal of itself (MLS authenticated that member; in the own-devices
+/// group, an own device) is noted for this device to commit once the stream is read to its end
+/// (pending_leaves.h). Other proposals wait for their sender's commit.
 boost::asio::awaitable<CoreResult<void>> apply_proposal(CoreState& state, const proto::MlsMessage& message);
 
 /// A "self:" group this device joined and that is not (yet) its own-devices group, once the server sent

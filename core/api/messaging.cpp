@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/crash_point.h"
+#include "core/api/backlog.h"
 #include "core/api/engine_call.h"
 #include "core/api/local_state.h"
 #include "core/api/request.h"
@@ -179,6 +180,35 @@ void set_replaced(CoreState& state, const std::vector<std::string>& tags, const 
   });
 }
 
+/// Whether a new message of `conv` goes behind the waiting ones of its conversation instead of going at
+/// once, and if so whether it is held with them. A message that waits to go again (its link ended before
+/// the server confirmed it, or the program stopped) goes only once the stream's backlog is read, and a
+/// held one only after its group's next commit: a new message sent straight away would reach everyone
+/// before the older one it follows. It waits in the queue behind them and goes with them, in the order
+/// they were written. So does one written while a commit of ours in its group is undecided, which decides
+/// the epoch and the members it goes to (held, as the waiting ones are). Over a closed link it takes the
+/// ordinary road, whose send fails.
+struct Behind {
+  bool behind = false;
+  bool held = false;
+};
+
+Behind behind_waiting(CoreState& state, const std::string& conv) {
+  if (state.transport->is_closed()) return {};
+  const bool pass_due = state.resend_after_backlog.load(std::memory_order_acquire);
+  Behind b = state.unconfirmed_sends.with([&](const std::deque<UnconfirmedSend>& q) {
+    Behind out;
+    for (const UnconfirmedSend& u : q) {
+      if (u.conversation != conv || !u.replaced_by.empty()) continue;
+      if (u.held) out.held = true;
+      if (u.held || pass_due) out.behind = true;
+    }
+    return out;
+  });
+  if (state.commits_undecided.with([&](const std::set<std::string>& s) { return s.contains(conv); })) b = {true, true};
+  return b;
+}
+
 boost::asio::awaitable<CoreResult<std::string>> send_secure(CoreState& state, std::string conv, std::string device_id,
                                                             std::string text, OutgoingContent content) {
   if (is_group_conversation(state, conv)) {
@@ -213,22 +243,47 @@ boost::asio::awaitable<CoreResult<std::string>> send_secure(CoreState& state, st
   if (content.delete_target)
     for (std::string& t : waiting_tags_of(state, conv, *content.delete_target)) replaced.push_back(std::move(t));
 
+  // The waiting ones go once the stream's backlog is read: what has come of it is read now, and when that
+  // is all of it they go at once, before this one.
+  Behind behind = behind_waiting(state, conv);
+  if (behind.behind && !behind.held) {
+    co_await apply_arrived_frames(state);
+    co_await decide_after_backlog(state);
+    behind = behind_waiting(state, conv);
+  }
+  // A message that goes behind the waiting ones is sealed when they go; until then only the group it is
+  // written for is noted, which this device must be in.
+  if (behind.behind) {
+    const bool member = with_engine(state, [&](MlsEngine& engine) -> CoreResult<bool> {
+      auto self = engine.find_member(mls_bytes(conv), mls_bytes(device_id));
+      auto members = engine.member_identities(mls_bytes(conv));
+      if (!self || !self->has_value() || !members) return false;
+      waiting.members = std::move(*members);
+      std::sort(waiting.members.begin(), waiting.members.end());
+      waiting.epoch = engine.epoch(mls_bytes(conv)).value_or(0);
+      return true;
+    }).value_or(false);
+    if (!member) behind = Behind{};
+  }
+
   // The ratchet's step, the sender's copy and the waiting record are one transaction, committed before
   // the frame goes out: a program stopped after it sends the message again when it starts.
   MlsBytes sealed;
   {
     StoreBatch batch(*state.store);
-    auto sealing = with_engine(state, [&](MlsEngine& engine) -> CoreResult<MlsBytes> {
-      auto out = seal_text(engine, mls_bytes(conv), waiting.content);
-      if (!out) return out;
-      // Members it cannot tell are nobody: such a message is never sealed again.
-      waiting.members = engine.member_identities(mls_bytes(conv)).value_or(std::vector<std::string>{});
-      std::sort(waiting.members.begin(), waiting.members.end());
-      waiting.epoch = engine.epoch(mls_bytes(conv)).value_or(0);
-      return out;
-    });
-    if (!sealing) co_return unexpected(std::move(sealing).error());
-    sealed = std::move(*sealing);
+    if (!behind.behind) {
+      auto sealing = with_engine(state, [&](MlsEngine& engine) -> CoreResult<MlsBytes> {
+        auto out = seal_text(engine, mls_bytes(conv), waiting.content);
+        if (!out) return out;
+        // Members it cannot tell are nobody: such a message is never sealed again.
+        waiting.members = engine.member_identities(mls_bytes(conv)).value_or(std::vector<std::string>{});
+        std::sort(waiting.members.begin(), waiting.members.end());
+        waiting.epoch = engine.epoch(mls_bytes(conv)).value_or(0);
+        return out;
+      });
+      if (!sealing) co_return unexpected(std::move(sealing).error());
+      sealed = std::move(*sealing);
+    }
     auto kept = co_await state.store->put_waiting_send(waiting);
     for (std::size_t i = 0; kept && i < replaced.size(); ++i)
       kept = co_await state.store->mark_waiting_replaced(replaced[i], *tag);
@@ -241,6 +296,12 @@ boost::asio::awaitable<CoreResult<std::string>> send_secure(CoreState& state, st
   state.awaiting_delivery.with([&](TextMap<AwaitedDelivery>& map) {
     map.insert_or_assign(*tag, AwaitedDelivery{conv, *id});
   });
+  if (behind.behind) {
+    waiting.held = behind.held;
+    push_back_locked(state.unconfirmed_sends, std::move(waiting));
+    (void)mark_for_backup(state, conv);
+    co_return std::move(*id);
+  }
   push_back_locked(state.unconfirmed_sends, std::move(waiting));
 
   PreparedSend send;
@@ -499,7 +560,8 @@ void forget_waiting_of(CoreState& state, const std::string& conv) {
 boost::asio::awaitable<CoreResult<void>> confirm_sent(CoreState& state, const std::string& client_tag) {
   auto deleted = co_await state.store->delete_waiting_send(client_tag);
   if (!deleted) co_return deleted;
-  forget_waiting(state, client_tag);
+  // The messages a deletion replaced go with its record.
+  forget_waiting_if(state, [&](const UnconfirmedSend& u) { return u.client_tag == client_tag || u.replaced_by == client_tag; });
   co_return CoreResult<void>{};
 }
 

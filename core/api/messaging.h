@@ -45,7 +45,12 @@ struct OutgoingContent {
 /// blocking users. The timer given for a Secure conversation is stored before anything is encrypted and
 /// stays whatever fails later; a failed send stores nothing. A Secure message's ratchet step, its stored
 /// copy and its waiting record (WaitingSend) are written in one transaction before its frame goes out; a
-/// frame the link refuses takes the copy and the record back (withdraw_send).
+/// frame the link refuses takes the copy and the record back (withdraw_send). A Secure message of a
+/// conversation whose earlier messages wait to go again goes after them: when the pass after a reconnect or
+/// a start is still due, the frames that have come are read first (apply_arrived_frames), and the pass runs
+/// at once when they were the whole backlog (decide_after_backlog); while it is still due, or they are held,
+/// or its group has a commit of ours undecided, the message is stored with its waiting record and goes
+/// behind them, in the order written (resend_unconfirmed, send_held): its id is the result.
 boost::asio::awaitable<CoreResult<std::string>> send_content(CoreState& state, std::string conv, std::string text,
                                                              OutgoingContent content);
 

@@ -14,12 +14,16 @@ boost::asio::awaitable<CoreResult<void>> offboard(CoreState& state, std::string 
   if (!leaf) co_return unexpected(std::move(leaf).error());
   if (!leaf->has_value()) co_return unexpected(CoreError::not_found());
   device::MakeCommit remove = [&](MlsEngine& engine) -> CoreResult<device::StagedCommit> {
-    auto commit = engine.remove_member(group, **leaf);
+    // The frames applied before the commit may have moved the member, or taken it out.
+    auto now = engine.find_member(group, mls_bytes(device_id));
+    if (!now) return unexpected(std::move(now).error());
+    if (!now->has_value()) return unexpected(CoreError::not_found());
+    auto commit = engine.remove_member(group, **now);
     if (!commit) return unexpected(std::move(commit).error());
     return device::StagedCommit{std::move(*commit), {}};
   };
   std::vector<std::string> added;
-  std::vector<std::string> removed{std::move(device_id)};
+  std::vector<std::string> removed{device_id};
   auto accepted =
       co_await device::make_and_send_commit(state, std::move(conv), std::move(remove), std::move(added), std::move(removed));
   if (!accepted) co_return unexpected(std::move(accepted).error());

@@ -6,9 +6,11 @@
 
 #include "core/api/backlog.h"
 #include "core/api/devices.h"
+#include "core/api/early_handshakes.h"
 #include "core/api/engine_call.h"
 #include "core/api/local_state.h"
 #include "core/api/messaging.h"
+#include "core/api/pending_leaves.h"
 #include "core/api/self_group.h"
 #include "core/trust/trust_doc.h"
 
@@ -147,6 +149,11 @@ boost::asio::awaitable<CoreResult<std::optional<std::string>>> resume(CoreState&
   // So are the messages it wrote that the server had not confirmed: they go again as at a reconnect.
   auto waiting = co_await messaging::load_unconfirmed(state);
   if (!waiting) co_return unexpected(std::move(waiting).error());
+  // And the group changes it kept: the leaves it will commit, the commits that wait for a Welcome.
+  auto leaves = co_await messaging::load_pending_leaves(state);
+  if (!leaves) co_return unexpected(std::move(leaves).error());
+  auto early = co_await messaging::load_early_handshakes(state);
+  if (!early) co_return unexpected(std::move(early).error());
 
   auto greeted = co_await ensure_handshake(state);
   if (!greeted) {

@@ -641,6 +641,13 @@ boost::asio::awaitable<CoreResult<std::optional<CoreEvent::Message>>> apply_serv
 
 boost::asio::awaitable<CoreResult<std::optional<CoreEvent::Message>>> apply_server_events(CoreState& state,
                                                                                           InboundFrame first) {
+  struct Applying {
+    std::atomic<int>& count;
+    explicit Applying(std::atomic<int>& c) : count(c) { count.fetch_add(1, std::memory_order_acq_rel); }
+    Applying(const Applying&) = delete;
+    Applying& operator=(const Applying&) = delete;
+    ~Applying() { count.fetch_sub(1, std::memory_order_acq_rel); }
+  } applying(state.frames_being_applied);
   // A frame that tells whose commit the server applied settles ours before it is read (a merged add sends
   // its Welcome, which no write batch may wait on); gather_batch ends a batch before such a frame.
   co_await device::decide_commit_by_frame(state, first);

@@ -58,17 +58,6 @@ struct HeldIdentityProvision {
   crypto::SecretBytes secret;
 };
 
-/// A member leaf whose proposal of its own removal this device queued and no commit covered yet
-/// (api::messaging::complete_pending_leaves). Kept by the leaf and its signature key, never by the device
-/// its credential names: any member can add a leaf naming another's device, and that leaf's leaving is
-/// no one else's.
-struct PendingLeave {
-  std::uint32_t leaf = 0;
-  MlsBytes leaf_key;   // the leaf's signature key when it proposed: a leaf that holds another is not it
-  std::string device;  // its credential identity
-  friend bool operator==(const PendingLeave&, const PendingLeave&) = default;
-};
-
 class CoreServices;  // the operations of other areas that pushes and the event poll call (core/events/)
 
 /// A first-in first-out queue under its own lock.
@@ -178,10 +167,6 @@ inline bool take_flag(std::atomic<bool>& flag) { return flag.exchange(false, std
 /// bound drops the oldest pending one (a device whose request went asks again), and the first drop of a
 /// core writes one diagnostic line.
 inline constexpr std::size_t kMaxPendingApprovals = 64;
-
-/// How many commits and proposals that came before their group's Welcome are kept for it
-/// (`CoreState::early_handshakes`); one beyond the bound drops the oldest, counted undecryptable.
-inline constexpr std::size_t kEarlyHandshakeLimit = 64;
 
 /// An approval request of a new device of the same account, as pushed.
 struct ApprovalRequestRecord {
@@ -342,16 +327,21 @@ struct CoreState {
   // nothing, since the server may never have had the commit.
   Locked<std::set<std::string>> commits_verdict_lost;
   // The member leaves whose proposal of their own removal this device queued and no commit covered yet,
-  // by group, in the order they were noted (api::messaging::complete_pending_leaves): in memory only.
+  // by group, in the order they were noted, as the profile keeps them (api::messaging::complete_pending_leaves);
+  // and by group the epoch in which this device's commit of them last lost to another member's.
   Locked<TextMap<std::vector<PendingLeave>>> pending_leaves;
+  Locked<TextMap<std::uint64_t>> leaves_lost_at;
   // Commits and proposals of groups this device holds not yet, or only at an earlier epoch than they were
-  // made in, in arrival order: applied once a Welcome joins their group (api::messaging::apply_welcome).
-  // In memory only, at most kEarlyHandshakeLimit.
-  Locked<std::deque<proto::MlsMessage>> early_handshakes;
+  // made in, in arrival order, as the profile keeps them: applied once a Welcome joins their group
+  // (core/api/early_handshakes.h).
+  Locked<std::deque<EarlyHandshake>> early_handshakes;
   // A start or a reconnect greeted the server: the waiting messages (unconfirmed_sends) are sent again or
   // given up once the stream's backlog is read, where the server's confirmation of one may still wait
   // (api::decide_after_backlog).
   std::atomic<bool> resend_after_backlog{false};
+  // Frames being applied now (api::apply_server_events): a commit made meanwhile applies no further
+  // frames first (api::apply_arrived_frames), since frames are applied one at a time, in order.
+  std::atomic<int> frames_being_applied{0};
   MessageCounters message_counters;
   std::atomic<std::uint64_t> commit_conflicts{0};  // group commits lost to a concurrent commit
   std::atomic<std::uint64_t> approvals_dropped{0};  // pending approval requests dropped beyond the bound

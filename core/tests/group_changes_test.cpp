@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/api/backlog.h"
+#include "core/api/early_handshakes.h"
 #include "core/api/inbound.h"
 #include "core/api/local_state.h"
 #include "testing/core/core_fixture.h"
@@ -18,6 +20,7 @@ namespace velnor {
 namespace {
 
 using testing::CoreFixture;
+using testing::frame_of;
 using testing::run_op;
 namespace messaging = api::messaging;
 
@@ -269,11 +272,82 @@ StoredProposal proposal(GroupFixture& fx, const std::string& group, std::uint32_
   return p;
 }
 
+/// A commit of `group` the engine cannot apply (it holds no such group): `fill` bytes of payload, each
+/// commit told apart by its first byte.
+proto::MlsMessage early_commit(std::string group, std::uint8_t n, std::size_t fill = 16) {
+  proto::MlsMessage m;
+  m.group_id = std::move(group);
+  m.content_type = 2;
+  m.payload.assign(fill, 0x5a);
+  m.payload[0] = n;
+  return m;
+}
+
+// Commits that come before their group's Welcome are kept in the profile, bounded by group in messages
+// and bytes and over all groups in bytes: one beyond a bound pushes out the oldest of its group, then the
+// oldest of all, each counted undecryptable. Before, 64 of any size were kept in memory, whatever their
+// group: a server could pin 512 MiB until the program ended.
+TEST(Commit, CommitsKeptForAWelcomeAreBoundedByGroupAndBytes) {
+  constexpr std::size_t MiB = std::size_t{1} << 20;
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::size_t>> commits;  // group, bytes
+    std::vector<std::uint8_t> kept;                            // the commits kept, by number
+  };
+  std::vector<std::pair<std::string, std::size_t>> many(messaging::kEarlyHandshakesPerGroup + 2, {"ch:a", 16});
+  many.push_back({"ch:b", 16});
+  std::vector<std::uint8_t> many_kept;
+  for (std::uint8_t n = 2; n < many.size(); ++n) many_kept.push_back(n);
+  const std::vector<Case> cases = {
+      {"by messages in a group", many, many_kept},
+      {"by bytes in a group", {{"ch:a", MiB}, {"ch:b", MiB}, {"ch:a", MiB}, {"ch:a", MiB}}, {1, 2, 3}},
+      {"by bytes over all groups",
+       {{"ch:a", 2 * MiB}, {"ch:b", 2 * MiB}, {"ch:c", 2 * MiB}, {"ch:d", 2 * MiB}, {"ch:e", MiB}},
+       {1, 2, 3, 4}},
+      {"one too large for a group", {{"ch:a", 2 * MiB + 1}, {"ch:a", 16}}, {1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GroupFixture fx;
+    fx.engine->failures.emplace("process_commit", CoreError::crypto("no such group"));
+    std::uint64_t expected_unreadable = 0;
+    for (std::size_t i = 0; i < c.commits.size(); ++i) {
+      const auto n = static_cast<std::uint8_t>(i);
+      ASSERT_TRUE(run_op(messaging::apply_commit(*fx.state, early_commit(c.commits[i].first, n, c.commits[i].second))));
+    }
+    expected_unreadable = c.commits.size() - c.kept.size();
+    // The one sent again (its acknowledgement lost) is kept once.
+    const std::size_t last = c.commits.size() - 1;
+    ASSERT_TRUE(run_op(messaging::apply_commit(
+        *fx.state, early_commit(c.commits[last].first, static_cast<std::uint8_t>(last), c.commits[last].second))));
+    std::vector<std::uint8_t> in_memory;
+    for (const EarlyHandshake& h : fx.state->early_handshakes.get()) in_memory.push_back(h.payload[0]);
+    std::vector<std::uint8_t> stored;
+    for (const EarlyHandshake& h : fx.store->early_handshakes) stored.push_back(h.payload[0]);
+    EXPECT_EQ(in_memory, c.kept);
+    EXPECT_EQ(stored, c.kept);
+    EXPECT_EQ(core_metrics(*fx.state).undecryptable, expected_unreadable);
+  }
+}
+
+// What the profile keeps is kept when its frame is acknowledged: a store that refuses fails the frame,
+// which comes again.
+TEST(Commit, ACommitKeptForAWelcomeThatTheProfileRefusesFailsItsFrame) {
+  GroupFixture fx;
+  fx.engine->failures.emplace("process_commit", CoreError::crypto("no such group"));
+  fx.store->failures.emplace("keep_early_handshake", CoreError::storage("disk full"));
+  auto applied = run_op(messaging::apply_commit(*fx.state, early_commit("ch:a", 1)));
+  ASSERT_FALSE(applied);
+  EXPECT_EQ(applied.error().kind, CoreError::Kind::Storage);
+  EXPECT_TRUE(fx.state->early_handshakes.get().empty());
+}
+
+// A member's removal of itself is committed once the stream is read to its end, by its stored proposal:
+// a commit made as it is applied would take the group on before the frames queued behind it are read.
 TEST(Proposal, RemovalsAreCommittedFromTheStoredProposal) {
   GroupFixture fx;
   fx.state->self_group_id.set(std::string("self:me"));
   fx.store->owners["me-2"] = testing::attested_row("me-2", "me", "fp");
-  fx.transport->on_send({testing::end_of_stream()});  // no verdict comes: the link ends
   fx.engine->epochs = {{"self:me", 2}, {"gdm:1", 3}};
   fx.engine->identities = {{"self:me", {"me-1", "me-2", "me-3", "x9"}}, {"gdm:1", {"me-1", "b1"}}};
 
@@ -293,12 +367,18 @@ TEST(Proposal, RemovalsAreCommittedFromTheStoredProposal) {
 
   fx.engine->stored_proposal = proposal(fx, "self:me", 1, 1);
   ASSERT_TRUE(fx.process("self:me", 3, {}, {}));
+  EXPECT_TRUE(fx.sent_mls().empty()) << "not while the frame is applied";
+  fx.transport->on_send({frame_of(proto::CommitAccepted{"self:me", 3}, "control")});
+  run_op(api::decide_after_backlog(*fx.state));
   ASSERT_EQ(fx.sent_mls().size(), 1u);
   EXPECT_EQ(fx.sent_mls()[0]->content_type, 2);
   EXPECT_EQ(fx.sent_mls()[0]->removed_devices, (std::vector<std::string>{"me-2"}));
+  EXPECT_EQ(std::count(fx.engine->calls.begin(), fx.engine->calls.end(), "commit_proposals"), 1);
 
   fx.engine->stored_proposal = proposal(fx, "gdm:1", 1, 1);
   ASSERT_TRUE(fx.process("gdm:1", 3, {}, {"forged"}));
+  fx.transport->on_send({frame_of(proto::CommitAccepted{"gdm:1", 4}, "control")});
+  run_op(api::decide_after_backlog(*fx.state));
   ASSERT_EQ(fx.sent_mls().size(), 2u);
   EXPECT_EQ(fx.sent_mls()[1]->group_id, "gdm:1");
   EXPECT_EQ(fx.sent_mls()[1]->removed_devices, (std::vector<std::string>{"b1"}));
@@ -330,12 +410,14 @@ TEST(Proposal, ARemovalIsOfItsSendersOwnLeafAndNamesTheDeviceOnlyWhenNoOtherLeaf
     fx.engine->leaf_keys = {{"b1", {0x0B}}};
     fx.engine->stored_proposal = proposal(fx, "gdm:1", c.sender_leaf, c.removed_leaf);
     ASSERT_TRUE(fx.process("gdm:1", 3, {}, {"b1"}));
+    run_op(api::decide_after_backlog(*fx.state));
     ASSERT_EQ(fx.sent_mls().size(), c.committed ? 1u : 0u);
     const auto noted = fx.state->pending_leaves.get();
     if (c.committed) {
       EXPECT_EQ(fx.sent_mls()[0]->removed_devices, c.named);
       ASSERT_EQ(noted.count("gdm:1"), 1u);
-      EXPECT_EQ(noted.at("gdm:1"), (std::vector<PendingLeave>{{c.removed_leaf, {0x0B}, "b1"}}));
+      EXPECT_EQ(noted.at("gdm:1"), (std::vector<PendingLeave>{{c.removed_leaf, {0x0B}, "b1", 3}}));
+      EXPECT_EQ(fx.store->pending_leaves.size(), 1u) << "kept in the profile too";
     } else {
       EXPECT_TRUE(noted.empty());
     }

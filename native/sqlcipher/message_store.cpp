@@ -99,6 +99,9 @@ constexpr std::string_view kForgetSteps[] = {
     // otherwise send a message of a conversation that is gone, or tell of one.
     "DELETE FROM waiting_send WHERE conv = ?1",
     "DELETE FROM not_delivered WHERE conv = ?1",
+    // So do the group's changes kept for it: its leaves to commit, its commits kept for a Welcome.
+    "DELETE FROM pending_leave WHERE group_id = ?1",
+    "DELETE FROM early_handshake WHERE group_id = ?1",
 };
 
 /// The caller holds the connection lock.

@@ -145,6 +145,12 @@ class ProfileDb final : public CoreStore {
   StoreOp<void> put_commit_in_flight(const std::string& group, const CommitInFlight& commit) override;
   StoreOp<std::vector<std::pair<std::string, CommitInFlight>>> list_commits_in_flight() override;
   StoreOp<void> delete_commit_in_flight(const std::string& group) override;
+  StoreOp<std::int64_t> keep_early_handshake(const EarlyHandshake& handshake) override;
+  StoreOp<std::vector<EarlyHandshake>> list_early_handshakes() override;
+  StoreOp<void> delete_early_handshake(std::int64_t ord) override;
+  StoreOp<void> put_pending_leave(const std::string& group, const PendingLeave& leave) override;
+  StoreOp<std::vector<std::pair<std::string, PendingLeave>>> list_pending_leaves() override;
+  StoreOp<void> delete_pending_leave(const std::string& group, std::uint32_t leaf) override;
   StoreOp<void> put_waiting_send(const WaitingSend& send) override;
   StoreOp<std::vector<WaitingSend>> list_waiting_sends() override;
   StoreOp<void> delete_waiting_send(const std::string& client_tag) override;

@@ -113,6 +113,21 @@ CREATE TABLE IF NOT EXISTS not_delivered (
   reason TEXT NOT NULL,
   UNIQUE (conv, message_id)
 );
+CREATE TABLE IF NOT EXISTS early_handshake (
+  ord INTEGER PRIMARY KEY,
+  group_id TEXT NOT NULL,
+  content_type INTEGER NOT NULL,
+  payload BLOB NOT NULL
+);
+CREATE TABLE IF NOT EXISTS pending_leave (
+  ord INTEGER PRIMARY KEY,
+  group_id TEXT NOT NULL,
+  leaf INTEGER NOT NULL,
+  leaf_key BLOB NOT NULL,
+  device TEXT NOT NULL,
+  proposed_at INTEGER NOT NULL,
+  UNIQUE (group_id, leaf)
+);
 )sql";
 
 const std::array<std::string_view, 27> kColumnMigrations = {

@@ -11,7 +11,8 @@
 
 namespace velnor::native {
 
-/// Eleven CREATE TABLE IF NOT EXISTS statements, run as one batch.
+/// The CREATE TABLE IF NOT EXISTS statements, run as one batch: a table later releases added is made at
+/// the first open of an earlier file.
 extern const char* const kSchemaScript;
 
 /// Columns that files made by earlier releases lack, added in this order. Stored files rely on the

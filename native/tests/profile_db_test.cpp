@@ -73,9 +73,9 @@ TEST(ProfileDbOpen, NewFileGetsTheSchemaAndAReopenKeepsEverything) {
     EXPECT_EQ(table_names(**db),
               (std::vector<std::string>{"mls_kv", "message", "conv_expire", "scheduled_send", "stream_cursor",
                                         "verified", "device_identity", "device_owner", "conversation", "conv_meta",
-                                        "meta", "commit_in_flight", "waiting_send", "not_delivered", "search_conv",
-                                        "message_search", "message_search_data", "message_search_idx",
-                                        "message_search_content", "message_search_config"}));
+                                        "meta", "commit_in_flight", "waiting_send", "not_delivered", "early_handshake",
+                                        "pending_leave", "search_conv", "message_search", "message_search_data",
+                                        "message_search_idx", "message_search_content", "message_search_config"}));
     EXPECT_EQ(query_int(**db, "SELECT count(*) FROM pragma_table_info('message')"), 29);
     EXPECT_EQ(index_names(**db), kIndexes);
     EXPECT_EQ(query_int(**db, "SELECT count(*) FROM sqlite_master WHERE type = 'view'"), 0);

@@ -115,6 +115,39 @@ TEST_F(ProfileRecordsTest, NotDeliveredNoticesKeepTheirOrderUntilRemoved) {
   EXPECT_EQ(*await_op(db().list_not_delivered()), (Notices{second}));
 }
 
+// The group changes a device keeps for later: commits kept for a Welcome in the order they came, each let
+// go by its place; leaves by group and leaf, put again in place; both go when their conversation is
+// forgotten.
+TEST_F(ProfileRecordsTest, KeptGroupChangesKeepTheirOrderAndGoWithTheirConversation) {
+  const EarlyHandshake first{0, "ch:1", 2, {0x01, 0x02}};
+  const EarlyHandshake second{0, "ch:2", 3, {0x03}};
+  const std::int64_t at_first = *await_op(db().keep_early_handshake(first));
+  const std::int64_t at_second = *await_op(db().keep_early_handshake(second));
+  EXPECT_LT(at_first, at_second);
+  std::vector<EarlyHandshake> kept = *await_op(db().list_early_handshakes());
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[0], (EarlyHandshake{at_first, "ch:1", 2, {0x01, 0x02}}));
+  EXPECT_EQ(kept[1], (EarlyHandshake{at_second, "ch:2", 3, {0x03}}));
+  ASSERT_TRUE(await_op(db().delete_early_handshake(at_first)));
+  ASSERT_TRUE(await_op(db().delete_early_handshake(at_first)));
+  EXPECT_EQ(await_op(db().list_early_handshakes())->size(), 1u);
+
+  using Leaves = std::vector<std::pair<std::string, PendingLeave>>;
+  const PendingLeave leaf2{2, {0x0b}, "dev-2", 7};
+  const PendingLeave leaf5{5, {0x0c}, "dev-5", 7};
+  ASSERT_TRUE(await_op(db().put_pending_leave("ch:1", leaf2)));
+  ASSERT_TRUE(await_op(db().put_pending_leave("ch:2", leaf5)));
+  const PendingLeave again{2, {0x0b}, "dev-2", 9};
+  ASSERT_TRUE(await_op(db().put_pending_leave("ch:1", again)));
+  EXPECT_EQ(*await_op(db().list_pending_leaves()), (Leaves{{"ch:1", again}, {"ch:2", leaf5}}));
+  ASSERT_TRUE(await_op(db().delete_pending_leave("ch:1", 5)));
+  EXPECT_EQ(await_op(db().list_pending_leaves())->size(), 2u) << "leaf 5 is ch:2's";
+
+  ASSERT_TRUE(await_op(db().forget_conversation("ch:2")));
+  EXPECT_TRUE(await_op(db().list_early_handshakes())->empty());
+  EXPECT_EQ(*await_op(db().list_pending_leaves()), (Leaves{{"ch:1", again}}));
+}
+
 TEST_F(ProfileRecordsTest, MetaTextsAreAbsentEmptyOrStored) {
   using Set = StoreOp<void> (ProfileDb::*)(const std::string&);
   using Get = StoreOp<std::optional<std::string>> (ProfileDb::*)();

@@ -248,6 +248,8 @@ StoreOp<void> MemoryStore::forget_conversation(const std::string& conv) {
   std::erase_if(scheduled, [&](const auto& entry) { return entry.second.conv == conv; });
   std::erase_if(waiting_sends, [&](const WaitingSend& w) { return w.conversation == conv; });
   std::erase_if(not_delivered, [&](const NotDeliveredEntry& e) { return e.conversation == conv; });
+  std::erase_if(pending_leaves, [&](const auto& entry) { return entry.first == conv; });
+  std::erase_if(early_handshakes, [&](const EarlyHandshake& h) { return h.group_id == conv; });
   co_return CoreResult<void>{};
 }
 StoreOp<void> MemoryStore::set_self_user(const std::string& user_id) {
@@ -376,6 +378,39 @@ StoreOp<std::vector<std::pair<std::string, CommitInFlight>>> MemoryStore::list_c
 StoreOp<void> MemoryStore::delete_commit_in_flight(const std::string& group) {
   VELNOR_STORE_OP("delete_commit_in_flight");
   commits_in_flight.erase(group);
+  co_return CoreResult<void>{};
+}
+StoreOp<std::int64_t> MemoryStore::keep_early_handshake(const EarlyHandshake& handshake) {
+  VELNOR_STORE_OP("keep_early_handshake");
+  EarlyHandshake kept = handshake;
+  kept.ord = next_early_ord++;
+  early_handshakes.push_back(kept);
+  co_return kept.ord;
+}
+StoreOp<std::vector<EarlyHandshake>> MemoryStore::list_early_handshakes() {
+  VELNOR_STORE_OP("list_early_handshakes");
+  co_return early_handshakes;
+}
+StoreOp<void> MemoryStore::delete_early_handshake(std::int64_t ord) {
+  VELNOR_STORE_OP("delete_early_handshake");
+  std::erase_if(early_handshakes, [&](const EarlyHandshake& h) { return h.ord == ord; });
+  co_return CoreResult<void>{};
+}
+StoreOp<void> MemoryStore::put_pending_leave(const std::string& group, const PendingLeave& leave) {
+  VELNOR_STORE_OP("put_pending_leave");
+  auto it = std::find_if(pending_leaves.begin(), pending_leaves.end(),
+                         [&](const auto& kept) { return kept.first == group && kept.second.leaf == leave.leaf; });
+  if (it != pending_leaves.end()) it->second = leave;
+  else pending_leaves.emplace_back(group, leave);
+  co_return CoreResult<void>{};
+}
+StoreOp<std::vector<std::pair<std::string, PendingLeave>>> MemoryStore::list_pending_leaves() {
+  VELNOR_STORE_OP("list_pending_leaves");
+  co_return pending_leaves;
+}
+StoreOp<void> MemoryStore::delete_pending_leave(const std::string& group, std::uint32_t leaf) {
+  VELNOR_STORE_OP("delete_pending_leave");
+  std::erase_if(pending_leaves, [&](const auto& kept) { return kept.first == group && kept.second.leaf == leaf; });
   co_return CoreResult<void>{};
 }
 StoreOp<void> MemoryStore::put_waiting_send(const WaitingSend& send) {

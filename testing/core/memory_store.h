@@ -42,6 +42,9 @@ struct MemoryRecords {
   std::vector<WaitingSend> waiting_sends;  // in the order put, those replaced too
   std::map<std::string, std::string> waiting_replaced_by;  // client tag -> the tag of its edit or deletion
   std::vector<NotDeliveredEntry> not_delivered;  // in the order put
+  std::vector<EarlyHandshake> early_handshakes;  // in the order kept
+  std::int64_t next_early_ord = 1;
+  std::vector<std::pair<std::string, PendingLeave>> pending_leaves;  // with their group, in the order put
 };
 
 class MemoryStore final : public CoreStore, public MemoryRecords {
@@ -119,6 +122,12 @@ class MemoryStore final : public CoreStore, public MemoryRecords {
   StoreOp<void> put_commit_in_flight(const std::string& group, const CommitInFlight& commit) override;
   StoreOp<std::vector<std::pair<std::string, CommitInFlight>>> list_commits_in_flight() override;
   StoreOp<void> delete_commit_in_flight(const std::string& group) override;
+  StoreOp<std::int64_t> keep_early_handshake(const EarlyHandshake& handshake) override;
+  StoreOp<std::vector<EarlyHandshake>> list_early_handshakes() override;
+  StoreOp<void> delete_early_handshake(std::int64_t ord) override;
+  StoreOp<void> put_pending_leave(const std::string& group, const PendingLeave& leave) override;
+  StoreOp<std::vector<std::pair<std::string, PendingLeave>>> list_pending_leaves() override;
+  StoreOp<void> delete_pending_leave(const std::string& group, std::uint32_t leaf) override;
   StoreOp<void> put_waiting_send(const WaitingSend& send) override;
   StoreOp<std::vector<WaitingSend>> list_waiting_sends() override;
   StoreOp<void> delete_waiting_send(const std::string& client_tag) override;

@@ -17,6 +17,7 @@
 #include "core/api/leave_and_delete.h"
 #include "core/api/offboard.h"
 #include "core/api/peer_signals.h"
+#include "core/events/event_poll.h"
 #include "testing/server/tests/real_user.h"
 
 namespace velnor::test_server {
@@ -152,6 +153,73 @@ TEST(Conversations, ALeaveACommitOfItsEpochLeftBehindIsCommittedInTheNext) {
   EXPECT_EQ(std::count(at_dave.begin(), at_dave.end(), "bob: after carol left"), 1);
 }
 
+/// Applies the next frame of `user`'s stream alone (a commit is applied alone), as one event poll does.
+void apply_one_frame(User& user) {
+  auto polled = user.device.run(api::poll_events(user.device.state()));
+  ASSERT_TRUE(polled) << err(polled.error());
+}
+
+// A group reads the messages of the epoch it is in and of the one before. Carol writes at the epoch
+// before alice's removal of dave, which she has not read yet; bob has read that removal, not carol's
+// message. Before, his own commit came first, at once, and took the group two epochs past her message:
+// bob showed it as undecryptable, for good. Now what the stream holds is read before the commit: in a
+// command of bob's (he removes carol), and for a leave a commit of its epoch left behind (dave leaves
+// while alice adds erin), which bob commits once the stream is read to its end.
+TEST(Conversations, AMessageQueuedBehindACommitIsReadBeforeTheNextCommit) {
+  for (const bool by_leave : {false, true}) {
+    SCOPED_TRACE(by_leave ? "the commit of a leave left behind" : "a command's commit");
+    ChannelOfFour team;
+    User &alice = team.alice, &bob = team.bob, &carol = team.carol, &dave = team.dave;
+    User erin(team.router, "erin");
+    const std::string& channel = team.channel;
+    ASSERT_FALSE(channel.empty());
+    for (const char* user : {"carol", "dave"}) {
+      auto added = alice.device.run(conversations::add_to_channel(alice.device.state(), channel, user));
+      ASSERT_TRUE(added) << err(added.error());
+    }
+    for (User* u : {&bob, &carol, &dave, &alice}) u->device.poll();
+    ASSERT_FALSE(carol.say(channel, "ready").empty());
+    for (User* u : {&bob, &dave, &alice}) u->device.poll();
+
+    if (by_leave) {
+      auto left = dave.device.run(conversations::leave_channel(dave.device.state(), channel));
+      ASSERT_TRUE(left) << err(left.error());
+      auto added = alice.device.run(conversations::add_to_channel(alice.device.state(), channel, "erin"));
+      ASSERT_TRUE(added) << err(added.error());
+    } else {
+      auto removed = alice.device.run(conversations::offboard(alice.device.state(), channel, dave.device_id));
+      ASSERT_TRUE(removed) << err(removed.error());
+    }
+    // Carol has read neither: she writes at the epoch before.
+    auto written = carol.device.run(api::messaging::send_message(carol.device.state(), channel, "behind the commit"));
+    ASSERT_TRUE(written) << err(written.error());
+
+    if (by_leave) {
+      bob.device.poll();
+    } else {
+      apply_one_frame(bob);  // alice's removal of dave
+      auto removed = bob.device.run(conversations::offboard(bob.device.state(), channel, carol.device_id));
+      ASSERT_TRUE(removed) << err(removed.error());
+      bob.device.poll();
+    }
+    const Strings at_bob = bob.read(channel);
+    EXPECT_EQ(std::count(at_bob.begin(), at_bob.end(), "carol: behind the commit"), 1);
+    EXPECT_EQ(bob.device.state().message_counters.undecryptable.load(), 0u);
+    if (by_leave) {
+      for (User* u : {&alice, &erin, &carol}) u->device.poll();
+      EXPECT_EQ(sorted(bob.device.members(channel)),
+                sorted({alice.device_id, bob.device_id, carol.device_id, erin.device_id}));
+    }
+  }
+}
+
+SwitchedLink* g_link_down_at_record = nullptr;
+
+/// Once a commit is recorded in flight, the link of the device that made it is down: it never goes.
+void take_the_link_down_at_record(CrashPoint point) {
+  if (point == CrashPoint::kCommitRecorded && g_link_down_at_record) g_link_down_at_record->set_online(false);
+}
+
 SwitchedLink* g_link_lost_at_merge = nullptr;
 
 /// At a merge, the link of the device that merged writes nowhere from then on, as a link the server had
@@ -164,7 +232,12 @@ void lose_the_link_at_merge(CrashPoint point) {
 // to carol is lost with her link after her add merged; bob commits meanwhile, and carol gets his commit
 // before any Welcome. Before, she could not apply it, and once alice sent the Welcome again carol stayed
 // an epoch behind: bob's messages never read. Now she keeps it and applies it once she joined.
+// Kept in the profile, what came before the Welcome is applied also when carol's program stops and starts
+// again before it comes; before, it was kept in memory only, its frame acknowledged, and she stayed an
+// epoch behind.
 TEST(Conversations, ACommitThatCameBeforeItsWelcomeIsAppliedOnceJoined) {
+  for (const bool restarts : {false, true}) {
+  SCOPED_TRACE(restarts ? "carol starts again before the Welcome" : "carol runs on");
   ChannelOfFour team;
   User &alice = team.alice, &bob = team.bob, &carol = team.carol, &dave = team.dave;
   const std::string& channel = team.channel;
@@ -181,6 +254,7 @@ TEST(Conversations, ACommitThatCameBeforeItsWelcomeIsAppliedOnceJoined) {
   ASSERT_TRUE(added) << err(added.error());
   carol.device.poll();
   EXPECT_FALSE(carol.knows(channel)) << "no Welcome yet";
+  if (restarts) restart(carol);
 
   alice.device.link().set_swallowing(false);
   // As a reconnect does: the merged add sends its Welcome again.
@@ -199,6 +273,44 @@ TEST(Conversations, ACommitThatCameBeforeItsWelcomeIsAppliedOnceJoined) {
   const Strings at_carol = carol.read(channel);
   EXPECT_EQ(std::count(at_carol.begin(), at_carol.end(), "bob: hello all"), 1);
   EXPECT_EQ(carol.device.state().message_counters.undecryptable.load(), 0u);
+  EXPECT_TRUE(carol.device.state().early_handshakes.get().empty());
+  }
+}
+
+// A leave nobody else can complete: bob leaves a group of two while alice's add of carol waits for its
+// verdict, which the link lost. Alice queues bob's proposal but cannot commit it then; her add, sent again
+// when she starts, takes the group past its epoch. Before, the note of bob's leave lived in memory only:
+// alice's restart lost it, bob stayed a member for good, was sent everything, and adding him back failed
+// ("a key is used by more than one member"). Now the note is kept with the group, and alice removes bob.
+TEST(Conversations, ALeaveWhoseOnlyNoterStartsAgainIsCompleted) {
+  Router router;
+  User alice(router, "alice");
+  User bob(router, "bob");
+  User carol(router, "carol");
+  const std::string channel = shared_channel(alice, bob, "pair");
+  ASSERT_FALSE(channel.empty());
+
+  g_link_down_at_record = &alice.device.link();
+  set_crash_handler(&take_the_link_down_at_record);
+  auto added = alice.device.run(conversations::add_to_channel(alice.device.state(), channel, "carol"));
+  set_crash_handler(nullptr);
+  g_link_down_at_record = nullptr;
+  ASSERT_FALSE(added) << "the add's verdict never came";
+  auto left = bob.device.run(conversations::leave_channel(bob.device.state(), channel));
+  ASSERT_TRUE(left) << err(left.error());
+  alice.device.link().set_online(true);
+  alice.device.poll();  // bob's proposal, queued while the add is still staged
+  restart(alice);
+  alice.device.poll();
+  carol.device.poll();
+
+  EXPECT_EQ(sorted(alice.device.members(channel)), sorted({alice.device_id, carol.device_id}));
+  EXPECT_EQ(sorted(carol.device.members(channel)), sorted({alice.device_id, carol.device_id}));
+  auto back = alice.device.run(conversations::add_to_channel(alice.device.state(), channel, "bob"));
+  EXPECT_TRUE(back) << err(back.error());
+  auto stored = alice.device.run(alice.device.state().store->list_pending_leaves());
+  ASSERT_TRUE(stored);
+  EXPECT_TRUE(stored->empty());
 }
 
 TEST(Conversations, ListsGiveEachUserOnePersonalChannelAndTheConversationsTheyShare) {

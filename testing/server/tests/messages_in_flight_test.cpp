@@ -1,7 +1,7 @@
 // Messages in flight with real engines on real profile databases, through the protocol test server: a
-// message the server never confirmed survives the program's end and goes when it starts again; one the
-// server withheld its confirmation of never reaches a member who joined after it was written, and its
-// sender is told it was not delivered.
+// message the server never confirmed survives the program's end and goes when it starts again, ahead of
+// what its sender writes after the link came back; one the server withheld its confirmation of never
+// reaches a member who joined after it was written, and its sender is told it was not delivered.
 
 #include <gtest/gtest.h>
 
@@ -35,14 +35,6 @@ std::string shared_channel(User& alice, User& bob) {
 
 bool holds(const Strings& messages, const std::string& line) {
   return std::find(messages.begin(), messages.end(), line) != messages.end();
-}
-
-/// The program ends and starts again on the same profile.
-void restart(User& user) {
-  user.device.close();
-  user.device.open(true);
-  auto resumed = user.device.run(api::device::resume(user.device.state()));
-  ASSERT_TRUE(resumed) << err(resumed.error());
 }
 
 /// The link ends and comes back, as the interface's reconnect takes it up.
@@ -95,11 +87,14 @@ TEST(MessagesInFlight, AMessageTheServerAcceptedIsNeverToldAsNotDelivered) {
     User carol(router, "carol");
     const std::string channel = shared_channel(alice, bob);
     ASSERT_FALSE(channel.empty());
-    // The server accepts the message; its confirmation waits on alice's stream, unread, while she adds carol.
+    // The server accepts the message; its confirmation is still on its way to alice, unread, while she
+    // adds carol (a commit reads first what the stream has brought).
     const std::string id = alice.say(channel, "accepted");
     ASSERT_FALSE(id.empty());
+    alice.device.link().set_holding_stream(true);
     auto added = alice.device.run(conversations::add_to_channel(alice.device.state(), channel, "carol"));
     ASSERT_TRUE(added) << err(added.error());
+    alice.device.link().set_holding_stream(false);
     if (starts_again) {
       restart(alice);
     } else {
@@ -122,6 +117,42 @@ TEST(MessagesInFlight, AMessageTheServerAcceptedIsNeverToldAsNotDelivered) {
     EXPECT_EQ(std::count(at_bob.begin(), at_bob.end(), "alice: accepted"), 1);
     EXPECT_FALSE(holds(carol.read(channel), "alice: accepted"));
   }
+}
+
+// Before, the messages the link lost went again only once the stream's backlog was read after the
+// reconnect, and one written in between went at once: bob read "second" before "first". A new message now
+// waits behind those that wait to go again, and goes with them in the order they were written.
+TEST(MessagesInFlight, AMessageWrittenAfterALinkLossGoesBehindTheOnesTheLinkLost) {
+  Router router;
+  User alice(router, "alice");
+  User bob(router, "bob");
+  const std::string channel = shared_channel(alice, bob);
+  ASSERT_FALSE(channel.empty());
+  ASSERT_FALSE(alice.say(channel, "before").empty());
+  bob.device.poll();
+
+  alice.device.link().set_swallowing(true);
+  ASSERT_FALSE(alice.say(channel, "first").empty());
+  alice.device.link().set_swallowing(false);
+  // Bob writes meanwhile: alice's backlog is not read by the time her reconnect ends.
+  ASSERT_FALSE(bob.say(channel, "from bob").empty());
+  reconnect(alice);
+  auto second = alice.device.run(api::messaging::send_message(alice.device.state(), channel, "second"));
+  ASSERT_TRUE(second) << err(second.error());
+  alice.device.poll();
+
+  bob.device.poll();
+  const Strings mine = {"alice: before", "alice: first", "alice: second"};
+  const auto of_alice = [](const Strings& all) {
+    Strings out;
+    for (const std::string& line : all)
+      if (line.starts_with("alice: ")) out.push_back(line);
+    return out;
+  };
+  EXPECT_EQ(of_alice(bob.read(channel)), mine);
+  EXPECT_EQ(of_alice(alice.read(channel)), mine);
+  alice.device.poll();
+  EXPECT_TRUE(alice.device.state().unconfirmed_sends.get().empty());
 }
 
 // Before, a waiting message was sealed again at the group's present epoch whoever had joined since: a

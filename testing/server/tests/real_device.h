@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -44,7 +45,11 @@ class SwitchedLink final : public ServerTransport {
   /// While set, every send succeeds and goes nowhere, as a write to a socket the server has already
   /// closed: the link is seen to be gone only later.
   void set_swallowing(bool swallowing) { swallowing_ = swallowing; }
-  std::size_t queued() const { return inner_.queued(); }
+  /// While set, the frames of the device's stream that arrive are held back, unread, as a link slow to
+  /// bring them; replies (stream "control") come through. Released, they come first, in their order; a
+  /// reconnect loses them, as a link that ended does.
+  void set_holding_stream(bool holding) { holding_ = holding; }
+  std::size_t queued() const { return inner_.queued() + (holding_ ? 0 : held_.size()); }
 
   boost::asio::awaitable<CoreResult<void>> send(proto::ClientFrame frame) override {
     if (!online_) co_return unexpected(CoreError::transport("not connected"));
@@ -54,26 +59,48 @@ class SwitchedLink final : public ServerTransport {
   }
   boost::asio::awaitable<std::optional<InboundFrame>> recv() override {
     if (!online_) co_return std::nullopt;
-    auto f = co_await inner_.recv();
-    co_return f;
+    if (auto released = release()) co_return released;
+    for (;;) {
+      auto f = co_await inner_.recv();
+      if (!f || !hold(*f)) co_return f;
+    }
   }
   boost::asio::awaitable<std::optional<InboundFrame>> try_recv() override {
     if (!online_) co_return std::nullopt;
-    auto f = co_await inner_.try_recv();
-    co_return f;
+    if (auto released = release()) co_return released;
+    for (;;) {
+      auto f = co_await inner_.try_recv();
+      if (!f || !hold(*f)) co_return f;
+    }
   }
   bool is_closed() const override { return !online_ || inner_.is_closed(); }
   boost::asio::awaitable<CoreResult<void>> reconnect() override {
     if (!online_) co_return unexpected(CoreError::transport("connection refused"));
+    held_.clear();
     auto r = co_await inner_.reconnect();
     co_return r;
   }
   boost::asio::awaitable<void> close() override { co_await inner_.close(); }
 
  private:
+  /// Keeps `f` back while the stream is held; whether it did.
+  bool hold(InboundFrame& f) {
+    if (!holding_ || f.stream_id == "control") return false;
+    held_.push_back(std::move(f));
+    return true;
+  }
+  std::optional<InboundFrame> release() {
+    if (holding_ || held_.empty()) return std::nullopt;
+    InboundFrame f = std::move(held_.front());
+    held_.pop_front();
+    return f;
+  }
+
   InProcessTransport inner_;
   bool online_;
   bool swallowing_ = false;
+  bool holding_ = false;
+  std::deque<InboundFrame> held_;
 };
 
 // One device: a profile database in a folder of its own, the real engine over it, and a core whose
@@ -111,10 +138,13 @@ class Device {
     return std::move(*out);
   }
 
-  /// Applies every frame that has arrived, as the event poll does, and gives the events it answered.
+  /// Applies every frame that has arrived, as the event forwarder's polls do, and gives the events they
+  /// answered. It ends with a poll that finds the stream read to its end, which decides what waited for
+  /// the backlog.
   std::vector<CoreEvent> poll() {
     std::vector<CoreEvent> events;
     for (int i = 0; i < 100; ++i) {
+      const bool was_read = stream_read();
       auto polled = run(api::poll_events(*state_));
       EXPECT_TRUE(polled) << err(polled.error());
       if (!polled) break;
@@ -122,10 +152,15 @@ class Device {
         events.push_back(std::move(**polled));
         continue;
       }
-      const bool stashed = state_->inbound_stash.with([](const auto& q) { return !q.empty(); });
-      if (!stashed && link_->queued() == 0) break;
+      if (was_read && stream_read()) break;
     }
     return events;
+  }
+
+  /// Whether nothing is stashed or waits on the link.
+  bool stream_read() {
+    const bool stashed = state_->inbound_stash.with([](const auto& q) { return !q.empty(); });
+    return !stashed && link_->queued() == 0;
   }
 
   CoreState& state() { return *state_; }

@@ -1,7 +1,7 @@
 #pragma once
 // A user of the tests over real engines: a registered first device (real_device.h) and what the user does
-// with it: write to a conversation as the interface does, read a conversation's stored messages, and ask
-// whether the device knows a conversation.
+// with it: write to a conversation as the interface does, read a conversation's stored messages, ask
+// whether the device knows a conversation, and start the program again.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include "core/api/message_history.h"
 #include "core/api/messaging.h"
 #include "core/api/registration.h"
+#include "core/api/resume.h"
 #include "core/api/trust.h"
 #include "testing/server/tests/real_device.h"
 
@@ -63,6 +64,14 @@ struct User {
     return order && std::find(order->begin(), order->end(), conv) != order->end();
   }
 };
+
+/// The program ends and starts again on the same profile.
+inline void restart(User& user) {
+  user.device.close();
+  user.device.open(true);
+  auto resumed = user.device.run(api::device::resume(user.device.state()));
+  ASSERT_TRUE(resumed) << err(resumed.error());
+}
 
 inline Strings sorted(Strings v) {
   std::sort(v.begin(), v.end());
