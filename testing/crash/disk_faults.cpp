@@ -58,7 +58,7 @@ bool hand_over(const fs::path& folder, mode_t dir_mode, mode_t file_mode, uid_t 
 }  // namespace
 
 void Run::disk_phase() {
-  ++life;
+  next_life();
   last_kill = "none (the disk phase)";
   const std::string dm = world.dm();
   const std::string ch = world.channel();

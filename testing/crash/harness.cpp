@@ -31,7 +31,8 @@ constexpr double kLinkKillChance = 0.35;
 /// (peers_act_while_down), and, after a life that sent into the disappearing DM, the victim starts again
 /// late, once those messages have expired and the slack of the check that none was sent after its expiry
 /// has passed. Every life that died sealing a message stays down so, so that what it left waiting meets
-/// a group that grew and an expiry that passed.
+/// a group that grew and an expiry that passed, and so does every life that died with an add merged and its
+/// Welcome unsent.
 constexpr double kPeersActWhileDownChance = 0.25;
 constexpr double kLateStartChance = 0.4;
 constexpr auto kLateStart = kDisappearAfter + 1200ms;
@@ -40,9 +41,9 @@ constexpr auto kLateStart = kDisappearAfter + 1200ms;
 
 void Run::kill_phase() {
   while (figures.total() < options.kills) {
-    ++life;
+    next_life();
     figures.lives = life;
-    const Plan plan = make_plan(rng, more, world, options.point);
+    const Plan plan = make_plan(draws, world, options.point);
     if (options.verbose) {
       say("life " + std::to_string(life) + ": " + describe(plan.actions) + "; " +
           (plan.arm.empty() ? "killed " + std::to_string(plan.kill_after.count()) + " ms in"
@@ -88,9 +89,13 @@ void Run::kill_phase() {
     last_kill = point == "timed" ? "a kill " + std::to_string(plan.kill_after.count()) + " ms in" : plan.arm;
     say("life " + std::to_string(life) + " ended by " + last_kill);
     const bool sealed_last = point == crash_point_name(CrashPoint::kOutgoingSealed);
-    if (sealed_last || std::bernoulli_distribution(kPeersActWhileDownChance)(more)) {
+    // A life that died with an add merged and its Welcome unsent stays down so too: the peer's commit then
+    // reaches the added guest before its Welcome, and the guest may start again meanwhile. Drawn after the
+    // chance, so that a seed draws what it drew before.
+    const bool merged_last = point == crash_point_name(CrashPoint::kCommitMerged);
+    if (sealed_last || std::bernoulli_distribution(kPeersActWhileDownChance)(more) || merged_last) {
       ++figures.peers_acted_while_down;
-      peers_act_while_down(world);
+      peers_act_while_down(world, draws.restarts);
     }
     if (sends_to(plan, world.disappearing()) && (sealed_last || std::bernoulli_distribution(kLateStartChance)(more))) {
       ++figures.late_starts;
@@ -98,7 +103,7 @@ void Run::kill_phase() {
     }
   }
   // The last restart is checked too.
-  ++life;
+  next_life();
   restart_and_check({}, true);
 }
 
@@ -137,14 +142,16 @@ void Run::link_phase(int rounds) {
     throw CheckFailed("no link fault is called " + options.link_only);
   last_kill = "none (the link phase)";
   for (int round = 1; round <= rounds; ++round) {
-    ++life;
-    Plan plan = make_plan(rng, more, world, std::nullopt);
+    next_life();
+    Plan plan = make_plan(draws, world, std::nullopt);
     // Each round draws its faults afresh, from a seed of its own that the run's generator gives.
     const std::uint64_t draw = rng();
     const bool kill = std::uniform_real_distribution<double>(0, 1)(rng) < kLinkKillChance;
     say("link round " + std::to_string(round) + ": " + describe(plan.actions) +
         (kill ? "; killed " + std::to_string(plan.kill_after.count()) + " ms in" : ""));
-    world.router().set_link_faults(*link_faults_of(options, world.victim_device(), draw));
+    const test_server::LinkFaults faults = *link_faults_of(options, world.victim_device(), draw);
+    world.router().set_link_faults(faults);
+    world.set_reordering(faults.reorder > 0);
     const auto started = Clock::now();
     bool killed = false;
     if (kill) {
@@ -162,6 +169,7 @@ void Run::link_phase(int rounds) {
     world.on_pump = nullptr;
     // The checks read every side over an honest link.
     world.router().set_link_faults({});
+    world.set_reordering(false);
     if (killed || !world.victim().alive()) {
       if (!killed && world.victim().killed_by() != SIGKILL)
         throw CheckFailed("the victim died on its own in a link round (exit " +
@@ -173,6 +181,7 @@ void Run::link_phase(int rounds) {
       restart_and_check({}, round == rounds);
     } else {
       world.check(round == rounds);
+      end_if_last();
     }
   }
   figures.link_rounds = rounds;
@@ -182,9 +191,13 @@ void Run::link_phase(int rounds) {
 
 namespace {
 
-/// The command that runs the same lives again, up to `kills` kills, with the same phases.
-std::string rerun_command(const HarnessOptions& options, int kills) {
-  std::string out = "velnor-crash-harness --seed " + std::to_string(options.seed) + " --kills " + std::to_string(kills);
+/// The command that runs the same lives again, with the same phases, and ends after the checks of `life`.
+/// Before, it named the kills counted by then, which ended the kill phase there and went on to the next
+/// phases without reaching the failing step.
+std::string rerun_command(const HarnessOptions& options, int life) {
+  std::string out = "velnor-crash-harness --seed " + std::to_string(options.seed) + " --kills " +
+                    std::to_string(options.kills);
+  if (life > 0) out += " --lives " + std::to_string(life);
   if (options.point) out += " --point " + std::string(crash_point_name(*options.point));
   if (!options.link_faults) out += " --no-link-faults";
   if (!options.link_only.empty()) out += " --link-only " + options.link_only;
@@ -198,18 +211,21 @@ std::string rerun_command(const HarnessOptions& options, int kills) {
 void print_figures(const Figures& f, const World& world) {
   std::printf("crash harness: %d kills survived over %d lives (%d while recovering), %zu messages sent, %llu deliveries "
               "checked, %llu unanswered sends checked on every side, %llu earlier messages checked absent at guests, "
-              "0 lost, 0 doubled, %llu unreadable (and %llu at guests from before they joined), %zu of the victim's sends "
+              "0 lost, 0 doubled, 0 out of order (%llu pairs checked), %llu unreadable (and %llu at guests from before they "
+              "joined), %zu of the victim's sends "
               "given up as not delivered (%llu checks that no other side holds one), %llu disappearing messages checked "
-              "to arrive before they expired (%d late starts, %d times the peers acted while the victim was down)\n",
+              "to arrive before they expired (%d late starts, %d times the peers acted while the victim was down, %d "
+              "restarts of peers and guests)\n",
               f.total(), f.lives, f.recovery_kills, world.messages(),
               static_cast<unsigned long long>(world.deliveries_checked()),
               static_cast<unsigned long long>(world.unanswered_checked()),
               static_cast<unsigned long long>(world.guest_checked()),
+              static_cast<unsigned long long>(world.order_checked()),
               static_cast<unsigned long long>(world.unreadable()),
               static_cast<unsigned long long>(world.guest_unreadable()), world.given_up(),
               static_cast<unsigned long long>(world.given_up_checked()),
               static_cast<unsigned long long>(world.disappearing_checked()), f.late_starts,
-              f.peers_acted_while_down);
+              f.peers_acted_while_down, world.restarts());
   std::string by_point = "crash harness: kills by point:";
   for (const auto& [point, n] : f.kills) by_point += " " + point + "=" + std::to_string(n);
   std::printf("%s\n", by_point.c_str());
@@ -252,23 +268,28 @@ int run_harness(const HarnessOptions& options) {
   }
   int result = 0;
   {
-    World world(WorldOptions{options.program, folder, {}});
-    Run run{options, world, std::mt19937_64(options.seed), std::mt19937_64(options.seed ^ 0x9e3779b97f4a7c15ULL), {}, 0,
-            "none yet"};
+    World world(WorldOptions{options.program, folder, {}, options.all_logs});
+    Run run{options, world, Draws(options.seed), {}, 0, "none yet"};
     try {
+      world.begin_life(0);
       world.set_up();
-      run.kill_phase();
-      if (options.link_faults) run.link_phase(kLinkRounds);
-      if (options.disk_faults) run.disk_phase();
-      if (options.power_cuts > 0) run.power_phase();
+      try {
+        run.kill_phase();
+        if (options.link_faults) run.link_phase(kLinkRounds);
+        if (options.disk_faults) run.disk_phase();
+        if (options.power_cuts > 0) run.power_phase();
+      } catch (const ReachedLastLife&) {
+        std::printf("crash harness: ended after the checks of life %d, as asked\n", run.life);
+      }
       world.victim().quit(10s);
       print_figures(run.figures, world);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "crash harness: the channel's group: %s\n", world.channel_states().c_str());
-      std::fprintf(stderr, "crash harness: FAILED: %s\n  seed %llu, life %d, after %s\n  rerun: %s\n  the victim's log: %s\n",
+      std::fprintf(stderr,
+                   "crash harness: FAILED: %s\n  seed %llu, life %d, after %s\n  rerun: %s\n"
+                   "  the logs of that life (the victim's, each peer's and the guests'): %s, and of the one before\n",
                    e.what(), static_cast<unsigned long long>(options.seed), run.life, run.last_kill.c_str(),
-                   rerun_command(options, std::min(run.figures.total() + 1, options.kills)).c_str(),
-                   world.victim_log().c_str());
+                   rerun_command(options, run.life).c_str(), world.life_logs(run.life).c_str());
       result = 1;
     }
   }

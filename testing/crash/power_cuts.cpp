@@ -27,9 +27,9 @@ void Run::power_phase() {
   world.use_power_cut_layer(true, options.refuse_checkpoint_sync);
   const std::string how_cut(power_cut_name(options.power_cut));
   for (int cut = 1; cut <= options.power_cuts; ++cut) {
-    ++life;
+    next_life();
     figures.lives = life;
-    const Plan plan = make_plan(rng, more, world, std::nullopt);
+    const Plan plan = make_plan(draws, world, std::nullopt);
     restart_and_check();
     // Just before a sync, just after a write, or (as the layer keeps what each write replaces before it
     // writes) at any moment.
@@ -75,7 +75,7 @@ void Run::power_phase() {
                 std::to_string(done.sectors) + " sectors put back";
     say("power cut " + std::to_string(cut) + " ended: " + last_kill);
   }
-  ++life;
+  next_life();
   restart_and_check({}, true);
   world.use_power_cut_layer(false, false);
 }

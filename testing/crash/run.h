@@ -9,9 +9,13 @@
 #include <vector>
 
 #include "testing/crash/harness.h"
+#include "testing/crash/workload.h"
 #include "testing/crash/world.h"
 
 namespace velnor::crash {
+
+/// The life the run was asked to end after (HarnessOptions::lives) passed its checks.
+struct ReachedLastLife {};
 
 /// What a run counted, for its closing lines.
 struct Figures {
@@ -40,14 +44,26 @@ inline constexpr int kFullLook = 10;
 struct Run {
   const HarnessOptions& options;
   World& world;
-  std::mt19937_64 rng;
-  std::mt19937_64 more;  // the draws of the steps added later, and of when the victim comes back late
+  Draws draws;
   Figures figures;
   int life = 0;
   std::string last_kill = "none yet";
+  std::mt19937_64& rng = draws.rng;
+  std::mt19937_64& more = draws.more;  // the draws of the steps added later, and of when the victim comes back late
 
   void say(const std::string& line) const {
     if (options.verbose) std::fprintf(stderr, "crash harness: %s\n", line.c_str());
+  }
+
+  /// The next life begins: its logs go to a folder of their own (World::begin_life).
+  void next_life() {
+    ++life;
+    world.begin_life(life);
+  }
+
+  /// Ends the run once the life options.lives names has passed its checks (ReachedLastLife).
+  void end_if_last() const {
+    if (options.lives && life >= *options.lives) throw ReachedLastLife{};
   }
 
   /// The victim started again on its profile, resumed and checked; every kFullLook-th time (and when
@@ -66,6 +82,7 @@ struct Run {
     Answer resumed = world.ask_victim("resume");
     if (!resumed.ok) throw CheckFailed("the victim cannot resume: " + resumed.text);
     world.check(full || life % kFullLook == 0);
+    end_if_last();
   }
 
   /// The lives of the crash phase, until options.kills kills.

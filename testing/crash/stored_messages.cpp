@@ -12,7 +12,26 @@ constexpr std::string_view kTwice =
     "SELECT 'id ' || id FROM message WHERE conv = ?1 GROUP BY id HAVING COUNT(*) > 1 "
     "UNION ALL SELECT 'body ' || body FROM message WHERE conv = ?1 AND body <> '' GROUP BY body HAVING COUNT(*) > 1";
 
+constexpr std::string_view kUnsettled =
+    "SELECT (SELECT COUNT(*) FROM waiting_send), (SELECT COUNT(*) FROM pending_leave), "
+    "(SELECT COUNT(*) FROM commit_in_flight)";
+
 }  // namespace
+
+std::string stored_unsettled(native::ProfileDb& db) {
+  return db.with_connection([&](sqlite3* c) -> std::string {
+    auto st = native::Statement::prepare(c, kUnsettled);
+    if (!st) return "the store cannot be read: " + st.error().text;
+    auto counts = native::first_row(*st, [](native::RowReader& r) {
+      return std::vector<std::int64_t>{r.int64(0), r.int64(1), r.int64(2)};
+    });
+    if (!counts || !*counts) return std::string("the store cannot be read");
+    const std::vector<std::int64_t>& n = **counts;
+    if (n[0] == 0 && n[1] == 0 && n[2] == 0) return std::string("none");
+    return std::to_string(n[0]) + " waiting messages, " + std::to_string(n[1]) + " leaves, " + std::to_string(n[2]) +
+           " commits in flight";
+  });
+}
 
 int stored_copies(native::ProfileDb& db, const std::string& conv, const std::string& id) {
   return db.with_connection([&](sqlite3* c) -> int {

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -37,9 +39,13 @@ using namespace std::chrono_literals;
 std::atomic<int> armed_point{-1};
 std::atomic<long> passages_left{0};
 
+void trace(std::string line);
+
 void on_crash_point(CrashPoint p) {
   if (armed_point.load(std::memory_order_relaxed) != static_cast<int>(p)) return;
-  if (passages_left.fetch_sub(1) == 1) ::raise(SIGKILL);
+  if (passages_left.fetch_sub(1) != 1) return;
+  trace("dies at " + std::string(crash_point_name(p)));
+  ::raise(SIGKILL);
 }
 
 bool arm(std::string_view point, std::string_view count) {
@@ -85,6 +91,27 @@ void say(std::string line) {
     if (n <= 0) ::_exit(4);  // the parent is gone
     rest.remove_prefix(static_cast<std::size_t>(n));
   }
+}
+
+/// One line of the trace the child writes to its standard error (its log, kept by the parent for the
+/// life), stamped with the wall clock: what it served and answered, and what its core told it.
+void trace(std::string line) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::system_clock::now().time_since_epoch()).count();
+  line = std::to_string(ms) + " " + line + "\n";
+  std::string_view rest = line;
+  while (!rest.empty()) {
+    const ssize_t n = ::write(STDERR_FILENO, rest.data(), rest.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    rest.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+/// Says `line` to the parent and writes it to the trace.
+void tell(std::string line) {
+  trace(line);
+  say(std::move(line));
 }
 
 std::vector<std::string> words(std::string_view line) {
@@ -167,10 +194,13 @@ class Victim {
     const auto& events = client_.events();
     for (; seen_ < events.size(); ++seen_) {
       const auto* m = events[seen_].get_if<CoreEvent::Message>();
-      if (m && m->undecryptable) say("! unreadable " + m->conversation + " " + m->message.sender);
+      if (m && m->undecryptable) tell("! unreadable " + m->conversation + " " + m->message.sender);
+      if (m && !m->undecryptable)
+        trace("message " + m->conversation + " " + m->message.id + " from " + m->message.sender + " at " +
+              std::to_string(m->message.sent_at) + " \"" + m->message.body + "\"");
       if (const auto* n = events[seen_].get_if<CoreEvent::NotDelivered>())
-        say("! not-delivered " + n->conversation + " " + n->message_id);
-      if (const auto* s = events[seen_].get_if<CoreEvent::Sent>()) say("! sent " + s->conversation + " " + s->message_id);
+        tell("! not-delivered " + n->conversation + " " + n->message_id);
+      if (const auto* s = events[seen_].get_if<CoreEvent::Sent>()) tell("! sent " + s->conversation + " " + s->message_id);
     }
   }
 
@@ -297,6 +327,11 @@ class Victim {
       std::from_chars(v.data(), v.data() + v.size(), n);
       return arm_power_cut(arg(1), n) ? "ok" : "err no power cut " + arg(1);
     }
+    if (verb == "unsettled") {
+      auto db = client_.database();
+      if (!db) return "err no database";
+      return "ok " + stored_unsettled(*db);
+    }
     if (verb == "position") {
       auto db = client_.database();
       if (!db) return "err no database";
@@ -390,6 +425,7 @@ int run_victim(int argc, char** argv) {
     say("! start-failed " + why);
     return 3;
   }
+  trace("started on " + args->dir.string() + (args->arm.empty() ? std::string() : ", armed " + args->arm));
   say("! started");
   Victim victim(*client, args->key);
   LineReader in;
@@ -421,6 +457,8 @@ int run_victim(int argc, char** argv) {
     std::string answer = victim.serve(std::vector<std::string>(w.begin() + 1, w.end()));
     std::replace(answer.begin(), answer.end(), '\n', ' ');
     victim.report_events();
+    // Every command but the parent's polling one, with its answer cut short.
+    if (w[1] != "has") trace(*line + " -> " + answer.substr(0, 200));
     say(w[0] + " " + answer);
   }
   return 0;

@@ -18,7 +18,10 @@
 // settle MS, reconnect, metrics, arm POINT N (kill at the Nth passage of POINT from now), fsize BYTES|none
 // (the file-size limit of every later write), cut sync|write N (with the power cut's file layer: kill just
 // before its Nth sync or just after its Nth write from now, power_cut.h), position STREAM (the stored
-// position of a stream), quit.
+// position of a stream), unsettled (what the profile keeps still to settle: waiting messages, leaves to
+// commit, commits in flight; "none" once there is nothing), quit. It writes a trace to its standard error,
+// the log the parent keeps for each life: every command but "has" with its answer, the events it told, the
+// messages it was shown and the crash point it died at.
 
 namespace velnor::crash {
 

@@ -23,14 +23,20 @@ std::string describe(const Action& a) {
     case Step::PeerOffboard: return "peer1 removes a guest";
     case Step::GuestLeave: return "a guest leaves";
     case Step::Export: return "victim exports a backup";
+    case Step::PeerRestart: return "peer" + std::to_string(a.peer) + " starts again";
   }
   return {};
 }
 
 bool is_commit(Step s) {
   return s != Step::PeerBurst && s != Step::VictimBurst && s != Step::VictimEdit && s != Step::VictimDelete &&
-         s != Step::Export;
+         s != Step::Export && s != Step::PeerRestart;
 }
+
+/// How often a life has a peer start again somewhere in its workload.
+constexpr double kPeerRestartChance = 0.15;
+/// How often a guest that waits for its Welcome starts again after the peer's commit it keeps till then.
+constexpr double kWaitingGuestRestartChance = 0.5;
 
 /// A step whose workload passes `p`; a send, into the disappearing DM when `disappearing`.
 Action action_passing(CrashPoint p, World& world, int count, bool disappearing) {
@@ -52,6 +58,9 @@ Action action_passing(CrashPoint p, World& world, int count, bool disappearing) 
       return {Step::VictimAdd, 1, world.channel(), 1};
     case CrashPoint::kBackupSnapshot:
       return {Step::Export, 0, {}, 1};
+    case CrashPoint::kLeaveNoted:
+      if (world.member_guest() != nullptr) return {Step::GuestLeave, 1, world.channel(), 1};
+      return {Step::VictimAdd, 1, world.channel(), 1};
   }
   return {Step::PeerBurst, 1, world.dm(), count};
 }
@@ -90,20 +99,25 @@ std::map<CrashPoint, int> points_of(const std::vector<Action>& actions) {
         out[CrashPoint::kInboundApplied] += 1;
         break;
       case Step::GuestLeave:
-        // The remaining members race to commit the guest's removal: the victim's commit may be the one.
-        for (CrashPoint p : {CrashPoint::kCommitStaged, CrashPoint::kCommitRecorded, CrashPoint::kCommitVerdict,
-                             CrashPoint::kEpochWriting})
+        // The remaining members race to commit the guest's removal once they read its proposal: the
+        // victim's commit may be the one.
+        for (CrashPoint p : {CrashPoint::kLeaveNoted, CrashPoint::kCommitStaged, CrashPoint::kCommitRecorded,
+                             CrashPoint::kCommitVerdict, CrashPoint::kEpochWriting})
           out[p] += 1;
         break;
       case Step::Export:
         out[CrashPoint::kBackupSnapshot] += 1;
+        break;
+      case Step::PeerRestart:
         break;
     }
   }
   return out;
 }
 
-Plan make_plan(std::mt19937_64& rng, std::mt19937_64& more, World& world, std::optional<CrashPoint> forced) {
+Plan make_plan(Draws& draws, World& world, std::optional<CrashPoint> forced) {
+  std::mt19937_64& rng = draws.rng;
+  std::mt19937_64& more = draws.more;
   const auto chance = [&](double p) { return std::uniform_real_distribution<double>(0, 1)(rng) < p; };
   const auto between = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   const auto more_chance = [&](double p) { return std::uniform_real_distribution<double>(0, 1)(more) < p; };
@@ -144,6 +158,13 @@ Plan make_plan(std::mt19937_64& rng, std::mt19937_64& more, World& world, std::o
     const auto at = plan.actions.begin() + more_between(0, static_cast<int>(plan.actions.size()));
     plan.actions.insert(at, std::move(a));
   }
+  // A peer's program stops and starts again somewhere in the workload: what it keeps of the group's
+  // changes (a leave to commit, a commit in flight) must survive it as the victim's does.
+  if (std::uniform_real_distribution<double>(0, 1)(draws.restarts) < kPeerRestartChance) {
+    const int peer = std::uniform_int_distribution<int>(1, 2)(draws.restarts);
+    const int at = std::uniform_int_distribution<int>(0, static_cast<int>(plan.actions.size()))(draws.restarts);
+    plan.actions.insert(plan.actions.begin() + at, Action{Step::PeerRestart, peer, {}, 1});
+  }
 
   const std::map<CrashPoint, int> points = points_of(plan.actions);
   plan.kill_after = std::chrono::milliseconds(between(0, kMaxKillAfterMs));
@@ -165,19 +186,28 @@ bool sends_to(const Plan& plan, const std::string& conv) {
                      [&](const Action& a) { return a.step == Step::VictimBurst && a.conv == conv; });
 }
 
-void peers_act_while_down(World& world) {
+void peers_act_while_down(World& world, std::mt19937_64& restarts) {
   world.peer_send(1, world.channel());
   // A guest's leaving may still wait for its commit: a commit of the peer at that epoch leaves the
   // proposal behind, and the members that queued it commit the removal in the next. A guest the victim
   // added may still wait for its Welcome, which the victim sends once it is back: it keeps the peer's
   // commit, streamed to it before, until then.
-  if (Guest* g = world.member_guest()) {
-    (void)world.peer(1).call<commands::Offboard>(world.channel(), g->device);
-    return;
+  const Guest* added = nullptr;
+  if (Guest* in = world.member_guest()) {
+    world.peer_removes(1, in->device);
+  } else {
+    Guest& g = world.guest_to_add();
+    world.note_add(g, false);
+    world.peer_adds(1, g);
+    added = &g;
   }
-  Guest& g = world.guest_to_add();
-  world.note_add(g, false);
-  (void)world.peer(1).call<commands::AddToChannel>(world.channel(), g.user);
+  // A guest the victim added keeps the peer's commit until the victim, back, sends its Welcome: it must keep
+  // it across its own restart too.
+  for (Guest& waiting : world.guests()) {
+    if (&waiting == added || waiting.left || world.welcomed(waiting)) continue;
+    world.pump();
+    if (std::uniform_real_distribution<double>(0, 1)(restarts) < kWaitingGuestRestartChance) world.restart_guest(waiting);
+  }
 }
 
 void run_life_workload(World& world, const Plan& plan) {
@@ -208,21 +238,23 @@ void run_life_workload(World& world, const Plan& plan) {
       case Step::PeerAdd: {
         Guest& g = *added[next_added++];
         world.note_add(g, false);
-        auto done = world.peer(1).call<commands::AddToChannel>(a.conv, g.user);
-        (void)done;  // a commit lost to the victim's own is the server's to decide
+        world.peer_adds(1, g);
         break;
       }
       case Step::VictimOffboard:
         if (Guest* g = world.member_guest()) world.post_victim("offboard " + a.conv + " " + g->device);
         break;
       case Step::PeerOffboard:
-        if (Guest* g = world.member_guest()) (void)world.peer(1).call<commands::Offboard>(a.conv, g->device);
+        if (Guest* g = world.member_guest()) world.peer_removes(1, g->device);
         break;
       case Step::GuestLeave:
         if (Guest* g = world.member_guest()) world.guest_leaves(*g);
         break;
       case Step::Export:
         world.post_victim("export " + (world.folder() / "profile.backup").string());
+        break;
+      case Step::PeerRestart:
+        world.restart_peer(a.peer);
         break;
     }
   }

@@ -28,6 +28,7 @@ enum class Step {
   PeerOffboard,
   GuestLeave,
   Export,
+  PeerRestart,   // a peer's program stops and starts again on its profile
 };
 
 struct Action {
@@ -53,10 +54,20 @@ struct Plan {
 /// The crash points a workload passes, each with how many passages it may make.
 std::map<CrashPoint, int> points_of(const std::vector<Action>& actions);
 
-/// The next life's plan, drawn from `rng`; every life dies at `forced` when given. The steps added since
-/// the first workloads (edits, deletions, the disappearing DM) are drawn from `more`, so that a seed keeps
-/// drawing the workloads it drew before, with these among them.
-Plan make_plan(std::mt19937_64& rng, std::mt19937_64& more, World& world, std::optional<CrashPoint> forced);
+/// The generators a run draws its lives from. The steps added since the first workloads are drawn from
+/// generators of their own, so that a seed keeps drawing the workloads it drew before, with these among
+/// them: `more` the edits, deletions and the disappearing DM (and when the victim comes back late),
+/// `restarts` the peers' and guests' restarts.
+struct Draws {
+  std::mt19937_64 rng;
+  std::mt19937_64 more;
+  std::mt19937_64 restarts;
+  explicit Draws(std::uint64_t seed)
+      : rng(seed), more(seed ^ 0x9e3779b97f4a7c15ULL), restarts(seed ^ 0xc2b2ae3d27d4eb4fULL) {}
+};
+
+/// The next life's plan; every life dies at `forced` when given.
+Plan make_plan(Draws& draws, World& world, std::optional<CrashPoint> forced);
 
 /// Runs the plan's steps; returns once the victim has answered everything and every stream is quiet, or
 /// it died.
@@ -68,7 +79,9 @@ bool sends_to(const Plan& plan, const std::string& conv);
 /// While the victim is down after a life: the first peer writes to the channel and adds a guest to it
 /// (one that was in it before, when there is one) or removes the guest that is in it, so that what the
 /// victim left waiting meets a group that changed without it, a guest's leaving that still waits for its
-/// commit and a guest the victim added that still waits for its Welcome included.
-void peers_act_while_down(World& world);
+/// commit and a guest the victim added that still waits for its Welcome included; such a guest, which
+/// keeps the peer's commit until its Welcome comes, then stops and starts again in half the cases (drawn
+/// from `restarts`).
+void peers_act_while_down(World& world, std::mt19937_64& restarts);
 
 }  // namespace velnor::crash

@@ -1,6 +1,7 @@
 #include "testing/crash/world.h"
 
 #include <algorithm>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -57,6 +58,33 @@ World::~World() {
 }
 
 std::string World::next_body(const std::string& from) { return from + "-" + std::to_string(++body_count_); }
+
+void World::begin_life(int life) {
+  life_ = life;
+  std::error_code ignored;
+  std::filesystem::create_directories(life_logs(life), ignored);
+  if (life >= 2 && !options_.all_logs) std::filesystem::remove_all(life_logs(life - 2), ignored);
+}
+
+void World::log(const std::string& side, const std::string& line) {
+  const std::string file = side.starts_with("guest") ? std::string("guests") : side;
+  std::ofstream out(life_logs(life_) / (file + ".log"), std::ios::app);
+  out << wall_ms() << " " << side << " " << line << "\n";
+}
+
+void World::log_events(const std::string& side, const e2e::E2eClient& c) {
+  std::size_t& logged = events_logged_[&c];
+  const auto& events = c.events();
+  for (; logged < events.size(); ++logged) {
+    if (const auto* m = events[logged].get_if<CoreEvent::Message>()) {
+      log(side, std::string(m->undecryptable ? "undecryptable " : "message ") + m->conversation + " " + m->message.id +
+                    " from " + m->message.sender + " at " + std::to_string(m->message.sent_at) + " \"" +
+                    m->message.body + "\"");
+    } else if (const auto* n = events[logged].get_if<CoreEvent::NotDelivered>()) {
+      log(side, "not delivered " + n->conversation + " " + n->message_id);
+    }
+  }
+}
 
 void World::start_victim(const std::string& arm, std::optional<unsigned> as_user) {
   if (auto failed = try_start_victim(as_user, arm)) throw CheckFailed("the victim did not start on its profile: " + *failed);
@@ -172,7 +200,9 @@ void World::peer_send(int n, const std::string& conv) {
     id = c.call<commands::SendMessage>(conv, s.body);
   }
   if (!id) throw CheckFailed(peer_name(n) + " could not send in " + conv + ": " + id.error());
+  log(peer_name(n), "sent " + conv + " " + *id + " \"" + s.body + "\"");
   s.id = *id;
+  s.reorderable = reordering_;
   sent_.push_back(std::move(s));
 }
 
@@ -218,12 +248,49 @@ Guest* World::member_guest() {
 
 void World::guest_leaves(Guest& g) {
   g.left = true;
-  (void)g.client->call<commands::LeaveChannel>(ch_);
+  auto left = g.client->call<commands::LeaveChannel>(ch_);
+  log(g.user, "leaves " + ch_ + (left ? std::string() : ": " + left.error()));
+}
+
+bool World::welcomed(Guest& g) {
+  auto order = g.client->call<commands::ListConversationOrder>();
+  return order && std::find(order->begin(), order->end(), ch_) != order->end();
+}
+
+void World::peer_adds(int n, Guest& g) {
+  auto added = peer(n).call<commands::AddToChannel>(ch_, g.user);
+  log(peer_name(n), "adds " + g.user + " (" + g.device + ")" + (added ? std::string() : ": " + added.error()));
+}
+
+void World::peer_removes(int n, const std::string& device) {
+  auto removed = peer(n).call<commands::Offboard>(ch_, device);
+  log(peer_name(n), "removes " + device + (removed ? std::string() : ": " + removed.error()));
+}
+
+void World::restart_peer(int n) {
+  log(peer_name(n), "stops and starts again");
+  ++restarts_;
+  peer(n).restart();
+  // A program that starts resumes on its profile, as the interface has it do.
+  auto resumed = peer(n).call<commands::Resume>();
+  if (!resumed) throw CheckFailed(peer_name(n) + " cannot resume after its restart: " + resumed.error());
+  events_logged_[&peer(n)] = peer(n).events().size();
+}
+
+void World::restart_guest(Guest& g) {
+  log(g.user, "stops and starts again");
+  ++restarts_;
+  g.client->restart();
+  auto resumed = g.client->call<commands::Resume>();
+  if (!resumed) throw CheckFailed(g.user + " cannot resume after its restart: " + resumed.error());
 }
 
 void World::pump() {
-  for (e2e::E2eClient* c : {p1_.get(), p2_.get()})
-    if (c) c->drain(0ms);
+  for (int n : {1, 2}) {
+    if (!(n == 1 ? p1_ : p2_)) continue;
+    peer(n).drain(0ms);
+    log_events(peer_name(n), peer(n));
+  }
   for (auto& g : guests_) pump_guest(g);
   collect_victim_sends();
   if (on_pump) on_pump();
@@ -231,6 +298,7 @@ void World::pump() {
 
 void World::pump_guest(Guest& g) {
   while (auto event = g.client->poll_once()) {
+    log_events(g.user, *g.client);
     const auto* m = event->get_if<CoreEvent::Message>();
     if (!m || !m->undecryptable || g.left) continue;
     const std::optional<std::uint64_t> joined = router().joined_epoch(ch_, g.device);
@@ -246,9 +314,11 @@ void World::pump_guest(Guest& g) {
 }
 
 void World::set_up() {
-  p1_ = std::make_unique<e2e::E2eClient>(server_->url());
+  // The peers' profiles are on disk in the run's folder, as the victim's: a peer starts again on its own.
+  for (const std::string& peer : {p1_name_, p2_name_}) std::filesystem::create_directories(options_.folder / peer);
+  p1_ = std::make_unique<e2e::E2eClient>(server_->url(), options_.folder / p1_name_, victim_key_);
   p1_->register_as(p1_name_, "desk");
-  p2_ = std::make_unique<e2e::E2eClient>(server_->url());
+  p2_ = std::make_unique<e2e::E2eClient>(server_->url(), options_.folder / p2_name_, victim_key_);
   p2_->register_as(p2_name_, "desk");
   start_victim();
   const auto need = [&](const std::string& command) {
@@ -472,6 +542,41 @@ void World::check_guests_hold_nothing_from_before() {
   }
 }
 
+void World::check_order(const std::string& side, const History& h, const std::string& conv) {
+  std::map<std::string, std::size_t> at;  // id, and body, to its place in the history
+  for (std::size_t i = 0; i < h.size(); ++i) {
+    at.emplace(h[i].first, i);
+    if (!h[i].second.empty()) at.emplace(h[i].second, i);
+  }
+  const bool is_victim = side == "the victim";
+  std::map<std::string, const Sent*> last;  // by sender: the last of its messages found, and where
+  std::map<std::string, std::size_t> last_at;
+  for (const Sent& s : sent_) {
+    if (s.conv != conv || (is_victim && s.reorderable)) continue;
+    auto found = !s.id.empty() ? at.find(s.id) : at.end();
+    if (found == at.end() && !s.body.empty()) found = at.find(s.body);
+    if (found == at.end()) continue;
+    if (auto before = last_at.find(s.from); before != last_at.end()) {
+      if (found->second < before->second)
+        throw CheckFailed(side + " holds " + s.from + "'s messages of " + conv + " out of the order they were written: \"" +
+                          last[s.from]->body + "\" before \"" + s.body + "\", which was written first");
+      ++order_checked_;
+    }
+    last[s.from] = &s;
+    last_at[s.from] = found->second;
+  }
+}
+
+void World::await_victim_settled() {
+  std::string left;
+  const bool settled = until([&] {
+    Answer a = ask_victim("unsettled");
+    left = a.text;
+    return a.ok && a.text == "none";
+  });
+  if (!settled) throw CheckFailed("the victim still has " + left + " to settle (" + victim_link_state() + ")");
+}
+
 void World::check_reaches(const std::string& conv, const std::string& from, const std::string& id,
                           const std::vector<e2e::E2eClient*>& to) {
   for (e2e::E2eClient* c : to) {
@@ -495,7 +600,8 @@ std::string World::channel_states() {
     auto a = victim_.call("epoch " + ch_, 10s);
     out += "; victim " + (a ? a->text : std::string("(no answer)"));
   }
-  out += "; peer1 " + stored_group_state(p1_->database(), ch_) + "; peer2 " + stored_group_state(p2_->database(), ch_);
+  if (p1_) out += "; peer1 " + stored_group_state(p1_->database(), ch_);
+  if (p2_) out += "; peer2 " + stored_group_state(p2_->database(), ch_);
   for (auto& g : guests_) out += "; " + g.user + " (" + g.device + ") " + stored_group_state(g.client->database(), ch_);
   return out;
 }
@@ -507,6 +613,8 @@ void World::check(bool full_look) {
   // victim's removal of a guest still staged while the server and the peers had applied it.
   if (Answer linked = ask_victim("reconnect"); !linked.ok)
     throw CheckFailed("the victim cannot reach the server: " + linked.text);
+  converge();
+  await_victim_settled();
   converge();
   count_peer_unreadable();
   given_up_ = victim_.not_delivered();
@@ -603,6 +711,16 @@ void World::check(bool full_look) {
     check_unanswered(dm_, victim_dm, {{"peer1", &p1_dm}});
     check_unanswered(ch_, victim_ch, {{"peer1", &p1_ch}, {"peer2", &p2_ch}});
     check_unanswered(dz_, victim_dz, {{"peer2", &p2_dz}});
+    // Each sender's messages in the order it wrote them, on every side.
+    check_order("the victim", victim_dm, dm_);
+    check_order("the victim", victim_ch, ch_);
+    check_order("the victim", victim_dz, dz_);
+    check_order("peer1", p1_dm, dm_);
+    check_order("peer1", p1_ch, ch_);
+    check_order("peer2", p2_ch, ch_);
+    check_order("peer2", p2_dz, dz_);
+    for (auto& g : guests_)
+      if (!g.left) check_order(g.user, peer_history(*g.client, ch_), ch_);
   } else {
     for (const std::string& conv : {dm_, ch_, dz_}) {
       std::vector<const Sent*> recent;

@@ -64,6 +64,9 @@ struct Sent {
   /// its sender edits is, before the edit).
   bool target_unconfirmed = false;
   bool refused = false;  // the victim refused it
+  /// A peer's message sent while the link faults reorder the victim's stream: the server may have put it
+  /// after the next one, so the victim may hold the two in the other order.
+  bool reorderable = false;
   /// The wall clock (ms) by which the victim had sealed it: when its answer was taken in, or when the life
   /// that never answered it ended. None while neither.
   std::optional<std::int64_t> sealed_by_ms{};
@@ -93,6 +96,7 @@ struct WorldOptions {
   std::filesystem::path program;  // this harness's program, run as the victim
   std::filesystem::path folder;   // the run's own folder (the victim's profile, logs, backups)
   test_server::RouterOptions router;
+  bool all_logs = false;  // keep the logs of every life, not only of the last two
 };
 
 /// How long after it is sent a message of the disappearing DM expires: short, so that waiting messages
@@ -160,6 +164,17 @@ class World {
   Guest* member_guest();
   /// `g` leaves the channel.
   void guest_leaves(Guest& g);
+  /// Whether `g` knows the channel: its Welcome came.
+  bool welcomed(Guest& g);
+  /// Whether the link faults in force reorder the victim's stream (Sent::reorderable).
+  void set_reordering(bool on) { reordering_ = on; }
+  /// Peer `n` adds `g` to the channel, or removes the device `device` from it; a commit lost to another's is
+  /// the server's to decide.
+  void peer_adds(int n, Guest& g);
+  void peer_removes(int n, const std::string& device);
+  /// Peer `n`'s program stops and starts again on its profile; so does a guest's.
+  void restart_peer(int n);
+  void restart_guest(Guest& g);
 
   /// Lets every peer and guest apply what has come; calls the tick hook.
   void pump();
@@ -183,8 +198,17 @@ class World {
   test_server::Router& router() { return server_->router(); }
   e2e::E2eServer& server() { return *server_; }
   const std::filesystem::path& folder() const { return options_.folder; }
-  /// The victim's standard error of its lives so far.
-  std::filesystem::path victim_log() const { return options_.folder / "victim.log"; }
+  /// Starts life `life`: its logs go to a folder of their own (life_logs), and those of the lives two or
+  /// more before it are let go (unless WorldOptions::all_logs).
+  void begin_life(int life);
+  /// The folder of life `life`'s logs: the victim's standard error ("victim.log": its core's lines, and
+  /// every command it served with its answer and every event it told), what each peer and guest did and
+  /// was told ("peer1.log", "peer2.log", "guests.log").
+  std::filesystem::path life_logs(int life) const { return options_.folder / "logs" / ("life-" + std::to_string(life)); }
+  /// The victim's standard error in the present life.
+  std::filesystem::path victim_log() const { return life_logs(life_) / "victim.log"; }
+  /// Appends one line to `side`'s log of the present life, stamped with the wall clock.
+  void log(const std::string& side, const std::string& line);
   /// How many (message, side) pairs the checks confirmed, and the messages of the ledger.
   std::uint64_t deliveries_checked() const { return deliveries_checked_; }
   std::size_t messages() const { return sent_.size(); }
@@ -192,6 +216,10 @@ class World {
   std::uint64_t guest_checked() const { return guest_checked_; }
   /// How many checks of an unanswered send against every side were made (check_unanswered).
   std::uint64_t unanswered_checked() const { return unanswered_checked_; }
+  /// How many times a peer or a guest stopped and started again.
+  int restarts() const { return restarts_; }
+  /// How many pairs of one sender's messages were checked to be held in the order they were written.
+  std::uint64_t order_checked() const { return order_checked_; }
   /// How many checks that a send given up is held by no other side were made (check_given_up).
   std::uint64_t given_up_checked() const { return given_up_checked_; }
   /// How many of the victim's disappearing messages were checked to reach peer2 before they expired.
@@ -221,6 +249,8 @@ class World {
   std::vector<std::string> victim_members(const std::string& conv);
   static std::vector<std::string> peer_members(e2e::E2eClient& c, const std::string& conv);
   void count_peer_unreadable();
+  /// Logs the events `c` polled since the last call, under `side`.
+  void log_events(const std::string& side, const e2e::E2eClient& c);
   /// Lets a guest apply what has come, counting what it could not read (see guest_unreadable()) and
   /// keeping for the next check what it should have read.
   void pump_guest(Guest& g);
@@ -245,6 +275,12 @@ class World {
   void check_given_up();
   /// No guest the victim added holds a message the victim wrote before the add.
   void check_guests_hold_nothing_from_before();
+  /// `side` holds each sender's messages of `conv` in the order the sender wrote them: a conversation's
+  /// history is in the order its messages were stored, which is the order they arrived in.
+  void check_order(const std::string& side, const History& h, const std::string& conv);
+  /// Waits until nothing of the victim's waits to be settled (nothing left to send again, no leave to
+  /// commit, no commit in flight): a resend pass still due would otherwise run after the sides were compared.
+  void await_victim_settled();
   void check_reaches(const std::string& conv, const std::string& from, const std::string& id,
                      const std::vector<e2e::E2eClient*>& to);
 
@@ -272,6 +308,11 @@ class World {
   std::map<int, std::string> posted_;       // every posted command not yet answered
   std::vector<std::string> refused_;        // posted commands the victim refused, with its answer
   std::map<e2e::E2eClient*, std::size_t> events_seen_;
+  int life_ = 0;
+  bool reordering_ = false;
+  std::uint64_t order_checked_ = 0;
+  int restarts_ = 0;
+  std::map<const e2e::E2eClient*, std::size_t> events_logged_;
 
   std::uint64_t body_count_ = 0;
   std::size_t looked_upto_ = 0;  // the ledger's entries before it were looked up by an earlier check
