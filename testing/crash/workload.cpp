@@ -169,7 +169,10 @@ Plan make_plan(Draws& draws, World& world, std::optional<CrashPoint> forced) {
   const std::map<CrashPoint, int> points = points_of(plan.actions);
   plan.kill_after = std::chrono::milliseconds(between(0, kMaxKillAfterMs));
   if (forced) {
-    plan.arm = std::string(crash_point_name(*forced)) + ":" + std::to_string(between(1, points.at(*forced)));
+    // A life whose workload cannot pass the point (a leave with no guest in the channel: its step adds one
+    // for the next life) is killed by time.
+    if (const auto it = points.find(*forced); it != points.end())
+      plan.arm = std::string(crash_point_name(*forced)) + ":" + std::to_string(between(1, it->second));
     return plan;
   }
   if (!points.empty() && chance(0.65)) {
