@@ -495,7 +495,10 @@ void World::check_unanswered(const std::string& conv, const History& victim,
     const bool owed = mine != at_victim.end() && !disappears(s) && !may_be_missing(s, mine->second);
     for (const auto& [side, h] : peers) {
       const bool reached = std::any_of(h->begin(), h->end(), [&](const auto& m) { return m.second == s.body; });
-      if (reached && mine == at_victim.end())
+      // One of the disappearing DM may be gone from the victim's history and not yet from the peer's: the
+      // victim's copy expires from when it was written, the peer's from when it arrived, and one sent
+      // again at a start arrives late (check_disappeared_in_time holds it to its expiry).
+      if (reached && mine == at_victim.end() && !disappears(s))
         throw CheckFailed(side + " holds the victim's unanswered message \"" + s.body + "\" of " + conv +
                           ", which the victim's own history lacks");
       if (!reached && owed)

@@ -267,8 +267,9 @@ class World {
   /// No message of the disappearing DM reached peer2 after the victim's copy expired: the victim sends a
   /// waiting message again only before then.
   void check_disappeared_in_time(const CoreEvent::Message& m);
-  /// Every message the victim sent without answering that a peer holds is in the victim's own history too,
-  /// and every one its history holds and it never gave up is at every peer.
+  /// Every message the victim sent without answering that a peer holds is in the victim's own history too
+  /// (but one of the disappearing DM, whose copy at the victim may have expired first), and every one its
+  /// history holds and it never gave up is at every peer.
   void check_unanswered(const std::string& conv, const History& victim,
                         const std::vector<std::pair<std::string, const History*>>& peers);
   /// The victim's sends it was told were not delivered: none was also told sent, and no other side holds one.
