@@ -1,8 +1,8 @@
 // The window: the profile's state while it opens, sign-in, then the main view (navigation "Main"; the
 // workspace switcher beside the conversation list, and the open conversation, the chosen workspace's page,
-// the organisation for its administrators, the settings, the diagnostics). The outside ways in (a clicked
-// notification, a deep link) open their conversation or invitation. A pop-out window
-// (index.html?popout=<conv>) shows that one conversation alone.
+// the organisation for its administrators, the settings, the diagnostics), with the links past the chrome
+// and the keyboard shortcuts. The outside ways in (a clicked notification, a deep link) open their
+// conversation or invitation. A pop-out window (index.html?popout=<conv>) shows that one conversation alone.
 import { el, button, replace, readOnlyText } from "./lib/dom.js";
 import { call } from "./lib/calls.js";
 import { openDialog } from "./lib/dialog.js";
@@ -32,6 +32,7 @@ import { loadTrust } from "./lib/trust_state.js";
 import { homeView } from "./lib/home.js";
 import { playChime } from "./lib/chime.js";
 import { onlyChanges, carriedWords } from "./lib/carried.js";
+import { listenForShortcuts, shortcutsDialog } from "./screens/shortcuts.js";
 
 const root = document.getElementById("app");
 /// The most characters of a message's body a notification shows.
@@ -39,6 +40,8 @@ const kNotificationBodyChars = 200;
 let openConversation = null;
 let mainShown = false;
 let pendingOpen = null;
+/// Stops the main view's keyboard shortcuts (see showMain).
+let stopShortcuts = () => {};
 /// The conversation a pop-out window shows, from its address; null in the main window.
 const popout = new URLSearchParams(location.search).get("popout");
 const connection = connectionBanner();
@@ -118,6 +121,7 @@ function signedOut() {
   openConversation = null;
   mainShown = false;
   main.open = null;
+  stopShortcuts();
   stopOwnPresence();
   connection.stop();
   showSignIn(user);
@@ -169,7 +173,14 @@ function showMain({ refresh = true } = {}) {
   const nav = el("nav", { class: "main-nav", attrs: { "aria-label": "Main" } },
                  button("Conversations", () => showConversations()), workspaceButton, organisationButton,
                  button("Settings", () => showScreen(settingsView(settingsContext))),
-                 button("Diagnostics", () => showScreen(diagnosticsView())));
+                 button("Diagnostics", () => showScreen(diagnosticsView())),
+                 button("Keyboard shortcuts", () => shortcutsDialog(), { cls: "shortcuts-button" }));
+  // The first Tab stops of the page, shown while focused: past the chrome to the open conversation's
+  // composer, or to its messages.
+  const skip = (text, go) => el("a", { href: "#", class: "skip-link", text,
+                                       on: { click: (e) => { e.preventDefault(); if (openConversation) go(openConversation.view); } } });
+  const skips = el("div", { class: "skip-links", hidden: true },
+                   skip("Skip to the composer", (view) => view.focus()), skip("Skip to the messages", (view) => view.focusMessages()));
   const approvals = approvalsView();
   // The page beside the list that is neither a conversation nor the placeholder (a workspace's, the
   // organisation, settings, diagnostics): closed when another takes its place.
@@ -177,11 +188,16 @@ function showMain({ refresh = true } = {}) {
   let home = null;
   const rail = workspaceRail({ onChosen: () => chosen() });
   const body = el("div", { class: "main" }, rail.node, list.node, content);
-  replace(root, nav, approvals, connection.node, accountBanners, body);
+  replace(root, skips, nav, approvals, connection.node, accountBanners, body);
+  // The conversation a screen took the place of, and where the focus was in it: "Conversations" opens it
+  // again there.
+  let left = null;
 
-  function closeConversation() {
+  function closeConversation({ keep = false } = {}) {
+    left = keep && openConversation ? { conv: openConversation.conv, focus: openConversation.view.lastFocus() } : null;
     if (openConversation) openConversation.view.close();
     openConversation = null;
+    skips.hidden = true;
   }
   function closeScreen() {
     if (screen && screen.close) screen.close();
@@ -192,7 +208,7 @@ function showMain({ refresh = true } = {}) {
     home = null;
   }
   function showScreen(node, view = null) {
-    closeConversation();
+    if (openConversation) closeConversation({ keep: true });
     closeScreen();
     leaveHome();
     screen = view || { node };
@@ -202,6 +218,7 @@ function showMain({ refresh = true } = {}) {
   function showConversations() {
     closeScreen();
     if (openConversation) return;
+    if (left && session.order.includes(left.conv) && inChosenWorkspace(left.conv)) return open(left.conv, null, { focusAt: left.focus });
     leaveHome();
     home = homeView((conv) => open(conv));
     replace(content, home.node);
@@ -229,8 +246,9 @@ function showMain({ refresh = true } = {}) {
     }
     list.render();
   }
-  // Opens `conv` (at the message `at`, when given; in place when it is open already).
-  function open(conv, at) {
+  // Opens `conv` (at the message `at`, when given; in place when it is open already), the focus on its
+  // composer, or at `focusAt` (a spot of lib/focus_spot.js).
+  function open(conv, at, { focusAt = null } = {}) {
     if (at && openConversation && openConversation.conv === conv) {
       openConversation.view.openAt(at);
       return;
@@ -238,11 +256,12 @@ function showMain({ refresh = true } = {}) {
     closeConversation();
     closeScreen();
     leaveHome();
-    const view = conversationView(conv, { at, onGone: () => { closeConversation(); showConversations(); list.render(); } });
+    const view = conversationView(conv, { at, focusAt, onGone: () => { closeConversation(); showConversations(); list.render(); } });
     openConversation = { conv, view };
+    skips.hidden = false;
     replace(content, view.node);
     list.render();
-    if (!at) view.focus();
+    if (!at && !focusAt) view.focus();
     // Its notifications are read with it.
     call("dismiss_notification", { conv }).catch((error) => console.error(`dismiss_notification: ${error}`));
   }
@@ -251,6 +270,14 @@ function showMain({ refresh = true } = {}) {
   showConversations();
   main.open = open;
   main.refreshWorkspaces = () => rail.refresh();
+  stopShortcuts();
+  stopShortcuts = listenForShortcuts({
+    open: (conv) => open(conv),
+    current: () => (openConversation ? openConversation.conv : null),
+    listed: () => list.order(),
+    search: list.search,
+    leave: () => !!openConversation && openConversation.view.leave(),
+  });
   setPermalinkOpener(open);
   // What the server holds: the conversations, the workspaces, the archived conversations and the scheduled
   // messages, read at once, or after the stored picture once the device is taken up on the server (which

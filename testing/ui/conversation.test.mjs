@@ -74,11 +74,10 @@ test("a received image is shown in the message, and the sender is named once for
   assert.deepEqual(size, [3, 2]);
   await bob.find("button", "Save red square.png", { within: article });
 
-  // Two more from alice in a row: the last two name her no more (the image's message began the run).
+  // Two more from alice in a row: the last two show her name no more (the image's message began the run).
   for (const text of ["First of a run", "Second of a run"]) await send(alice, text);
   const second = await bob.message("alice", "Second of a run");
-  const header = await bob.script((a) => a.querySelector("header").innerText, second);
-  assert.doesNotMatch(header, /alice/);
+  assert.equal(await bob.script((a) => a.querySelectorAll("header .sender-name, .avatar").length, second), 0);
   assert.match(await bob.script((a) => a.getAttribute("aria-label"), second), /^Message from alice$/);
   await bob.screenshot("image-and-run");
 });

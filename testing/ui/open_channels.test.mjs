@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { before } from "node:test";
 
 import { Desktop } from "./harness/desktop.mjs";
-import { Key, eventually } from "./harness/program.mjs";
+import { Key, eventually, kPictureSizes } from "./harness/program.mjs";
 import { cast } from "./harness/scenarios.mjs";
 import { conversationMenuEntries, messageAction, openConversation, register, send } from "./harness/steps.mjs";
 import { selectOption, row } from "./harness/workspace_steps.mjs";
@@ -17,6 +17,25 @@ const { programs: [alice, bob, carol], scenario } = cast(desktop, ["alice", "bob
 before(async () => {
   await Promise.all([register(alice, "alice"), register(bob, "bob"), register(carol, "carol")]);
 });
+
+// Runs in the page: the actions of a message drawn outside its article, or outside the timeline or thread
+// that shows it, as "<action> of <message>".
+function actionsOutside() {
+  const outside = [];
+  for (const group of document.querySelectorAll('[role="group"][aria-label^="Actions on the message"]')) {
+    const article = group.closest("article");
+    const a = article.getBoundingClientRect();
+    const pane = article.closest(".timeline, .thread-body").getBoundingClientRect();
+    for (const button of group.querySelectorAll("button")) {
+      const r = button.getBoundingClientRect();
+      if (r.left < a.left - 0.5 || r.right > a.right + 0.5 || r.top < a.top - 0.5 || r.bottom > a.bottom + 0.5 ||
+          r.left < pane.left - 0.5 || r.right > pane.right + 0.5) {
+        outside.push(`${button.getAttribute("aria-label")} of ${(article.querySelector(".body") || article).textContent}`);
+      }
+    }
+  }
+  return outside;
+}
 
 /// The texts of the messages `program`'s timeline shows, oldest first.
 function shownTexts(program) {
@@ -95,7 +114,39 @@ scenario("alice creates a channel in the window, bob and carol join, and a threa
   await carol.press(Key.ENTER);
   await alice.find("article", "Message from carol", { within: await alice.find("log", "Replies") });
   await alice.inMessage("alice", "the question", "button", "2 replies: open the thread");
-  for (const program of [alice, bob, carol]) await program.click("button", "Close thread");
+
+  // With the thread open, every action of every message stands inside its article and its pane, at each
+  // size (at the smallest the thread lies over the timeline).
+  for (const size of [...kPictureSizes, { width: 700, height: 500 }]) {
+    await alice.resize(size);
+    assert.deepEqual(await alice.script(actionsOutside), [], `at ${size.width} × ${size.height}`);
+  }
+  await alice.resize(kPictureSizes[0]);
+  const replyBox = await alice.find("textbox", "Reply in thread");
+  assert.equal(await alice.script((b) => b.placeholder, replyBox), "Reply in thread");
+  // The keyboard reaches the channel actions of the root the thread shows, and the focus comes back to
+  // their button. (At this size the thread lies over the timeline, which takes no focus beneath it.)
+  const pane = await alice.find("complementary", "Thread of alice");
+  assert.equal(await alice.script(() => document.querySelector('[role="log"][aria-label="Messages"]').inert), true);
+  await alice.script((a) => a.focus(), await alice.find("article", "Message from alice", { within: pane }));
+  for (let i = 0; (await alice.focused()).name !== "Channel actions"; ++i) {
+    assert.ok(i < 10, "Tab does not reach the message's channel actions");
+    await alice.press(Key.TAB);
+  }
+  await alice.press(Key.ENTER);
+  await alice.find("dialog", "Channel actions");
+  await alice.press(Key.ESCAPE);
+  await alice.gone("dialog", "Channel actions");
+  assert.equal((await alice.focused()).name, "Channel actions");
+  await alice.screenshot("open-channel-thread-actions");
+  // Escape leaves the thread, the focus back in the timeline at its root.
+  await alice.script((b) => b.focus(), replyBox);
+  await alice.press(Key.ESCAPE);
+  await alice.gone("complementary", "Thread of alice");
+  const back = await alice.focused();
+  assert.match(back.article, /the question/);
+  assert.equal(await alice.script(() => document.activeElement.closest('[role="log"]')?.getAttribute("aria-label")), "Messages");
+  for (const program of [bob, carol]) await program.click("button", "Close thread");
 });
 
 scenario("a post pinned, edited by its author, deleted by a moderator; a reaction changes nothing else", async () => {

@@ -26,6 +26,12 @@ const kIcons = {
   check: ["M4 12.5l4.5 4.5L19 7"],
   checks: ["M2 12.5l4.5 4.5L16 7.5", "M11 16.5l0.5 0.5L22 7.5"],
   sending: ["M12 4a8 8 0 1 0 0.01 0z", "M12 8v4l2.5 1.5"],
+  reply: ["M10 6l-6 6 6 6", "M4 12h10a6 6 0 0 1 6 6v1"],
+  thread: ["M4 5h16v11H10l-5 4v-4H4z", "M8 9h8", "M8 12h5"],
+  react: ["M12 3a9 9 0 1 0 0.01 0z", "M8.5 14.5c1.8 2 5.2 2 7 0", "dot:9 9.5 1.2", "dot:15 9.5 1.2"],
+  edit: ["M4 20l1-4L16 5l3 3L8 19z", "M14 7l3 3"],
+  trash: ["M4 7h16", "M9 7V4h6v3", "M6 7l1 13h10l1-13", "M10 11v6", "M14 11v6"],
+  sparkle: ["M12 3v5", "M12 16v5", "M3 12h5", "M16 12h5", "M6 6l2.5 2.5", "M15.5 15.5L18 18", "M6 18l2.5-2.5", "M15.5 8.5L18 6"],
 };
 
 /// The icon `name`, hidden from the accessibility tree (its button or its words say what it means).

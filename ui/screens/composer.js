@@ -225,6 +225,10 @@ export function composer(conv, { errors, send, edit, attach, lastOwn }) {
   const api = {
     node,
     focus: () => text.focus(),
+    /// The words the empty box shows ("Message bob"): its label stays "Message".
+    setPlaceholder(words) {
+      text.placeholder = words;
+    },
     replyTo(record) {
       editing = null;
       replying = record;

@@ -23,12 +23,14 @@ import { rekeyLine } from "./rekey.js";
 import { onTrust, distrustedUsers } from "../lib/trust_state.js";
 import { presenceBadge, onlineLine } from "../lib/presence.js";
 import { openChannelParts } from "./open_channel/channel.js";
+import { focusSpot, focusAgain } from "../lib/focus_spot.js";
 
 /// How long a typing notice stays shown without a new one.
 const kTypingShownMs = 6000;
 
-/// The view of `conv`, opened at its newest messages, or in the place of the message `at`.
-export function conversationView(conv, { onGone, at, poppedOut = false } = {}) {
+/// The view of `conv`, opened at its newest messages, or in the place of the message `at`; with `focusAt`
+/// (a spot of focus_spot.js that `lastFocus()` gave, the view being made anew) the focus goes back there.
+export function conversationView(conv, { onGone, at, focusAt, poppedOut = false } = {}) {
   const errors = errorRegion();
   const unsubscribers = [];
 
@@ -96,11 +98,12 @@ export function conversationView(conv, { onGone, at, poppedOut = false } = {}) {
                           onGone: () => onGone && onGone(), onTimer: (ms) => timeline.timerSet(ms) })),
                         more.node)),
                   unsecured && unsecured.node, channel ? [channel.stateLine, channel.refusal] : null,
-                  rekey.node, trust.node, errors.node, channel ? channel.frame(timeline.node) : timeline.node,
+                  rekey.node, trust.node, errors.node, channel ? channel.frame(timeline.node) : timeline.node, timeline.keysWords,
                   el("div", { class: "below-timeline" }, typing, timeline.jump),
                   compose.node);
   function retitle() {
     heading.textContent = titleOf(conv);
+    compose.setPlaceholder(`Message ${titleOf(conv)}`);
     // A DM whose other member was not known yet when it opened (a new one) shows their presence once known.
     if (direct && !peer && peerOf()) {
       peer = peerOf();
@@ -132,14 +135,22 @@ export function conversationView(conv, { onGone, at, poppedOut = false } = {}) {
   let distrusted = new Set(distrustedUsers());
   unsubscribers.push(onTrust(() => {
     const now = new Set(distrustedUsers());
-    const changed = [...now, ...distrusted].some((u) => now.has(u) !== distrusted.has(u));
+    const changed = new Set([...now, ...distrusted].filter((u) => now.has(u) !== distrusted.has(u)));
     distrusted = now;
-    if (changed) timeline.redraw();
+    if (changed.size) timeline.redraw((record) => changed.has(record.senderUser));
   }));
-  unsubscribers.push(onUiEvent("message", (m) => {
-    if (m.conversation === conv && !(channel && channel.arrived(m))) timeline.arrived(m);
-  }));
+  // Who is typing: user → the timer that ends their notice.
   const typers = new Map();
+  unsubscribers.push(onUiEvent("message", (m) => {
+    if (m.conversation !== conv) return;
+    // What its writer was typing has come: their notice ends.
+    if (typers.has(m.senderUser)) {
+      clearTimeout(typers.get(m.senderUser));
+      typers.delete(m.senderUser);
+      showTyping();
+    }
+    if (!(channel && channel.arrived(m))) timeline.arrived(m);
+  }));
   unsubscribers.push(onUiEvent("typing", (t) => {
     if (t.conversation !== conv || t.user === session.selfUser) return;
     clearTimeout(typers.get(t.user));
@@ -178,20 +189,38 @@ export function conversationView(conv, { onGone, at, poppedOut = false } = {}) {
   window.addEventListener("focus", onFocus);
   unsubscribers.push(() => window.removeEventListener("focus", onFocus));
 
-  if (at) timeline.openAt(at);
-  else timeline.loadNewest();
+  // Where the focus was last in the view, for whoever makes it anew (back from another screen).
+  let lastFocus = null;
+  view.addEventListener("focusin", (e) => { lastFocus = focusSpot(e.target); });
+  const loaded = at ? timeline.openAt(at) : timeline.loadNewest();
+  if (focusAt) {
+    loaded.then(async () => {
+      // A message no longer among the newest is shown in its place.
+      if (focusAt.messageId && !timeline.has(focusAt.messageId)) await timeline.openAt(focusAt.messageId, { quiet: true, mark: false });
+      if (!view.isConnected || view.contains(document.activeElement)) return;
+      if (focusAgain(focusAt, view)) document.activeElement.scrollIntoView({ block: "nearest" });
+      else compose.focus();
+    });
+  }
   const workspaceId = workspaceOfConversation(conv);
   if (!isNoWorkspace(workspaceId)) {
-    // The articles drawn before the workspace's emoji came are drawn anew: an article is otherwise kept
-    // while its record and state stay the same, and the emoji are neither.
-    loadCustomEmoji(workspaceId).then((list) => { if (list.length) timeline.redraw(); })
-      .catch((error) => console.error(`custom emoji: ${error}`));
+    // The articles whose reactions name the workspace's emoji are drawn anew once the emoji came: an
+    // article is otherwise kept while its record and state stay the same, and the emoji are neither.
+    loadCustomEmoji(workspaceId).then((list) => {
+      if (list.length) timeline.redraw((record, state) => (state.reactions || []).some((r) => /^:[^:]+:$/.test(r.emoji)));
+    }).catch((error) => console.error(`custom emoji: ${error}`));
   }
   return {
     node: view,
     /// Shows the message `id` in its place.
     openAt: (id) => timeline.openAt(id),
     focus: () => compose.focus(),
+    /// Focuses the timeline's current message.
+    focusMessages: () => timeline.focus(),
+    /// Where the focus was last in the view (a spot of focus_spot.js), or null.
+    lastFocus: () => lastFocus,
+    /// Leaves what the view shows beside its timeline (an open channel's thread): answers whether it did.
+    leave: () => !!channel && channel.closeThread(),
     close() {
       for (const u of unsubscribers) u();
       compose.close();

@@ -128,7 +128,14 @@ export function conversationList({ onOpen, selected }) {
   onUserSettings(render);
   onArchive(render);
   render();
-  return { node: view, render };
+  return {
+    node: view,
+    render,
+    /// The message search above the list.
+    search,
+    /// The conversations the list shows, in its order (the muted, then the archived, after the others).
+    order: () => [...lists.querySelectorAll("button[data-conversation]")].map((b) => b.dataset.conversation),
+  };
 }
 
 function newDirectMessage(onOpen) {

@@ -3,7 +3,7 @@
 // (`search_stored`, the core's fold: an edit counts only where its author's applies, a deleted message is
 // not found); open channels, which the server keeps, through the server (`search_open`). The results stand
 // in place of the list while there is a query: each names its conversation, sender and time, and opens the
-// message in its place.
+// message in its place, which ends the search (the list comes back).
 import { el, replace } from "../lib/dom.js";
 import { call, errorRegion, attempt } from "../lib/calls.js";
 import { session, titleOf, nameOf, kindOf } from "../lib/session.js";
@@ -59,7 +59,7 @@ export function messageSearch({ selected, onOpen, onActive }) {
   // The field says what it searches: messages (of every conversation, or of the open one as "Search in"
   // chooses), not people or channels.
   const box = el("input", { type: "search", autocomplete: "off", placeholder: "Search messages",
-                            attrs: { "aria-label": "Search messages" } });
+                            attrs: { "aria-label": "Search messages", "aria-keyshortcuts": "Control+F" } });
   const scope = el("select", { attrs: { "aria-label": "Search in" } },
                    el("option", { value: "all", text: "Every conversation" }),
                    el("option", { value: "open", text: "This conversation" }));
@@ -147,7 +147,7 @@ export function messageSearch({ selected, onOpen, onActive }) {
     const text = excerpt((hit.body || (hit.attachment ? "Attachment" : "")).replace(/\s+/g, " "), words);
     return el("li", {},
               el("button", { type: "button", class: "search-result", attrs: { "data-conversation": hit.conversation, "data-message-id": hit.id },
-                             on: { click: () => onOpen(hit.conversation, hit.id) } },
+                             on: { click: () => { clear(); onOpen(hit.conversation, hit.id); } } },
                  el("span", { class: "title", text: titleOf(hit.conversation) }), spoken(", "),
                  el("span", { class: "sender", text: hit.senderUser === session.selfUser ? "You" : nameOf(hit.senderUser) }), spoken(", "),
                  el("span", { class: "when", text: shortTime(hit.sentAt) }), spoken(": "),
@@ -189,5 +189,12 @@ export function messageSearch({ selected, onOpen, onActive }) {
       if (scope.hidden) scope.value = "all";
     },
     clear,
+    /// Whether results stand in the list's place.
+    active: () => !panel.hidden,
+    /// Puts the focus in the box, its words chosen.
+    focus() {
+      box.focus();
+      box.select();
+    },
   };
 }

@@ -35,7 +35,7 @@ export function conversationActions(conv, { timeline, errors, trust, compose, pi
       trust.gateOpened();
       // Its time stays the one taken before the send: the core's, and the server's, come after it, and
       // the others' read receipts are compared with it.
-      timeline.settle(localId, { ...record, id });
+      timeline.settle(localId, id);
       return true;
     } catch (error) {
       const users = gateUsers(error);

@@ -47,7 +47,7 @@ export function conversationExtras(conv, { timeline, errors, trust }) {
       const id = await call(command, args, label);
       trust.gateOpened();
       if (fields && typeof id === "string") content.take({ ...record, id });
-      if (shown) timeline.settle(localId, { ...record, id });
+      if (shown) timeline.settle(localId, id, { anew: true });
       return id ?? true;
     } catch (error) {
       if (shown) {

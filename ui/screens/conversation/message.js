@@ -10,7 +10,7 @@ import { emojiNode } from "../../lib/emoji.js";
 import { isDistrusted } from "../../lib/trust_state.js";
 import { openUserPage } from "../../lib/user_page.js";
 import { avatar } from "../../lib/avatar.js";
-import { icon } from "../../lib/icons.js";
+import { icon, iconButton } from "../../lib/icons.js";
 
 /// The reactions offered by the React button.
 export const kQuickReactions = ["👍", "❤️", "😂", "🎉", "😮", "😢"];
@@ -152,7 +152,10 @@ export function messageArticle(record, state, actions) {
   // Who wrote it, seen before it is read: the others' runs begin with their avatar and name; one's own
   // messages stand apart at the other side, under neither.
   if (!own && !state.continued) article.append(avatar(record.senderUser, nameOf(record.senderUser)));
-  const header = el("header", {}, state.continued || own ? null : [senderLabel(record, state.conv), " "], time(record.sentAt),
+  // A message that goes on another's run shows no name; a listener still hears whose it is.
+  const named = own ? null : state.continued ? el("span", { class: "sr-only", text: `${nameOf(record.senderUser)} ` })
+    : [senderLabel(record, state.conv), " "];
+  const header = el("header", {}, named, time(record.sentAt),
                     typeof record.expireAt === "number" ? expiryMark(record.expireAt) : null,
                     state.edited ? el("span", { class: "edited", text: " (edited)" }) : null,
                     record.forwardedFrom ? el("span", { class: "forwarded", text: ` ${forwardedWords(record.forwardedFrom)}` }) : null,
@@ -191,9 +194,13 @@ export function messageArticle(record, state, actions) {
     try {
       const preview = JSON.parse(record.linkPreview);
       if (preview && (preview.title || preview.url)) {
+        // Its address is a link of its own only where the body does not link it already: one link, one
+        // Tab stop.
+        const url = preview.url ? String(preview.url) : "";
+        const linked = body && [...body.querySelectorAll("a[data-url]")].some((a) => a.dataset.url === url);
         article.append(el("div", { class: "link-preview" }, el("strong", { text: String(preview.title || "") }),
                           preview.description ? el("p", { text: String(preview.description) }) : null,
-                          preview.url ? el("span", {}, linkedText(String(preview.url), actions.openUrl)) : null));
+                          url ? el("span", { class: "preview-url" }, linked ? url : linkedText(url, actions.openUrl)) : null));
       }
     } catch {
       // A preview that does not read is not shown.
@@ -217,15 +224,25 @@ export function messageArticle(record, state, actions) {
     article.append(el("div", { class: "delivery failed" }, el("span", { text: why ? `Not delivered: ${why}` : "Not delivered" }), " ",
                       button("Send again", () => actions.retry(record), { name: "Send again as new" })));
   }
-  if (!state.pending && !state.failed && !undecryptable) {
-    article.append(el("div", { class: "message-actions",
+  // Its actions, named icons in a row inside the article (the stylesheet shows them while the pointer is
+  // over the message or the focus in it; they stay in the accessibility tree). A message being sent has
+  // them already, hidden until it is sent (`showActions`), so that being sent changes it in place.
+  if (!state.failed && !undecryptable) {
+    const replyLabel = parts.replyLabel || "Reply";
+    article.append(el("div", { class: "message-actions", hidden: !!state.pending,
                                attrs: { role: "group", "aria-label": `Actions on the message from ${nameOf(record.senderUser)}` } },
-                      button(parts.replyLabel || "Reply", () => actions.reply(record)),
-                      button("React", () => actions.react(record, article)),
-                      own && !attachment && !content ? button("Edit", () => actions.edit(record)) : null,
-                      own || parts.mayDelete ? button("Delete", () => actions.remove(record)) : null,
+                      iconButton(replyLabel === "Reply in thread" ? "thread" : "reply", replyLabel, () => actions.reply(record)),
+                      iconButton("react", "React", () => actions.react(record, article)),
+                      own && !attachment && !content ? iconButton("edit", "Edit", () => actions.edit(record)) : null,
+                      own || parts.mayDelete ? iconButton("trash", "Delete", () => actions.remove(record)) : null,
                       parts.buttons,
-                      button("More", () => actions.more(record), { name: "More actions" })));
+                      iconButton("more", "More actions", () => actions.more(record))));
   }
   return article;
+}
+
+/// Shows the actions of a message drawn while it was being sent, now that it is sent.
+export function showActions(article) {
+  const actions = article.querySelector(":scope > .message-actions");
+  if (actions) actions.hidden = false;
 }

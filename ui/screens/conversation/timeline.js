@@ -9,11 +9,13 @@ import { call, attempt } from "../../lib/calls.js";
 import { session, nameOf, kindOf } from "../../lib/session.js";
 import { markRead, noteLast, cursorOf } from "../../lib/unread.js";
 import { dayKey, dayLabel, isTime } from "../../lib/time.js";
-import { continuesRun, setMark } from "./message.js";
+import { continuesRun, setMark, showActions } from "./message.js";
 import { attachmentOf } from "../../lib/files.js";
 import { carriedWords, onlyChanges } from "../../lib/carried.js";
 import { pageReader } from "./pages.js";
 import { showFound } from "../../lib/found.js";
+import { rovingMessages } from "../../lib/roving.js";
+import { focusSpot, focusAgain } from "../../lib/focus_spot.js";
 
 /// The messages one page of the timeline asks for.
 export const kPageSize = 50;
@@ -30,6 +32,13 @@ const kLongestTimerMs = 2 ** 31 - 1;
 const kLoadOlderMargin = 200;
 /// How near the bottom (in pixels) counts as at the bottom.
 const kAtBottomMargin = 40;
+/// What the page knows of a message that changes its article in place, not by drawing it again: its mark,
+/// and the way of one's own message (being sent, awaiting the server's word, sent from this window).
+const kDrawnInPlace = new Set(["mark", "pending", "awaiting", "sentHere"]);
+/// The keys of a live "message" event that its message's record, as a page gives it, does not carry.
+const kEventOnly = new Set(["kind", "conversation", "mentionsSelf"]);
+/// A value that says nothing: absent, empty, false, no list.
+const saysNothing = (v) => v === undefined || v === null || v === false || v === "" || (Array.isArray(v) && !v.length);
 
 /// The timeline of `conv`. `errors` shows a page that could not be read; `draw(record, state)` makes a
 /// message's article (state: {pending, failed, deleted, edited, reactions, notDelivered, replyQuote,
@@ -62,9 +71,11 @@ export function timeline(conv, { errors, draw, flags, openReply, onTimer }) {
   const divider = el("div", { class: "new-divider", attrs: { role: "separator", "aria-label": "New messages" } },
                      el("span", { text: "New messages" }));
 
-  const node = el("div", { class: "timeline", tabIndex: 0,
+  const node = el("div", { class: "timeline",
                            attrs: { role: "log", "aria-label": "Messages", "aria-live": "polite",
                                     "aria-relevant": "additions" } });
+  // One Tab stop, the arrow keys from message to message.
+  const keys = rovingMessages(node);
   const jump = button("Jump to latest", () => loadNewest(), { cls: "jump" });
   jump.hidden = true;
 
@@ -95,9 +106,13 @@ export function timeline(conv, { errors, draw, flags, openReply, onTimer }) {
     state.mark = markOf(record, state);
     return state;
   }
-  // What the article's drawing depends on besides its record (its mark changes in place).
-  const keyOf = (state) => JSON.stringify({ ...state, mark: undefined,
-                                            replyQuote: state.replyQuote ? [state.replyQuote.id, state.replyQuote.body] : state.replyQuote });
+  // What the article's drawing depends on besides its record. Its mark and the way of one's own message
+  // (being sent, sent here) change it in place; what says nothing (no reactions, not edited) is left
+  // out, so that a message whose state the page learns later (one that arrived live, then is read again
+  // with its marks) reads the same.
+  const keyOf = (state) => JSON.stringify(Object.keys(state).sort()
+    .filter((k) => !kDrawnInPlace.has(k) && !saysNothing(state[k]))
+    .map((k) => [k, k === "replyQuote" ? (state[k] ? [state[k].id, state[k].body] : null) : state[k]]));
   // One record that does not draw never stops the rest of the timeline: it stands as a line of its own.
   function drawnOrPlaceholder(record, state) {
     try {
@@ -114,7 +129,10 @@ export function timeline(conv, { errors, draw, flags, openReply, onTimer }) {
     const state = drawState(id, previous);
     const key = keyOf(state);
     const cached = drawn.get(id);
-    if (cached && cached.record === record && cached.key === key) return cached.node;
+    if (cached && cached.record === record && cached.key === key) {
+      if (state.mark !== null) setMark(cached.node, state.mark);
+      return cached.node;
+    }
     const article = drawnOrPlaceholder(record, state);
     drawn.set(id, { node: article, record, key });
     return article;
@@ -128,9 +146,7 @@ export function timeline(conv, { errors, draw, flags, openReply, onTimer }) {
     const anchor = keepAnchor ? firstVisible() : null;
     const atBottom = isAtBottom();
     // Focus stays on the same control of the same message, for whoever works by keyboard.
-    const active = document.activeElement;
-    const focusedArticle = active && node.contains(active) ? active.closest("[data-message-id]") : null;
-    const focusedLabel = focusedArticle && active !== focusedArticle ? active.textContent : null;
+    const focused = node.contains(document.activeElement) ? focusSpot() : null;
 
     const wanted = [];
     let previous = null;
@@ -156,13 +172,8 @@ export function timeline(conv, { errors, draw, flags, openReply, onTimer }) {
     for (const id of drawn.keys()) if (!records.has(id)) drawn.delete(id);
     for (const [key, heading] of days) if (!heading.isConnected) days.delete(key);
 
-    if (focusedArticle && !focusedArticle.isConnected) {
-      const again = articleNode(focusedArticle.dataset.messageId);
-      // A control the message no longer has (Delete, once it is deleted) leaves the focus on the message.
-      const control = again && focusedLabel !== null
-        ? [...again.querySelectorAll("button")].find((b) => b.textContent === focusedLabel) : null;
-      if (control || again) (control || again).focus({ preventScroll: true });
-    }
+    // A control the message no longer has (Delete, once it is deleted) leaves the focus on the message.
+    if (focused && !focused.node.isConnected) focusAgain(focused, node);
     if (anchor) {
       const again = articleNode(anchor.id);
       if (again) node.scrollTop += again.offsetTop - anchor.top;
@@ -209,7 +220,8 @@ export function timeline(conv, { errors, draw, flags, openReply, onTimer }) {
   // reads the same as the one held is kept, so that its article is not drawn again.
   function take(page) {
     page.messages.forEach((m, i) => {
-      if (!sameRecord(records.get(m.id), m)) records.set(m.id, m);
+      // One's own message sent from this window keeps the time taken before its send.
+      if (!sameRecord(records.get(m.id), m, { ownTime: !!stateOf(m.id).sentHere })) records.set(m.id, m);
       const marks = (page.marks || [])[i] || {};
       const state = stateOf(m.id);
       state.edited = !!marks.edited;
@@ -264,9 +276,9 @@ export function timeline(conv, { errors, draw, flags, openReply, onTimer }) {
     }
   }
   /// Shows the message `id` in its place: the messages around it (where the conversation's pages have
-  /// them), scrolled to it, marked and focused; the newest page when it is not there (said, unless
-  /// `quiet`). Answers whether it was found.
-  async function openAt(id, { quiet = false } = {}) {
+  /// them), scrolled to it, marked (unless `mark` is false) and focused; the newest page when it is not
+  /// there (said, unless `quiet`). Answers whether it was found.
+  async function openAt(id, { quiet = false, mark = true } = {}) {
     const around = pages.around ? await attempt(errors, () => pages.around(id, kWindowRadius, "finding the message")) : null;
     if (around && around.inThreadOf && openReply) {
       // A reply is shown in its root's thread, its root in its place in the timeline (where it still is).
@@ -288,7 +300,7 @@ export function timeline(conv, { errors, draw, flags, openReply, onTimer }) {
     const article = articleNode(id);
     if (!article) return false;
     node.scrollTop = article.offsetTop - Math.max(0, (node.clientHeight - article.offsetHeight) / 2);
-    showFound(article);
+    if (mark) showFound(article);
     jump.hidden = !newestDropped && isAtBottom();
     return true;
   }
@@ -335,21 +347,6 @@ export function timeline(conv, { errors, draw, flags, openReply, onTimer }) {
     const newest = page.messages[page.messages.length - 1];
     if (newest) noteLast(conv, newest);
   }
-  // The keyboard moves between messages: Up and Down (from the timeline itself, to the newest), Home and
-  // End; Tab then goes into the focused message's actions, which are drawn while the focus is in it.
-  node.addEventListener("keydown", (e) => {
-    if (!["ArrowUp", "ArrowDown", "Home", "End"].includes(e.key) || e.altKey || e.ctrlKey || e.metaKey) return;
-    const articles = [...node.querySelectorAll(":scope > [data-message-id]:not([hidden])")];
-    if (!articles.length) return;
-    const at = articles.indexOf(e.target);
-    if (at < 0 && e.target !== node) return;
-    let next;
-    if (e.key === "Home") next = articles[0];
-    else if (e.key === "End" || at < 0) next = articles[articles.length - 1];
-    else next = articles[Math.min(Math.max(at + (e.key === "ArrowUp" ? -1 : 1), 0), articles.length - 1)];
-    e.preventDefault();
-    next.focus();
-  });
   node.addEventListener("scroll", () => {
     if (node.scrollTop < kLoadOlderMargin) loadOlder();
     jump.hidden = !newestDropped && isAtBottom();
@@ -440,25 +437,44 @@ export function timeline(conv, { errors, draw, flags, openReply, onTimer }) {
   }
 
   // ---- one's own messages on their way
-  /// Shows `record` (under a local id) as being sent, at the bottom.
+  /// Shows `record` (under a local id) as being sent, at the bottom. It disappears as the core stores it
+  /// to: its time and the conversation's timer.
   function showPending(record) {
+    if (expireAfter > 0 && typeof record.expireAt !== "number") record.expireAt = record.sentAt + expireAfter;
     records.set(record.id, record);
     stateOf(record.id).pending = true;
     order.push(record.id);
     render(false);
   }
-  /// The message shown under `localId` was sent as `record` (its id the core's): it takes its place, and
-  /// shows "Sending…" until the server confirms it where the server does (not in an open channel or an
-  /// unsecured DM, whose posts it confirms by no message).
-  function settle(localId, record) {
-    const at = order.indexOf(localId);
-    forget(localId);
-    if (!records.has(record.id)) {
-      // It disappears as the core stores it to: its time and the conversation's timer.
-      if (expireAfter > 0 && typeof record.expireAt !== "number") record.expireAt = record.sentAt + expireAfter;
-      records.set(record.id, record);
-      stateOf(record.id).awaiting = !["open", "udm"].includes(kindOf(conv));
-      order.splice(at < 0 ? order.length : at, 0, record.id);
+  /// The message shown under `localId` was sent as `id` (the core's): it takes that id in place (its
+  /// record, its state, its article, which shows its actions now), and shows "Sending…" until the server
+  /// confirms it where the server does (not in an open channel or an unsecured DM, whose posts it
+  /// confirms by no message). With `anew` its article is drawn again instead (what it carries, a poll or
+  /// a note, is named by its id).
+  function settle(localId, id, { anew = false } = {}) {
+    const record = records.get(localId);
+    if (!record) return;
+    if (records.has(id)) {
+      // Shown already (read again meanwhile): the one shown stays.
+      forget(localId);
+    } else {
+      const state = stateOf(localId);
+      record.id = id;
+      records.delete(localId);
+      records.set(id, record);
+      states.delete(localId);
+      states.set(id, state);
+      order[order.indexOf(localId)] = id;
+      delete state.pending;
+      state.awaiting = !["open", "udm"].includes(kindOf(conv));
+      state.sentHere = true;
+      const shown = drawn.get(localId);
+      drawn.delete(localId);
+      if (shown && !anew) {
+        shown.node.dataset.messageId = id;
+        showActions(shown.node);
+        drawn.set(id, shown);
+      }
     }
     render(true);
     read();
@@ -485,15 +501,20 @@ export function timeline(conv, { errors, draw, flags, openReply, onTimer }) {
   return {
     node,
     jump,
+    /// What the timeline's keys do, in words (the log's description): an element to put in the page.
+    keysWords: keys.description,
+    /// Focuses the message that takes Tab (the newest, or the one the person was on).
+    focus: () => keys.focus(),
     close: () => clearTimeout(purgeTimer),
     isAtBottom,
     loadNewest,
     openAt,
     refold,
     render,
-    /// Draws every article anew, for what it shows beside its record and state (whom this device distrusts).
-    redraw: () => {
-      drawn.clear();
+    /// Draws anew the articles of the messages for which `which(record, state)` holds (every one without
+    /// it), for what they show beside their record and state (whom this device distrusts, custom emoji).
+    redraw: (which = null) => {
+      for (const id of [...drawn.keys()]) if (!which || (records.has(id) && which(records.get(id), stateOf(id)))) drawn.delete(id);
       render(true);
     },
     rerender,
@@ -525,10 +546,17 @@ export function timeline(conv, { errors, draw, flags, openReply, onTimer }) {
   };
 }
 
-/// Whether two records read the same (each key the same value).
-function sameRecord(a, b) {
+/// Whether two records of one message read the same: each key the same value, a key that says nothing the
+/// same as one absent, and the keys only a live event carries left out; with `ownTime`, the times too
+/// (one's own message keeps the time taken before its send).
+function sameRecord(a, b, { ownTime = false } = {}) {
   if (!a || !b) return false;
-  const keys = Object.keys(b);
-  if (keys.length !== Object.keys(a).length) return false;
-  return keys.every((k) => a[k] === b[k] || (typeof b[k] === "object" && JSON.stringify(a[k]) === JSON.stringify(b[k])));
+  const keys = new Set([...Object.keys(a), ...Object.keys(b)]);
+  for (const k of keys) {
+    if (kEventOnly.has(k) || (ownTime && k === "sentAt")) continue;
+    const [x, y] = [a[k], b[k]];
+    if (x === y || (saysNothing(x) && saysNothing(y))) continue;
+    if (typeof x !== "object" || typeof y !== "object" || JSON.stringify(x) !== JSON.stringify(y)) return false;
+  }
+  return true;
 }

@@ -17,6 +17,8 @@ import { channelSettings } from "./settings.js";
 import { channelMembers } from "./members.js";
 import { decorateMessage, sendDecorated } from "./decorate.js";
 import { moveToChannel, gatherIntoThread } from "./moves.js";
+import { iconButton } from "../../lib/icons.js";
+import { focusAgain } from "../../lib/focus_spot.js";
 
 /// The open channel `conv`'s parts. `errors` is the screen's alert region, `timeline` its timeline,
 /// `draw(record, state)` draws a message, `onGone()` is called once the person left the channel.
@@ -35,9 +37,21 @@ export function openChannelParts(conv, { errors, timeline, draw, onGone }) {
   const thread = threadPane(conv, {
     draw: (record, state) => draw(record, state),
     rights,
-    onClose: () => timeline.node.focus(),
+    // The focus goes back where the thread was opened from (the root's button), else to the timeline.
+    onClose: (opener) => {
+      covered();
+      if (!focusAgain(opener, timeline.node)) timeline.focus();
+    },
     onSent: () => timeline.refold(),
   });
+  // Where the thread lies over the timeline (too little room beside it: the stylesheet places it over),
+  // the timeline beneath is inert, so that nothing hidden under the thread takes the focus.
+  const covered = () => {
+    timeline.node.inert = !thread.node.hidden && getComputedStyle(thread.node).position === "absolute";
+  };
+  const coverWatch = new ResizeObserver(covered);
+  coverWatch.observe(thread.node);
+  coverWatch.observe(timeline.node);
   const reading = channelReading(conv, {
     inTimeline: (id) => {
       const article = timeline.node.querySelector(`[data-message-id="${CSS.escape(id)}"]`);
@@ -131,6 +145,12 @@ export function openChannelParts(conv, { errors, timeline, draw, onGone }) {
     refusal: refusal.node,
     /// Whether the person is offered pinning: the channel's moderators.
     mayPin: () => rights().moderate,
+    /// Closes the thread shown, if one is: answers whether one was.
+    closeThread() {
+      if (!thread.rootId()) return false;
+      thread.close();
+      return true;
+    },
     /// Shows the reply `id` in the thread of `rootId` (a reply opened in its place).
     openReply: (rootId, id) => thread.open({ id: rootId }, { at: id }),
     /// The timeline with the thread beside it.
@@ -157,6 +177,7 @@ export function openChannelParts(conv, { errors, timeline, draw, onGone }) {
       };
     },
     close() {
+      coverWatch.disconnect();
       for (const u of unsubscribers) u();
       timeline.refold = refold;
       timeline.showPending = showPending;
@@ -193,7 +214,7 @@ export function openChannelParts(conv, { errors, timeline, draw, onGone }) {
       blocks: !state.inThread && state.replies > 0
         ? button(repliesText(state.replies), () => thread.open(record), { cls: "replies", name: `${repliesText(state.replies)}: open the thread` })
         : null,
-      buttons: own || r.moderate ? button("Channel actions", () => channelActions(record, state)) : null,
+      buttons: own || r.moderate ? iconButton("sparkle", "Channel actions", () => channelActions(record, state)) : null,
       decorate: (article, body) => decorate(article, body, decorationsOf(record)),
     };
   }

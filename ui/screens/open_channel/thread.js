@@ -7,22 +7,29 @@ import { call, errorRegion, attempt } from "../../lib/calls.js";
 import { nameOf } from "../../lib/session.js";
 import { showFound } from "../../lib/found.js";
 import { iconButton } from "../../lib/icons.js";
+import { rovingMessages } from "../../lib/roving.js";
+import { focusSpot } from "../../lib/focus_spot.js";
 
 /// The newest replies a thread shows at first, and how many more each "Earlier replies" shows: a long
 /// thread never becomes a long DOM.
 export const kThreadShown = 50;
 
 /// The thread pane of `conv`. `draw(record, state)` draws a message as the timeline does; `rights()` tells
-/// what the person may do; `onClose()` is called once the pane is closed; `onSent()` after a reply is sent.
+/// what the person may do; `onClose(opener)` is called once the pane is closed, with the spot the focus was
+/// on when it opened (see focus_spot.js); `onSent()` after a reply is sent.
 export function threadPane(conv, { draw, rights, onClose, onSent }) {
   const errors = errorRegion();
   const heading = el("h3", { text: "Thread", attrs: { id: "thread-title" } });
   const rootBox = el("div", { class: "thread-root" });
   const count = el("p", { class: "note thread-count", attrs: { "aria-live": "polite" } });
   const replies = el("div", { class: "thread-replies", attrs: { role: "log", "aria-label": "Replies", "aria-live": "polite" } });
-  const text = el("textarea", { rows: 2, class: "composer-text", attrs: { "aria-label": "Reply in thread" } });
+  // The replies are one Tab stop too, the arrow keys from reply to reply.
+  const keys = rovingMessages(replies);
+  const text = el("textarea", { rows: 2, class: "composer-text", placeholder: "Reply in thread",
+                                attrs: { "aria-label": "Reply in thread" } });
   const release = button("Send the replies back to the channel", () => releaseThread());
   let rootId = null;
+  let opener = null;
   let reading = 0;
   let shown = kThreadShown;
   const earlier = button("Earlier replies", () => {
@@ -32,7 +39,7 @@ export function threadPane(conv, { draw, rights, onClose, onSent }) {
   earlier.hidden = true;
   // The title and its close button stay at the top and the reply box at the bottom, whatever the pane's
   // size: the root and its replies scroll between them.
-  const body = el("div", { class: "thread-body" }, errors.node, rootBox, count, earlier, replies);
+  const body = el("div", { class: "thread-body" }, errors.node, rootBox, count, earlier, replies, keys.description);
   const node = el("aside", { class: "thread", hidden: true, attrs: { role: "complementary", "aria-labelledby": "thread-title" } },
                   el("header", { class: "thread-header" }, heading, iconButton("close", "Close thread", () => close()), release),
                   body,
@@ -85,7 +92,8 @@ export function threadPane(conv, { draw, rights, onClose, onSent }) {
     node.hidden = true;
     replies.replaceChildren();
     rootBox.replaceChildren();
-    onClose();
+    onClose(opener);
+    opener = null;
   }
 
   return {
@@ -94,6 +102,7 @@ export function threadPane(conv, { draw, rights, onClose, onSent }) {
     /// in its reply box, or with `at` on that reply, shown in its place; the thread already open keeps what
     /// it shows while it is read again.
     open(root, { at = null } = {}) {
+      if (node.hidden) opener = focusSpot();
       if (rootId !== root.id) {
         rootId = root.id;
         shown = kThreadShown;
