@@ -6,6 +6,11 @@
 // given out or taken in is a serialised MLSMessage, key packages are bare serialised KeyPackages. The
 // engine never talks to the server; operations that change a group hand back the messages to send.
 //
+// Every commit this device makes (add_member, remove_member, self_update, commit_proposals) covers, of
+// the proposals queued in the group, only this device's own and a member's removal of its own leaf: a
+// commit goes out under this device's rights, and no other member's proposal borrows them. The others stay
+// uncommitted and lapse with the epoch.
+//
 // Threading: reached only through the engine lock of CoreState, on the core actor thread. Each operation
 // is one synchronous call; none waits.
 //
@@ -44,14 +49,16 @@ struct AddMemberCommit {
 };
 
 /// One group member as listed: its credential identity (invalid UTF-8 replaced by U+FFFD), the
-/// fingerprint of its leaf signature key, that key's bytes and the member's leaf index. A credential names
-/// a device only by the word of whoever made the leaf: two leaves may name the same one, and only the leaf
-/// key tells them apart.
+/// fingerprint of its leaf signature key, that key's bytes, the member's leaf index, and whether it is this
+/// device's own leaf (the engine's leaf in the group, under this device's key). A credential names a
+/// device only by the word of whoever made the leaf: two leaves may name the same one, this device's
+/// included, and only the leaf key tells them apart.
 struct MemberFingerprint {
   std::string identity;
   std::string fingerprint;
   MlsBytes signature_key;
   std::uint32_t leaf = 0;
+  bool own = false;
   friend bool operator==(const MemberFingerprint&, const MemberFingerprint&) = default;
 };
 
@@ -101,7 +108,7 @@ class MlsEngine {
   /// 2: the lowest leaf whose credential identity equals `identity` exactly; none when no member does.
   virtual CoreResult<std::optional<std::uint32_t>> find_member(const MlsBytes& group_id,
                                                               const MlsBytes& identity) = 0;
-  /// 3: one entry per member, in leaf order, with its leaf signature key.
+  /// 3: one entry per member, in leaf order, with its leaf signature key; this device's own leaf is marked.
   virtual CoreResult<std::vector<MemberFingerprint>> member_fingerprints(const MlsBytes& group_id) = 0;
   /// 4: the member identities, in leaf order.
   virtual CoreResult<std::vector<std::string>> member_identities(const MlsBytes& group_id) = 0;
@@ -138,7 +145,8 @@ class MlsEngine {
   /// 18: queues an incoming proposal and gives who sent it and whom it removes; "expected a Proposal" for
   /// other content.
   virtual CoreResult<StoredProposal> store_proposal(const MlsBytes& group_id, const MlsBytes& message) = 0;
-  /// 19: a pending commit of the queued proposals.
+  /// 19: a pending commit of the queued proposals it commits (above); with none, one refreshing this
+  /// device's own leaf.
   virtual CoreResult<MlsBytes> commit_proposals(const MlsBytes& group_id) = 0;
   /// 20: an application message (PrivateMessage) of `plaintext` for the current epoch.
   virtual CoreResult<MlsBytes> encrypt(const MlsBytes& group_id, const MlsBytes& plaintext) = 0;

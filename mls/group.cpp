@@ -630,7 +630,15 @@ Result<CreatedCommit> Group::commit(const CommitOptions& options, const PskStore
   auto next = std::make_shared<Group>(successor());
   std::vector<ResolvedProposal> list;
   Commit commit;
+  if (options.queued) {
+    for (const ProposalRef& ref : *options.queued) {
+      if (std::none_of(proposals_.begin(), proposals_.end(), [&](const QueuedProposal& q) { return q.ref == ref; }))
+        return unexpected(Error::kUnknownProposal);
+    }
+  }
   for (const auto& q : proposals_) {
+    if (options.queued && std::find(options.queued->begin(), options.queued->end(), q.ref) == options.queued->end())
+      continue;
     // A queued removal of this member cannot be committed by it; it waits for another member's commit.
     if (const auto* r = std::get_if<Remove>(&q.proposal.value); r && r->removed == own_leaf_) continue;
     list.push_back({q.proposal, q.sender});

@@ -116,6 +116,10 @@ struct ReceivedApplicationMessage {
 struct CommitOptions {
   /// Proposals committed by value, after the queued ones (which go by reference).
   std::vector<Proposal> proposals;
+  /// The queued proposals the commit covers, by reference, in the queue's order: every queued proposal
+  /// when not given. Those left out stay queued in this epoch, uncommitted (RFC 9420 §12.4 lets a committer
+  /// leave out a proposal it holds invalid). A reference that is not queued fails with kUnknownProposal.
+  std::optional<std::vector<ProposalRef>> queued;
   /// Include an UpdatePath even when the proposals do not require one.
   bool force_path = false;
   /// Put the ratchet_tree extension into the Welcome's GroupInfo.

@@ -52,16 +52,15 @@ boost::asio::awaitable<CoreResult<void>> leave_self_group(CoreState& state, cons
   co_return CoreResult<void>{};
 }
 
-/// Whether every member of `group` but this device is an own device (is_attested_own_device), all with
-/// one identity fingerprint.
-boost::asio::awaitable<bool> members_are_attested_own_devices(CoreState& state, const std::string& group,
-                                                              const std::string& own_id) {
+/// Whether every member of `group` but this device's own leaf is an own device (is_attested_own_member),
+/// all with one identity fingerprint. A leaf of another key naming this device's id is not this device.
+boost::asio::awaitable<bool> members_are_attested_own_devices(CoreState& state, const std::string& group) {
   auto members = with_engine(state, [&](MlsEngine& engine) { return engine.member_fingerprints(mls_bytes(group)); });
   if (!members) co_return false;
   const KnownOwners owners = co_await known_owners(state);
   std::optional<std::string> identity_fp;
   for (const auto& m : *members) {
-    if (m.identity == own_id) continue;
+    if (m.own) continue;
     if (!is_attested_own_member(owners, m)) co_return false;
     const std::string& fp = owners.rows.at(m.identity).identity_fp;
     if (fp.empty() || (identity_fp && *identity_fp != fp)) co_return false;
@@ -198,10 +197,9 @@ boost::asio::awaitable<CoreResult<void>> join_welcome(CoreState& state, const pr
   const std::string group = std::move(joined->group_id);
   joined_group = group;
   if (group.starts_with(kSelfGroupPrefix) && !core_self_user_id(state).empty()) {
-    const std::string own_id = core_device_id(state).value_or(std::string());
     const std::optional<std::string> account_fp = co_await trust_api::account_anchor_fingerprint(state);
     bool proven = false;
-    if (account_fp) proven = co_await members_are_attested_own_devices(state, group, own_id);
+    if (account_fp) proven = co_await members_are_attested_own_devices(state, group);
     if (proven) {
       auto adopted = co_await adopt_self_group(state, group, true);
       co_return adopted;
@@ -228,14 +226,14 @@ boost::asio::awaitable<CoreResult<void>> adopt_self_group_on_attestations(CoreSt
   if (state.self_group_id.get() == group) co_return CoreResult<void>{};
   auto members = with_engine(state, [&](MlsEngine& engine) { return engine.member_fingerprints(mls_bytes(group)); });
   if (!members) co_return CoreResult<void>{};
-  if (std::none_of(members->begin(), members->end(), [&](const MemberFingerprint& m) { return m.identity == *own_id; }))
+  if (std::none_of(members->begin(), members->end(), [](const MemberFingerprint& m) { return m.own; }))
     co_return CoreResult<void>{};
 
   const std::optional<std::string> account_fp = co_await trust_api::account_anchor_fingerprint(state);
   bool own_devices = true;
   std::optional<std::vector<std::uint8_t>> identity_key;
   for (const auto& m : *members) {
-    if (m.identity == *own_id) continue;
+    if (m.own) continue;
     const proto::DeviceAttestation* att = own_device_attestation(state, push, m, self_user, account_fp);
     if (!att || (identity_key && *identity_key != att->identity_key)) {
       own_devices = false;

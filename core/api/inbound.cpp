@@ -64,17 +64,17 @@ std::string provision_fingerprint(const std::vector<std::uint8_t>& secret) {
 }
 
 /// Whether the own devices' fingerprint of the account identity is that of `secret`'s public key: every
-/// other member of the own-devices group is an attested own device with that identity fingerprint.
+/// member of the own-devices group but this device's own leaf is an attested own device with that identity
+/// fingerprint (a leaf of another key naming this device's id is not this device).
 boost::asio::awaitable<bool> provision_matches_own_devices(CoreState& state, const std::string& self_group,
                                                            const std::vector<std::uint8_t>& secret) {
   const std::string fp = provision_fingerprint(secret);
   auto members = with_engine(state, [&](MlsEngine& engine) { return engine.member_fingerprints(mls_bytes(self_group)); });
   if (!members || fp.empty()) co_return false;
-  const std::string own_id = core_device_id(state).value_or(std::string());
   const KnownOwners owners = co_await known_owners(state);
   bool any = false;
   for (const auto& m : *members) {
-    if (m.identity == own_id) continue;
+    if (m.own) continue;
     if (!is_attested_own_member(owners, m) || owners.rows.at(m.identity).identity_fp != fp) co_return false;
     any = true;
   }

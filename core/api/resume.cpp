@@ -1,6 +1,7 @@
 #include "core/api/resume.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -18,44 +19,41 @@ namespace velnor::api::device {
 
 namespace {
 
-/// A local self group this device is a member of, with the device ids of its members.
+/// A local self group this device is a member of (its own leaf is one of the group's), with its members.
 struct Candidate {
   std::string group;
-  std::vector<std::string> members;
+  std::vector<MemberFingerprint> members;
 };
 
-std::optional<std::vector<std::string>> member_ids(CoreState& state, const std::string& group) {
+std::optional<std::vector<MemberFingerprint>> group_members(CoreState& state, const std::string& group) {
   auto members = with_engine(state, [&](MlsEngine& engine) { return engine.member_fingerprints(mls_bytes(group)); });
   if (!members) return std::nullopt;
-  std::vector<std::string> ids;
-  ids.reserve(members->size());
-  for (auto& m : *members) ids.push_back(std::move(m.identity));
-  return ids;
+  return std::move(*members);
 }
 
-std::vector<Candidate> local_self_groups(CoreState& state, const std::vector<std::string>& conversations,
-                                         const std::string& own_id) {
+std::vector<Candidate> local_self_groups(CoreState& state, const std::vector<std::string>& conversations) {
   std::vector<Candidate> out;
   for (const std::string& conv : conversations) {
     if (!conv.starts_with(kSelfGroupPrefix)) continue;
-    auto leaf = with_engine(state, [&](MlsEngine& engine) {
-      return engine.find_member(mls_bytes(conv), mls_bytes(own_id));
-    });
-    if (!leaf || !leaf->has_value()) continue;
-    auto members = member_ids(state, conv);
-    if (!members) continue;
+    auto members = group_members(state, conv);
+    if (!members || std::none_of(members->begin(), members->end(), [](const MemberFingerprint& m) { return m.own; }))
+      continue;
     out.push_back(Candidate{conv, std::move(*members)});
   }
   return out;
 }
 
-/// The devices whose attested owner record names `user_id`.
-boost::asio::awaitable<std::set<std::string>> attested_devices_of(CoreState& state, const std::string& user_id) {
-  std::set<std::string> out;
+/// The attested owner records naming `user_id`, by device.
+boost::asio::awaitable<std::map<std::string, DeviceOwnerRow>> attested_rows_of(CoreState& state,
+                                                                               const std::string& user_id) {
+  std::map<std::string, DeviceOwnerRow> out;
   auto owners = co_await state.store->list_device_owners();
   if (!owners) co_return out;
-  for (const DeviceOwnerRow& row : *owners) {
-    if (row.attested && !user_id.empty() && row.user_id == user_id) out.insert(row.device_id);
+  for (DeviceOwnerRow& row : *owners) {
+    if (row.attested && !user_id.empty() && row.user_id == user_id) {
+      std::string device = row.device_id;
+      out.insert_or_assign(std::move(device), std::move(row));
+    }
   }
   co_return out;
 }
@@ -177,12 +175,12 @@ boost::asio::awaitable<void> resume_device(CoreState& state) {
   const std::optional<std::string> current = state.self_group_id.get();
   std::size_t current_size = 0;
   if (current) {
-    current_size = member_ids(state, *current).value_or(std::vector<std::string>{}).size();
+    current_size = group_members(state, *current).value_or(std::vector<MemberFingerprint>{}).size();
     if (current_size > 1) co_return;
   }
   auto listed = co_await state.store->list_conversations();
   const std::vector<std::string> conversations = listed ? std::move(*listed) : std::vector<std::string>{};
-  std::vector<Candidate> candidates = local_self_groups(state, conversations, *own_id);
+  std::vector<Candidate> candidates = local_self_groups(state, conversations);
 
   if (candidates.empty()) {
     if (current) co_return;
@@ -200,12 +198,15 @@ boost::asio::awaitable<void> resume_device(CoreState& state) {
   if (devices) {
     for (const proto::DeviceInfo& d : *devices) own_devices.insert(d.device_id);
   }
-  // Every other member must be listed by the server and attested as the signed-in user's device.
-  const std::set<std::string> attested = co_await attested_devices_of(state, core_self_user_id(state));
+  // Every other member must be listed by the server and attested as the signed-in user's device, under
+  // the leaf key its attestation names; this device is its own leaf alone.
+  const std::map<std::string, DeviceOwnerRow> attested = co_await attested_rows_of(state, core_self_user_id(state));
   const Candidate* pick = nullptr;
   for (const Candidate& c : candidates) {
-    const bool own = std::all_of(c.members.begin(), c.members.end(), [&](const std::string& m) {
-      return own_devices.contains(m) && (m == *own_id || attested.contains(m));
+    const bool own = std::all_of(c.members.begin(), c.members.end(), [&](const MemberFingerprint& m) {
+      if (m.own) return true;
+      auto row = attested.find(m.identity);
+      return own_devices.contains(m.identity) && row != attested.end() && row->second.attests(m.signature_key);
     });
     if (own && (pick == nullptr || c.members.size() >= pick->members.size())) pick = &c;
   }

@@ -47,16 +47,15 @@ bool fills_small_group(const std::vector<proto::DeviceInfo>& devices, bool self_
                                           [](const proto::DeviceInfo* d) { return d->self_group_size < 2; });
 }
 
-/// Whether every member of the self group but this device is an own device: attested with the account
-/// key, or approved by the user under the very key it attests with. A device the server slipped in is
-/// neither.
-boost::asio::awaitable<bool> members_may_hold_identity(CoreState& state, const std::string& group,
-                                                       const std::string& own_id) {
+/// Whether every member of the self group but this device's own leaf is an own device: attested with the
+/// account key, or approved by the user under the very key it attests with. A device the server slipped
+/// in is neither, nor is a leaf of another key naming this device's id.
+boost::asio::awaitable<bool> members_may_hold_identity(CoreState& state, const std::string& group) {
   auto members = with_engine(state, [&](MlsEngine& engine) { return engine.member_fingerprints(mls_bytes(group)); });
   if (!members) co_return false;
   const messaging::KnownOwners owners = co_await messaging::known_owners(state);
   co_return std::all_of(members->begin(), members->end(), [&](const MemberFingerprint& m) {
-    return m.identity == own_id || messaging::is_attested_own_member(owners, m);
+    return m.own || messaging::is_attested_own_member(owners, m);
   });
 }
 
@@ -114,7 +113,7 @@ boost::asio::awaitable<CoreResult<void>> provision_identity(CoreState& state) {
   if (!group) co_return CoreResult<void>{};
   std::optional<std::string> own_id = core_device_id(state);
   if (!own_id) co_return unexpected(CoreError::unauthorized());
-  if (!(co_await members_may_hold_identity(state, *group, *own_id))) {
+  if (!(co_await members_may_hold_identity(state, *group))) {
     core_diagnostic(state, "identity hand-over withheld: the own-devices group holds a device the account never approved");
     co_return CoreResult<void>{};
   }

@@ -146,6 +146,34 @@ TEST(Welcome, OwnDevicesMustShareOneIdentityKey) {
   EXPECT_EQ(fx.state->self_group_id.get(), "self:new");
 }
 
+// A leaf of another key naming this device is another member, to be proven an own device like any other;
+// a group holding only such a leaf is not this device's at all.
+TEST(Welcome, ALeafOfAnotherKeyNamingThisDeviceIsNotThisDevice) {
+  GroupFixture fx;
+  fx.state->first_device.store(true);
+  fx.engine->joined_group = "self:new";
+  fx.engine->identities["self:new"] = {"me-1", "me-1"};
+  fx.engine->keys_at[{"self:new", 0}] = {9, 9};
+  fx.engine->epochs["self:new"] = 4;
+  ASSERT_TRUE(fx.process("", 1));
+  EXPECT_FALSE(fx.state->self_group_id.get());
+  EXPECT_EQ(fx.sent<proto::ConversationAttestationsRequest>().size(), 1u);
+  // The attestations name no key for it: this device leaves the group.
+  ASSERT_TRUE(fx.attestations({"self:new", {}}));
+  EXPECT_FALSE(fx.state->self_group_id.get());
+  EXPECT_TRUE(fx.store->conversations.empty());
+  ASSERT_EQ(fx.sent_mls().size(), 1u);
+  EXPECT_EQ(fx.sent_mls()[0]->removed_devices, (std::vector<std::string>{"me-1"}));
+
+  GroupFixture none;
+  none.engine->identities["self:other"] = {"me-1"};
+  none.engine->keys_at[{"self:other", 0}] = {9, 9};
+  ASSERT_TRUE(none.attestations({"self:other", {}}));
+  EXPECT_FALSE(none.state->self_group_id.get());
+  EXPECT_TRUE(none.store->conversations.empty());
+  EXPECT_TRUE(none.sent_mls().empty());
+}
+
 TEST(Welcome, DeviceHoldingTheIdentityAdoptsAtOnceFromAttestedOwnerRows) {
   GroupFixture fx;
   fx.state->first_device.store(true);

@@ -450,6 +450,15 @@ TEST(InboundMessage, IdentityHandOverNeedsTheKeyTheOwnDevicesAttest) {
     EXPECT_TRUE(fx.transport->sent_frames()[0].request->get_if<proto::PublishKeyPackagesRequest>());
     EXPECT_TRUE(fx.stored("self:me").empty());
   }
+  {  // a leaf of another key naming this device is no own device: refused
+    InboundFixture fx;
+    fx.owner("me-2", "me", account_fp);
+    fx.engine->identities["self:me"] = {"me-1", "me-1", "me-2"};
+    fx.engine->keys_at[{"self:me", 0}] = {9, 9};
+    ASSERT_TRUE(provision(fx));
+    EXPECT_FALSE(fx.store->identity_secret);
+    EXPECT_TRUE(fx.transport->sent_frames().empty());
+  }
   {  // another key: refused, nothing changes
     InboundFixture fx;
     fx.owner("me-2", "me", "another-fp");

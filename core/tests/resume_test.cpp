@@ -206,6 +206,10 @@ TEST(ResumeDevice, PicksTheLargestGroupOfAttestedOwnDevices) {
        {"d2"}, "self:a"},
       {"a group no larger than the lone one does not", "self:cur", {"self:a"}, {{"self:cur", {"d1"}}, {"self:a", {"d1"}}},
        {}, "self:cur"},
+      {"a leaf of another key naming this device is not it", std::nullopt, {"self:f"},
+       {{"self:f", {"d1", "d1", "d2"}}}, {"d2"}, std::nullopt},
+      {"nor is a leaf of another key naming an attested device", std::nullopt, {"self:k"},
+       {{"self:k", {"d1", "d2"}}}, {"d2"}, std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -214,6 +218,9 @@ TEST(ResumeDevice, PicksTheLargestGroupOfAttestedOwnDevices) {
     fx.state->self_group_id.set(c.current);
     fx.store->conversations = c.conversations;
     fx.engine->identities = c.groups;
+    // The forged leaves of those cases: the first leaf of "self:f", d2's of "self:k".
+    fx.engine->keys_at[{"self:f", 0}] = {9, 9};
+    fx.engine->keys_at[{"self:k", 1}] = {9, 9};
     for (const auto& d : c.attested) fx.store->owners.emplace(d, testing::attested_row(d, "u1", "fp"));
     fx.store->owners.emplace("d3", testing::attested_row("d3", "u2", "fp"));  // another user's
     fx.transport->on_send({frame_of(proto::MyDeviceList{{listed_device("d1", true), listed_device("d2", true),

@@ -179,6 +179,12 @@ TEST(ProvisionIdentity, WhatItNeedsAndWhatFails) {
   EXPECT_EQ(err(run_op(device::provision_identity(*fx.state)).error()), "crypto error: no epoch");
   EXPECT_EQ(fx.transport->sent_frames().size(), 1u);
 
+  // A leaf of another key naming this device is a device the account never approved: withheld.
+  SelfGroupFixture forged("d1", {"d1", "d1"});
+  forged.engine->keys_at[{kGroup, 1}] = {9, 9};
+  ASSERT_TRUE(run_op(device::provision_identity(*forged.state)));
+  EXPECT_TRUE(forged.transport->sent_frames().empty());
+
   fx.state->device_id.set(std::nullopt);
   EXPECT_EQ(run_op(device::provision_identity(*fx.state)).error().kind, CoreError::Kind::Unauthorized);
   fx.state->self_group_id.set(std::nullopt);

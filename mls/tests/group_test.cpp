@@ -123,6 +123,36 @@ TEST(Group, ProposalsByReferenceAndSelfRemove) {
   EXPECT_EQ(t.bob.group->handle_commit(parse(created.commit_message), kNoPsks, kNow).error(), Error::kUnknownProposal);
 }
 
+TEST(Group, ACommitCoversTheQueuedProposalsItNamesAndLeavesTheOthersQueued) {
+  ThreeMembers t;
+  Member dave("dave");
+  // alice proposes adding dave and bob asks to leave; carol queues both and commits bob's leave alone.
+  const Bytes add = t.alice.group->propose(Proposal{Add{dave.bundle.key_package}}).value();
+  const Bytes leave = t.bob.group->propose_self_remove().value();
+  ASSERT_TRUE(t.carol.group->handle_proposal(parse(add)));
+  const ProposalRef leave_ref = t.carol.group->handle_proposal(parse(leave)).value();
+  ASSERT_TRUE(t.alice.group->handle_proposal(parse(leave)));
+
+  CommitOptions unknown;
+  unknown.queued = std::vector<ProposalRef>{ProposalRef{Bytes(32, 0x5a)}};
+  EXPECT_EQ(t.carol.group->commit(unknown, kNoPsks, kNow).error(), Error::kUnknownProposal);
+
+  CommitOptions only_leave;
+  only_leave.queued = std::vector<ProposalRef>{leave_ref};
+  auto created = t.carol.group->commit(only_leave, kNoPsks, kNow);
+  ASSERT_TRUE(created) << error_text(created.error());
+  EXPECT_FALSE(created->welcome);
+  EXPECT_EQ(t.carol.group->queued_proposals().size(), 2u);
+  EXPECT_TRUE(created->next->queued_proposals().empty());
+  auto at_alice = t.alice.group->handle_commit(parse(created->commit_message), kNoPsks, kNow);
+  ASSERT_TRUE(at_alice) << error_text(at_alice.error());
+  EXPECT_EQ(at_alice->tree().members().size(), 2u);
+  EXPECT_EQ(at_alice->epoch_authenticator(), created->next->epoch_authenticator());
+  auto at_bob = t.bob.group->handle_commit(parse(created->commit_message), kNoPsks, kNow);
+  ASSERT_TRUE(at_bob) << error_text(at_bob.error());
+  EXPECT_FALSE(at_bob->active());
+}
+
 TEST(Group, PublicMessagesRefusedWhenConfigured) {
   Member alice{"alice"}, bob{"bob"};
   GroupConfig open;

@@ -14,6 +14,7 @@
 #include "mls/key_package.h"
 #include "mls/storage.h"
 #include "native/actor/actor_text.h"
+#include "native/mls_engine/commit_choice.h"
 #include "native/mls_engine/mls_config.h"
 #include "native/mls_engine/staged_storage.h"
 
@@ -153,10 +154,14 @@ CoreResult<void> DeviceMlsEngine::operational(const Loaded& loaded) const {
 CoreResult<mls::CreatedCommit> DeviceMlsEngine::stage_commit(const MlsBytes& group_id, Loaded& loaded,
                                                              const mls::CommitOptions& options) {
   if (auto ok = operational(loaded); !ok) return unexpected(std::move(ok.error()));
+  // Of the queued proposals, only those this device commits as its own doing (commit_choice.h).
+  CommitChoice choice = choose_queued_proposals(loaded.group, options.proposals);
+  mls::CommitOptions chosen = options;
+  chosen.queued = std::move(choice.taken);
   // The commit works on a copy, so that memory changes only once the store holds the change.
   mls::Group current = loaded.group;
   provider_->take_last_error();
-  auto created = current.commit(options, *provider_, now_seconds());
+  auto created = current.commit(chosen, *provider_, now_seconds());
   if (!created) return unexpected(library_error(created.error()));
   // The staged state carries no key of the epoch it leaves: this epoch goes on reading (and deleting the
   // keys of) messages until the commit is merged, and a copy of its keys as they were now would let a
@@ -172,6 +177,10 @@ CoreResult<mls::CreatedCommit> DeviceMlsEngine::stage_commit(const MlsBytes& gro
   });
   if (!written) return unexpected(std::move(written.error()));
   crash_point(CrashPoint::kCommitStaged);
+  if (choice.left_out > 0)
+    actor::write_stderr_line("velnor: a commit leaves " + std::to_string(choice.left_out) +
+                             " proposal(s) of other members uncommitted: only a member's own leaving is committed "
+                             "for it");
   loaded.group = std::move(current);
   loaded.group.mark_saved();
   loaded.pending = true;
@@ -206,13 +215,17 @@ CoreResult<std::vector<MemberFingerprint>> DeviceMlsEngine::member_fingerprints(
   auto loaded = load(group_id);
   if (!loaded) return unexpected(std::move(loaded.error()));
   std::vector<MemberFingerprint> out;
-  const auto& tree = (*loaded)->group.tree();
+  const mls::Group& group = (*loaded)->group;
+  const auto& tree = group.tree();
   for (mls::LeafIndex l : tree.members()) {
     const mls::LeafNode* leaf = tree.leaf(l);
     if (!leaf) continue;
     const Bytes* id = basic_identity(*leaf);
+    // This device's leaf is the one the group keeps as its own, under the device key; a leaf of a group
+    // that removed this device is never its own, whoever took its place.
+    const bool own = group.active() && l == group.own_leaf() && leaf->signature_key == device_key_.public_key();
     out.push_back({id ? utf8_lossy(std::span<const std::uint8_t>(*id)) : std::string(),
-                   fmt_identity_fingerprint(leaf->signature_key), copy(leaf->signature_key), l});
+                   fmt_identity_fingerprint(leaf->signature_key), copy(leaf->signature_key), l, own});
   }
   return out;
 }
@@ -480,20 +493,9 @@ CoreResult<StoredProposal> DeviceMlsEngine::store_proposal(const MlsBytes& group
 }
 
 CoreResult<MlsBytes> DeviceMlsEngine::commit_proposals(const MlsBytes& group_id) {
-  auto loaded = load(group_id);
-  if (!loaded) return unexpected(std::move(loaded.error()));
-  Loaded& g = **loaded;
-  mls::CommitOptions options;
-  // A commit covering nothing (the queue empty, or holding only our own removal, which waits for another
-  // member) refreshes our leaf instead.
-  options.force_path = true;
-  for (const auto& q : g.group.queued_proposals()) {
-    const auto* r = std::get_if<mls::Remove>(&q.proposal.value);
-    if (!r || r->removed != g.group.own_leaf()) options.force_path = false;
-  }
-  auto created = stage_commit(group_id, g, options);
-  if (!created) return unexpected(std::move(created.error()));
-  return std::move(created->commit_message);
+  // A commit covering nothing (the queue empty, or holding only what this device does not commit) carries
+  // a path: it refreshes our leaf instead.
+  return commit_message(group_id, mls::CommitOptions{});
 }
 
 CoreResult<MlsBytes> DeviceMlsEngine::encrypt(const MlsBytes& group_id, const MlsBytes& plaintext) {

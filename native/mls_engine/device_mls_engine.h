@@ -93,7 +93,8 @@ class DeviceMlsEngine final : public MlsEngine {
   KvResult<void> stored(mls::Result<void> r) const;
   /// Only a group with no pending commit that this device still belongs to takes a new commit or proposal.
   CoreResult<void> operational(const Loaded& group) const;
-  /// Makes a commit of the queued proposals and `options` and stages the next state beside the current one.
+  /// Makes a commit of `options` and of the queued proposals this device commits (choose_queued_proposals;
+  /// one line tells how many others it leaves out) and stages the next state beside the current one.
   CoreResult<mls::CreatedCommit> stage_commit(const MlsBytes& group_id, Loaded& group,
                                               const mls::CommitOptions& options);
   /// Loads the group and stages a commit of `options`; gives the commit message.

@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -132,7 +133,14 @@ TEST(MlsEngine, TwoDevicesOnRealDatabasesTalkLeaveAndSurviveReopening) {
   ASSERT_TRUE(joined) << err(joined.error());
   EXPECT_EQ(*joined, (JoinedGroup{"dm:alice-bob", "dev-alice"}));
   EXPECT_EQ(*bob->epoch(kDm), 1u);
-  EXPECT_EQ(*bob->member_fingerprints(kDm), *alice->member_fingerprints(kDm));
+  // Both list the same members; each marks its own leaf.
+  auto at_bob = *bob->member_fingerprints(kDm);
+  auto at_alice = *alice->member_fingerprints(kDm);
+  ASSERT_EQ(at_bob.size(), 2u);
+  EXPECT_TRUE(at_alice[0].own && !at_alice[1].own && !at_bob[0].own && at_bob[1].own);
+  for (auto& m : at_bob) m.own = false;
+  for (auto& m : at_alice) m.own = false;
+  EXPECT_EQ(at_bob, at_alice);
 
   // The Welcome used bob's key package up.
   auto again = bob->join_from_welcome(added->welcome);
@@ -211,6 +219,101 @@ TEST(MlsEngine, RemovedMemberProcessesTheCommitAndTheOthersMoveOn) {
   auto msg = carol->encrypt(kDm, b("still here"));
   EXPECT_EQ(alice->decrypt(kDm, *msg)->plaintext, b("still here"));
   EXPECT_EQ(bob->decrypt(kDm, *msg).error().kind, CoreError::Kind::CannotDecrypt);
+}
+
+// carol asks to leave, and also proposes bob's removal, which is not hers to ask. Whatever commit alice
+// makes next covers carol's leave alone: bob's removal never goes out under alice's rights, and is said
+// once.
+TEST(MlsEngine, ACommitOfThisDeviceCoversOnlyItsOwnProposalsAndAMembersLeaving) {
+  struct Case {
+    const char* name;
+    std::function<CoreResult<MlsBytes>(Device& alice, Device& erin)> commit;
+  };
+  const std::vector<Case> cases = {
+      {"commit_proposals", [](Device& a, Device&) { return a->commit_proposals(kDm); }},
+      {"self_update", [](Device& a, Device&) { return a->self_update(kDm); }},
+      {"add_member",
+       [](Device& a, Device& erin) -> CoreResult<MlsBytes> {
+         auto added = a->add_member(kDm, erin->new_key_package()->key_package);
+         if (!added) return unexpected(std::move(added.error()));
+         return std::move(added->commit);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Device alice, bob, carol, erin;
+    alice.set_identity("a");
+    bob.set_identity("b");
+    carol.set_identity("c");
+    erin.set_identity("e");
+    ASSERT_TRUE(alice->create_group(kDm));
+    admit(alice, bob, kDm);
+    auto kp = carol->new_key_package();
+    auto added = alice->add_member(kDm, kp->key_package);
+    ASSERT_TRUE(added && alice->merge_pending_commit(kDm));
+    ASSERT_TRUE(bob->process_commit(kDm, added->commit));
+    ASSERT_TRUE(carol->join_from_welcome(added->welcome));
+
+    auto leave = carol->leave_group(kDm);
+    ASSERT_TRUE(leave) << err(leave.error());
+    auto group = mls::Group::load(carol.provider(), kDm);
+    ASSERT_TRUE(group);
+    auto remove_bob = group->propose(mls::Proposal{mls::Remove{1}});
+    ASSERT_TRUE(remove_bob);
+    for (const MlsBytes* p : {&*leave, &*remove_bob}) {
+      ASSERT_TRUE(alice->store_proposal(kDm, *p));
+      ASSERT_TRUE(bob->store_proposal(kDm, *p));
+    }
+
+    ::testing::internal::CaptureStderr();
+    auto commit = c.commit(alice, erin);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(commit) << err(commit.error());
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("1 proposal(s) of other members uncommitted"), std::string::npos) << said;
+    ASSERT_TRUE(alice->merge_pending_commit(kDm));
+    std::vector<std::string> kept = {"a", "b"};
+    if (std::string_view(c.name) == "add_member") kept.push_back("e");
+    EXPECT_EQ(*alice->member_identities(kDm), kept);
+    ASSERT_TRUE(bob->process_commit(kDm, *commit));
+    EXPECT_EQ(*bob->member_identities(kDm), kept);
+    auto from_bob = bob->encrypt(kDm, b("still here"));
+    ASSERT_TRUE(from_bob) << err(from_bob.error());
+    EXPECT_EQ(alice->decrypt(kDm, *from_bob)->plaintext, b("still here"));
+  }
+}
+
+// A leaf naming this device under another key is not this device's: each device's member list marks its
+// own leaf alone, and a group that removed this device marks none, whoever takes the leaf's place.
+TEST(MlsEngine, OnlyTheLeafOfThisDevicesKeyIsItsOwn) {
+  Device alice, forged, bob;
+  alice.set_identity("a");
+  forged.set_identity("a");
+  bob.set_identity("b");
+  ASSERT_TRUE(alice->create_group(kDm));
+  admit(alice, forged, kDm);
+  auto kp = bob->new_key_package();
+  auto added = alice->add_member(kDm, kp->key_package);
+  ASSERT_TRUE(added && alice->merge_pending_commit(kDm));
+  ASSERT_TRUE(forged->process_commit(kDm, added->commit));
+  ASSERT_TRUE(bob->join_from_welcome(added->welcome));
+  const auto own_leaves = [](Device& d) {
+    std::vector<std::uint32_t> out;
+    auto members = d->member_fingerprints(kDm);
+    EXPECT_TRUE(members) << err(members.error());
+    for (const MemberFingerprint& m : members.value_or(std::vector<MemberFingerprint>{}))
+      if (m.own) out.push_back(m.leaf);
+    return out;
+  };
+  EXPECT_EQ(own_leaves(alice), (std::vector<std::uint32_t>{0}));
+  EXPECT_EQ(own_leaves(forged), (std::vector<std::uint32_t>{1}));
+  EXPECT_EQ(own_leaves(bob), (std::vector<std::uint32_t>{2}));
+
+  auto removal = bob->remove_member(kDm, 0);
+  ASSERT_TRUE(removal && bob->merge_pending_commit(kDm));
+  ASSERT_TRUE(alice->process_commit(kDm, *removal));
+  EXPECT_EQ(own_leaves(alice), std::vector<std::uint32_t>{});
+  EXPECT_EQ(own_leaves(bob), (std::vector<std::uint32_t>{2}));
 }
 
 TEST(MlsEngine, DuplicateIdentityFindsTheLowerLeaf) {

@@ -25,6 +25,8 @@ struct CoreFixture {
     engine = e.get();
     transport->count_calls_while([s = store.get()] { return s->in_batch(); });
     state = new_core_state(store, std::move(t), std::move(e));
+    // The engine's credential names this device, as registration and resume make it.
+    engine->device_id = [s = state.get()] { return s->device_id.get().value_or(std::string()); };
   }
   // Nothing may wait on the link inside a write batch: a test that did so fails loudly, whatever it checks.
   ~CoreFixture() {

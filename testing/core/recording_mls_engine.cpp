@@ -40,12 +40,17 @@ CoreResult<std::vector<MemberFingerprint>> RecordingMlsEngine::member_fingerprin
   std::vector<MemberFingerprint> out;
   const std::string group = text_of(group_id);
   const auto& ids = identities[group];
+  const std::string own_identity =
+      !credential_identity.empty() ? text_of(credential_identity) : device_id ? device_id() : std::string();
+  bool own_found = false;
   for (std::size_t i = 0; i < ids.size(); ++i) {
     const auto leaf = static_cast<std::uint32_t>(i);
     auto at = keys_at.find({group, leaf});
     const bool keyed = at != keys_at.end() || leaf_keys.contains(ids[i]);
     MlsBytes key = at != keys_at.end() ? at->second : leaf_key_of(ids[i]);
-    out.push_back({ids[i], keyed ? fmt_identity_fingerprint(key) : fingerprint, std::move(key), leaf});
+    const bool own = !own_found && !own_identity.empty() && ids[i] == own_identity && at == keys_at.end();
+    own_found = own_found || own;
+    out.push_back({ids[i], keyed ? fmt_identity_fingerprint(key) : fingerprint, std::move(key), leaf, own});
   }
   return out;
 }

@@ -1,7 +1,12 @@
 #pragma once
 // RecordingMlsEngine: an MlsEngine for tests that records each call (its operation name) and answers
 // with configurable values. An operation named in `failures` fails with that error instead.
+//
+// This device's own leaf, as member_fingerprints marks it, is the first whose identity is this device's
+// (`credential_identity`, else what `device_id` gives) and whose key `keys_at` does not replace: a leaf
+// given another key there is one naming this device that is not its own.
 
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -18,6 +23,7 @@ class RecordingMlsEngine final : public MlsEngine {
   std::map<std::string, CoreError> failures;
   std::string fingerprint = "0123456789abcdef";
   MlsBytes credential_identity;
+  std::function<std::string()> device_id;  // this device's id while no credential identity is set
   std::map<std::string, std::uint64_t> epochs;                      // by group id text
   std::map<std::string, std::vector<std::string>> identities;       // by group id text
   std::map<std::string, std::vector<std::string>> committed_identities;  // the members process_commit leaves

@@ -77,6 +77,16 @@ class HandEngine {
     if (!added || !engine_->merge_pending_commit(id)) throw std::runtime_error("rogue add");
     return std::move(*added);
   }
+  /// A proposal of this engine's leaf in `group` that `leaf` be removed, which this system's clients never
+  /// send: made on the stored group beside the engine, which neither queues it nor uses its keys again.
+  MlsBytes proposal_removing(const std::string& group, std::uint32_t leaf) {
+    auto provider = native::new_mls_provider(db_);
+    auto stored = mls::Group::load(*provider, bytes_of(group));
+    if (!stored) throw std::runtime_error("rogue group state");
+    auto proposal = stored->propose(mls::Proposal{mls::Remove{leaf}});
+    if (!proposal) throw std::runtime_error("rogue proposal");
+    return std::move(*proposal);
+  }
 
  private:
   native::testing::TempDir dir_;
@@ -110,6 +120,7 @@ class RogueDevice {
     return id_;
   }
   MlsEngine& engine() { return *engine_; }
+  HandEngine& hand() { return engine_; }
   proto::KeyPackage key_package() { return engine_.key_package(); }
   /// Its groups made from now on name `device` as their member, as the server claiming another's device.
   void claim(const std::string& device) { engine_.name(device); }
@@ -924,6 +935,70 @@ TEST_F(MaliciousServerScenario, AMembersWelcomeOfALaterEpochDoesNotSplitAnotherM
   ASSERT_TRUE(ready_to_send(alice, ch));
   EXPECT_TRUE(receive(bob, ch, send(alice, ch, "alice to the channel")));
   EXPECT_EQ(alice.call<commands::Metrics>().value().welcome_failed, 0u);
+}
+
+// Honest server. Mallory, a member, proposes bob's removal, which is hers to commit if anyone's, and
+// alice then adds carol. Before, alice's commit (any commit of hers) took every queued proposal in: bob
+// was removed under alice's rights, though he never asked to leave.
+TEST_F(MaliciousServerScenario, AMembersProposalToRemoveAnotherNeverRidesInThisDevicesCommit) {
+  E2eClient& alice = first_device("alice");
+  E2eClient& bob = first_device("bob");
+  E2eClient& carol = first_device("carol");
+  RogueDevice mallory(server.router(), "mallory");
+  const std::string ch = channel_with_mallory(alice, bob, mallory);
+  ASSERT_FALSE(ch.empty());
+  const MlsBytes id = bytes_of(ch);
+  const std::optional<std::uint32_t> bobs_leaf = mallory.engine().find_member(id, bytes_of(bob.device_id())).value();
+  ASSERT_TRUE(bobs_leaf);
+  const std::uint64_t epoch = mallory.engine().epoch(id).value();
+  mallory.send_mls(proto::MlsMessage{.group_id = ch, .epoch = epoch, .sender_device = mallory.id(),
+                                     .content_type = 3, .payload = mallory.hand().proposal_removing(ch, *bobs_leaf),
+                                     .removed_devices = {bob.device_id()}});
+  // A message of hers after it tells when alice has read the proposal.
+  mallory.send_content(ch, content_of("msg:after-the-proposal", "bob should go"));
+  ASSERT_TRUE(receive(alice, ch, "msg:after-the-proposal"));
+
+  ASSERT_TRUE(alice.call<commands::AddToChannel>(ch, std::string("carol")));
+  ASSERT_TRUE(carol.settle([&] { return knows(carol, ch); }));
+  bob.drain();
+  const std::vector<std::string> four = {alice.device_id(), bob.device_id(), carol.device_id(), mallory.id()};
+  EXPECT_THAT(member_devices(alice, ch), ::testing::UnorderedElementsAreArray(four));
+  EXPECT_THAT(member_devices(bob, ch), ::testing::UnorderedElementsAreArray(four));
+  ASSERT_TRUE(ready_to_send(alice, ch));
+  const std::string after = send(alice, ch, "bob is still here");
+  for (E2eClient* c : {&bob, &carol}) EXPECT_TRUE(receive(*c, ch, after)) << c->device_id();
+  ASSERT_TRUE(ready_to_send(bob, ch));
+  EXPECT_TRUE(receive(alice, ch, send(bob, ch, "and reads the channel")));
+}
+
+// The server makes a "self:" group of a leaf of its own, whose credential names alice's device, and of
+// alice's device, and welcomes her into it. Before, every leaf naming her device's id counted as her
+// device: the group's other members were her own devices with none to check, it took the place of her
+// own-devices group (she is alone in hers), and her settings went into it for the server to read.
+TEST_F(MaliciousServerScenario, ALeafOfAnotherKeyNamingThisDeviceIsNotThisDevice) {
+  E2eClient& alice = first_device("alice");
+  const std::string real_self_group = self_group_of(alice);
+  ASSERT_FALSE(real_self_group.empty());
+  RogueDevice rogue(server.router(), "alice");
+  rogue.claim(alice.device_id());
+  const std::string forged = "self:" + rogue.id() + "-group";
+  rogue.make_group_with(forged, alice.device_id());
+
+  // Alice leaves it (her proposal reaches it), or, as before, takes it for her own devices' group.
+  ASSERT_TRUE(alice.settle([&] {
+    if (self_group_of(alice) == forged) return true;
+    auto got = rogue.received();
+    return std::any_of(got.begin(), got.end(), [&](const proto::MlsMessage& m) {
+      return m.group_id == forged && m.content_type == 3 && m.sender_device == alice.device_id();
+    });
+  }));
+  alice.drain();
+  EXPECT_EQ(self_group_of(alice), real_self_group);
+  EXPECT_FALSE(knows(alice, forged));
+  for (const std::string& text : rogue.readable()) {
+    for (const char* key : {"settings_sync", "trust_sync", "history_sync", "identity_provision"})
+      EXPECT_EQ(text.find(key), std::string::npos) << text;
+  }
 }
 
 }  // namespace
