@@ -2,8 +2,9 @@
 // favour of EVP, whose per-call dispatch costs as much as the compression itself for the one or two
 // blocks of a key derivation, and a message makes about ten of them (its ratchet's key, nonce and next
 // secret on either side, its sender data's key and nonce); so the hashing of this library stays on the
-// block functions, in this one file.
-#define OPENSSL_SUPPRESS_DEPRECATED
+// block functions, in this one file. Their deprecation is quieted for this file's code by a pragma rather
+// than by OPENSSL_SUPPRESS_DEPRECATED, which works only before the unit's first OpenSSL header: compiled in
+// a batch after a file that included one, the define would come too late.
 #include <openssl/crypto.h>
 #include <openssl/sha.h>
 
@@ -14,6 +15,9 @@
 #include <new>
 
 #include "mls/crypto.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
 namespace mls {
 namespace {
@@ -142,3 +146,5 @@ Result<SecretBytes> hkdf_expand(BytesView prk, BytesView info, std::size_t lengt
 }
 
 }  // namespace mls
+
+#pragma GCC diagnostic pop

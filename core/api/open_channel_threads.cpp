@@ -1,5 +1,6 @@
 #include <utility>
 
+#include "core/api/local_state.h"
 #include "core/api/message_history.h"
 #include "core/api/open_channel.h"
 #include "core/api/open_channel_replies.h"

@@ -9,6 +9,7 @@
 #include <set>
 #include <utility>
 
+#include "core/api/checked_reply.h"
 #include "core/api/open_channel.h"
 #include "core/api/open_fold_reads.h"
 #include "core/api/open_history.h"

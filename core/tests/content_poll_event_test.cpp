@@ -10,7 +10,7 @@ namespace {
 
 using testing::repeat;
 
-PollEvent create(std::string q, std::vector<std::string> opts) {
+PollEvent create_poll(std::string q, std::vector<std::string> opts) {
   return PollEvent{PollEvent::Create{std::move(q), std::move(opts), false, std::nullopt}};
 }
 PollEvent vote(std::string poll, std::vector<std::uint32_t> choice) {
@@ -19,7 +19,7 @@ PollEvent vote(std::string poll, std::vector<std::uint32_t> choice) {
 PollEvent close_ev(std::string poll) { return PollEvent{PollEvent::Close{std::move(poll)}}; }
 
 TEST(ContentPollEvent, WritesEveryKeyInOrder) {
-  EXPECT_EQ(write_poll_event(create("Lunch?", {"a", "b"})),
+  EXPECT_EQ(write_poll_event(create_poll("Lunch?", {"a", "b"})),
             R"({"t":"create","question":"Lunch?","options":["a","b"],"multi":false,"closes_at":null})");
   EXPECT_EQ(write_poll_event(PollEvent{PollEvent::Create{"q", {}, true, -5}}),
             R"({"t":"create","question":"q","options":[],"multi":true,"closes_at":-5})");
@@ -38,8 +38,8 @@ TEST(ContentPollEvent, ReadsBothFormsAndDefaults) {
     const char* text;
     PollEvent want;
   } cases[] = {
-      {R"({"question":"Q","options":["a","b"],"t":"create"})", create("Q", {"a", "b"})},
-      {R"( {"t":"create","question":"Q","options":["a","b"],"closes_at":null} )", create("Q", {"a", "b"})},
+      {R"({"question":"Q","options":["a","b"],"t":"create"})", create_poll("Q", {"a", "b"})},
+      {R"( {"t":"create","question":"Q","options":["a","b"],"closes_at":null} )", create_poll("Q", {"a", "b"})},
       {R"({"t":"create","question":"Q","options":["a","b"],"multi":true,"closes_at":-7})",
        PollEvent{PollEvent::Create{"Q", {"a", "b"}, true, -7}}},
       {R"({"t":"close","poll":"p","choice":"ignored","x":{"deep":[1,{"y":null}]}})", close_ev("p")},
@@ -47,7 +47,7 @@ TEST(ContentPollEvent, ReadsBothFormsAndDefaults) {
       {R"({"t":"vote","poll":"p","choice":[9,0,4]})", vote("p", {9, 0, 4})},
       {R"(["close","p"])", close_ev("p")},
       {R"(["vote","p"])", vote("p", {})},
-      {R"(["create","Q",["a","b"]])", create("Q", {"a", "b"})},
+      {R"(["create","Q",["a","b"]])", create_poll("Q", {"a", "b"})},
       {"{\"t\":\"close\",\"poll\":\"p\"}\r\n\t ", close_ev("p")},
   };
   for (const auto& c : cases) {
@@ -125,16 +125,16 @@ TEST(ContentPollEvent, Validation) {
     PollEvent ev;
     std::optional<PollError> want;
   } cases[] = {
-      {create("  " + q300 + "  ", {"a", "b"}), std::nullopt},
-      {create(q300 + "x", {"a", "b"}), PollError::BadQuestion},
-      {create(" \t" + nbsp, {"a", "b"}), PollError::BadQuestion},
-      {create("", {"a"}), PollError::BadQuestion},  // the question is checked first
-      {create("Q", {"a"}), PollError::BadOptions},
-      {create("Q", std::vector<std::string>(10, "same")), std::nullopt},
-      {create("Q", std::vector<std::string>(11, "a")), PollError::BadOptions},
-      {create("Q", {"a", "  "}), PollError::BadOptions},
-      {create("Q", {"a", "  " + std::string(119, 'x')}), PollError::BadOptions},
-      {create("Q", {"a", std::string(120, 'x')}), std::nullopt},
+      {create_poll("  " + q300 + "  ", {"a", "b"}), std::nullopt},
+      {create_poll(q300 + "x", {"a", "b"}), PollError::BadQuestion},
+      {create_poll(" \t" + nbsp, {"a", "b"}), PollError::BadQuestion},
+      {create_poll("", {"a"}), PollError::BadQuestion},  // the question is checked first
+      {create_poll("Q", {"a"}), PollError::BadOptions},
+      {create_poll("Q", std::vector<std::string>(10, "same")), std::nullopt},
+      {create_poll("Q", std::vector<std::string>(11, "a")), PollError::BadOptions},
+      {create_poll("Q", {"a", "  "}), PollError::BadOptions},
+      {create_poll("Q", {"a", "  " + std::string(119, 'x')}), PollError::BadOptions},
+      {create_poll("Q", {"a", std::string(120, 'x')}), std::nullopt},
       {vote("p", {}), std::nullopt},
       {vote("p", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}), std::nullopt},
       {vote("p", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0}), PollError::BadChoice},
@@ -171,7 +171,7 @@ TEST(ContentPollEvent, SendableRefusesWhatReceiversCannotRead) {
   ASSERT_FALSE(big);
   EXPECT_EQ(big.error(), PollError::TooLarge);
   // Control characters grow sixfold when escaped: a sound create event can overflow too.
-  auto escaped = create(std::string(300, '\x01'), std::vector<std::string>(10, std::string(120, '\x01')));
+  auto escaped = create_poll(std::string(300, '\x01'), std::vector<std::string>(10, std::string(120, '\x01')));
   EXPECT_TRUE(validate_poll_event(escaped));
   EXPECT_EQ(write_sendable_poll_event(escaped).error(), PollError::TooLarge);
   EXPECT_EQ(core_error_text(poll_refusal(PollError::TooLarge)), "poll_too_large");

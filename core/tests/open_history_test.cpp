@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/api/local_state.h"
+#include "core/api/open_channel.h"
 #include "core/api/open_history.h"
 #include "core/events/server_push.h"
 #include "core/tests/op_test_support.h"

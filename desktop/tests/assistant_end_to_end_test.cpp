@@ -24,6 +24,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::AssistantShell;
 using testing::eventually_holds;
+using testing::plant;
 
 TEST(AssistantEndToEnd, EventsToolsAndChatThroughTheOwnMcpServer) {
   std::vector<std::span<const shell::CommandRow>> rows{mcp_command_rows(), event_command_rows()};

@@ -16,19 +16,14 @@ namespace {
 namespace fs = std::filesystem;
 using platform::MemorySecretStore;
 using testing::await_op;
+using testing::file_bytes;
 using testing::make_message;
 using testing::TempDir;
+using testing::write_file_bytes;
 
 constexpr const char* kOldKey = "1111111111111111111111111111111111111111111111111111111111111111";
 constexpr const char* kNewKey = "2222222222222222222222222222222222222222222222222222222222222222";
 constexpr const char* kWrongCodeText = "crypto error: blob decryption failed (wrong key or tampered ciphertext)";
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void spit(const fs::path& p, std::string_view bytes) { std::ofstream(p, std::ios::binary) << bytes; }
 
 std::string text_of(const CoreError& e) { return core_error_text(e); }
 
@@ -71,13 +66,13 @@ class BackupTest : public ::testing::Test {
     static std::string old_db;
     if (old_db.empty()) {
       make_profile_db(alice_dir / "velnor.db", kOldKey, "old", std::string("alice"));
-      old_db = slurp(alice_dir / "velnor.db");
+      old_db = file_bytes(alice_dir / "velnor.db");
     }
     fs::create_directories(alice_dir);
-    spit(alice_dir / "velnor.db", old_db);
+    write_file_bytes(alice_dir / "velnor.db", old_db);
     store.put("velnor", "db-key-alice", kOldKey);
-    spit(alice_dir / "velnor.db.rk", "old sidecar");
-    spit(alice_dir / "velnor.db-wal", "");
+    write_file_bytes(alice_dir / "velnor.db.rk", "old sidecar");
+    write_file_bytes(alice_dir / "velnor.db-wal", "");
   }
 
   TempDir dir;
@@ -93,11 +88,11 @@ class BackupTest : public ::testing::Test {
 TEST_F(BackupTest, FileHoldsTheSealedKeyHeaderAndASnapshotThatOpens) {
   EXPECT_TRUE(std::regex_match(code, std::regex("([0-9a-f]{8}-){7}[0-9a-f]{8}")));
   EXPECT_FALSE(fs::exists(export_snapshot_path(source_db)));
-  const std::string file = slurp(backup);
+  const std::string file = file_bytes(backup);
   const std::size_t nl = file.find('\n');
   ASSERT_NE(nl, std::string::npos);
   EXPECT_TRUE(std::regex_match(file.substr(0, nl), std::regex(R"(\{"ct":"[A-Za-z0-9+/=]+","nonce":"[A-Za-z0-9+/=]+","v":1\})")));
-  spit(dir.path() / "snap.db", file.substr(nl + 1));
+  write_file_bytes(dir.path() / "snap.db", file.substr(nl + 1));
   EXPECT_EQ(body_in(dir.path() / "snap.db", kNewKey), "new");
 
   // A second export gives another code and another header.
@@ -107,7 +102,7 @@ TEST_F(BackupTest, FileHoldsTheSealedKeyHeaderAndASnapshotThatOpens) {
   auto again = export_backup_file(**db, kNewKey, second);
   ASSERT_TRUE(again);
   EXPECT_NE(std::string_view(*again), code);
-  EXPECT_NE(slurp(second).substr(0, 40), file.substr(0, 40));
+  EXPECT_NE(file_bytes(second).substr(0, 40), file.substr(0, 40));
 }
 
 // A target that SQLite would read as a URI ("file:…?key=…" could write the copy under another key or
@@ -143,9 +138,9 @@ TEST_F(BackupTest, FailedVacuumRemovesItsTarget) {
   ASSERT_TRUE((*db)->with_connection([](sqlite3* c) { return exec_batch(c, "ROLLBACK"); }));
   EXPECT_FALSE(fs::exists(target));
 
-  spit(target, "mine");
+  write_file_bytes(target, "mine");
   EXPECT_FALSE(vacuum_into(**db, target));
-  EXPECT_EQ(slurp(target), "mine");
+  EXPECT_EQ(file_bytes(target), "mine");
 }
 
 // What the folder of the backup and the profile's folder hold at the moment an export has made its
@@ -190,7 +185,7 @@ TEST_F(BackupTest, AnExportStoppedHalfwayLeavesNoCopyBesideTheBackup) {
   ASSERT_TRUE(contents) << contents.error().text;
   EXPECT_EQ(contents->key, kNewKey);
   EXPECT_FALSE(fs::exists(export_snapshot_path(source_db)));
-  spit(export_snapshot_path(source_db), "left");
+  write_file_bytes(export_snapshot_path(source_db), "left");
   remove_export_snapshot(source_db);
   EXPECT_FALSE(fs::exists(export_snapshot_path(source_db)));
 }
@@ -208,7 +203,7 @@ TEST_F(BackupTest, ReadingRefusesWrongCodesAndDamagedFiles) {
 
   std::string wrong = code;
   wrong[0] = wrong[0] == '0' ? '1' : '0';
-  const std::string file = slurp(backup);
+  const std::string file = file_bytes(backup);
   std::string damaged_header = file;
   damaged_header[10] = damaged_header[10] == 'A' ? 'B' : 'A';  // inside the Base64 of "ct"
   const fs::path damaged = dir.path() / "damaged.vbk";
@@ -228,7 +223,7 @@ TEST_F(BackupTest, ReadingRefusesWrongCodesAndDamagedFiles) {
   };
   for (const Case& c : cases) {
     const fs::path path = c.bytes ? damaged : backup;
-    if (c.bytes) spit(damaged, *c.bytes);
+    if (c.bytes) write_file_bytes(damaged, *c.bytes);
     auto read = read_backup_header(path, c.code);
     ASSERT_FALSE(read) << c.name;
     const std::string text = text_of(read.error());
@@ -241,7 +236,7 @@ TEST_F(BackupTest, ReadingRefusesWrongCodesAndDamagedFiles) {
 TEST_F(BackupTest, DirectRestoreGivesAnEqualProfileAndDropsAStaleSidecar) {
   const fs::path carol = profiles / "carol";
   fs::create_directories(carol);
-  spit(carol / "velnor.db.rk", "sidecar of an earlier key");
+  write_file_bytes(carol / "velnor.db.rk", "sidecar of an earlier key");
   ASSERT_TRUE(restore_backup_into_profile(src, backup, code, carol / "velnor.db", "carol"));
   EXPECT_EQ(store.get("velnor", "db-key-carol"), kNewKey);
   EXPECT_FALSE(fs::exists(carol / "velnor.db.rk"));
@@ -256,12 +251,12 @@ TEST_F(BackupTest, DirectRestoreGivesAnEqualProfileAndDropsAStaleSidecar) {
 
 TEST_F(BackupTest, DirectRestoreNeverOverwritesAndCleansUpOnFailure) {
   make_live_profile();
-  const std::string before = slurp(alice_dir / "velnor.db");
+  const std::string before = file_bytes(alice_dir / "velnor.db");
   auto refused = restore_backup_into_profile(src, backup, code, alice_dir / "velnor.db", "alice");
   ASSERT_FALSE(refused);
   EXPECT_EQ(text_of(refused.error()), "storage error: refusing to restore over an existing profile at " +
                                           (alice_dir / "velnor.db").string() + " — move it aside first");
-  EXPECT_EQ(slurp(alice_dir / "velnor.db"), before);
+  EXPECT_EQ(file_bytes(alice_dir / "velnor.db"), before);
   EXPECT_EQ(store.get("velnor", "db-key-alice"), kOldKey);
 
   // A store that forgets its writes: no database is left behind without its key.
@@ -274,10 +269,10 @@ TEST_F(BackupTest, DirectRestoreNeverOverwritesAndCleansUpOnFailure) {
 
 // A snapshot damaged after its header still opens the header, but never becomes a profile.
 TEST_F(BackupTest, DamagedSnapshotIsRefusedBeforeAnyProfileChanges) {
-  std::string file = slurp(backup);
+  std::string file = file_bytes(backup);
   file[file.find('\n') + 200] ^= 0x01;
   const fs::path damaged = dir.path() / "damaged.vbk";
-  spit(damaged, file);
+  write_file_bytes(damaged, file);
   make_live_profile();
 
   auto staged = stage_backup_restore(src, damaged, code, profiles, "alice");
@@ -358,7 +353,7 @@ TEST_F(BackupTest, StagingWhoseKeyCannotBeParkedLeavesNothingStaged) {
 // The process may stop after any step of staging or finishing. Each case plants what the disk and the
 // store hold at that moment; the next start's finish must leave one whole profile, old or new.
 TEST_F(BackupTest, InterruptedStagingOrFinishingLeavesOneWholeProfile) {
-  const std::string snapshot = slurp(backup).substr(slurp(backup).find('\n') + 1);
+  const std::string snapshot = file_bytes(backup).substr(file_bytes(backup).find('\n') + 1);
   struct Case {
     const char* stopped_after;
     bool tmp_written, staged, parked, key_replaced, old_removed, moved;
@@ -377,15 +372,15 @@ TEST_F(BackupTest, InterruptedStagingOrFinishingLeavesOneWholeProfile) {
     fs::remove_all(profiles);
     for (const char* account : {"db-key-alice", "db-key-alice.restore"}) store.erase("velnor", account);
     make_live_profile();
-    if (c.tmp_written) spit(alice_dir / "velnor.db.restore.tmp", snapshot.substr(0, snapshot.size() / 2));
-    if (c.staged) spit(alice_dir / "velnor.db.restore", snapshot);
+    if (c.tmp_written) write_file_bytes(alice_dir / "velnor.db.restore.tmp", snapshot.substr(0, snapshot.size() / 2));
+    if (c.staged) write_file_bytes(alice_dir / "velnor.db.restore", snapshot);
     if (c.parked) store.put("velnor", "db-key-alice.restore", kNewKey);
     if (c.key_replaced) store.put("velnor", "db-key-alice", kNewKey);
     if (c.old_removed) {
       remove_db_files(alice_dir / "velnor.db");
       fs::remove(alice_dir / "velnor.db.rk");
     }
-    if (c.moved) spit(alice_dir / "velnor.db", snapshot);
+    if (c.moved) write_file_bytes(alice_dir / "velnor.db", snapshot);
 
     auto finished = finish_staged_restore(src, alice_dir, "alice");
     if (c.staged && !c.parked) {

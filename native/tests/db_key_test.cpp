@@ -26,21 +26,14 @@ namespace {
 
 using platform::MemorySecretStore;
 using platform::SecretError;
+using testing::file_bytes;
 using testing::TempDir;
+using testing::write_file_bytes;
 
 constexpr const char* kProfile = "alice";
 constexpr const char* kAccount = "db-key-alice";
 // 64 hex digits and the same code as a user might type it.
 constexpr const char* kCode = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
-
-std::string slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void spit(const std::filesystem::path& p, std::string_view text) {
-  std::ofstream(p, std::ios::binary) << text;
-}
 
 /// A code-form sidecar: `key` sealed under the 32 bytes of kCode.
 std::string code_form_sidecar(std::string_view key) {
@@ -53,7 +46,7 @@ std::string code_form_sidecar(std::string_view key) {
 
 std::string plain(std::string_view secret) { return std::string(secret); }
 
-bool is_phrase_form_file(const std::filesystem::path& p) { return slurp(p).find("\"salt\"") != std::string::npos; }
+bool is_phrase_form_file(const std::filesystem::path& p) { return file_bytes(p).find("\"salt\"") != std::string::npos; }
 
 class DbKeyTest : public ::testing::Test {
  protected:
@@ -242,7 +235,7 @@ TEST_F(DbKeyTest, CodeFormSidecarErrorsInOrder) {
 
 TEST_F(DbKeyTest, StoredKeyWithCodeFormSidecarGetsAPhraseSidecar) {
   store.put("velnor", kAccount, "stored-key");
-  spit(sidecar, code_form_sidecar("stored-key"));
+  write_file_bytes(sidecar, code_form_sidecar("stored-key"));
   auto loaded = load_db_key(src, kProfile, sidecar);
   ASSERT_TRUE(loaded.has_value());
   EXPECT_EQ(loaded->key, "stored-key");
@@ -251,7 +244,7 @@ TEST_F(DbKeyTest, StoredKeyWithCodeFormSidecarGetsAPhraseSidecar) {
 }
 
 TEST_F(DbKeyTest, RecoveryCodeFromTheEnvironmentOpensACodeFormSidecar) {
-  spit(sidecar, code_form_sidecar("old-key"));
+  write_file_bytes(sidecar, code_form_sidecar("old-key"));
   src.env.recovery_code = kCode;
   auto loaded = load_db_key(src, kProfile, sidecar);
   ASSERT_TRUE(loaded.has_value()) << error_of(loaded.error());
@@ -295,7 +288,7 @@ TEST_F(DbKeyTest, StoreFailuresAndStoresThatForget) {
             "storage error: the keychain did not persist the DB key — set VELNOR_DB_KEY for development, or fix "
             "the platform secret store");
 
-  spit(sidecar, code_form_sidecar("old-key"));
+  write_file_bytes(sidecar, code_form_sidecar("old-key"));
   EXPECT_EQ(error_of(recover_db_key_with_phrase(src, kProfile, sidecar, kCode).error()),
             "storage error: recovered the DB key but the keychain did not persist it — fix the platform secret "
             "store");
@@ -487,7 +480,7 @@ TEST_F(DbKeyTest, AStoredKeyThatDoesNotFitGivesWayToTheSidecarsKey) {
 TEST_F(DbKeyTest, SidecarRotationNeverLeavesATornFile) {
   store.put("velnor", kAccount, std::string(4096, 'k'));
   ASSERT_TRUE(rotate_recovery_sidecar(src, kProfile, sidecar).has_value());
-  const std::string old = slurp(sidecar);
+  const std::string old = file_bytes(sidecar);
   ASSERT_GT(old.size(), 4096u);
   for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
     EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
@@ -501,21 +494,21 @@ TEST_F(DbKeyTest, SidecarRotationNeverLeavesATornFile) {
         std::exit(0);
       },
       ::testing::KilledBySignal(SIGXFSZ), "");
-  EXPECT_EQ(slurp(sidecar), old);
+  EXPECT_EQ(file_bytes(sidecar), old);
 
   auto rotated = rotate_recovery_sidecar(src, kProfile, sidecar);
   ASSERT_TRUE(rotated.has_value());
-  EXPECT_NE(slurp(sidecar), old);
-  EXPECT_EQ(plain(unwrap_sidecar_key(*rotated, slurp(sidecar)).value()), std::string(4096, 'k'));
+  EXPECT_NE(file_bytes(sidecar), old);
+  EXPECT_EQ(plain(unwrap_sidecar_key(*rotated, file_bytes(sidecar)).value()), std::string(4096, 'k'));
 
   const auto elsewhere = dir.path() / "elsewhere";
-  spit(elsewhere, "not yours");
+  write_file_bytes(elsewhere, "not yours");
   std::filesystem::remove(sidecar);
   std::filesystem::create_symlink(elsewhere, sidecar);
   const mode_t before = ::umask(0);
   ASSERT_TRUE(rotate_recovery_sidecar(src, kProfile, sidecar).has_value());
   ::umask(before);
-  EXPECT_EQ(slurp(elsewhere), "not yours");
+  EXPECT_EQ(file_bytes(elsewhere), "not yours");
   EXPECT_FALSE(std::filesystem::is_symlink(sidecar));
   EXPECT_EQ(std::filesystem::status(sidecar).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
@@ -534,7 +527,7 @@ TEST_F(DbKeyTest, RevokeRotateAndDelete) {
   ASSERT_TRUE(delete_db_key(src, kProfile).has_value());
   EXPECT_FALSE(store.get("velnor", kAccount).has_value());
 
-  spit(sidecar, "x");
+  write_file_bytes(sidecar, "x");
   ASSERT_TRUE(revoke_recovery_sidecar(sidecar).has_value());
   EXPECT_FALSE(std::filesystem::exists(sidecar));
 }

@@ -14,12 +14,10 @@
 namespace velnor::native {
 namespace {
 
+using testing::text_bytes;
 using velnor::testing::frame_of;
 using velnor::testing::run_op;
 namespace device = api::device;
-
-MlsBytes b(std::string_view s) { return testing::text_bytes(s); }
-std::string err(const CoreError& e) { return core_error_text(e); }
 
 using Peer = testing::EnginePeer;
 
@@ -33,17 +31,17 @@ CoreResult<void> add(Peer& owner, const std::string& device_id, const proto::Pub
 
 TEST(DeviceTrust, AttestedDeviceJoinsAndEveryOtherIsRefused) {
   Peer alice("a-dev", "alice"), bob("b-dev", "bob"), mallory("m-dev", "mallory");
-  ASSERT_TRUE(alice.engine().create_group(b(kGroup)));
+  ASSERT_TRUE(alice.engine().create_group(text_bytes(kGroup)));
   const proto::PublishKeyPackagesRequest from_bob = bob.published();
   ASSERT_TRUE(from_bob.attestation);
-  EXPECT_TRUE(alice.engine().verify_key_package_attestation(b("b-dev"), from_bob.key_packages[0].data,
+  EXPECT_TRUE(alice.engine().verify_key_package_attestation(text_bytes("b-dev"), from_bob.key_packages[0].data,
                                                            *from_bob.attestation));
 
   // Refused before the group is touched: another user, another device, another identity key.
   proto::PublishKeyPackagesRequest other_key = from_bob;  // bob's statement under mallory's identity key
   other_key.attestation->identity_key = mallory.engine().cross_signing_public_key();
   proto::PublishKeyPackagesRequest forged = from_bob;  // mallory vouching for bob's device with her own leaf
-  forged.attestation = *mallory.engine().sign_attestation(b("bob"), b("b-dev"));
+  forged.attestation = *mallory.engine().sign_attestation(text_bytes("bob"), text_bytes("b-dev"));
   struct Case {
     const char* name;
     std::string device;
@@ -61,17 +59,17 @@ TEST(DeviceTrust, AttestedDeviceJoinsAndEveryOtherIsRefused) {
     SCOPED_TRACE(c.name);
     auto r = add(alice, c.device, c.up, c.owner);
     ASSERT_FALSE(r);
-    EXPECT_EQ(err(r.error()), "crypto error: device attestation failed verification (DN38)");
+    EXPECT_EQ(core_error_text(r.error()), "crypto error: device attestation failed verification (DN38)");
     EXPECT_TRUE(alice.link().sent_frames().empty());  // no commit was made or sent
-    EXPECT_EQ(*alice.engine().epoch(b(kGroup)), 0u);
-    EXPECT_EQ(*alice.engine().member_identities(b(kGroup)), std::vector<std::string>{"a-dev"});
+    EXPECT_EQ(*alice.engine().epoch(text_bytes(kGroup)), 0u);
+    EXPECT_EQ(*alice.engine().member_identities(text_bytes(kGroup)), std::vector<std::string>{"a-dev"});
   }
 
   // Bob's own attestation: recorded as his, committed once the server accepts, Welcome sent to him alone.
   alice.link().on_send({frame_of(proto::CommitAccepted{kGroup, 1}, "a-dev", 1)});
   auto added = add(alice, "b-dev", from_bob, device::peer_owner("bob"));
-  ASSERT_TRUE(added) << err(added.error());
-  EXPECT_EQ(*alice.engine().epoch(b(kGroup)), 1u);
+  ASSERT_TRUE(added) << core_error_text(added.error());
+  EXPECT_EQ(*alice.engine().epoch(text_bytes(kGroup)), 1u);
   auto owners = run_op(alice.state().store->list_device_owners());
   ASSERT_TRUE(owners);
   ASSERT_EQ(owners->size(), 1u);
@@ -84,24 +82,25 @@ TEST(DeviceTrust, AttestedDeviceJoinsAndEveryOtherIsRefused) {
   ASSERT_NE(welcome, nullptr);
   EXPECT_EQ(welcome->recipient_devices, std::vector<std::string>{"b-dev"});
   auto joined = bob.engine().join_from_welcome(welcome->payload);
-  ASSERT_TRUE(joined) << err(joined.error());
+  ASSERT_TRUE(joined) << core_error_text(joined.error());
   EXPECT_EQ(*joined, (JoinedGroup{kGroup, "a-dev"}));
 
   // The group works, and MLS tells who sent what.
-  auto sealed = bob.engine().encrypt(b(kGroup), b("hello alice"));
+  auto sealed = bob.engine().encrypt(text_bytes(kGroup), text_bytes("hello alice"));
   ASSERT_TRUE(sealed);
-  EXPECT_EQ(*alice.engine().decrypt(b(kGroup), *sealed), (DecryptedMessage{b("hello alice"), "b-dev", bob_leaf_key}));
+  EXPECT_EQ(*alice.engine().decrypt(text_bytes(kGroup), *sealed),
+            (DecryptedMessage{text_bytes("hello alice"), "b-dev", bob_leaf_key}));
 }
 
 TEST(DeviceTrust, OwnDeviceJoinsOnlyOnceItSignsWithTheAccountKey) {
   Peer first("a-dev", "alice"), second("a-dev2", "alice");
-  ASSERT_TRUE(first.engine().create_group(b(kGroup)));
+  ASSERT_TRUE(first.engine().create_group(text_bytes(kGroup)));
   const auto expected = run_op(device::own_device_owner(first.state(), "a-dev2"));
 
   // Before it holds the account identity, the new device signs with a key of its own.
   auto early = add(first, "a-dev2", second.published(), expected);
   ASSERT_FALSE(early);
-  EXPECT_EQ(err(early.error()), "crypto error: device attestation failed verification (DN38)");
+  EXPECT_EQ(core_error_text(early.error()), "crypto error: device attestation failed verification (DN38)");
   EXPECT_TRUE(first.link().sent_frames().empty());
 
   auto secret = first.engine().identity_secret();
@@ -109,8 +108,8 @@ TEST(DeviceTrust, OwnDeviceJoinsOnlyOnceItSignsWithTheAccountKey) {
   ASSERT_TRUE(second.engine().load_identity_backup(*secret));
   first.link().on_send({frame_of(proto::CommitAccepted{kGroup, 1}, "a-dev", 1)});
   auto added = add(first, "a-dev2", second.published(), expected);
-  ASSERT_TRUE(added) << err(added.error());
-  EXPECT_EQ(*first.engine().member_identities(b(kGroup)), (std::vector<std::string>{"a-dev", "a-dev2"}));
+  ASSERT_TRUE(added) << core_error_text(added.error());
+  EXPECT_EQ(*first.engine().member_identities(text_bytes(kGroup)), (std::vector<std::string>{"a-dev", "a-dev2"}));
 }
 
 }  // namespace

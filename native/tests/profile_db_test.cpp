@@ -17,6 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::await_op;
+using testing::commit_points;
 using testing::exec_sql;
 using testing::file_bytes;
 using testing::kTestKey;

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "native/sqlcipher/profile_db.h"
@@ -36,6 +37,11 @@ CoreResult<T> await_op(StoreOp<T> op) {
 inline std::string file_bytes(const std::filesystem::path& p) {
   std::ifstream f(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(f), {}};
+}
+
+/// Replaces the whole content of a file with `bytes` (creating it when missing).
+inline void write_file_bytes(const std::filesystem::path& p, std::string_view bytes) {
+  std::ofstream(p, std::ios::binary) << bytes;
 }
 
 /// The lengths a write-ahead log can be cut back to, one after each commit frame it holds (whether or not
