@@ -7,7 +7,8 @@
 // no operation ever suspends while holding the lock and the arguments are not referenced after the call.
 // Every failure is a CoreError of the Storage kind.
 //
-// Threading: only the core actor thread calls the store, one operation at a time.
+// Threading: only the core actor thread calls the store, one operation at a time. The store's lock (lock(),
+// a write batch) ranks before the engine's in the core's lock order (core/state/engine_lock.h).
 //
 // Write batches: between begin_batch() and the batch's end, every write the calling thread makes through
 // the store, and through the group-encryption engine's storage over the same database, joins one
@@ -167,6 +168,13 @@ struct StoredHit {
 class CoreStore {
  public:
   virtual ~CoreStore() = default;
+
+  /// The store's lock (a BasicLockable, re-entrant for the thread that holds it): while one thread holds
+  /// it, the operations of every other thread wait, those of the holder go on. The engine's lock is taken
+  /// under it (core/state/engine_lock.h). A store used by one thread only needs none: the defaults do
+  /// nothing.
+  virtual void lock() {}
+  virtual void unlock() {}
 
   // Write batches (see above). Batches do not nest: opening one while the thread has one open fails.
   virtual CoreResult<void> begin_batch() = 0;

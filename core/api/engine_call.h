@@ -1,6 +1,7 @@
 #pragma once
 // One engine call under the engine lock, for the core operations: the lock is held for the call alone and
-// released before anything waits.
+// released before anything waits. The store's lock is taken first (the lock order of
+// core/state/engine_lock.h).
 
 #include <memory>
 #include <string_view>

@@ -10,7 +10,9 @@ namespace velnor {
 
 CoreState::CoreState(std::shared_ptr<CoreStore> store_handle, std::unique_ptr<ServerTransport> transport_handle,
                      std::unique_ptr<MlsEngine> engine_handle)
-    : store(std::move(store_handle)), transport(std::move(transport_handle)), engine(std::move(engine_handle)) {}
+    : store(std::move(store_handle)),
+      transport(std::move(transport_handle)),
+      engine(store.get(), std::move(engine_handle)) {}
 
 CoreState::~CoreState() = default;
 

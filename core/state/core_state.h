@@ -38,6 +38,7 @@
 #include "core/records/workspace_info.h"
 #include "core/settings/settings_changes.h"
 #include "core/settings/user_settings.h"
+#include "core/state/engine_lock.h"
 #include "core/state/event_entries.h"
 #include "core/store.h"
 #include "core/transport.h"
@@ -265,7 +266,7 @@ struct CoreState {
 
   std::shared_ptr<CoreStore> store;
   std::unique_ptr<ServerTransport> transport;
-  Locked<std::unique_ptr<MlsEngine>> engine;
+  EngineLock engine;  // its lock ranks after the store's (core/state/engine_lock.h)
   std::shared_ptr<CoreServices> services;  // none: the defaults of CoreServices
   CoreClock clock{wall_clock_ms};          // set before the state is in use; never empty
   CoreDiagnostics diagnostics{write_diagnostic_line};  // set before the state is in use; never empty

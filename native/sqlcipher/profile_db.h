@@ -13,6 +13,9 @@
 // write it makes meanwhile, through this store or the MLS storage over it, joins the batch's one
 // transaction; other threads' operations wait until it is committed or rolled back.
 //
+// The lock is the store's lock of the core's lock order (core/state/engine_lock.h): the MLS engine's lock
+// is only ever taken under it, and code that holds the lock takes no lock of the shell's.
+//
 // The file is in write-ahead-log mode with full synchronisation (kJournalMode, profile_db.cpp): a commit
 // returns once its pages are synced to the log, so what a commit made durable stays so through a crash
 // or a power loss, and each page a transaction changes is encrypted and written once. Every commit is
@@ -72,6 +75,10 @@ class ProfileDb final : public CoreStore {
     Hold hold(*this);
     return std::forward<F>(f)(conn_);
   }
+
+  /// The connection lock itself, held until unlock() (CoreStore::lock).
+  void lock() override { mutex_.lock(); }
+  void unlock() override { mutex_.unlock(); }
 
   // Write batches (see CoreStore).
   CoreResult<void> begin_batch() override;

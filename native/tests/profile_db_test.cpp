@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <thread>
 
+#include "core/state/core_state.h"
 #include "native/mls_engine/mls_kv_store.h"
 #include "native/sqlcipher/schema.h"
 #include "native/tests/store_test_support.h"
@@ -561,6 +564,23 @@ TEST_F(BatchTest, AnotherThreadsWriteWaitsAndSurvivesTheRollback) {
   other.join();
   EXPECT_EQ(stored("a"), (std::vector<bool>{false, false, false}));
   EXPECT_EQ(*meta_get(*db_, "mgmt_session"), (std::vector<std::uint8_t>{'t', 'o', 'k'}));
+}
+
+// The lock order: an engine call takes the database's lock before the engine's. A thread in a batch (which
+// holds the database's lock) calls the engine while another thread's engine call waits, and that call takes
+// the engine's lock only once the batch has ended: it never holds the engine's lock while it waits for the
+// database's, as the engine's own writes through the database would make it.
+TEST_F(BatchTest, AnEngineCallTakesTheDatabasesLockBeforeTheEngines) {
+  CoreState state(db_, nullptr, nullptr);
+  ASSERT_TRUE(db_->begin_batch());
+  std::atomic<bool> in_engine{false};
+  std::thread other([&] { state.engine.with([&](std::unique_ptr<MlsEngine>&) { in_engine = true; }); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(in_engine) << "another thread took the engine's lock while this one held the database's";
+  state.engine.with([](std::unique_ptr<MlsEngine>&) {});
+  ASSERT_TRUE(db_->commit_batch());
+  other.join();
+  EXPECT_TRUE(in_engine);
 }
 
 }  // namespace
