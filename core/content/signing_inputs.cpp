@@ -1,5 +1,7 @@
 #include "core/content/signing_inputs.h"
 
+#include "base/gcc_false_alarm.h"
+
 namespace velnor {
 namespace {
 
@@ -34,7 +36,10 @@ std::vector<std::uint8_t> build_signed_triple(std::string_view a, std::string_vi
 std::vector<std::uint8_t> build_self_approve_payload(std::string_view user_id, std::string_view device_id) {
   std::vector<std::uint8_t> out;
   out.reserve(kSelfApproveLabel.size() + 8 + user_id.size() + device_id.size());
+  // GCC 12's false -Wstringop-overflow= on an insert after reserve() (base/gcc_false_alarm.h).
+  VELNOR_GCC_FALSE_ALARM("-Wstringop-overflow")
   out.insert(out.end(), bytes_of(kSelfApproveLabel), bytes_of(kSelfApproveLabel) + kSelfApproveLabel.size());
+  VELNOR_GCC_FALSE_ALARM_END
   append_prefixed(out, bytes_of(user_id), user_id.size());
   append_prefixed(out, bytes_of(device_id), device_id.size());
   return out;

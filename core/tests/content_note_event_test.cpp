@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/gcc_false_alarm.h"
 #include "base/tests/support/repeat.h"
 #include "core/content/note_event.h"
 
@@ -207,7 +208,10 @@ TEST(ContentNoteEvent, ValidationOrderAndLimits) {
 
 TEST(ContentNoteEvent, VecIsLimitedToSites) {
   std::map<std::string, std::uint64_t> vec;
+  // GCC 12's false -Wrestrict on a literal joined to a string (base/gcc_false_alarm.h).
+  VELNOR_GCC_FALSE_ALARM("-Wrestrict")
   for (int i = 0; i < 256; ++i) vec["s" + std::to_string(i)] = 1;
+  VELNOR_GCC_FALSE_ALARM_END
   EXPECT_TRUE(validate_note_event(snap("", {}, vec)));
   vec["s256"] = 1;
   EXPECT_EQ(validate_note_event(snap("", {}, vec)).error(), NoteError::BadState);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/gcc_false_alarm.h"
 #include "core/content/field_writers.h"
 #include "core/content/wire_content.h"
 
@@ -52,7 +53,10 @@ WireContent every_field() {
   for (auto* f : {&c.reply_to, &c.react_target, &c.edit_target, &c.delete_target, &c.attachment, &c.meeting,
                   &c.link_preview, &c.forwarded_from, &c.plugin, &c.poll, &c.note, &c.artifact, &c.settings_sync,
                   &c.history_sync, &c.history_request, &c.trust_sync}) {
+    // GCC 12's false -Wrestrict on a literal joined to a string (base/gcc_false_alarm.h).
+    VELNOR_GCC_FALSE_ALARM("-Wrestrict")
     *f = "f" + std::to_string(i++);
+    VELNOR_GCC_FALSE_ALARM_END
   }
   c.react_remove = c.is_action = c.typing = true;
   c.expire_after_ms = INT64_MIN;

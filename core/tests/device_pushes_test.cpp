@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/gcc_false_alarm.h"
 #include "core/events/server_push.h"
 #include "core/tests/event_test_support.h"
 #include "testing/core/run_op.h"
@@ -54,6 +55,9 @@ TEST(DevicePushes, ARepeatedApprovalRequestReplacesTheOneOfItsIdInsteadOfPilingU
                                                 {"r2", "d4", "tablet", "fp2", "Rome"}}));
 }
 
+// GCC 12's false -Wrestrict on a literal joined to a string (base/gcc_false_alarm.h), which it places at
+// the test's closing brace.
+VELNOR_GCC_FALSE_ALARM("-Wrestrict")
 TEST(DevicePushes, ApprovalRequestsOfDistinctIdsAreBoundedKeepingTheNewest) {
   EventFixture fx;
   std::vector<std::string> lines;
@@ -70,6 +74,7 @@ TEST(DevicePushes, ApprovalRequestsOfDistinctIdsAreBoundedKeepingTheNewest) {
   EXPECT_EQ(lines,
             std::vector<std::string>{"more than 64 approval requests are pending: the oldest are dropped"});
 }
+VELNOR_GCC_FALSE_ALARM_END
 
 TEST(DevicePushes, ApprovingAnotherOwnDeviceAsksForTheSelfGroupCheck) {
   struct Case {

@@ -1,6 +1,7 @@
 // The device operations against the scripted transport: exact requests, reply matching and the commit
 // exchange, and adding devices only with an attestation that proves their owner.
 
+#include "base/gcc_false_alarm.h"
 #include "core/api/devices.h"
 
 #include <gtest/gtest.h>
@@ -229,7 +230,13 @@ TEST(SendCommit, IsStoredInFlightUntilSettledAndARecordTheStoreRefusesSendsNothi
 // with its one-byte length, the epoch.
 Bytes private_message_header(const std::string& group, std::uint64_t epoch) {
   Bytes out = {0x00, 0x01, 0x00, 0x02, static_cast<std::uint8_t>(group.size())};
+  // GCC 12's false -Warray-bounds and -Wstringop-overread on a byte vector of known size
+  // (base/gcc_false_alarm.h).
+  VELNOR_GCC_FALSE_ALARM("-Warray-bounds")
+  VELNOR_GCC_FALSE_ALARM("-Wstringop-overread")
   out.insert(out.end(), group.begin(), group.end());
+  VELNOR_GCC_FALSE_ALARM_END
+  VELNOR_GCC_FALSE_ALARM_END
   for (int shift = 56; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(epoch >> shift));
   out.push_back(0x01);  // the content type, and the rest of the message
   return out;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/gcc_false_alarm.h"
 #include "crypto/sha256.h"
 #include "test_hex.h"
 
@@ -15,7 +16,10 @@ using testing::unhex;
 std::string joined(std::span<const std::uint8_t> entropy) {
   const auto words = bip39_encode(entropy);
   std::string out;
+  // GCC 12's false -Wrestrict on a literal joined to a string (base/gcc_false_alarm.h).
+  VELNOR_GCC_FALSE_ALARM("-Wrestrict")
   for (auto w : *words) out += (out.empty() ? "" : " ") + std::string(w);
+  VELNOR_GCC_FALSE_ALARM_END
   return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/gcc_false_alarm.h"
 #include "crypto/random.h"
 #include "test_hex.h"
 
@@ -38,7 +39,10 @@ TEST(RawDeflate, RefusesBadLevel) { EXPECT_FALSE(raw_deflate(bytes_of("x"), 10))
 TEST(RawInflate, RefusesCorruptCutAndPaddedStreams) {
   auto good = *raw_deflate(bytes_of("hello hello hello hello hello"));
   auto cut = good;
+  // GCC 12's false -Warray-bounds on a byte vector of known size (base/gcc_false_alarm.h).
+  VELNOR_GCC_FALSE_ALARM("-Warray-bounds")
   cut.pop_back();
+  VELNOR_GCC_FALSE_ALARM_END
   auto padded = good;
   padded.push_back(0);
   const std::vector<std::vector<std::uint8_t>> bad = {

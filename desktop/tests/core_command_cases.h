@@ -20,6 +20,7 @@
 #include <string>
 #include <utility>
 
+#include "base/gcc_false_alarm.h"
 #include "desktop/tests/fake_core.h"
 #include "json/record.h"
 #include "platform/ipc/invoke.h"
@@ -62,7 +63,10 @@ std::function<std::string(const FakeCore&)> fields() {
   return [](const FakeCore& core) {
     if (core.count_of<P>() != 1) return std::string("not sent once");
     const P& p = core.sent<P>();
+    // GCC 12's false -Wrestrict on a literal joined to a string (base/gcc_false_alarm.h).
+    VELNOR_GCC_FALSE_ALARM("-Wrestrict")
     std::string out = "[" + json::to_text(p.*M0);
+    VELNOR_GCC_FALSE_ALARM_END
     ((out += "," + json::to_text(p.*M)), ...);
     return out + "]";
   };

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/gcc_false_alarm.h"
 #include "desktop/tests/real_core_shell.h"
 
 namespace velnor::desktop {
@@ -247,7 +248,10 @@ Texts oc_bodies(RealDevice& d, const std::string& conv) {
 std::string oc_thread(RealDevice& d, const std::string& conv, const std::string& root) {
   json::Value thread = json_of(d.invoke("open_thread", args({{"conv", conv}, {"rootId", root}})));
   std::string out = oc_field(testing::member(thread, "rootMarks"), "replies") + ":";
+  // GCC 12's false -Wrestrict on a literal joined to a string (base/gcc_false_alarm.h).
+  VELNOR_GCC_FALSE_ALARM("-Wrestrict")
   for (const json::Value& m : testing::member(thread, "replies").as_array()) out += " " + testing::text_of(m, "body");
+  VELNOR_GCC_FALSE_ALARM_END
   return out;
 }
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <utility>
 
+#include "base/gcc_false_alarm.h"
 #include "desktop/setup/profile_start.h"
 #include "desktop/setup/setup.h"
 #include "desktop/tests/setup_test_support.h"
@@ -238,7 +239,10 @@ const json::Value& member(const json::Value& object, std::string_view key) {
 
 std::string text_of(const json::Value& object, std::string_view key) {
   const json::Value& v = member(object, key);
+  // GCC 12's false -Wrestrict on a literal joined to a string (base/gcc_false_alarm.h).
+  VELNOR_GCC_FALSE_ALARM("-Wrestrict")
   return v.is_string() ? v.as_string() : "<" + json::to_text(v) + ">";
+  VELNOR_GCC_FALSE_ALARM_END
 }
 
 std::string json_at(const json::Value& object, std::string_view key) { return json::to_text(member(object, key)); }

@@ -16,6 +16,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include "base/gcc_false_alarm.h"
 #include "native/actor/actor_runtime.h"
 #include "native/actor/actor_text.h"
 #include "native/actor/command_loop.h"
@@ -266,7 +267,10 @@ TEST(CommandLoop, ServesCommandsFromManyThreadsOneAtATimeInOrder) {
   for (int c = 0; c < 4; ++c) {
     callers.emplace_back([&, c] {
       for (int i = 0; i < 5; ++i) {
+        // GCC 12's false -Wrestrict on a literal joined to a string (base/gcc_false_alarm.h).
+        VELNOR_GCC_FALSE_ALARM("-Wrestrict")
         const std::string label = "c" + std::to_string(c) + "-" + std::to_string(i);
+        VELNOR_GCC_FALSE_ALARM_END
         auto r = actor.ask(TestCmd{.label = label, .work = 1ms, .answer = c * 10 + i});
         ASSERT_TRUE(r.has_value());
         EXPECT_EQ(*r, c * 10 + i);
@@ -284,7 +288,10 @@ TEST(CommandLoop, ServesCommandsFromManyThreadsOneAtATimeInOrder) {
   for (int c = 0; c < 4; ++c) {  // each caller's commands in its own order
     int last = -1;
     for (const auto& s : served) {
+      // GCC 12's false -Wrestrict on a literal joined to a string (base/gcc_false_alarm.h).
+      VELNOR_GCC_FALSE_ALARM("-Wrestrict")
       if (s.rfind("c" + std::to_string(c) + "-", 0) != 0) continue;
+      VELNOR_GCC_FALSE_ALARM_END
       const int i = std::stoi(s.substr(s.find('-') + 1));
       EXPECT_GT(i, last);
       last = i;

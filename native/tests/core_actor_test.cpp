@@ -17,6 +17,7 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 
+#include "base/gcc_false_alarm.h"
 #include "native/commands/request_helpers.h"
 #include "native/dispatch/core_actor.h"
 #include "testing/core/memory_store.h"
@@ -85,8 +86,11 @@ TEST(CoreActor, CommandsFromManyThreadsAreServedInEachSendersOrder) {
     pool.emplace_back([&tx, t] {
       CoreCommandSender mine = tx;  // each caller its own copy, as the shell hands them out
       for (int i = 0; i < kEach; ++i) {
+        // GCC 12's false -Wrestrict on a literal joined to a string (base/gcc_false_alarm.h).
+        VELNOR_GCC_FALSE_ALARM("-Wrestrict")
         auto done = request_command_blocking<commands::SetScheduledVar>(mine, "t" + std::to_string(t),
                                                                         std::to_string(i));
+        VELNOR_GCC_FALSE_ALARM_END
         ASSERT_TRUE(done) << done.error();
       }
     });

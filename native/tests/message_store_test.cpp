@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/gcc_false_alarm.h"
 #include "native/tests/store_test_support.h"
 
 namespace velnor::native {
@@ -323,7 +324,10 @@ TEST_F(MessageStoreTest, ForgetRemovesOnlyTheConversationsOwnData) {
 }
 
 TEST_F(MessageStoreTest, OneBadRowFailsTheWholeListing) {
+  // GCC 12's false -Wrestrict on a literal joined to a string (base/gcc_false_alarm.h).
+  VELNOR_GCC_FALSE_ALARM("-Wrestrict")
   for (int i = 0; i < 50; ++i) insert("c:1", msg("m" + std::to_string(i)));
+  VELNOR_GCC_FALSE_ALARM_END
   exec_sql(db(), "UPDATE message SET sent_at = 'yesterday' WHERE id = 'm20'");
   CoreResult<std::vector<WireMessage>> all = await_op(db().list_messages("c:1", 0));
   ASSERT_FALSE(all);

@@ -17,6 +17,7 @@
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/websocket/error.hpp>
 
+#include "base/gcc_false_alarm.h"
 #include "core/transport.h"
 #include "native/transport/trust_roots.h"
 #include "native/transport/ws_errors.h"
@@ -39,7 +40,13 @@ using velnor::testing::WsTestServer;
 // The bytes of a payload-less StreamFrame {stream_id, seq}.
 Bytes frame_bytes(const std::string& stream, std::uint8_t seq) {
   Bytes b{0x0A, static_cast<std::uint8_t>(stream.size())};
+  // GCC 12's false -Warray-bounds and -Wstringop-overread on a byte vector of known size
+  // (base/gcc_false_alarm.h).
+  VELNOR_GCC_FALSE_ALARM("-Warray-bounds")
+  VELNOR_GCC_FALSE_ALARM("-Wstringop-overread")
   b.insert(b.end(), stream.begin(), stream.end());
+  VELNOR_GCC_FALSE_ALARM_END
+  VELNOR_GCC_FALSE_ALARM_END
   b.push_back(0x10);
   b.push_back(seq);
   return b;
@@ -519,7 +526,13 @@ TEST(Transport, MessagesOverTheLimitEndTheConnection) {
   const auto frame_of_size = [](std::size_t size) {
     const std::size_t id = size - 3 - 2;  // key, two-byte length; then key and seq
     Bytes b{0x0A, static_cast<std::uint8_t>(0x80 | (id & 0x7F)), static_cast<std::uint8_t>(id >> 7)};
+    // GCC 12's false -Warray-bounds and -Wstringop-overread on a byte vector of known size
+    // (base/gcc_false_alarm.h).
+    VELNOR_GCC_FALSE_ALARM("-Warray-bounds")
+    VELNOR_GCC_FALSE_ALARM("-Wstringop-overread")
     b.insert(b.end(), id, 'x');
+    VELNOR_GCC_FALSE_ALARM_END
+    VELNOR_GCC_FALSE_ALARM_END
     b.push_back(0x10);
     b.push_back(1);
     return b;

@@ -3,6 +3,7 @@
 #include <boost/url/parse.hpp>
 #include <boost/url/url_view.hpp>
 
+#include "base/gcc_false_alarm.h"
 #include "base/loopback.h"
 #include "native/transport/ws_errors.h"
 
@@ -50,7 +51,10 @@ Result<WsTarget, std::string> parse_ws_url(std::string_view url) {
   t.port = u.has_port() && !u.port().empty() ? std::string(u.port()) : (t.tls ? "443" : "80");
   t.host_header = std::string(u.encoded_host_and_port());
   t.target = std::string(u.encoded_path());
+  // GCC 12's false -Wrestrict on a literal assigned to a string (base/gcc_false_alarm.h).
+  VELNOR_GCC_FALSE_ALARM("-Wrestrict")
   if (t.target.empty()) t.target = "/";
+  VELNOR_GCC_FALSE_ALARM_END
   if (u.has_query()) {
     t.target += '?';
     t.target += std::string(u.encoded_query());

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "base/gcc_false_alarm.h"
+
 namespace velnor::platform {
 namespace {
 
@@ -49,7 +51,10 @@ PlatformResult<void> write_whole_file(const std::filesystem::path& path, std::st
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
   if (ec) return unexpected(ec.message());
+  // GCC 12's false -Wrestrict on a literal joined to a string (base/gcc_false_alarm.h).
+  VELNOR_GCC_FALSE_ALARM("-Wrestrict")
   const auto temp = path.parent_path() / ("." + path.filename().string() + ".tmp");
+  VELNOR_GCC_FALSE_ALARM_END
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     out.write(content.data(), static_cast<std::streamsize>(content.size()));

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/gcc_false_alarm.h"
 #include "proto/schema.h"
 #include "proto/stream_frame.h"
 #include "proto/tests/wire_builder.h"
@@ -63,7 +64,10 @@ void fill(Wire& w, T& want, int depth);
 template <class M>
 void fill_value(Wire& w, std::uint32_t n, M& want, int depth) {
   if constexpr (std::is_same_v<M, std::string>) {
+    // GCC 12's false -Wrestrict on a literal joined to a string (base/gcc_false_alarm.h).
+    VELNOR_GCC_FALSE_ALARM("-Wrestrict")
     want = "v" + std::to_string(n) + "\u00e9";
+    VELNOR_GCC_FALSE_ALARM_END
     w.s(n, want);
   } else if constexpr (std::is_same_v<M, Bytes>) {
     want = {0xff, static_cast<std::uint8_t>(n)};
