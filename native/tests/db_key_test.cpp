@@ -341,7 +341,7 @@ TEST_F(DbKeyTest, EachDataFolderKeepsItsKeysUnderAccountsOfItsOwn) {
 TEST_F(DbKeyTest, AProfileMadeBeforeFoldersHadAccountsTakesItsKeyAlong) {
   const std::string scope = "@0123456789abcdef";
   KeySources scoped{store, {}, scope};
-  spit(dir.path() / "velnor.db", "its database");
+  write_file_bytes(dir.path() / "velnor.db", "its database");
   ASSERT_TRUE(write_recovery_sidecar("old-key", sidecar));
   store.put("velnor", kAccount, "old-key");
   const KeyFit opens_old = [](std::string_view key) -> CoreResult<void> {
@@ -391,7 +391,7 @@ TEST_F(DbKeyTest, TwoLoadsOfANewProfileAtOnceMakeOneKey) {
   EXPECT_EQ(store.writes(), 1u);
   ASSERT_TRUE((*a)->recovery_phrase.has_value());
   EXPECT_FALSE((*b)->recovery_phrase.has_value()) << "one sidecar, one phrase";
-  EXPECT_EQ(unwrap_sidecar_key(*(*a)->recovery_phrase, slurp(sidecar)).value(), (*a)->key);
+  EXPECT_EQ(unwrap_sidecar_key(*(*a)->recovery_phrase, file_bytes(sidecar)).value(), (*a)->key);
 }
 
 /// A store in which another program, one that takes no lock of ours, writes its own key for the same
@@ -446,8 +446,8 @@ TEST_F(DbKeyTest, AKeyAnotherProgramWroteMeanwhileFailsWithWhatHappened) {
 // the key that does, is left as it is, and the recovery variable or the phrase stores its key in place
 // of the wrong one once that key fits.
 TEST_F(DbKeyTest, AStoredKeyThatDoesNotFitGivesWayToTheSidecarsKey) {
-  spit(sidecar, code_form_sidecar("right-key"));
-  const std::string sealed = slurp(sidecar);
+  write_file_bytes(sidecar, code_form_sidecar("right-key"));
+  const std::string sealed = file_bytes(sidecar);
   store.put("velnor", kAccount, "wrong-key");
   const KeyFit fits = [](std::string_view key) -> CoreResult<void> {
     if (key == "right-key") return {};
@@ -457,7 +457,7 @@ TEST_F(DbKeyTest, AStoredKeyThatDoesNotFitGivesWayToTheSidecarsKey) {
   ASSERT_TRUE(loaded.has_value());
   EXPECT_EQ(loaded->key, "wrong-key");
   EXPECT_FALSE(loaded->recovery_phrase.has_value()) << "no phrase for a key that opens nothing";
-  EXPECT_EQ(slurp(sidecar), sealed);
+  EXPECT_EQ(file_bytes(sidecar), sealed);
 
   EXPECT_EQ(recover_db_key_from_environment(src, kProfile, sidecar, fits).value(), std::nullopt);
   src.env.recovery_code = kCode;
