@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "base/ascii_digits.h"
 #include "base/text.h"
 #include "crypto/hmac.h"
 #include "json/writer.h"
@@ -54,13 +55,6 @@ bool names_loopback(std::string_view text, RestOk rest_ok) {
     if (rest.empty() || (rest.front() == ':' && rest_ok(rest.substr(1)))) return true;
   }
   return false;
-}
-
-bool all_digits(std::string_view text) noexcept {
-  if (text.empty()) return false;
-  for (const char c : text)
-    if (c < '0' || c > '9') return false;
-  return true;
 }
 
 bool token_matches(std::string_view authorization, std::string_view token) {
@@ -133,7 +127,7 @@ bool McpRequestHead::chunked() const noexcept {
 
 std::uint64_t parse_content_length(std::string_view value) noexcept {
   if (value.starts_with('+')) value.remove_prefix(1);
-  if (!all_digits(value)) return 0;
+  if (!is_ascii_digits(value)) return 0;
   std::uint64_t n = 0;
   const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
   return ec == std::errc() && end == value.data() + value.size() ? n : 0;
@@ -145,7 +139,7 @@ bool is_loopback_host(std::string_view host) noexcept {
 
 bool is_loopback_origin(std::string_view origin) noexcept {
   for (const std::string_view scheme : {std::string_view("http://"), std::string_view("https://")}) {
-    if (origin.starts_with(scheme)) return names_loopback(origin.substr(scheme.size()), all_digits);
+    if (origin.starts_with(scheme)) return names_loopback(origin.substr(scheme.size()), is_ascii_digits);
   }
   return false;
 }

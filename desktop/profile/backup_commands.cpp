@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii_digits.h"
 #include "base/text.h"
 #include "core/core_error.h"
 #include "desktop/files/new_files.h"
@@ -52,11 +53,6 @@ namespace {
 constexpr std::string_view kBackupNameStart = "velnor-backup-";
 constexpr std::string_view kBackupNameEnd = ".velnorbackup";
 
-/// Whether `text` is one or more ASCII digits.
-bool all_digits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 }  // namespace
 
 bool is_backup_file_name(std::string_view name) {
@@ -69,9 +65,9 @@ bool is_backup_file_name(std::string_view name) {
     std::string_view taken = middle.substr(space + 1);
     middle = middle.substr(0, space);
     if (taken.size() < 3 || taken.front() != '(' || taken.back() != ')') return false;
-    if (!all_digits(taken.substr(1, taken.size() - 2))) return false;
+    if (!is_ascii_digits(taken.substr(1, taken.size() - 2))) return false;
   }
-  return all_digits(middle);
+  return is_ascii_digits(middle);
 }
 
 platform::PlatformResult<fs::path> backup_folder(platform::KnownFolders& folders) {
