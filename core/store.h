@@ -30,6 +30,7 @@
 
 #include "core/conv_meta.h"
 #include "core/core_error.h"
+#include "core/ids.h"
 #include "core/records/display_names.h"
 #include "core/state/event_entries.h"
 #include "core/records/workspace_info.h"
@@ -314,6 +315,13 @@ class CoreStore {
   /// The trust document's JSON text, stored and returned unchanged.
   virtual StoreOp<void> set_trust_doc(const std::string& doc) = 0;
   virtual StoreOp<std::optional<std::string>> get_trust_doc() = 0;
+  /// The settings document's JSON text (core/settings/user_settings.h), stored and returned unchanged.
+  virtual StoreOp<void> set_user_settings(const std::string& doc) = 0;
+  virtual StoreOp<std::optional<std::string>> get_user_settings() = 0;
+  /// The scheduled messages' template variables; empty when none are stored or the stored document does
+  /// not read.
+  virtual StoreOp<void> set_scheduled_vars(const ScheduledVars& vars) = 0;
+  virtual StoreOp<ScheduledVars> get_scheduled_vars() = 0;
 
   // Commits in flight, by group id: one per group, replaced when written again.
   virtual StoreOp<void> put_commit_in_flight(const std::string& group, const CommitInFlight& commit) = 0;

@@ -13,7 +13,8 @@
 namespace velnor::api::backup {
 
 boost::asio::awaitable<CoreResult<std::string>> set_message_backup(CoreState& state, bool on) {
-  std::string settings = core_set_message_backup(state.user_settings, settings_stamp(state), on);
+  core_set_message_backup(state.user_settings, settings_stamp(state), on);
+  std::string settings = co_await keep_user_settings(state);
   if (on) {
     auto run = co_await backup_messages_now(state);
     if (!run) co_return unexpected(std::move(run).error());

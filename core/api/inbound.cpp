@@ -16,6 +16,7 @@
 #include "core/api/messaging.h"
 #include "core/api/request.h"
 #include "core/api/self_group.h"
+#include "core/api/settings_ops.h"
 #include "core/api/trust.h"
 #include "core/content/signature_key_pair.h"
 #include "core/content/wire_content.h"
@@ -215,6 +216,7 @@ boost::asio::awaitable<Outcome> application_message(CoreState& state, proto::Mls
       const UserSettings received = parse_user_settings(*c.settings_sync);
       state.user_settings.with([&](UserSettings& local) { merge_user_settings(local, received); });
       state.settings_event_pending.store(true);
+      co_await keep_user_settings(state);
     }
     co_return no_event();
   }

@@ -45,15 +45,29 @@ std::string core_export_trust(const CoreState& state) {
 
 ScheduledVars core_scheduled_vars(const CoreState& state) { return state.scheduled_vars.get(); }
 
-void core_set_scheduled_var(CoreState& state, std::string name, std::string value) {
-  state.scheduled_vars.with(
-      [&](ScheduledVars& vars) { vars.insert_or_assign(std::move(name), std::move(value)); });
+namespace {
+
+boost::asio::awaitable<void> keep_scheduled_vars(CoreState& state) {
+  auto kept = co_await state.store->set_scheduled_vars(core_scheduled_vars(state));
+  if (!kept) {
+    core_diagnostic(state, "velnor: the template variables could not be kept (" +
+                               core_error_text(std::move(kept).error()) + "); they are kept again at their next change");
+  }
 }
 
-void core_remove_scheduled_var(CoreState& state, std::string_view name) {
+}  // namespace
+
+boost::asio::awaitable<void> core_set_scheduled_var(CoreState& state, std::string name, std::string value) {
+  state.scheduled_vars.with(
+      [&](ScheduledVars& vars) { vars.insert_or_assign(std::move(name), std::move(value)); });
+  co_await keep_scheduled_vars(state);
+}
+
+boost::asio::awaitable<void> core_remove_scheduled_var(CoreState& state, std::string name) {
   state.scheduled_vars.with([&](ScheduledVars& vars) {
-    if (auto it = vars.find(std::string(name)); it != vars.end()) vars.erase(it);
+    if (auto it = vars.find(name); it != vars.end()) vars.erase(it);
   });
+  co_await keep_scheduled_vars(state);
 }
 
 ConversationMetaSnapshot core_conversation_meta_snapshot(const CoreState& state) {

@@ -42,10 +42,13 @@ bool core_is_first_device(const CoreState& state);
 bool core_is_message_backup_enabled(const CoreState& state);
 std::string core_export_trust(const CoreState& state);
 
+/// The scheduled messages' template variables. A change is kept in the profile's store before it is
+/// answered (a core that starts takes them back: core_load_kept_settings); a store that cannot write them
+/// leaves the change in force for this run and says so in one diagnostic line.
 ScheduledVars core_scheduled_vars(const CoreState& state);
-void core_set_scheduled_var(CoreState& state, std::string name, std::string value);
+boost::asio::awaitable<void> core_set_scheduled_var(CoreState& state, std::string name, std::string value);
 /// An absent name is no error.
-void core_remove_scheduled_var(CoreState& state, std::string_view name);
+boost::asio::awaitable<void> core_remove_scheduled_var(CoreState& state, std::string name);
 
 struct ConversationMetaSnapshot {
   std::string self_user_id;

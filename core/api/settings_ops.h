@@ -3,13 +3,21 @@
 // stamps the register it changes with now and this device's id (empty before registration) and answers
 // the settings blob of the whole document after the change. None fails: unknown level words mean "all",
 // an unreadable schedule the default week. Only an import fails, when its blob cannot be read, leaving the
-// document unchanged. Nothing here stores the document or sends it to other devices.
+// document unchanged. Nothing here sends the document to other devices.
+//
+// The document is kept in the profile's store: every change (a write here, an import, a document merged
+// from another own device) is written there before it is answered, and a core that starts takes the kept
+// one (core_load_kept_settings), so what the person set lasts across a restart. A profile that never kept
+// one starts from the default document. A store that cannot write it leaves the change in force for this
+// run, says so in one diagnostic line and is asked again at the next change.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <boost/asio/awaitable.hpp>
 
 #include "core/core_error.h"
 #include "core/state/core_state.h"
@@ -21,17 +29,19 @@ std::string settings_device_id(const CoreState& state);
 /// The stamp of a change made now: the state's clock and this device's id.
 SettingsStamp settings_stamp(const CoreState& state);
 
-std::string core_set_default_level(CoreState& state, std::string_view level);
-std::string core_set_conversation_level(CoreState& state, std::string_view conv, std::string_view level);
-std::string core_set_workspace_level(CoreState& state, std::string_view ws, std::string_view level);
-std::string core_set_workspace_order(CoreState& state, std::vector<std::string> order);
-std::string core_set_plugin_enabled(CoreState& state, std::string_view plugin_id, bool on);
-std::string core_set_home_streams(CoreState& state, std::string_view blob);
-std::string core_mute_conversation(CoreState& state, std::string_view conv, std::optional<std::int64_t> until_ms);
-std::string core_mute_workspace(CoreState& state, std::string_view ws, std::optional<std::int64_t> until_ms);
-std::string core_set_global_dnd(CoreState& state, std::optional<std::int64_t> until_ms);
-std::string core_set_notify_schedule(CoreState& state, std::string_view schedule_json);
-std::string core_set_sound_prefs(CoreState& state, bool play_sound, std::string_view sound_choice);
+using SettingsWrite = boost::asio::awaitable<std::string>;
+
+SettingsWrite core_set_default_level(CoreState& state, std::string level);
+SettingsWrite core_set_conversation_level(CoreState& state, std::string conv, std::string level);
+SettingsWrite core_set_workspace_level(CoreState& state, std::string ws, std::string level);
+SettingsWrite core_set_workspace_order(CoreState& state, std::vector<std::string> order);
+SettingsWrite core_set_plugin_enabled(CoreState& state, std::string plugin_id, bool on);
+SettingsWrite core_set_home_streams(CoreState& state, std::string blob);
+SettingsWrite core_mute_conversation(CoreState& state, std::string conv, std::optional<std::int64_t> until_ms);
+SettingsWrite core_mute_workspace(CoreState& state, std::string ws, std::optional<std::int64_t> until_ms);
+SettingsWrite core_set_global_dnd(CoreState& state, std::optional<std::int64_t> until_ms);
+SettingsWrite core_set_notify_schedule(CoreState& state, std::string schedule_json);
+SettingsWrite core_set_sound_prefs(CoreState& state, bool play_sound, std::string sound_choice);
 
 std::string core_export_user_settings(const CoreState& state);
 /// The start of the error text of an import refused because its blob is not a settings document; the
@@ -41,6 +51,14 @@ inline constexpr std::string_view kUnreadableSettingsPrefix = "unreadable settin
 /// Replaces the whole document, whatever the registers' times; a blank blob installs the default document.
 /// A blob that does not read as a settings document fails with kUnreadableSettingsPrefix and the reader's
 /// error, and the current document stays.
-CoreResult<void> core_import_user_settings(CoreState& state, std::string_view blob);
+boost::asio::awaitable<CoreResult<void>> core_import_user_settings(CoreState& state, std::string blob);
+
+/// Writes the document as it now stands to the profile's store, and answers its blob.
+SettingsWrite keep_user_settings(CoreState& state);
+
+/// Takes the settings document and the scheduled messages' template variables the profile's store keeps,
+/// as a core starts and before it serves anything. Nothing kept leaves the defaults (the default document,
+/// no variables); a kept document that does not read leaves the default one too, with a diagnostic line.
+boost::asio::awaitable<void> core_load_kept_settings(CoreState& state);
 
 }  // namespace velnor

@@ -23,11 +23,11 @@ TEST(LocalState, ResumedDeviceNeedsBothTheFlagAndAnId) {
 
 TEST(LocalState, ScheduledVarsReplaceByNameAndRemoveQuietly) {
   testing::CoreFixture fx;
-  core_set_scheduled_var(*fx.state, "team", "ops");
-  core_set_scheduled_var(*fx.state, "team", "infra");
-  core_remove_scheduled_var(*fx.state, "absent");
+  run_op(core_set_scheduled_var(*fx.state, "team", "ops"));
+  run_op(core_set_scheduled_var(*fx.state, "team", "infra"));
+  run_op(core_remove_scheduled_var(*fx.state, "absent"));
   EXPECT_EQ(core_scheduled_vars(*fx.state), (ScheduledVars{{"team", "infra"}}));
-  core_remove_scheduled_var(*fx.state, "team");
+  run_op(core_remove_scheduled_var(*fx.state, "team"));
   EXPECT_TRUE(core_scheduled_vars(*fx.state).empty());
 }
 

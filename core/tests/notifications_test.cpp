@@ -94,7 +94,7 @@ TEST(SettingsSync, SendsNothingOrFailsBeforeEncrypting) {
   for (const Case& c : cases) {
     CoreFixture fx;
     if (c.self_group) fx.state->self_group_id.set("self:ab12");
-    if (c.changed) core_set_default_level(*fx.state, "mentions");
+    if (c.changed) run_op(core_set_default_level(*fx.state, "mentions"));
     if (c.device_id) fx.state->device_id.set("dev-a");
     EXPECT_EQ(error_text(run_op(notify::sync_settings(*fx.state))), c.text) << c.name;
     EXPECT_TRUE(fx.engine->calls.empty()) << c.name;
@@ -104,7 +104,7 @@ TEST(SettingsSync, SendsNothingOrFailsBeforeEncrypting) {
 
 TEST(SettingsSync, EngineAndSendFailuresAreTheResult) {
   SyncingDevice a;
-  core_set_default_level(*a.fx.state, "mentions");
+  run_op(core_set_default_level(*a.fx.state, "mentions"));
   a.fx.engine->failures.emplace("encrypt", CoreError::crypto("no group"));
   EXPECT_EQ(error_text(run_op(notify::sync_settings(*a.fx.state))), "crypto error: no group");
   EXPECT_TRUE(a.fx.transport->sent_frames().empty());
@@ -116,7 +116,7 @@ TEST(SettingsSync, EngineAndSendFailuresAreTheResult) {
 
 TEST(SettingsSync, SendsTheWholeDocumentToTheOwnDevicesGroup) {
   SyncingDevice a(5'000);
-  core_set_sound_prefs(*a.fx.state, false, "bell");
+  run_op(core_set_sound_prefs(*a.fx.state, false, "bell"));
   a.fx.engine->encrypted = {9, 8, 7};
   ASSERT_TRUE(run_op(notify::sync_settings(*a.fx.state)));
 
@@ -152,12 +152,12 @@ TEST(SettingsSync, TheReceivingDeviceMergesRegisterByRegister) {
   // Device A changes the sound at t=2000; device B changed the default level later, at t=3000, and the
   // sound earlier, at t=1000.
   SyncingDevice a(2'000);
-  core_set_sound_prefs(*a.fx.state, false, "bell");
+  run_op(core_set_sound_prefs(*a.fx.state, false, "bell"));
   SyncingDevice b(1'000);
   b.fx.state->device_id.set("dev-b");
-  core_set_sound_prefs(*b.fx.state, true, "ding");
+  run_op(core_set_sound_prefs(*b.fx.state, true, "ding"));
   b.fx.state->clock = [] { return std::uint64_t{3'000}; };
-  core_set_default_level(*b.fx.state, "nothing");
+  run_op(core_set_default_level(*b.fx.state, "nothing"));
 
   ASSERT_TRUE(run_op(new_core_services()->sync_settings(*a.fx.state))) << "the product's services sync";
   const auto& plain = a.fx.engine->plaintexts.at(0).second;

@@ -141,7 +141,7 @@ TEST(Schedule, LocalRowsKeepTheTextAsGiven) {
 
 TEST(Schedule, ServerHeldPostIsHandedOverVerbatimAndWaitsForItsOwnResult) {
   SchedFixture fx;
-  core_set_scheduled_var(*fx.state, "name", "Ann");
+  run_op(core_set_scheduled_var(*fx.state, "name", "Ann"));
   Stepped<CoreResult<std::string>> op(
       sched::schedule_message(*fx.state, "open:1", " {{name}} ", 10'500, std::nullopt));
   const auto* req = fx.request<proto::SchedulePostRequest>(0);
@@ -298,10 +298,10 @@ TEST(Flush, SendsDueRowsInOrderAndLeavesFailedAndFutureOnes) {
 TEST(Flush, ExpandsTheTemplateWithTheVariablesOfTheMomentOfSending) {
   SchedFixture fx;
   ASSERT_TRUE(run_op(sched::schedule_recurring_message(*fx.state, "dm:1", "Hi {{name}}, {{missing}}", 10'001, 1000)));
-  core_set_scheduled_var(*fx.state, "name", "Ann");
+  run_op(core_set_scheduled_var(*fx.state, "name", "Ann"));
   fx.now = 10'001;
   ASSERT_TRUE(run_op(sched::flush_due_scheduled(*fx.state)));
-  core_set_scheduled_var(*fx.state, "name", "Bo");
+  run_op(core_set_scheduled_var(*fx.state, "name", "Bo"));
   fx.now = 11'001;
   ASSERT_TRUE(run_op(sched::flush_due_scheduled(*fx.state)));
   EXPECT_EQ(fx.bodies("dm:1"), (std::vector<std::string>{"Hi Ann, {{missing}}", "Hi Bo, {{missing}}"}));
@@ -340,7 +340,7 @@ TEST(SendNow, LocalRowIsTakenOutAndPutBackOnlyWhenItsSendFails) {
 
 TEST(SendNow, HeldPostIsCancelledThenSentVerbatim) {
   SchedFixture fx;
-  core_set_scheduled_var(*fx.state, "name", "Ann");
+  run_op(core_set_scheduled_var(*fx.state, "name", "Ann"));
   proto::ScheduledPostList list;
   list.scheduled.push_back(held("msg:p", "open:1", "hi {{name}}", 50'000, 1, "msg:q"));
   fx.transport->on_send({frame_of(list)});

@@ -149,6 +149,10 @@ class ProfileDb final : public CoreStore {
   StoreOp<std::optional<std::vector<std::uint8_t>>> get_identity_secret() override;
   StoreOp<void> set_trust_doc(const std::string& doc) override;
   StoreOp<std::optional<std::string>> get_trust_doc() override;
+  StoreOp<void> set_user_settings(const std::string& doc) override;
+  StoreOp<std::optional<std::string>> get_user_settings() override;
+  StoreOp<void> set_scheduled_vars(const ScheduledVars& vars) override;
+  StoreOp<ScheduledVars> get_scheduled_vars() override;
   StoreOp<void> put_commit_in_flight(const std::string& group, const CommitInFlight& commit) override;
   StoreOp<std::vector<std::pair<std::string, CommitInFlight>>> list_commits_in_flight() override;
   StoreOp<void> delete_commit_in_flight(const std::string& group) override;

@@ -1,8 +1,9 @@
 // A profile's small records: stream cursors, the conversation order, conversation metadata, verification
 // marks, device owners, and the fixed meta values (device id, signed-in user, self group, approval, trust
-// document, workspaces, display names, identity secret).
+// document, workspaces, display names, identity secret, settings document, template variables).
 
 #include "base/text.h"
+#include "core/records/text_map_json.h"
 #include "native/sqlcipher/profile_db.h"
 #include "native/sqlcipher/rows.h"
 #include "native/sqlcipher/statement.h"
@@ -64,6 +65,10 @@ constexpr MetaKey kIdentitySecret{"INSERT OR REPLACE INTO meta (k, v) VALUES ('i
                                   "SELECT v FROM meta WHERE k = 'identity_secret'"};
 constexpr MetaKey kTrustDoc{"INSERT OR REPLACE INTO meta (k, v) VALUES ('trust_doc', ?1)",
                             "SELECT v FROM meta WHERE k = 'trust_doc'"};
+constexpr MetaKey kUserSettings{"INSERT OR REPLACE INTO meta (k, v) VALUES ('user_settings', ?1)",
+                                "SELECT v FROM meta WHERE k = 'user_settings'"};
+constexpr MetaKey kScheduledVars{"INSERT OR REPLACE INTO meta (k, v) VALUES ('scheduled_vars', ?1)",
+                                 "SELECT v FROM meta WHERE k = 'scheduled_vars'"};
 
 std::span<const std::uint8_t> bytes_of(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -304,6 +309,30 @@ StoreOp<void> ProfileDb::set_trust_doc(const std::string& doc) {
 
 StoreOp<std::optional<std::string>> ProfileDb::get_trust_doc() {
   return completed(with_connection([&](sqlite3* c) { return meta_read_text(c, kTrustDoc); }));
+}
+
+StoreOp<void> ProfileDb::set_user_settings(const std::string& doc) {
+  return completed(with_connection([&](sqlite3* c) { return meta_write(c, kUserSettings, bytes_of(doc)); }));
+}
+
+StoreOp<std::optional<std::string>> ProfileDb::get_user_settings() {
+  return completed(with_connection([&](sqlite3* c) { return meta_read_text(c, kUserSettings); }));
+}
+
+StoreOp<void> ProfileDb::set_scheduled_vars(const ScheduledVars& vars) {
+  const std::string doc = text_map_to_json(vars);
+  return completed(with_connection([&](sqlite3* c) { return meta_write(c, kScheduledVars, bytes_of(doc)); }));
+}
+
+StoreOp<ScheduledVars> ProfileDb::get_scheduled_vars() {
+  auto stored = with_connection([&](sqlite3* c) { return meta_read(c, kScheduledVars); });
+  if (!stored) return completed(CoreResult<ScheduledVars>(unexpected(std::move(stored).error())));
+  ScheduledVars vars;
+  if (*stored) {
+    // A stored document that does not read counts as no variables.
+    if (auto parsed = text_map_from_json(text_of(**stored))) vars = std::move(*parsed);
+  }
+  return completed(CoreResult<ScheduledVars>(std::move(vars)));
 }
 
 }  // namespace velnor::native

@@ -5,6 +5,7 @@
 #include <boost/asio/this_coro.hpp>
 
 #include "core/api/core_services_impl.h"
+#include "core/api/settings_ops.h"
 #include "core/state/core_state.h"
 #include "mls/crypto.h"
 #include "mls/storage.h"
@@ -114,6 +115,9 @@ boost::asio::awaitable<Result<std::unique_ptr<CoreState>, std::string>> start_co
   auto state = new_core_state(args.db, std::move(link), std::move(*engine));
   state->services = new_core_services();
   set_client_info(*state, std::move(args.client_version), std::string(kClientPlatform));
+  // What the person set lasts across a restart: before the core serves anything (a notification judged
+  // above all), it takes the settings document and the template variables the profile keeps.
+  co_await core_load_kept_settings(*state);
   co_return state;
 }
 

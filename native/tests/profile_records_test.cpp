@@ -160,6 +160,7 @@ TEST_F(ProfileRecordsTest, MetaTextsAreAbsentEmptyOrStored) {
       {"self_user", &ProfileDb::set_self_user, &ProfileDb::get_self_user},
       {"self_group", &ProfileDb::set_self_group, &ProfileDb::get_self_group},
       {"trust_doc", &ProfileDb::set_trust_doc, &ProfileDb::get_trust_doc},
+      {"user_settings", &ProfileDb::set_user_settings, &ProfileDb::get_user_settings},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
@@ -290,6 +291,15 @@ TEST_F(ProfileRecordsTest, DisplayNamesReadEmptyWhenAbsentOrUnreadable) {
   EXPECT_EQ(*await_op(db().get_display_names()), names);
   exec_sql(db(), "UPDATE meta SET v = CAST('{\"u:1\":1}' AS BLOB) WHERE k = 'display_names'");
   EXPECT_TRUE(await_op(db().get_display_names())->empty());
+}
+
+TEST_F(ProfileRecordsTest, ScheduledVarsReadEmptyWhenAbsentOrUnreadable) {
+  EXPECT_TRUE(await_op(db().get_scheduled_vars())->empty());
+  const ScheduledVars vars = {{"who", "everyone"}, {"{{x}}", "Bø"}};
+  ASSERT_TRUE(await_op(db().set_scheduled_vars(vars)));
+  EXPECT_EQ(*await_op(db().get_scheduled_vars()), vars);
+  exec_sql(db(), "UPDATE meta SET v = CAST('[1]' AS BLOB) WHERE k = 'scheduled_vars'");
+  EXPECT_TRUE(await_op(db().get_scheduled_vars())->empty());
 }
 
 TEST_F(ProfileRecordsTest, WorkspacesReadNoneWhenAbsentOrUnreadable) {

@@ -366,6 +366,24 @@ StoreOp<std::optional<std::string>> MemoryStore::get_trust_doc() {
   VELNOR_STORE_OP("get_trust_doc");
   co_return trust_doc;
 }
+StoreOp<void> MemoryStore::set_user_settings(const std::string& doc) {
+  VELNOR_STORE_OP("set_user_settings");
+  user_settings = doc;
+  co_return CoreResult<void>{};
+}
+StoreOp<std::optional<std::string>> MemoryStore::get_user_settings() {
+  VELNOR_STORE_OP("get_user_settings");
+  co_return user_settings;
+}
+StoreOp<void> MemoryStore::set_scheduled_vars(const ScheduledVars& vars) {
+  VELNOR_STORE_OP("set_scheduled_vars");
+  scheduled_vars = vars;
+  co_return CoreResult<void>{};
+}
+StoreOp<ScheduledVars> MemoryStore::get_scheduled_vars() {
+  VELNOR_STORE_OP("get_scheduled_vars");
+  co_return scheduled_vars;
+}
 StoreOp<void> MemoryStore::put_commit_in_flight(const std::string& group, const CommitInFlight& commit) {
   VELNOR_STORE_OP("put_commit_in_flight");
   commits_in_flight.insert_or_assign(group, commit);

@@ -38,6 +38,8 @@ struct MemoryRecords {
   std::optional<WorkspaceList> workspaces;
   std::optional<std::vector<std::uint8_t>> identity_secret;
   std::optional<std::string> trust_doc;
+  std::optional<std::string> user_settings;
+  ScheduledVars scheduled_vars;
   std::map<std::string, CommitInFlight> commits_in_flight;
   std::vector<WaitingSend> waiting_sends;  // in the order put, those replaced too
   std::map<std::string, std::string> waiting_replaced_by;  // client tag -> the tag of its edit or deletion
@@ -119,6 +121,10 @@ class MemoryStore final : public CoreStore, public MemoryRecords {
   StoreOp<std::optional<std::vector<std::uint8_t>>> get_identity_secret() override;
   StoreOp<void> set_trust_doc(const std::string& doc) override;
   StoreOp<std::optional<std::string>> get_trust_doc() override;
+  StoreOp<void> set_user_settings(const std::string& doc) override;
+  StoreOp<std::optional<std::string>> get_user_settings() override;
+  StoreOp<void> set_scheduled_vars(const ScheduledVars& vars) override;
+  StoreOp<ScheduledVars> get_scheduled_vars() override;
   StoreOp<void> put_commit_in_flight(const std::string& group, const CommitInFlight& commit) override;
   StoreOp<std::vector<std::pair<std::string, CommitInFlight>>> list_commits_in_flight() override;
   StoreOp<void> delete_commit_in_flight(const std::string& group) override;

@@ -135,6 +135,52 @@ test("a device asking to join is offered both answers, and one denied leaves the
   await tablet.stop();
 });
 
+test("what alice set stays set across a restart: a muted DM notifies nothing, a template variable is kept", async () => {
+  await openConversation(alice, "bob");
+  await alice.click("button", "Conversation settings");
+  let dialog = await alice.find("dialog", "Conversation settings");
+  const mute = await alice.find("combobox", "Mute", { within: dialog });
+  await alice.script((select) => { select.value = "3"; select.dispatchEvent(new Event("change")); }, mute);
+  await alice.find("status", "Muted until you unmute it.", { within: dialog });
+  await alice.click("button", "Close", { within: dialog });
+  await conversationMenu(alice, "Scheduled messages");
+  let scheduled = await alice.find("dialog", "Scheduled messages");
+  await alice.fill("textbox", "Name", "team", { within: scheduled });
+  await alice.fill("textbox", "Value", "the kitchen", { within: scheduled });
+  await alice.click("button", "Set variable", { within: scheduled });
+  await alice.find("listitem", { startsWith: "{{team}} = the kitchen" }, { within: scheduled });
+  await alice.click("button", "Close", { within: scheduled });
+
+  await alice.stop();
+  await alice.start();
+  await alice.find("navigation", "Main");
+  // The entry of the DM among the muted ones (a closed section), with its unread count.
+  const mutedEntry = () => alice.script(() => [...document.querySelectorAll('[role="list"][aria-label="Muted conversations"] button[data-conversation]')]
+    .map((b) => b.textContent.replace(/\s+/g, " ").trim()).find((t) => t.startsWith("bob")) || null);
+  await eventually(async () => (await mutedEntry()) !== null, "the DM is no longer muted after the restart");
+  const unread = async () => Number(((await mutedEntry()) || "").match(/, (\d+) unread/)?.[1] || 0);
+  const before = await unread();
+  await send(bob, "Written while alice has the DM muted");
+  await eventually(async () => (await unread()) > before, "the message never reached alice");
+  await new Promise((resolve) => setTimeout(resolve, 3000));
+  assert.equal(desktop.notifier.shown.some((n) => n.body === "Written while alice has the DM muted"), false,
+               "the mute set before the restart let a notification through");
+
+  await openConversation(alice, "bob");
+  await conversationMenu(alice, "Scheduled messages");
+  scheduled = await alice.find("dialog", "Scheduled messages");
+  await alice.find("listitem", { startsWith: "{{team}} = the kitchen" }, { within: scheduled });
+  await alice.click("button", "Close", { within: scheduled });
+  // Unmuted again, for what follows.
+  await alice.click("button", "Conversation settings");
+  dialog = await alice.find("dialog", "Conversation settings");
+  await alice.find("status", "Muted until you unmute it.", { within: dialog });
+  const again = await alice.find("combobox", "Mute", { within: dialog });
+  await alice.script((select) => { select.value = "unmute"; select.dispatchEvent(new Event("change")); }, again);
+  await alice.gone("status", "Muted until you unmute it.", { within: dialog });
+  await alice.click("button", "Close", { within: dialog });
+});
+
 test("a second device is approved, given the history, and shows it", async () => {
   await laptop.start();
   await laptop.fill("textbox", "User name", "alice");

@@ -14,6 +14,7 @@
 #include "core/state/core_state.h"
 #include "testing/core/memory_store.h"
 #include "testing/core/recording_mls_engine.h"
+#include "testing/core/run_op.h"
 #include "testing/server/tests/door_fixture.h"
 
 namespace velnor::test_server::testing {
@@ -37,7 +38,7 @@ TEST(ScheduledPosts, HeldPostsAreListedSentNowCancelledAndPublishedByTheServer) 
   state->self_group_id.set(std::string("ch:own"));  // a Secure conversation without a gate
   ManualClock& clock = door->clock();
   state->clock = [&clock] { return static_cast<std::uint64_t>(clock.now_ms()); };
-  core_set_scheduled_var(*state, "who", "everyone");
+  velnor::testing::run_op(core_set_scheduled_var(*state, "who", "everyone"));
   const std::int64_t t0 = clock.now_ms();
 
   std::vector<sched::ScheduledItem> listed, after;
