@@ -7,6 +7,7 @@
 #include "core/api/local_state.h"
 #include "core/api/messaging.h"
 #include "core/api/open_history.h"
+#include "core/api/plugin_policies.h"
 #include "core/content/sub_records.h"
 #include "core/message_authorship.h"
 #include "core/plugin_scope.h"
@@ -112,7 +113,7 @@ MessageId forward_message(CoreState& state, std::string conv, std::string text,
 }
 
 MessageId send_meeting(CoreState& state, std::string conv, std::string meeting_json) {
-  const PluginScope scope = plugin_scope_check(state, kMeetingsPlugin, conv);
+  const PluginScope scope = co_await polls::current_plugin_scope(state, std::string(kMeetingsPlugin), conv);
   if (!scope.enabled) co_return unexpected(CoreError::other(std::string(kMeetingsDisabled)));
   if (!scope.allowed) co_return unexpected(CoreError::other(std::string(kMeetingsModsOnly)));
   OutgoingContent c;

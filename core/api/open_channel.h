@@ -32,17 +32,21 @@ inline constexpr std::string_view kOpenChannelKind = "open";
 
 // ---- Lifecycle and administration
 
-/// Announces an open channel with a new "open:" id (no answer is awaited), then joins it; the new id.
-/// Nothing is stored when the announcement cannot be sent; no ConvMeta is made here. A failed join
-/// leaves the channel on the server but not in the conversation order.
+/// Announces an open channel with a new "open:" id (no answer is awaited), then joins it (which reads its
+/// record); the new id. Nothing is stored when the announcement cannot be sent. A failed join leaves the
+/// channel on the server but not in the conversation order.
 Op<std::string> create_open_channel(CoreState& state, std::string name, std::string workspace_id);
-/// Sends the join request and adds the channel to the conversation order (a known id keeps its place).
-/// What the server answers arrives later as an ordinary frame.
+/// Sends the join request and adds the channel to the conversation order (a known id keeps its place),
+/// then reads the open channels' listing and keeps the channel's record (cache and store), as
+/// list_open_channels keeps the others'. The join awaits no answer of its own; a listing that fails
+/// leaves the record to the next one, and the join succeeds.
 Op<void> join_open_channel(CoreState& state, std::string conv);
 /// Leaves the channel on the server; the channel stays in the order, the cache and the store.
 Op<void> leave_open_channel(CoreState& state, std::string conv);
-/// The open channels the server lists, in its order; nothing is cached or stored. The unsecured-DM
-/// consent fields are left empty whatever the server sent.
+/// The open channels the server lists, in its order. The unsecured-DM consent fields are left empty
+/// whatever the server sent. The records of the channels the core keeps one of replace theirs (cache and
+/// store): a channel's archive and the decorations it allows reach no other member as a push, so a member
+/// learns of them when a channel is read again, and the core then acts on what the window reads.
 Op<std::vector<ConvMeta>> list_open_channels(CoreState& state);
 /// Renames the channel; the name as the server confirmed it, which a cached entry takes (the stored
 /// record is not written).

@@ -14,7 +14,7 @@ namespace velnor::api::open_channel {
 Op<std::string> create_open_channel(CoreState& state, std::string name, std::string workspace_id) {
   auto id = new_random_id("open:");
   if (!id) co_return unexpected(std::move(id).error());
-  // The announcement awaits no answer: the server's record of the channel comes with the next listing.
+  // The announcement awaits no answer: the join reads the server's record of the channel.
   auto announced = co_await conversations::send_create_conversation(state, *id, std::string(kOpenChannelKind),
                                                                     std::move(name), std::string(),
                                                                     std::move(workspace_id));
@@ -24,24 +24,10 @@ Op<std::string> create_open_channel(CoreState& state, std::string name, std::str
   co_return std::move(*id);
 }
 
-Op<void> join_open_channel(CoreState& state, std::string conv) {
-  proto::ClientFrame request = client_frame(proto::JoinOpenChannelRequest{conv});
-  auto sent = co_await state.transport->send(std::move(request));
-  if (!sent) co_return unexpected(std::move(sent).error());
-  auto added = co_await state.store->add_conversation(conv);
-  co_return added;
-}
+namespace {
 
-Op<void> leave_open_channel(CoreState& state, std::string conv) {
-  // The server's answer names the member who left: this user, once known.
-  auto match = reply_about_member<proto::OpenMemberRemoved>(conv, core_self_user_id(state));
-  proto::ClientFrame request = client_frame(proto::LeaveOpenChannelRequest{std::move(conv)});
-  auto done =
-      co_await request_acknowledged<proto::OpenMemberRemoved>(state, std::move(request), "leave open channel", match);
-  co_return done;
-}
-
-Op<std::vector<ConvMeta>> list_open_channels(CoreState& state) {
+/// The open channels the server lists, each as the core's record.
+Op<std::vector<ConvMeta>> read_open_channels(CoreState& state) {
   // The request names nothing, so the first list is the answer.
   proto::ClientFrame request = client_frame(proto::ListOpenChannelsRequest{});
   auto reply = co_await request_reply(state, std::move(request), "open channels", &match_kind<proto::OpenChannelList>);
@@ -55,6 +41,54 @@ Op<std::vector<ConvMeta>> list_open_channels(CoreState& state) {
     channel.unsecured_invitee.clear();
     channels.push_back(std::move(channel));
   }
+  co_return channels;
+}
+
+/// Takes the listed records of the channels the core keeps a record of, and of `joined`, into the cache and
+/// the store: what the core decides of a channel (its plugins, its moderators, the decorations it allows)
+/// rests on the record as the server holds it now. A record the store refuses stays cached.
+boost::asio::awaitable<void> take_listed_records(CoreState& state, const std::vector<ConvMeta>& channels,
+                                                 const std::string& joined) {
+  for (const ConvMeta& channel : channels) {
+    const bool kept = channel.id == joined || state.conv_meta_cache.with([&](TextMap<ConvMeta>& cache) {
+      return cache.contains(channel.id);
+    });
+    if (!kept) continue;
+    state.conv_meta_cache.with([&](TextMap<ConvMeta>& cache) { cache.insert_or_assign(channel.id, channel); });
+    auto stored = co_await state.store->put_conv_meta(channel);
+    (void)stored;
+  }
+}
+
+}  // namespace
+
+Op<void> join_open_channel(CoreState& state, std::string conv) {
+  proto::ClientFrame request = client_frame(proto::JoinOpenChannelRequest{conv});
+  auto sent = co_await state.transport->send(std::move(request));
+  if (!sent) co_return unexpected(std::move(sent).error());
+  auto added = co_await state.store->add_conversation(conv);
+  if (!added) co_return added;
+  // The join awaits no answer of its own; the channel's record is read at once, so that the core knows
+  // the channel from its first post. A listing that fails leaves the record to the next one: the join
+  // stands.
+  auto listed = co_await read_open_channels(state);
+  if (listed) co_await take_listed_records(state, *listed, conv);
+  co_return CoreResult<void>{};
+}
+
+Op<void> leave_open_channel(CoreState& state, std::string conv) {
+  // The server's answer names the member who left: this user, once known.
+  auto match = reply_about_member<proto::OpenMemberRemoved>(conv, core_self_user_id(state));
+  proto::ClientFrame request = client_frame(proto::LeaveOpenChannelRequest{std::move(conv)});
+  auto done =
+      co_await request_acknowledged<proto::OpenMemberRemoved>(state, std::move(request), "leave open channel", match);
+  co_return done;
+}
+
+Op<std::vector<ConvMeta>> list_open_channels(CoreState& state) {
+  auto channels = co_await read_open_channels(state);
+  if (!channels) co_return channels;
+  co_await take_listed_records(state, *channels, std::string());
   co_return channels;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/api/checked_reply.h"
+#include "core/api/workspace.h"
 #include "core/plugin_scope.h"
 
 namespace velnor::api::polls {
@@ -50,18 +51,27 @@ boost::asio::awaitable<CoreResult<void>> set_channel_plugin_policy(CoreState& st
   co_return CoreResult<void>{};
 }
 
-std::optional<CoreError> plugin_refusal(CoreState& state, const PluginRule& rule, std::string_view conv,
-                                        bool creates) {
-  const PluginScope scope = plugin_scope_check(state, rule.plugin_id, conv);
-  if (!scope.enabled) return CoreError::other(std::string(rule.disabled));
-  if (creates && !scope.allowed) return CoreError::other(std::string(rule.mods_only));
-  return std::nullopt;
+boost::asio::awaitable<PluginScope> current_plugin_scope(CoreState& state, std::string plugin_id, std::string conv) {
+  const PluginScope known = plugin_scope_check(state, plugin_id, conv);
+  if (known.enabled) co_return known;
+  auto listed = co_await workspace::list_workspaces(state);
+  if (!listed) co_return known;
+  co_return plugin_scope_check(state, plugin_id, conv);
+}
+
+boost::asio::awaitable<std::optional<CoreError>> plugin_refusal(CoreState& state, const PluginRule& rule,
+                                                                std::string conv, bool creates) {
+  const PluginScope scope = co_await current_plugin_scope(state, std::string(rule.plugin_id), std::move(conv));
+  if (!scope.enabled) co_return CoreError::other(std::string(rule.disabled));
+  if (creates && !scope.allowed) co_return CoreError::other(std::string(rule.mods_only));
+  co_return std::nullopt;
 }
 
 boost::asio::awaitable<CoreResult<std::string>> send_plugin_content(CoreState& state, const PluginRule& rule,
                                                                     std::string conv, bool creates,
                                                                     messaging::OutgoingContent content) {
-  if (auto refused = plugin_refusal(state, rule, conv, creates)) co_return unexpected(std::move(*refused));
+  auto refused = co_await plugin_refusal(state, rule, conv, creates);
+  if (refused) co_return unexpected(std::move(*refused));
   auto sent = co_await messaging::send_content(state, std::move(conv), std::string(), std::move(content));
   co_return sent;
 }

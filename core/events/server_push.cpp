@@ -254,9 +254,13 @@ boost::asio::awaitable<std::optional<CoreResult<Applied>>> apply_payload(CoreSta
                                                      m->at_ms});
     co_return done();
   }
+  // Another member set a channel's policy of one plugin: the cached record follows, and the interface is
+  // told, so that it offers what the channel now allows.
   if (auto* m = p.get_if<proto::ChannelPluginPolicySet>()) {
     if (m->error.empty() && m->policy) {
+      std::string action = "plugin_policy:" + m->policy->plugin_id;
       set_plugin_policy_cached(state, m->conv, plugin_policy_of(std::move(*m->policy)));
+      membership(state, std::move(m->conv), {}, {}, std::move(action));
     }
     co_return done();
   }

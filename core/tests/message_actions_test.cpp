@@ -16,6 +16,7 @@ namespace velnor {
 namespace {
 
 using testing::CoreFixture;
+using testing::frame_of;
 using testing::run_op;
 namespace messaging = api::messaging;
 
@@ -218,8 +219,10 @@ TEST(MessageActions, AnOpenPostNotHeldHereIsReadFromTheServerFirst) {
 
 TEST(SendMeeting, NeedsThePluginAndInAModeratedChannelAModerator) {
   ActionFixture fx;
+  fx.transport->on_send({frame_of(proto::WorkspaceList{})});  // the workspaces read again: still off
   EXPECT_EQ(err(run_op(messaging::send_meeting(*fx.state, "open:1", "{}")).error()), "meetings_disabled");
-  EXPECT_TRUE(fx.transport->sent_frames().empty());
+  ASSERT_EQ(fx.transport->sent_frames().size(), 1u);
+  EXPECT_TRUE(fx.transport->sent_frames()[0].request->get_if<proto::ListWorkspacesRequest>());
 
   fx.state->workspace_plugins.with([](auto& m) { m["ws:default"] = {"jitsi"}; });
   ConvMeta channel;

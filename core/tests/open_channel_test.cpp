@@ -609,16 +609,34 @@ TEST(OpenChannelLocalState, PublicViewAndModerationChangeNothingLocally) {
   EXPECT_TRUE(fx.store->conv_meta.empty());
 }
 
-TEST(OpenChannelLocalState, JoinAddsTheChannelOnceAndWaitsForNothing) {
+// The join awaits no answer of its own, then reads the channel's record so that the core knows it from
+// its first post; a listing that fails leaves the join standing.
+TEST(OpenChannelLocalState, JoinAddsTheChannelOnceAndKeepsItsRecord) {
   CoreFixture fx;
   fx.store->conversations = {"dm:a", "c"};
+  proto::ConversationMeta listed;
+  listed.id = "c";
+  listed.kind = "open";
+  listed.owner_user_id = "boss";
+  listed.plugin_policies = {{"polls", false, "", ""}};
+  proto::ConversationMeta other;
+  other.id = "o";
+  fx.transport->on_send({frame_of(proto::OpenChannelList{{other, listed}})});
   EXPECT_EQ(outcome(run_op(oc::join_open_channel(*fx.state, "c"))), "");
   EXPECT_EQ(fx.store->conversations, (Strings{"dm:a", "c"})) << "a known channel keeps its place";
-  EXPECT_EQ(outcome(run_op(oc::join_open_channel(*fx.state, "d"))), "");
-  EXPECT_EQ(fx.store->conversations, (Strings{"dm:a", "c", "d"}));
   ASSERT_EQ(fx.transport->sent_bytes().size(), 2u);
   EXPECT_EQ(hex(fx.transport->sent_bytes()[0]), "72030a0163");
-  EXPECT_EQ(fx.transport->recv_calls(), 0u);
+  EXPECT_TRUE(fx.transport->sent_frames()[1].request->get_if<proto::ListOpenChannelsRequest>());
+  const ConvMeta kept = fx.state->conv_meta_cache.get().at("c");
+  EXPECT_EQ(kept.owner_user_id, "boss");
+  EXPECT_EQ(kept.plugin_policies, (std::vector<PluginPolicy>{{"polls", false, "", ""}}));
+  EXPECT_EQ(fx.store->conv_meta.at("c"), kept);
+  EXPECT_FALSE(fx.state->conv_meta_cache.get().contains("o")) << "a channel the core knows nothing of stays out";
+
+  fx.transport->on_send({frame_of(proto::RequestRejected{})});
+  EXPECT_EQ(outcome(run_op(oc::join_open_channel(*fx.state, "d"))), "") << "the listing's refusal leaves the join";
+  EXPECT_EQ(fx.store->conversations, (Strings{"dm:a", "c", "d"}));
+  EXPECT_FALSE(fx.state->conv_meta_cache.get().contains("d"));
 
   fx.store->failures.emplace("add_conversation", CoreError::storage("disk full"));
   EXPECT_EQ(outcome(run_op(oc::join_open_channel(*fx.state, "e"))), "storage error: disk full");
@@ -627,28 +645,34 @@ TEST(OpenChannelLocalState, JoinAddsTheChannelOnceAndWaitsForNothing) {
   EXPECT_EQ(fx.store->conversations, (Strings{"dm:a", "c", "d"}));
 }
 
-TEST(OpenChannelLocalState, CreateAnnouncesAnOpenChannelJoinsItAndWaitsForNothing) {
+TEST(OpenChannelLocalState, CreateAnnouncesAnOpenChannelAndJoinsIt) {
   CoreFixture fx;
   fx.state->posture.set(std::string("compliance"));  // open channels stay available
   fx.store->conversations = {"dm:a"};
   fx.state->inbound_stash.with([](std::deque<InboundFrame>& q) { q.push_back(empty_frame("dev-1", 7)); });
+  fx.transport->on_send({});
+  fx.transport->on_send({});
+  fx.transport->on_send({frame_of(proto::OpenChannelList{})});
   auto id = run_op(oc::create_open_channel(*fx.state, "general", "w"));
   ASSERT_TRUE(id) << core_error_text(id.error());
   ASSERT_EQ(id->size(), 5u + 32u);
   EXPECT_TRUE(id->starts_with("open:"));
   EXPECT_EQ(id->find_first_not_of("0123456789abcdef", 5), std::string::npos);
-  ASSERT_EQ(fx.transport->sent_bytes().size(), 2u);
+  ASSERT_EQ(fx.transport->sent_bytes().size(), 3u);
   const std::string id_hex = hex(std::vector<std::uint8_t>(id->begin(), id->end()));
-  // Request 10: id, kind "open", name, workspace; no topic, peer or members. Then request 14: the id.
+  // Request 10: id, kind "open", name, workspace; no topic, peer or members. Then request 14: the id, and
+  // the listing the join reads the record from (none here: the server lists nothing).
   EXPECT_EQ(hex(fx.transport->sent_bytes()[0]), "52" "39" "0a25" + id_hex + "12046f70656e" "1a0767656e6572616c" "320177");
   EXPECT_EQ(hex(fx.transport->sent_bytes()[1]), "72" "27" "0a25" + id_hex);
   EXPECT_EQ(fx.store->conversations, (Strings{"dm:a", *id}));
-  EXPECT_EQ(fx.transport->recv_calls(), 0u);
-  EXPECT_EQ(stash_seqs(*fx.state), (std::vector<std::uint64_t>{7})) << "the stash is not read";
+  EXPECT_EQ(stash_seqs(*fx.state), (std::vector<std::uint64_t>{7})) << "the stash keeps what it held";
   EXPECT_TRUE(fx.state->conv_meta_cache.get().empty());
   EXPECT_TRUE(fx.store->conv_meta.empty());
 
   // Two channels get two ids.
+  fx.transport->on_send({});
+  fx.transport->on_send({});
+  fx.transport->on_send({frame_of(proto::OpenChannelList{})});
   auto second = run_op(oc::create_open_channel(*fx.state, "", ""));
   ASSERT_TRUE(second);
   EXPECT_NE(*second, *id);
@@ -673,7 +697,7 @@ TEST(OpenChannelLocalState, CreateAnnouncesAnOpenChannelJoinsItAndWaitsForNothin
   }
 }
 
-TEST(OpenChannelLocalState, ListConvertsEachChannelInOrderAndKeepsNothing) {
+TEST(OpenChannelLocalState, ListConvertsEachChannelInOrderAndKeepsTheKnownOnes) {
   EventFixture fx;
   // The converter's field-by-field work is the shared one; what the listing adds is shown here.
   proto::ConversationMeta full;
@@ -707,7 +731,7 @@ TEST(OpenChannelLocalState, ListConvertsEachChannelInOrderAndKeepsNothing) {
   ConvMeta b;
   b.id = "open:b";
   EXPECT_EQ(*listed, (std::vector<ConvMeta>{a, b})) << "consent fields empty, device lists dropped";
-  EXPECT_TRUE(fx.state->conv_meta_cache.get().empty());
+  EXPECT_TRUE(fx.state->conv_meta_cache.get().empty()) << "channels the core knows nothing of";
   EXPECT_TRUE(fx.store->conv_meta.empty());
   EXPECT_EQ(stash_seqs(*fx.state), (std::vector<std::uint64_t>{1, 2}));
   EXPECT_EQ(fx.transport->queued(), 1u) << "nothing is read past the answer";
@@ -718,6 +742,21 @@ TEST(OpenChannelLocalState, ListConvertsEachChannelInOrderAndKeepsNothing) {
 
   fx.transport->on_send({frame_of(proto::OpenChannelList{})});
   EXPECT_TRUE(run_op(oc::list_open_channels(*fx.state)).value().empty());
+
+  // A channel the core keeps a record of takes the listed one: what its admins changed since (its archive,
+  // the decorations it allows), which no push tells another member, is what the core then acts on.
+  ConvMeta stale = b;
+  stale.decorations_enabled = {"label"};
+  cache_channel(*fx.state, stale);
+  proto::ConversationMeta now = bare;
+  now.archived = true;
+  now.decorations_enabled = {"background"};
+  fx.transport->on_send({frame_of(proto::OpenChannelList{{now}})});
+  ASSERT_TRUE(run_op(oc::list_open_channels(*fx.state)));
+  const ConvMeta taken = fx.state->conv_meta_cache.get().at("open:b");
+  EXPECT_TRUE(taken.archived);
+  EXPECT_EQ(taken.decorations_enabled, std::vector<std::string>{"background"});
+  EXPECT_EQ(fx.store->conv_meta.at("open:b"), taken);
 }
 
 TEST(OpenChannelPosts, PinnedAndFoundPostsAreDecoratedForTheirChannelAndFiltered) {

@@ -203,25 +203,71 @@ TEST(PluginPolicy, ModsOnlyLimitsCreatingAndNothingElse) {
   }
 }
 
+/// The server's list of workspaces: `ws:1` with `plugins` on.
+InboundFrame listing(std::vector<std::string> plugins) {
+  proto::Workspace ws;
+  ws.id = "ws:1";
+  ws.enabled_plugins = std::move(plugins);
+  return frame_of(proto::WorkspaceList{{ws}, "ws:1"});
+}
+
+/// Whether every frame sent is a listing of the workspaces.
+bool only_listings(const testing::ScriptedTransport& t) {
+  for (const proto::ClientFrame& f : t.sent_frames())
+    if (!f.request || !f.request->get_if<proto::ListWorkspacesRequest>()) return false;
+  return true;
+}
+
+// A plugin found off is looked up again (the workspaces read anew) before the action is refused; what is
+// refused sends nothing else.
 TEST(PluginPolicy, AnOffPluginRefusesEveryActionAndSendsNothing) {
   for (const PluginActions& p : all_actions()) {
     const std::string off = std::string(p.plugin) + "_disabled";
-    std::vector<std::function<void(PluginFixture&)>> ways = {
-        [](PluginFixture& fx) { fx.state->workspace_plugins.set(Plugins{}); },  // nothing listed yet
-        [&](PluginFixture& fx) { fx.channel_policy(PluginPolicy{p.plugin, false, "everyone", "everyone"}); },
-        [](PluginFixture& fx) { fx.state->conv_meta_cache.set(TextMap<ConvMeta>{}); },  // channel not cached
+    struct Way {
+      std::function<void(PluginFixture&)> make;
+      std::vector<std::string> listed;  // what the workspace's plugins are, read again
+    };
+    const std::vector<Way> ways = {
+        {[](PluginFixture& fx) { fx.state->workspace_plugins.set(Plugins{}); }, {}},  // off in the workspace
+        {[&](PluginFixture& fx) { fx.channel_policy(PluginPolicy{p.plugin, false, "everyone", "everyone"}); },
+         {p.plugin}},
+        {[](PluginFixture& fx) { fx.state->conv_meta_cache.set(TextMap<ConvMeta>{}); }, {p.plugin}},  // not cached
     };
     for (std::size_t w = 0; w < ways.size(); ++w) {
       PluginFixture fx;
-      ways[w](fx);
+      ways[w].make(fx);
+      for (std::size_t i = 0; i <= p.others.size(); ++i) fx.transport->on_send({listing(ways[w].listed)});
       EXPECT_EQ(outcome(p.create(*fx.state, "open:c")), off) << p.plugin << " way " << w;
       for (const Action& a : p.others) EXPECT_EQ(outcome(a(*fx.state, "open:c")), off) << p.plugin << " way " << w;
-      EXPECT_TRUE(fx.transport->sent_frames().empty());
+      EXPECT_EQ(fx.transport->sent_frames().size(), p.others.size() + 1) << p.plugin << " way " << w;
+      EXPECT_TRUE(only_listings(*fx.transport)) << p.plugin << " way " << w;
     }
     // The workspace of a conversation that is not cached is the default one.
     PluginFixture fx;
     fx.state->workspace_plugins.set(Plugins{{"ws:1", {p.plugin}}});
+    fx.transport->on_send({listing({p.plugin})});
     EXPECT_EQ(outcome(p.create(*fx.state, "dm:1")), off);
+  }
+}
+
+// The owner switched a plugin on after this member last read the workspaces, and the server told only the
+// owner: the member's action reads them again and goes; a listing that fails leaves the refusal.
+TEST(PluginPolicy, APluginSwitchedOnSinceTheLastListingIsFoundOn) {
+  for (const PluginActions& p : all_actions()) {
+    PluginFixture fx;
+    fx.state->workspace_plugins.set(Plugins{{"ws:1", {}}});
+    fx.transport->on_send({listing({p.plugin})});
+    fx.transport->on_send({});
+    EXPECT_EQ(outcome(p.create(*fx.state, "open:c")), "") << p.plugin;
+    ASSERT_EQ(fx.transport->sent_frames().size(), 2u);
+    EXPECT_TRUE(fx.transport->sent_frames()[0].request->get_if<proto::ListWorkspacesRequest>());
+    EXPECT_EQ(fx.state->workspace_plugins.get().at("ws:1"), std::vector<std::string>{p.plugin});
+    for (const Action& a : p.others) EXPECT_EQ(outcome(a(*fx.state, "open:c")), "") << p.plugin << ": read once";
+
+    PluginFixture closed;
+    closed.state->workspace_plugins.set(Plugins{{"ws:1", {}}});
+    closed.transport->fail_sends(CoreError::transport("not connected"));
+    EXPECT_EQ(outcome(p.create(*closed.state, "open:c")), std::string(p.plugin) + "_disabled");
   }
 }
 
@@ -234,6 +280,8 @@ TEST(PluginPolicy, AnInvalidEventIsRefusedBeforeThePolicyIsLookedAt) {
   EXPECT_EQ(outcome(run_op(notes::note_ops(*fx.state, "dm:1", "n1", "", ""))), "note_bad_ops");
   EXPECT_EQ(outcome(run_op(artifacts::hide_artifact(*fx.state, "dm:1", "", true))), "artifact_bad_target");
   EXPECT_EQ(outcome(run_op(artifacts::publish_artifact(*fx.state, "dm:1", "T", ""))), "artifact_bad_file");
+  EXPECT_TRUE(fx.transport->sent_frames().empty()) << "the policy was looked at";
+  fx.transport->on_send({listing({})});
   EXPECT_EQ(outcome(run_op(polls::close_poll(*fx.state, "dm:1", "p1"))), "polls_disabled");
 }
 

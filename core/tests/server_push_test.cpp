@@ -398,7 +398,9 @@ TEST(ServerPush, CachedMetadataFollowsFocusRenameConsentAndPolicyPushes) {
                                                             {"polls", false, "mods", "mods"}}));
   EXPECT_EQ(drain_events(*fx.state),
             (std::vector<CoreEvent>{ev(entry("ch:a", "", "u1", "focus_mode:true")), ev(entry("ch:a", "", "", "renamed")),
-                                    ev(entry("ch:a", "u2", "", "unsecured_consent:granted"))}));
+                                    ev(entry("ch:a", "u2", "", "unsecured_consent:granted")),
+                                    ev(entry("ch:a", "", "", "plugin_policy:polls"))}))
+      << "another member's policy change is told to the interface, a refused one is not";
 }
 
 // A change another member made to a channel's record reaches the cached record that the core's readers

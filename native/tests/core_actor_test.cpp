@@ -198,19 +198,19 @@ TEST(CoreActor, NoThreadToBeHadIsReportedAndStartsNothing) {
 TEST(CoreActor, CoroutineHelpersShareTheRoad) {
   CoreCommandSender tx = spawn_core_actor_with(scripted_start(), {}).value();
   boost::asio::io_context io;
-  std::optional<CommandResult<commands::JoinOpenChannel>> polled;
+  std::optional<CommandResult<commands::SaveDraft>> polled;
   std::optional<CommandResult<commands::IsFirstDevice>> first;
   boost::asio::co_spawn(
       io,
       [&]() -> boost::asio::awaitable<void> {
         first.emplace(co_await request_is_first_device(tx));
-        polled.emplace(co_await request_join_open_channel(tx, "open:x"));
+        polled.emplace(co_await request_save_draft(tx, "dm:x", "hello", "", 1));
       },
       boost::asio::detached);
   io.run();
   ASSERT_TRUE(first && polled);
   EXPECT_EQ(first->value(), false);
-  EXPECT_TRUE(polled->has_value()) << "the join is sent and the channel added to the order";
+  EXPECT_TRUE(polled->has_value()) << "the draft is sent, awaiting no answer";
 }
 
 }  // namespace

@@ -29,6 +29,7 @@ const Request& sent_as(const CoreFixture& f, std::size_t i) {
 
 TEST(OpenChannelArms, AdministrationAndModeration) {
   CoreFixture f;
+  f.transport->on_send({frame_of(proto::OpenChannelList{})});  // the listing the join reads its record from
   EXPECT_TRUE(serve<commands::JoinOpenChannel>(*f.state, string("open:a")));
   f.transport->on_send({frame_of(proto::ChannelRenamed{"open:a", "Confirmed", ""})});
   EXPECT_EQ(serve<commands::RenameChannel>(*f.state, string("open:a"), string("asked")).value(), "Confirmed");
@@ -52,22 +53,26 @@ TEST(OpenChannelArms, AdministrationAndModeration) {
   EXPECT_EQ(serve<commands::SetOpenChannelAutoJoin>(*f.state, string("open:a"), true).error(),
             "request refused (set open channel auto-join)");
 
-  ASSERT_EQ(f.transport->sent_frames().size(), 8u);
+  ASSERT_EQ(f.transport->sent_frames().size(), 9u);
   EXPECT_EQ(sent_as<proto::JoinOpenChannelRequest>(f, 0), (proto::JoinOpenChannelRequest{"open:a"}));
-  EXPECT_EQ(sent_as<proto::RenameChannelRequest>(f, 1), (proto::RenameChannelRequest{"open:a", "asked"}));
-  EXPECT_EQ(sent_as<proto::TransferOpenChannelRequest>(f, 2),
+  EXPECT_EQ(sent_as<proto::ListOpenChannelsRequest>(f, 1), proto::ListOpenChannelsRequest{});
+  EXPECT_EQ(sent_as<proto::RenameChannelRequest>(f, 2), (proto::RenameChannelRequest{"open:a", "asked"}));
+  EXPECT_EQ(sent_as<proto::TransferOpenChannelRequest>(f, 3),
             (proto::TransferOpenChannelRequest{"open:a", "w2", "keep"}));
-  EXPECT_EQ(sent_as<proto::MuteMemberRequest>(f, 3), (proto::MuteMemberRequest{"open:a", "u1", 60, "spam"}));
-  EXPECT_EQ(sent_as<proto::SetChannelModeRequest>(f, 4), (proto::SetChannelModeRequest{"open:a", true, false, true}));
-  EXPECT_EQ(sent_as<proto::TransferChannelOwnershipRequest>(f, 6),
+  EXPECT_EQ(sent_as<proto::MuteMemberRequest>(f, 4), (proto::MuteMemberRequest{"open:a", "u1", 60, "spam"}));
+  EXPECT_EQ(sent_as<proto::SetChannelModeRequest>(f, 5), (proto::SetChannelModeRequest{"open:a", true, false, true}));
+  EXPECT_EQ(sent_as<proto::TransferChannelOwnershipRequest>(f, 7),
             (proto::TransferChannelOwnershipRequest{"open:a", "u2", "admin"}));
-  EXPECT_EQ(sent_as<proto::SetOpenChannelAutoJoinRequest>(f, 7),
+  EXPECT_EQ(sent_as<proto::SetOpenChannelAutoJoinRequest>(f, 8),
             (proto::SetOpenChannelAutoJoinRequest{"open:a", true}));
   EXPECT_EQ(f.store->conversations, (Strings{"open:a"}));
 }
 
 TEST(OpenChannelArms, CreateAndList) {
   CoreFixture f;
+  f.transport->on_send({});
+  f.transport->on_send({});
+  f.transport->on_send({frame_of(proto::OpenChannelList{})});  // read by the join
   const auto id = serve<commands::CreateOpenChannel>(*f.state, string("general"), string("w1"));
   ASSERT_TRUE(id) << id.error();
   EXPECT_TRUE(id->starts_with("open:"));
@@ -86,11 +91,12 @@ TEST(OpenChannelArms, CreateAndList) {
   f.transport->on_send({frame_of(proto::RequestRejected{})});
   EXPECT_EQ(serve<commands::ListOpenChannels>(*f.state).error(), "request refused (open channels)");
 
-  ASSERT_EQ(f.transport->sent_frames().size(), 4u);
+  ASSERT_EQ(f.transport->sent_frames().size(), 5u);
   EXPECT_EQ(sent_as<proto::CreateConversationRequest>(f, 0),
             (proto::CreateConversationRequest{*id, "open", "general", "", "", "w1", {}}));
   EXPECT_EQ(sent_as<proto::JoinOpenChannelRequest>(f, 1), (proto::JoinOpenChannelRequest{*id}));
   EXPECT_EQ(sent_as<proto::ListOpenChannelsRequest>(f, 2), proto::ListOpenChannelsRequest{});
+  EXPECT_EQ(sent_as<proto::ListOpenChannelsRequest>(f, 3), proto::ListOpenChannelsRequest{});
 }
 
 TEST(OpenChannelArms, ThreadsDecorationsAndPages) {

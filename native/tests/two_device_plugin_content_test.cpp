@@ -110,13 +110,16 @@ TEST(TwoDevicePluginContent, APollIsCreatedVotedAndClosedAcrossTheGroup) {
   EXPECT_EQ(d.polls_of(d.alice).size(), 3u);
   EXPECT_EQ(d.polls_of(d.alice), d.polls_of(d.bob));
 
-  // The plugin turned off on Bob's side stops him, and nothing leaves his device.
+  // The plugin off on Bob's side, as the workspaces read again say too, stops him: nothing leaves his
+  // device but that reading.
   d.bob.state().workspace_plugins.set(TextMap<std::vector<std::string>>{});
   const std::size_t sent = d.bob.link().sent_frames().size();
+  d.bob.link().on_send({velnor::testing::frame_of(proto::WorkspaceList{})});
   auto refused = run_op(api::polls::vote_poll(d.bob.state(), d.group, *poll, {0}));
   ASSERT_FALSE(refused);
   EXPECT_EQ(core_error_text(refused.error()), "polls_disabled");
-  EXPECT_EQ(d.bob.link().sent_frames().size(), sent);
+  ASSERT_EQ(d.bob.link().sent_frames().size(), sent + 1);
+  EXPECT_TRUE(d.bob.link().sent_frames().back().request->get_if<proto::ListWorkspacesRequest>());
 }
 
 }  // namespace

@@ -8,7 +8,8 @@
 // holds the last time written, forward or back. Lists come in ascending byte order of their keys; receipts
 // in the order of the conversation's members, only for the asker's fellow members who have a cursor there,
 // and only to a member ("not a member" otherwise); a cursor written is pushed to the fellow members as a
-// receipt, unless the reader's profile hides their receipts. A push registration needs a token ("missing_token"); a
+// receipt. A reader whose profile hides their receipts is neither pushed nor listed as a receipt. A push
+// registration needs a token ("missing_token"); a
 // test push needs a registration of the asking device ("no_push_token"). The writes that await no answer
 // are dropped from a connection without a registered device.
 
@@ -25,6 +26,9 @@ UserRecord* sync_user_of(Exchange& ex, const DeviceRecord& device) {
   auto it = ex.state.users.find(device.user_id);
   return it == ex.state.users.end() ? nullptr : &it->second;
 }
+
+/// Whether `reader`'s cursors are told to their fellow members as receipts.
+bool shows_receipts(const UserRecord& reader) { return !(reader.profile && reader.profile->hide_read_receipts); }
 
 }  // namespace
 
@@ -100,7 +104,7 @@ void handle(Exchange& ex, const proto::SetReadCursorRequest& r) {
   // The fellow members hear of it as a read receipt, unless the reader hides their receipts.
   auto conv = ex.state.conversations.find(r.conversation);
   if (conv == ex.state.conversations.end() || !has_member(conv->second.meta, device->user_id)) return;
-  if (user->profile && user->profile->hide_read_receipts) return;
+  if (!shows_receipts(*user)) return;
   const proto::ReadReceipt receipt{r.conversation, device->user_id, r.last_read_ms};
   for (const std::string& member : conv->second.meta.member_users) {
     if (member != device->user_id) ex.push_to_user(member, receipt);
@@ -128,7 +132,7 @@ void handle(Exchange& ex, const proto::ListReadReceiptsRequest& r) {
   for (const std::string& member : conv->second.meta.member_users) {
     if (member == device->user_id) continue;
     auto user = ex.state.users.find(member);
-    if (user == ex.state.users.end()) continue;
+    if (user == ex.state.users.end() || !shows_receipts(user->second)) continue;
     auto cursor = user->second.read_cursors.find(r.conversation);
     if (cursor == user->second.read_cursors.end()) continue;
     list.receipts.push_back(proto::ReadReceipt{r.conversation, member, cursor->second});

@@ -130,11 +130,22 @@ struct InviteRecords {
   std::uint64_t last_id = 0;  // invitations and join requests share one count
 };
 
+/// The settings of an organisation whose administrators never changed them: read receipts, typing notices
+/// and link previews on, everything else off.
+inline proto::OrgSettings default_org_settings() {
+  proto::OrgSettings s;
+  s.link_previews_enabled = true;
+  s.read_receipts_enabled = true;
+  s.typing_indicators_enabled = true;
+  return s;
+}
+
 /// The organisation (handle_org.cpp): the admins granted since the start, besides RouterOptions::org_admins,
-/// its settings, whose giphy_keyed says whether a GIF service key is held, and that key.
+/// its settings, whose giphy_keyed says whether a GIF service key is held, and that key. The clients heed
+/// its switches; the router only relays them.
 struct OrgRecord {
   std::vector<std::string> granted_admins;  // in grant order
-  proto::OrgSettings settings;
+  proto::OrgSettings settings = default_org_settings();
   std::string giphy_key;
 };
 

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <vector>
+
 #include "testing/server/tests/door_fixture.h"
 
 namespace velnor::test_server::testing {
@@ -32,6 +35,23 @@ struct Acme {
   std::string ws;
   const std::string bob_id = "bob@b.example";
 };
+
+/// Every frame that reaches `c` within a moment, those of its own stream acknowledged.
+std::vector<InboundFrame> arrivals(Client& c) {
+  std::vector<InboundFrame> out;
+  while (auto f = c.next(200ms)) {
+    if (f->stream_id == c.device_id) c.send(proto::StreamCursor{f->stream_id, f->seq});
+    out.push_back(std::move(*f));
+  }
+  return out;
+}
+
+template <class T>
+std::size_t count_of(const std::vector<InboundFrame>& frames) {
+  std::size_t n = 0;
+  for (const InboundFrame& f : frames) n += payload_as<T>(f) != nullptr ? 1 : 0;
+  return n;
+}
 
 std::string rejection_of(Client& c) {
   auto f = c.next();
@@ -367,6 +387,36 @@ TEST_P(RouterEndingRewrite, EndsTheConnectionInPlaceOfTheFrame) {
 
 INSTANTIATE_TEST_SUITE_P(Doors, RouterEndingRewrite, ::testing::Values(DoorKind::in_process, DoorKind::ws),
                          [](const auto& info) { return door_name(info.param); });
+
+// An organisation whose administrators never changed its settings has read receipts, typing notices and
+// link previews on, and nothing else. A reader who hides their receipts is told as a receipt to nobody,
+// neither as a push nor in the listing.
+TEST(RouterWorkspaces, AnUnchangedOrganisationHasReceiptsTypingAndPreviewsOnAndAHiddenReaderIsListedToNobody) {
+  Acme a;
+  Client& alice = *a.alice;
+  Client& bob = *a.bob;
+  alice.send(proto::GetOrgSettingsRequest{});
+  const proto::OrgSettings fresh = expect_reply<proto::OrgSettingsResult>(alice).settings.value_or(proto::OrgSettings{});
+  EXPECT_TRUE(fresh.read_receipts_enabled && fresh.typing_indicators_enabled && fresh.link_previews_enabled);
+  EXPECT_FALSE(fresh.giphy_enabled || fresh.reporting_enabled || fresh.private_presence_enabled || fresh.read_only_enabled ||
+               fresh.message_backup_enabled);
+
+  alice.send(proto::AddToWorkspaceRequest{a.ws, a.bob_id, ""});
+  alice.send(proto::CreateConversationRequest{.id = "ch:ops", .kind = "channel", .workspace_id = a.ws, .members = {a.bob_id}});
+  arrivals(alice);
+  arrivals(bob);
+  bob.send(proto::SetReadCursorRequest{"ch:ops", 10});
+  EXPECT_EQ(count_of<proto::ReadReceipt>(arrivals(alice)), 1u);
+  alice.send(proto::ListReadReceiptsRequest{"ch:ops"});
+  EXPECT_EQ(expect_reply<proto::ReadReceiptList>(alice).receipts.size(), 1u);
+
+  bob.send(proto::SetProfileRequest{proto::UserProfile{.hide_read_receipts = true}});
+  arrivals(bob);
+  bob.send(proto::SetReadCursorRequest{"ch:ops", 20});
+  EXPECT_EQ(count_of<proto::ReadReceipt>(arrivals(alice)), 0u);
+  alice.send(proto::ListReadReceiptsRequest{"ch:ops"});
+  EXPECT_TRUE(expect_reply<proto::ReadReceiptList>(alice).receipts.empty()) << "a reader who hides their receipts";
+}
 
 }  // namespace
 }  // namespace velnor::test_server::testing
