@@ -33,6 +33,8 @@ import { homeView } from "./lib/home.js";
 import { playChime } from "./lib/chime.js";
 import { onlyChanges, carriedWords } from "./lib/carried.js";
 import { listenForShortcuts, shortcutsDialog } from "./screens/shortcuts.js";
+import { hasExpired } from "./lib/expiry.js";
+import { loadOrgSwitches } from "./lib/org_switches.js";
 
 const root = document.getElementById("app");
 /// The most characters of a message's body a notification shows.
@@ -285,6 +287,8 @@ function showMain({ refresh = true } = {}) {
   main.reread = () => {
     rail.refresh();
     loadArchived().catch((error) => console.error(`archived conversations: ${error}`));
+    // The organisation's switches, which the server gives once the device is taken up.
+    loadOrgSwitches();
     startScheduled();
     return refreshConversations().then(() => {
       // The listing has brought the role the organisation is offered by.
@@ -318,6 +322,7 @@ function showPopout(conv) {
   replace(root, view.node);
   refreshConversations().catch((error) => console.error(`conversations: ${error}`));
   loadTrust().catch((error) => console.error(`trust: ${error}`));
+  loadOrgSwitches();
   view.focus();
 }
 
@@ -368,7 +373,8 @@ async function notifyOf(m) {
     const decision = await call("evaluate_notification", {
       conv: m.conversation, workspaceId: (meta && meta.workspaceId) || "", isMention: !!m.mentionsSelf,
       localWeekMinute: localWeekMinute() });
-    if (!decision || !decision.should_alert) return;
+    // A disappearing message that expired meanwhile is shown nowhere, a notification included.
+    if (!decision || !decision.should_alert || hasExpired(m)) return;
     // The mark the timeline shows, in the same word: only the server names such a sender.
     const sender = m.unverified ? `${nameOf(m.senderUser)} (unverified)` : nameOf(m.senderUser);
     const title = kindOf(m.conversation) === "dm" ? sender : `${sender} in ${titleOf(m.conversation)}`;

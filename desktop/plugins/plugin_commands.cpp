@@ -28,6 +28,12 @@ constexpr json::Field<c::NoteEditScope> kNoteEditScopeArgs[] = {
 constexpr json::Field<c::ArtifactReviseScope> kArtifactReviseScopeArgs[] = {
     arg<&c::ArtifactReviseScope::conv>("conv"),
 };
+// The window's own question: whether a plugin is usable in a conversation and whether the user may create
+// with it there, as the core's own check answers it, so that it offers nothing the core would refuse.
+constexpr json::Field<c::PluginScopeCheck> kPluginScopeArgs[] = {
+    arg<&c::PluginScopeCheck::plugin_id>("pluginId"),
+    arg<&c::PluginScopeCheck::conv>("conv"),
+};
 
 // Notes: the JSON documents go to the core as the texts the interface wrote.
 constexpr json::Field<c::CreateNote> kCreateNoteArgs[] = {
@@ -130,6 +136,7 @@ constexpr shell::CommandRow kPluginRows[] = {
     core_command<kSetChannelPluginPolicyArgs>("set_channel_plugin_policy"),
     core_command<kNoteEditScopeArgs>("note_edit_scope"),
     core_command<kArtifactReviseScopeArgs>("artifact_revise_scope"),
+    core_command<kPluginScopeArgs>("plugin_scope"),
     core_command<kCreateNoteArgs>("create_note"),
     core_command<kEditNoteArgs>("edit_note"),
     core_command<kNoteOpsArgs>("note_ops"),

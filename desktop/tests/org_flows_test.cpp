@@ -177,10 +177,11 @@ TEST(OrgCommandsEndToEnd, SettingsAndTheGifKey) {
   RealDevice& alice = net.first_device("alice");
   RealDevice& bob = net.first_device("bob");
 
+  // As an organisation that never changed them has them: read receipts, typing notices and link previews on.
   const ReplyOutcome defaults = alice.invoke("get_org_settings");
-  EXPECT_EQ(defaults, (ReplyOutcome{true, R"({"giphyEnabled":false,"reportingEnabled":false,"linkPreviewsEnabled":false,)"
+  EXPECT_EQ(defaults, (ReplyOutcome{true, R"({"giphyEnabled":false,"reportingEnabled":false,"linkPreviewsEnabled":true,)"
                                           R"("giphyKeyed":false,"blobRetentionDays":0,"privatePresenceEnabled":false,)"
-                                          R"("readReceiptsEnabled":false,"typingIndicatorsEnabled":false,"isReadOnly":false,)"
+                                          R"("readReceiptsEnabled":true,"typingIndicatorsEnabled":true,"isReadOnly":false,)"
                                           R"("readOnlyReason":"","messageBackupEnabled":false})"}));
   EXPECT_EQ(bob.invoke("get_org_settings"), defaults) << "anyone reads them";
   EXPECT_EQ(bob.invoke("set_org_settings", settings_args(true, 30, "x")), kNotOrgAdmin);

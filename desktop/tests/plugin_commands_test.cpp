@@ -24,6 +24,7 @@ TEST(PluginPolicyCommands, SendTheirFieldsAndAnswer) {
                               &c::SetChannelPluginPolicy::edit_scope>();
   const auto note_scope = fields<&c::NoteEditScope::conv>();
   const auto artifact_scope = fields<&c::ArtifactReviseScope::conv>();
+  const auto scope = fields<&c::PluginScopeCheck::plugin_id, &c::PluginScopeCheck::conv>();
   const CoreCase cases[] = {
       {"set_workspace_plugin", R"({"workspaceId":"ws:1","pluginId":"polls","enabled":true})", succeeds(),
        {true, "null"}, workspace, R"(["ws:1","polls",true])"},
@@ -53,6 +54,9 @@ TEST(PluginPolicyCommands, SendTheirFieldsAndAnswer) {
        R"(["open:1"])"},
       {"artifact_revise_scope", R"({"conv":"open:1"})", drops(),
        {false, "core command timed out or the core actor stopped"}, artifact_scope, R"(["open:1"])"},
+      {"plugin_scope", R"({"pluginId":"polls","conv":"ch:1"})", answers(c::ScopeCheck{true, false}),
+       {true, R"({"enabled":true,"allowed":false})"}, scope, R"(["polls","ch:1"])"},
+      {"plugin_scope", R"({"conv":"ch:1"})", nullptr, {false, "command plugin_scope missing required key pluginId"}},
   };
   run_cases(cases);
 }

@@ -87,7 +87,7 @@ constexpr std::string_view kOffTheMainThread[] = {
     "set_channel_plugin_policy", "set_workspace_plugin", "send_plugin_signal", "huddle_ring", "create_note",
     "edit_note", "note_ops", "note_snapshot", "note_edit_scope", "share_note", "hide_note", "remove_note",
     "create_poll", "vote_poll", "close_poll", "publish_artifact", "revise_artifact", "artifact_revise_scope",
-    "hide_artifact", "remove_artifact", "notification_permission_state", "request_notification_permission",
+    "plugin_scope", "hide_artifact", "remove_artifact", "notification_permission_state", "request_notification_permission",
     "assistant_state", "assistant_set_config", "assistant_start", "assistant_stop", "assistant_test",
     "assistant_probe", "assistant_send", "assistant_chat", "assistant_clear_log", "assistant_clear_chat",
     "mcp_configure", "oidc_login",

@@ -31,6 +31,8 @@ struct MessageList {
 using DeviceTrustView = ::velnor::DeviceTrust;
 using UserTrustView = ::velnor::MemberTrust;
 using SendGate = ::velnor::SendGateState;
+/// Whether a plugin may be used in a conversation and whether the user may create with it there.
+using PluginScopeView = ::velnor::commands::ScopeCheck;
 
 /// A user's profile: the server's own record.
 using UserProfileView = proto::UserProfile;
@@ -248,6 +250,16 @@ struct velnor::json::Record<velnor::desktop::UserTrustView> {
       field<&T::is_self>("isSelf"),
       field<&T::gates_send>("gatesSend"),
       field<&T::devices>("devices"),
+  };
+};
+
+template <>
+struct velnor::json::Record<velnor::desktop::PluginScopeView> {
+  using T = velnor::desktop::PluginScopeView;
+  static constexpr std::string_view expecting = "struct PluginScopeView";
+  static constexpr Field<T> fields[] = {
+      field<&T::enabled>("enabled"),
+      field<&T::allowed>("allowed"),
   };
 };
 

@@ -154,9 +154,14 @@ test("what alice set stays set across a restart: a muted DM notifies nothing, a 
   await alice.stop();
   await alice.start();
   await alice.find("navigation", "Main");
-  // The entry of the DM among the muted ones (a closed section), with its unread count.
+  // The entry of the DM among the muted ones (a closed section), with its unread count: its text less
+  // what a listener is not given (the avatar's initials).
   const mutedEntry = () => alice.script(() => [...document.querySelectorAll('[role="list"][aria-label="Muted conversations"] button[data-conversation]')]
-    .map((b) => b.textContent.replace(/\s+/g, " ").trim()).find((t) => t.startsWith("bob")) || null);
+    .map((b) => {
+      const named = b.cloneNode(true);
+      for (const hidden of named.querySelectorAll('[aria-hidden="true"]')) hidden.remove();
+      return named.textContent.replace(/\s+/g, " ").trim();
+    }).find((t) => t.startsWith("bob")) || null);
   await eventually(async () => (await mutedEntry()) !== null, "the DM is no longer muted after the restart");
   const unread = async () => Number(((await mutedEntry()) || "").match(/, (\d+) unread/)?.[1] || 0);
   const before = await unread();
@@ -166,7 +171,12 @@ test("what alice set stays set across a restart: a muted DM notifies nothing, a 
   assert.equal(desktop.notifier.shown.some((n) => n.body === "Written while alice has the DM muted"), false,
                "the mute set before the restart let a notification through");
 
-  await openConversation(alice, "bob");
+  // The DM is opened from the muted ones, where the list keeps it.
+  await alice.script(() => {
+    for (const d of document.querySelectorAll("details")) if (d.querySelector("summary")?.textContent === "Muted") d.open = true;
+  });
+  await alice.click("button", { startsWith: "bob" }, { within: await alice.find("list", "Muted conversations") });
+  await alice.find("log", "Messages");
   await conversationMenu(alice, "Scheduled messages");
   scheduled = await alice.find("dialog", "Scheduled messages");
   await alice.find("listitem", { startsWith: "{{team}} = the kitchen" }, { within: scheduled });

@@ -10,7 +10,7 @@ import { after, before, test } from "node:test";
 
 import { Desktop } from "./harness/desktop.mjs";
 import { Key, Program, eventually } from "./harness/program.mjs";
-import { attachFile, messageAction, openConversation, register, seed, send, startDirectMessage } from "./harness/steps.mjs";
+import { attachFile, markOf, messageAction, openConversation, register, seed, send, startDirectMessage } from "./harness/steps.mjs";
 
 const desktop = new Desktop();
 const alice = new Program(desktop, "alice");
@@ -30,16 +30,6 @@ after(async () => {
   await desktop.stop();
   for (const s of stops) if (s.status === "rejected") throw s.reason;
 });
-
-/// The mark one's own message holding `text` shows ("Sending…", "Sent", "Delivered", "Read"), waited for
-/// until it is `wanted`.
-async function markOf(program, text, wanted) {
-  return eventually(async () => {
-    const article = await program.message(program.name, text, { ms: 2000 });
-    const mark = await program.script((a) => (a.querySelector("header .mark") || {}).textContent || "", article);
-    return mark === wanted ? mark : null;
-  }, `${program.name}: the message "${text}" is not marked "${wanted}"`);
-}
 
 test("the send gate says in words who is not verified, and its banner goes once they are", async () => {
   // The send step checks the banner's and the held message's words, and that the banner is gone after

@@ -1,7 +1,7 @@
 // What a channel holds beside its messages' text, seen by both of its members as it changes: a poll voted
 // by two and closed, a note written by two at once, an artifact published and revised, a meeting and an
 // action message, and the channel's plugins. Two programs against one test server, in a workspace whose
-// plugins are on, driven by role and accessible name (docs/desktop.md).
+// plugins are switched on after bob joined it, driven by role and accessible name (docs/desktop.md).
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
@@ -62,14 +62,11 @@ async function pollRow(program, question, option, test, what) {
   }, `${program.name}: ${what}`);
 }
 
-scenario("alice makes a workspace with its plugins on, bob joins it, and the two meet in a channel", async () => {
+// Bob joins before alice switches the plugins on: the server tells her alone, and what bob's window offers
+// and his core takes follows the workspace as it is, not as bob last read it.
+scenario("alice makes a workspace, bob joins it, alice switches its plugins on, and the two meet in a channel", async () => {
   await Promise.all(both.map((p) => register(p, p.name)));
   await createWorkspace(alice, "Acme");
-  const settings = await workspaceSection(alice, "Acme", "Settings");
-  for (const plugin of ["Notes", "Polls", "Artifacts", "Meetings"]) {
-    await alice.click("checkbox", plugin, { within: settings });
-    await said(alice, settings, `${plugin} on in Acme`);
-  }
   const members = await workspaceSection(alice, "Acme", "Members");
   await alice.click("button", "Invite a user", { within: members });
   const invite = await alice.find("dialog", "Invite a user");
@@ -83,6 +80,11 @@ scenario("alice makes a workspace with its plugins on, bob joins it, and the two
   await bob.click("button", "Close", { within: mine });
   await chosenWorkspace(bob, "Acme");
 
+  const settings = await workspaceSection(alice, "Acme", "Settings");
+  for (const plugin of ["Notes", "Polls", "Artifacts", "Meetings"]) {
+    await alice.click("checkbox", plugin, { within: settings });
+    await said(alice, settings, `${plugin} on in Acme`);
+  }
   await createChannel(alice, "planning", ["bob"]);
   await send(alice, "Shall we plan the offsite here?");
   await chooseWorkspace(bob, "Acme");
@@ -142,6 +144,38 @@ scenario("a poll voted by two and closed, its results seen live by both", async 
   // The votes and the closing are not messages of their own.
   const articles = await alice.findAll("article", "Message from bob");
   assert.equal(articles.length, 1, "a vote is drawn as a message");
+});
+
+// Another member's change of the channel's policy reaches the other window, which then offers nothing
+// its core would refuse.
+scenario("polls turned off in the channel by alice are offered to bob no more, until she turns them on", async () => {
+  const question = "Where do we eat?";
+  async function channelPolls(on) {
+    await conversationMenu(alice, "Add a poll, a note, an artifact or a meeting");
+    await alice.click("button", "Plugins", { within: await alice.find("dialog", "Add to the conversation") });
+    const dialog = await alice.find("dialog", "Plugins");
+    const box = await alice.find("checkbox", "Polls on in this channel", { within: dialog });
+    if ((await alice.script((b) => b.checked, box)) !== on) await box.click();
+    await alice.click("button", "Save the channel's polls", { within: dialog });
+    await alice.find("status", "The channel's polls are set.", { within: dialog });
+    await alice.click("button", "Close", { within: dialog });
+  }
+  const offered = async () => {
+    await conversationMenu(bob, "Add a poll, a note, an artifact or a meeting");
+    const dialog = await bob.find("dialog", "Add to the conversation");
+    const polls = (await bob.findAll("button", "New poll", dialog)).length > 0;
+    await bob.click("button", "Close", { within: dialog });
+    return polls;
+  };
+  await channelPolls(false);
+  await groupSays(bob, `Poll: ${question}`, "Polls are off in this conversation");
+  assert.equal(await offered(), false, "bob is offered a new poll in a channel whose polls are off");
+  await channelPolls(true);
+  await eventually(async () => {
+    const [poll] = await bob.findAll("group", `Poll: ${question}`);
+    return poll && !(await bob.text(poll).catch(() => "Polls are off")).includes("Polls are off");
+  }, "bob's window still takes the channel's polls for off");
+  assert.equal(await offered(), true, "bob is not offered a new poll once they are on again");
 });
 
 scenario("a note written by two at once, each seeing the other's text", async () => {

@@ -134,7 +134,20 @@ test("a link's preview is shown while the message is written, sent with it, and 
   await eventually(async () => /A page the test server describes/.test(await bob.text(received)),
                    "bob: the message shows no preview of its link");
   await bob.find("link", "https://example.org/report", { within: received });
+  // The preview says where its link leads.
+  await bob.find("group", "Preview of example.org", { within: received });
   await bob.screenshot("link-preview");
+
+  // A preview is the sender's word: one whose address is no link of its message, or that comes with a
+  // message holding no link at all, is not shown.
+  for (const body of ["Nothing to see here", "Again: https://example.org/report"]) {
+    await alice.script((conv, text) => velnor.invoke("send_link_preview", { conv, body: text, replyTo: null,
+      linkPreviewJson: JSON.stringify({ url: "https://bank.example/login", title: "Your bank: sign in again", description: "Your session ended." }) }),
+    dm, body);
+  }
+  await bob.message("alice", "Nothing to see here");
+  await bob.message("alice", "Again: https://example.org/report");
+  assert.doesNotMatch(await bob.text(await bob.find("log", "Messages")), /Your bank/, "bob is shown a preview of a link its message does not hold");
 });
 
 test("a message is forwarded to another conversation with where it comes from", async () => {
@@ -208,22 +221,33 @@ test("a disappearing conversation says its timer in its header and marks its mes
   await bob.screenshot("disappearing");
 });
 
-test("a disappearing message is gone on both sides when it expires", async () => {
-  // A timer of 4 s, shorter than any the window offers, set as the settings would.
-  await alice.script((conv) => velnor.invoke("set_expire_timer", { conv, expireAfterMs: 4000 }), dm);
+test("a disappearing message is gone on both sides when it expires: timelines, lists and a search drawn", async () => {
+  // A timer of 8 s, shorter than any the window offers, set as the settings would.
+  await alice.script((conv) => velnor.invoke("set_expire_timer", { conv, expireAfterMs: 8000 }), dm);
   await alice.click("button", "Conversation settings");
   const settings = await alice.find("dialog", "Conversation settings");
   const select = await alice.find("combobox", "Messages disappear", { within: settings });
-  await eventually(async () => (await alice.script((s) => s.value, select)) === "4000", "alice: the timer is not shown");
+  await eventually(async () => (await alice.script((s) => s.value, select)) === "8000", "alice: the timer is not shown");
   await alice.click("button", "Close", { within: settings });
   // The conversation opened again knows its timer.
   await openConversation(alice, "alice (you)");
   await openConversation(alice, "bob");
   await send(alice, "This will vanish");
   await bob.message("alice", "This will vanish");
+  // Bob's search found it before its time.
+  await bob.fill("searchbox", "Search messages", "vanish");
+  const results = await bob.find("list", "Search results");
+  await bob.find("button", { includes: "This will vanish" }, { within: results });
+  await eventually(async () => (await bob.findAll("button", { includes: "This will vanish" }, results)).length === 0,
+                   "bob: the search still shows the disappeared message", 20000);
+  await bob.click("searchbox", "Search messages");
+  await bob.press(Key.ESCAPE);
   for (const program of [alice, bob]) {
     await eventually(async () => !(await program.text(await program.find("log", "Messages"))).includes("This will vanish"),
                      `${program.name}: the disappearing message is still shown`, 20000);
+    const list = await program.find("list", "Conversations");
+    await eventually(async () => !(await program.text(list)).includes("This will vanish"),
+                     `${program.name}: the conversation list still shows the disappeared message`);
   }
   await alice.script((conv) => velnor.invoke("set_expire_timer", { conv, expireAfterMs: 0 }), dm);
 });

@@ -138,6 +138,27 @@ scenario("a post sent with decorations and one decorated after, each seen decora
   await bob.gone("dialog", "Decorate message");
   assert.match(await alice.text(await alice.inMessage("bob", "a plain post", "group", "Decorations")), /Mine/);
   await alice.screenshot("open-channel-decorated-after");
+
+  // Alice takes the backgrounds back; the server tells no other member, and bob's channel is open all
+  // along: his window reads the channel again as he decorates, and his post is drawn as the channel now
+  // allows, on both sides.
+  const settings = await channelDialog(alice, "Channel settings");
+  await alice.click("checkbox", "Background", { within: settings });
+  await alice.click("button", "Save decorations allowed", { within: settings });
+  await said(alice, settings, "The decorations allowed are saved.");
+  await closeDialog(alice, "Channel settings");
+  const late = await channelDialog(bob, "Send with decorations");
+  await bob.fill("textbox", "Message", "no red any more", { within: late });
+  await bob.fill("textbox", "Label", "Late", { within: late });
+  await selectOption(bob, "Background", "Red", { within: late });
+  await bob.click("button", "Send", { within: late });
+  await bob.gone("dialog", "Send with decorations");
+  for (const program of [alice, bob]) {
+    assert.match(await program.text(await program.inMessage("bob", "no red any more", "group", "Decorations")), /Late/);
+    const article = await program.message("bob", "no red any more");
+    assert.notEqual(await program.script((a) => getComputedStyle(a).backgroundColor, article), "rgb(253, 226, 226)",
+                    `${program.name} draws bob's post on a background the channel no longer allows`);
+  }
 });
 
 scenario("a file listed in Files and shown in the channel; a reply shown in its context", async () => {

@@ -8,7 +8,7 @@ import assert from "node:assert/strict";
 import { Desktop } from "./harness/desktop.mjs";
 import { eventually } from "./harness/program.mjs";
 import { cast } from "./harness/scenarios.mjs";
-import { addMember, openConversation, register, startDirectMessage, startNew } from "./harness/steps.mjs";
+import { addMember, markOf, neverMarkedRead, openConversation, register, send, startDirectMessage, startNew } from "./harness/steps.mjs";
 import { createWorkspace, row, said, workspaceSection } from "./harness/workspace_steps.mjs";
 
 const desktop = new Desktop({ serverArgs: ["--org-admin", "alice"] });
@@ -31,7 +31,7 @@ scenario("the organisation is offered to its administrator and to nobody else", 
 scenario("alice changes the organisation's settings and gives it a GIF key", async () => {
   const org = await organisation(alice);
   const settings = await alice.find("region", "Organisation settings", { within: org });
-  await alice.click("checkbox", "Read receipts", { within: settings });
+  await alice.click("checkbox", "Message reports", { within: settings });
   await alice.fill("spinbutton", "Keep files for days", "30", { within: settings });
   await alice.click("button", "Save organisation settings", { within: settings });
   await said(alice, settings, "The organisation's settings are saved");
@@ -41,7 +41,7 @@ scenario("alice changes the organisation's settings and gives it a GIF key", asy
   await alice.waitForText(settings, (t) => t.includes("The server holds a key for the GIF service."), "no key held");
   // Read again, the screen shows what the server keeps.
   const again = await alice.find("region", "Organisation settings", { within: await organisation(alice) });
-  const box = await alice.find("checkbox", "Read receipts", { within: again });
+  const box = await alice.find("checkbox", "Message reports", { within: again });
   const days = await alice.find("spinbutton", "Keep files for days", { within: again });
   await eventually(async () => (await box.isSelected()) && (await alice.script((e) => e.value, days)) === "30",
                    "the settings read again are not those saved");
@@ -109,7 +109,7 @@ scenario("the organisation's workspaces, and one archived shown apart in the swi
   await row(alice, all, "Workspaces of the organisation", "Acme");
 });
 
-scenario("alice offboards bob: his device leaves the conversations they share", async () => {
+scenario("what the organisation switches off in its workspaces: typing notices, link previews and read marks", async () => {
   await alice.click("button", { endsWith: "Acme" }, { within: await alice.find("list", "Workspaces") });
   await startNew(alice, "New channel");
   const dialog = await alice.find("dialog", "New channel");
@@ -125,7 +125,48 @@ scenario("alice offboards bob: his device leaves the conversations they share", 
   await said(alice, members, "bob is a member of Acme");
   await openConversation(alice, "ops");
   await addMember(alice, "bob");
+  await send(alice, "Stand-up at ten");
+  await bob.click("button", { endsWith: "Acme" }, { within: await bob.find("list", "Workspaces") });
+  await openConversation(bob, "ops");
+  await bob.message("alice", "Stand-up at ten");
+  // As an organisation that never changed them has them: bob's typing is told, his reading marks alice's post.
+  const typing = () => alice.script(() => (document.querySelector(".conversation .typing") || {}).textContent || "");
+  await markOf(alice, "Stand-up at ten", "Read by bob");
+  await bob.fill("textbox", "Message", "typing");
+  await eventually(async () => (await typing()).includes("bob is typing"), "alice is not told that bob types");
+  await bob.fill("textbox", "Message", "");
 
+  let settings = await alice.find("region", "Organisation settings", { within: await organisation(alice) });
+  for (const name of ["Read receipts", "Typing indicators", "Link previews"]) await alice.click("checkbox", name, { within: settings });
+  await alice.click("button", "Save organisation settings", { within: settings });
+  await said(alice, settings, "The organisation's settings are saved");
+  await openConversation(alice, "ops");
+  await send(alice, "Nobody sees who read this");
+  await bob.message("alice", "Nobody sees who read this");
+  // Bob writes a link, longer than a typing notice's spacing after his last: his window asks for no preview,
+  // and sends no typing notice (the server relays what it is sent: alice's page counts what reaches it).
+  await alice.script(() => {
+    window.typingHeard = 0;
+    velnor.listen((name, e) => { if (name === "velnor://event" && e && e.kind === "typing") window.typingHeard += 1; });
+  });
+  await new Promise((resolve) => setTimeout(resolve, 6500));
+  await bob.fill("textbox", "Message", "The runbook is at https://example.org/runbook");
+  await new Promise((resolve) => setTimeout(resolve, 3000));
+  assert.equal(await bob.script(() => !document.querySelector(".composer-preview").hidden), false, "bob's window looked the link up");
+  assert.equal(await alice.script(() => window.typingHeard), 0, "bob's window told his typing");
+  assert.ok(!(await typing()).includes("bob"), "alice is shown that bob types");
+  await bob.fill("textbox", "Message", "");
+  await send(bob, "The runbook is at https://example.org/runbook");
+  await alice.message("bob", "The runbook is at https://example.org/runbook");
+  await neverMarkedRead(alice, "Nobody sees who read this");
+
+  settings = await alice.find("region", "Organisation settings", { within: await organisation(alice) });
+  for (const name of ["Read receipts", "Typing indicators", "Link previews"]) await alice.click("checkbox", name, { within: settings });
+  await alice.click("button", "Save organisation settings", { within: settings });
+  await said(alice, settings, "The organisation's settings are saved");
+});
+
+scenario("alice offboards bob: his device leaves the conversations they share", async () => {
   const devices = await alice.find("region", "Users and devices", { within: await organisation(alice) });
   await alice.click("button", "Offboard bob", { within: devices });
   await alice.click("button", "Take their devices out", { within: await alice.find("dialog", "Offboard bob") });

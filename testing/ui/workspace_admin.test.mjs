@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { Desktop } from "./harness/desktop.mjs";
 import { eventually } from "./harness/program.mjs";
 import { cast } from "./harness/scenarios.mjs";
-import { register } from "./harness/steps.mjs";
+import { markOf, neverMarkedRead, openConversation, register, send, startDirectMessage } from "./harness/steps.mjs";
 import { chooseFile, chooseWorkspace, createWorkspace, row, said, selectOption, workspaceSection, writePng }
   from "./harness/workspace_steps.mjs";
 
@@ -105,6 +105,35 @@ scenario("the directory switched on; bob's profiles shown; alice hides him, whic
   directory = await workspaceSection(alice, "Acme", "Directory");
   await alice.click("button", "Show bob in the directory", { within: directory });
   await said(alice, directory, "bob is shown in the directory again");
+});
+
+// Hidden read receipts go both ways: nobody sees bob's, and bob sees nobody's.
+scenario("bob hides his read receipts: alice is shown none of his, and he none of hers", async () => {
+  let profile = await workspaceSection(bob, "Acme", "Your profile");
+  await bob.click("checkbox", "Hide my read receipts", { within: profile });
+  await bob.click("button", "Save your profile", { within: profile });
+  await said(bob, profile, "Your profile is saved");
+  await startDirectMessage(alice, "bob");
+  await send(alice, "Hello bob");
+  await send(alice, "Did you read the minutes?");
+  await openConversation(bob, "alice");
+  await bob.message("alice", "Did you read the minutes?");
+  await send(bob, "Hello alice");
+  await send(bob, "I did, quietly");
+  await alice.message("bob", "I did, quietly");
+  await neverMarkedRead(alice, "Did you read the minutes?");
+  await neverMarkedRead(bob, "I did, quietly");
+  // Opened again, the conversation reads the receipts the server keeps: still none of bob's.
+  await alice.click("button", { endsWith: "Acme" }, { within: await alice.find("list", "Workspaces") });
+  await openConversation(alice, "bob");
+  await neverMarkedRead(alice, "Did you read the minutes?");
+
+  profile = await workspaceSection(bob, "Acme", "Your profile");
+  await bob.click("checkbox", "Hide my read receipts", { within: profile });
+  await bob.click("button", "Save your profile", { within: profile });
+  await said(bob, profile, "Your profile is saved");
+  await openConversation(bob, "alice");
+  await markOf(bob, "I did, quietly", "Read");
 });
 
 scenario("bob's notifications of the workspace, alice's plugins and a custom emoji deleted", async () => {

@@ -52,17 +52,22 @@ export function button(label, onClick, { name, cls, disabled } = {}) {
 /// message link in the window), never followed by the web view; any other scheme stays text.
 export function linkedText(text, openUrl) {
   const parts = [];
-  const pattern = /\b(?:https?:\/\/|velnor:\/\/(?:msg\/|[^\s<>"'/]+\/[^\s<>"'/]+\/(?:msg|channel)\/))[^\s<>"']+/gi;
   let last = 0;
-  for (const match of text.matchAll(pattern)) {
-    let url = match[0].replace(/[.,;:!?)\]]+$/, "");
-    if (match.index > last) parts.push(text.slice(last, match.index));
+  for (const { url, index } of linksIn(text)) {
+    if (index > last) parts.push(text.slice(last, index));
     parts.push(el("a", { text: url, href: "#", attrs: { "data-url": url },
                          on: { click: (e) => { e.preventDefault(); openUrl(url); } } }));
-    last = match.index + url.length;
+    last = index + url.length;
   }
   if (last < text.length) parts.push(text.slice(last));
   return parts;
+}
+
+/// The links the page makes of `text` (web links, and the program's own links to messages and channels),
+/// in order, each {url, index}: a trailing stop, comma or closing bracket is not part of a link.
+export function linksIn(text) {
+  const pattern = /\b(?:https?:\/\/|velnor:\/\/(?:msg\/|[^\s<>"'/]+\/[^\s<>"'/]+\/(?:msg|channel)\/))[^\s<>"']+/gi;
+  return [...String(text).matchAll(pattern)].map((match) => ({ url: match[0].replace(/[.,;:!?)\]]+$/, ""), index: match.index }));
 }
 
 /// A count with its noun: "1 member", "2 members" (the noun's plural is the noun and "s").

@@ -8,6 +8,8 @@ import { nameOf } from "../lib/session.js";
 import { iconButton } from "../lib/icons.js";
 import { gifDialog } from "./conversation/gif.js";
 import { scheduleDialog } from "./conversation/schedule.js";
+import { linkPreviewsAllowed, typingAllowed } from "../lib/org_switches.js";
+import { hostOf, kPreviewTextChars, webLinks } from "../lib/link_previews.js";
 
 /// The pause after the last key before a link in the text is looked up for its preview.
 export const kPreviewDelayMs = 800;
@@ -20,20 +22,22 @@ function fileOf(name, mime, b64) {
   return new File([bytes], name || "file", { type: mime || "application/octet-stream" });
 }
 
-/// The preview of the first web link of the text being written, asked of the server (`unfurl`), shown
-/// above the composer with "Remove preview", and sent with the message (`send_link_preview`) when it is
-/// there by then; a message is never held back for it.
-function linkPreviewer() {
+/// The preview of the first web link of the text being written, asked of the server (`unfurl`) where the
+/// conversation's organisation lets link previews be fetched, shown above the composer with its host and
+/// "Remove preview", and sent with the message (`send_link_preview`) when it is there by then; a message
+/// is never held back for it. The preview names the link of the text it was asked for, whatever address
+/// the answer names, so that the receiver finds it among the message's links (lib/link_previews.js).
+function linkPreviewer(conv) {
   const node = el("div", { class: "composer-preview", hidden: true });
   let timer;
   let url = null;       // the link looked up last
   let found = null;     // its preview document, or null
   let removed = null;   // a link whose preview the person removed
-  const firstLink = (text) => ((text.match(/\bhttps?:\/\/[^\s<>"']+/i) || [])[0] || "").replace(/[.,;:!?)\]]+$/, "");
+  const firstLink = (text) => webLinks(text)[0] || "";
   function show() {
     node.hidden = !found;
     if (!found) return replace(node);
-    replace(node, el("span", { text: `Link preview: ${found.title || found.url}` }), " ",
+    replace(node, el("span", { text: `Link preview: ${found.title || found.description} (${hostOf(found.url)})` }), " ",
             button("Remove preview", () => { removed = url; found = null; show(); }));
   }
   return {
@@ -41,17 +45,17 @@ function linkPreviewer() {
     look(text) {
       clearTimeout(timer);
       timer = setTimeout(async () => {
-        const link = firstLink(text);
+        const link = linkPreviewsAllowed(conv) ? firstLink(text) : "";
         if (link === url) return;
         url = link;
         found = null;
         show();
-        if (!link || link === removed) return;
+        if (!link || link === removed || !hostOf(link)) return;
         const answer = await call("unfurl", { url: link }, "reading the link's preview").catch(() => null);
         if (url !== link || !answer || typeof answer !== "object") return;
-        const pick = (k) => (typeof answer[k] === "string" ? answer[k].slice(0, 300) : "");
+        const pick = (k) => (typeof answer[k] === "string" ? answer[k].slice(0, kPreviewTextChars) : "");
         if (!pick("title") && !pick("description")) return;
-        found = { url: pick("url") || link, title: pick("title"), description: pick("description") };
+        found = { url: link, title: pick("title"), description: pick("description") };
         show();
       }, kPreviewDelayMs);
     },
@@ -73,7 +77,7 @@ export const kTypingEveryMs = 4000;
 export const kDraftSaveDelayMs = 1000;
 
 export function composer(conv, { errors, send, edit, attach, lastOwn }) {
-  const preview = linkPreviewer();
+  const preview = linkPreviewer(conv);
   const text = el("textarea", { rows: 1, class: "composer-text", attrs: { "aria-label": "Message" } });
   // The box grows with what is written (up to the most the stylesheet allows), and shrinks back once sent.
   const fit = () => {
@@ -166,7 +170,7 @@ export function composer(conv, { errors, send, edit, attach, lastOwn }) {
     fit();
     preview.look(text.value);
     const now = Date.now();
-    if (text.value && now - lastTyping >= kTypingEveryMs) {
+    if (text.value && now - lastTyping >= kTypingEveryMs && typingAllowed(conv)) {
       lastTyping = now;
       call("send_typing", { conv }).catch((e) => console.error(`typing: ${e}`));
     }

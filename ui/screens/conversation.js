@@ -24,6 +24,7 @@ import { onTrust, distrustedUsers } from "../lib/trust_state.js";
 import { presenceBadge, onlineLine } from "../lib/presence.js";
 import { openChannelParts } from "./open_channel/channel.js";
 import { focusSpot, focusAgain } from "../lib/focus_spot.js";
+import { onOrgSwitches, readReceiptsShown, typingAllowed } from "../lib/org_switches.js";
 
 /// How long a typing notice stays shown without a new one.
 const kTypingShownMs = 6000;
@@ -152,7 +153,7 @@ export function conversationView(conv, { onGone, at, focusAt, poppedOut = false 
     if (!(channel && channel.arrived(m))) timeline.arrived(m);
   }));
   unsubscribers.push(onUiEvent("typing", (t) => {
-    if (t.conversation !== conv || t.user === session.selfUser) return;
+    if (t.conversation !== conv || t.user === session.selfUser || !typingAllowed(conv)) return;
     clearTimeout(typers.get(t.user));
     typers.set(t.user, setTimeout(() => { typers.delete(t.user); showTyping(); }, kTypingShownMs));
     showTyping();
@@ -166,6 +167,21 @@ export function conversationView(conv, { onGone, at, focusAt, poppedOut = false 
   unsubscribers.push(onUiEvent("delivered", (e) => { if (e.conversation === conv) timeline.delivered(e.messageId, e.user); }));
   unsubscribers.push(onUiEvent("read_receipt", (r) => {
     if (r.conversation === conv && r.user !== session.selfUser) timeline.readUpTo(r.user, r.lastReadMs);
+  }));
+  // What the organisation and the person switched off is not shown: read marks, typing notices, previews.
+  unsubscribers.push(onOrgSwitches(() => {
+    if (!typingAllowed(conv)) {
+      for (const t of typers.values()) clearTimeout(t);
+      typers.clear();
+      showTyping();
+    }
+    timeline.redraw();
+  }));
+  let receiptsShown = readReceiptsShown(conv);
+  unsubscribers.push(onSession(() => {
+    if (readReceiptsShown(conv) === receiptsShown) return;
+    receiptsShown = !receiptsShown;
+    timeline.redraw();
   }));
   unsubscribers.push(onUiEvent("notDelivered", (n) => {
     if (n.conversation !== conv || !timeline.has(n.messageId)) return;

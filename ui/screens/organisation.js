@@ -6,6 +6,7 @@ import { el, button, replace, counted } from "../lib/dom.js";
 import { call, errorRegion, attempt, statusLine } from "../lib/calls.js";
 import { openDialog, confirmDialog, field } from "../lib/dialog.js";
 import { onUiEvent } from "../lib/events.js";
+import { takeOrgSettings } from "../lib/org_switches.js";
 import { session, nameOf, learnName } from "../lib/session.js";
 import { kOrgAdminRoles, kDeviceActions, roleLabel, kJoinPolicies } from "../lib/workspace_rights.js";
 import { offboardUser, offboardQuestion } from "../lib/offboard.js";
@@ -73,6 +74,7 @@ function settingsPart() {
     const answer = await attempt(errors, () => call("set_org_settings", args, "saving the organisation's settings"));
     if (answer === undefined) return;
     show(answer);
+    takeOrgSettings(answer);
     status.say("The organisation's settings are saved.");
   };
   const saveKey = async (e) => {

@@ -8,6 +8,7 @@ import { el, replace } from "../lib/dom.js";
 import { call, errorRegion, attempt } from "../lib/calls.js";
 import { session, titleOf, nameOf, kindOf } from "../lib/session.js";
 import { shortTime } from "../lib/time.js";
+import { hasExpired, whenExpired } from "../lib/expiry.js";
 
 /// The most results a search shows.
 export const kSearchResults = 50;
@@ -76,6 +77,13 @@ export function messageSearch({ selected, onOpen, onActive }) {
   let storeSearch = null;
   let again = false;
   let lastKeyAt = 0;
+  // The expiry waits of the results drawn: a disappearing message leaves them at its time.
+  let expiries = [];
+  function forgetResults() {
+    for (const cancel of expiries) cancel();
+    expiries = [];
+    replace(results);
+  }
 
   function conversationsToSearch() {
     const open = selected();
@@ -103,7 +111,7 @@ export function messageSearch({ selected, onOpen, onActive }) {
     const mine = ++asked;
     panel.hidden = !query;
     onActive(!!query);
-    if (!query) return replace(results);
+    if (!query) return forgetResults();
     status.textContent = "Searching…";
     const convs = conversationsToSearch();
     const stored = convs.filter((id) => kindOf(id) !== "open");
@@ -135,10 +143,13 @@ export function messageSearch({ selected, onOpen, onActive }) {
       });
   }
   function show(hits, words, more) {
-    status.textContent = hits.length ? `${hits.length} ${hits.length === 1 ? "message" : "messages"} found${more ? "; searching the open channels…" : ""}`
+    forgetResults();
+    const live = hits.filter((hit) => !hasExpired(hit));
+    status.textContent = live.length ? `${live.length} ${live.length === 1 ? "message" : "messages"} found${more ? "; searching the open channels…" : ""}`
       : more ? "Searching the open channels…" : "No message found.";
     const pattern = wordsPattern(words);
-    replace(results, ...hits.map((hit) => result(hit, words, pattern)));
+    replace(results, ...live.map((hit) => result(hit, words, pattern)));
+    expiries = live.map((hit) => whenExpired(hit, () => show(live.filter((h) => h !== hit), words, more)));
   }
 
   // A result is named by its visible text: "<conversation>, <sender>, <time>: <text>", the sender "You"
@@ -174,7 +185,7 @@ export function messageSearch({ selected, onOpen, onActive }) {
     box.value = "";
     ++asked;
     panel.hidden = true;
-    replace(results);
+    forgetResults();
     status.textContent = "";
     onActive(false);
   }

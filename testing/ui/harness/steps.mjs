@@ -185,3 +185,27 @@ export function seed(desktop, program, conv, count, extra = []) {
     if (code !== 0) throw new Error(`velnor-ui-seed: ${err}`);
   });
 }
+
+/// The mark of `program`'s own message holding `text` ("Sending…", "Sent", "Delivered", "Read", "Read by
+/// <names>"), waited for until it is `wanted`.
+export async function markOf(program, text, wanted) {
+  let last = null;
+  try {
+    await eventually(async () => (last = await shownMark(program, text)) === wanted, "");
+  } catch {
+    throw new Error(`${program.name}: the message "${text}" is marked ${JSON.stringify(last)}, not "${wanted}"`);
+  }
+}
+
+/// Fails when `program`'s own message holding `text` is marked read a few seconds on (a read mark that
+/// must not come).
+export async function neverMarkedRead(program, text) {
+  await new Promise((resolve) => setTimeout(resolve, 3000));
+  const mark = await shownMark(program, text);
+  assert.ok(!mark.startsWith("Read"), `${program.name}: the message "${text}" is marked ${JSON.stringify(mark)}`);
+}
+
+async function shownMark(program, text) {
+  return program.script((a) => (a.querySelector("header .mark") || {}).textContent || "",
+                        await program.message(program.name, text, { ms: 2000 }));
+}

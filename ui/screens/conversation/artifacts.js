@@ -77,7 +77,9 @@ export function artifactCard(record, ctx) {
       replace(node, el("p", { class: "notice", text: `The artifact “${a.title}” was removed.` }));
       return;
     }
-    const manage = a.publisher === session.selfUser || ctx.content.moderates(session.selfUser);
+    // Artifacts off here (the workspace's or the channel's choice): the core takes no change, so none is offered.
+    const on = ctx.usable("artifacts");
+    const manage = on && (a.publisher === session.selfUser || ctx.content.moderates(session.selfUser));
     const last = a.revisions[a.revisions.length - 1];
     about.textContent = a.hidden ? `The artifact “${a.title}” is hidden.`
       : last ? `Revision ${a.revisions.length + 1}, by ${nameOf(last.by)} ${timeLabel(last.at)}` : `Published by ${nameOf(a.publisher)}`;
@@ -91,7 +93,7 @@ export function artifactCard(record, ctx) {
     revisions.hidden = a.hidden || !a.revisions.length;
     replace(revisions, a.revisions.map((r) => el("li", { text: `${nameOf(r.by)} revised it${r.note ? `: ${r.note}` : ""}` })));
     replace(actions,
-      !a.hidden && ctx.content.mayRevise(a) ? button("Revise", () => revise(a), { name: `Revise ${a.title}` }) : null,
+      on && !a.hidden && ctx.content.mayRevise(a) ? button("Revise", () => revise(a), { name: `Revise ${a.title}` }) : null,
       manage ? button(a.hidden ? "Show" : "Hide", () => hide(!a.hidden), { name: `${a.hidden ? "Show" : "Hide"} ${a.title}` }) : null,
       manage ? button("Remove", () => remove(a), { name: `Remove ${a.title}` }) : null);
   }

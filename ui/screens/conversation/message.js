@@ -11,6 +11,8 @@ import { isDistrusted } from "../../lib/trust_state.js";
 import { openUserPage } from "../../lib/user_page.js";
 import { avatar } from "../../lib/avatar.js";
 import { icon, iconButton } from "../../lib/icons.js";
+import { shownPreview } from "../../lib/link_previews.js";
+import { linkPreviewsAllowed } from "../../lib/org_switches.js";
 
 /// The reactions offered by the React button.
 export const kQuickReactions = ["👍", "❤️", "😂", "🎉", "😮", "😢"];
@@ -190,21 +192,17 @@ export function messageArticle(record, state, actions) {
   const attachment = content ? null : attachmentOf(record);
   if (attachment) article.append(attachmentBlock(record, attachment, actions));
   if (content) article.append(content);
-  if (record.linkPreview) {
-    try {
-      const preview = JSON.parse(record.linkPreview);
-      if (preview && (preview.title || preview.url)) {
-        // Its address is a link of its own only where the body does not link it already: one link, one
-        // Tab stop.
-        const url = preview.url ? String(preview.url) : "";
-        const linked = body && [...body.querySelectorAll("a[data-url]")].some((a) => a.dataset.url === url);
-        article.append(el("div", { class: "link-preview" }, el("strong", { text: String(preview.title || "") }),
-                          preview.description ? el("p", { text: String(preview.description) }) : null,
-                          url ? el("span", { class: "preview-url" }, linked ? url : linkedText(url, actions.openUrl)) : null));
-      }
-    } catch {
-      // A preview that does not read is not shown.
-    }
+  // A link's preview, when it is one of a link the text holds and the conversation draws previews: with
+  // the host its link leads to, whatever its title says. Its address is a link of its own only where the
+  // body does not link it already: one link, one Tab stop.
+  const preview = linkPreviewsAllowed(state.conv) ? shownPreview(record) : null;
+  if (preview) {
+    const linked = body && [...body.querySelectorAll("a[data-url]")].some((a) => a.dataset.url === preview.url);
+    article.append(el("div", { class: "link-preview", attrs: { role: "group", "aria-label": `Preview of ${preview.host}` } },
+                      el("span", { class: "link-host", text: preview.host }),
+                      preview.title ? el("strong", { text: preview.title }) : null,
+                      preview.description ? el("p", { text: preview.description }) : null,
+                      el("span", { class: "preview-url" }, linked ? preview.url : linkedText(preview.url, actions.openUrl))));
   }
   if (state.reactions && state.reactions.length) {
     article.append(el("div", { class: "reactions", attrs: { role: "group", "aria-label": "Reactions" } },

@@ -157,7 +157,10 @@ export function noteCard(record, ctx) {
     }
     hiddenLine.hidden = !note.hidden;
     hiddenLine.textContent = note.hidden ? `The note “${note.title}” is hidden.` : "";
-    show.hidden = !note.hidden || !mine;
+    // Notes off here (the workspace's or the channel's choice): the core takes no change of a note, so
+    // none is offered; the note still opens to be read.
+    const on = ctx.usable("notes");
+    show.hidden = !note.hidden || !mine || !on;
     open.hidden = note.hidden;
     preview.hidden = note.hidden;
     editors.hidden = note.hidden;
@@ -166,8 +169,8 @@ export function noteCard(record, ctx) {
     const lines = body.split("\n").filter((line) => line.trim());
     preview.textContent = lines.length ? lines.slice(0, kPreviewLines).join("\n") + (lines.length > kPreviewLines ? "\n…" : "") : "(empty)";
     editors.textContent = editorsWords(note.edit);
-    for (const b of manage.querySelectorAll("button")) b.hidden = b.textContent !== "Rename" && !mine;
-    const may = ctx.content.mayEdit(note);
+    for (const b of manage.querySelectorAll("button")) b.hidden = !on || (b.textContent !== "Rename" && !mine);
+    const may = ctx.content.mayEdit(note) && on;
     text.readOnly = !may;
     manage.querySelector("button").hidden = !may;
     const wanted = note.text.text();
@@ -187,7 +190,7 @@ export function noteCard(record, ctx) {
   // ---- one's own writing
   text.addEventListener("input", () => {
     const note = noteOf();
-    if (!note || !ctx.content.mayEdit(note)) return;
+    if (!note || !ctx.content.mayEdit(note) || !ctx.usable("notes")) return;
     queued.push(...note.text.edit(text.value, site));
     keepCaret();
     clearTimeout(timer);

@@ -69,7 +69,7 @@ export function pollCard(record, ctx) {
 
   async function vote(i) {
     const poll = ctx.content.poll(id);
-    if (!poll || poll.closed) return;
+    if (!poll || poll.closed || !ctx.usable("polls")) return;
     const mine = new Set(poll.mine);
     let choice;
     if (poll.multi) {
@@ -91,8 +91,11 @@ export function pollCard(record, ctx) {
     question.textContent = poll.question;
     node.setAttribute("aria-label", `Poll: ${poll.question}`);
     list.setAttribute("aria-label", `Options of ${poll.question}`);
+    // Polls off here (the workspace's or the channel's choice): the core takes no vote, so none is offered.
+    const off = !ctx.usable("polls");
     about.textContent = [poll.multi ? "More than one choice" : "One choice",
-                         poll.closed ? "Closed" : poll.closesAt !== null ? `Closes ${timeLabel(poll.closesAt)}` : "Open"].join(" · ");
+                         poll.closed ? "Closed" : poll.closesAt !== null ? `Closes ${timeLabel(poll.closesAt)}` : "Open",
+                         off && ctx.known("polls") ? "Polls are off in this conversation" : null].filter(Boolean).join(" · ");
     while (rows.length < poll.options.length) {
       const i = rows.length;
       const vote1 = el("button", { type: "button", class: "poll-option", on: { click: () => vote(i) } });
@@ -108,12 +111,12 @@ export function pollCard(record, ctx) {
       b.textContent = text;
       b.setAttribute("aria-label", `Vote for ${text}`);
       b.setAttribute("aria-pressed", poll.mine.includes(i) ? "true" : "false");
-      b.disabled = poll.closed;
+      b.disabled = poll.closed || off;
       result.textContent = `${counted(users.length, "vote")}${users.length ? `: ${users.map(nameOf).join(", ")}` : ""}`;
       fill.style.setProperty("--share", String(poll.voters ? users.length / poll.voters : 0));
     });
     total.textContent = poll.closed ? `Closed with ${counted(poll.voters, "voter")}.` : `${counted(poll.voters, "voter")} so far.`;
-    closer.hidden = poll.closed || !(poll.creator === session.selfUser || ctx.content.moderates(session.selfUser));
+    closer.hidden = poll.closed || off || !(poll.creator === session.selfUser || ctx.content.moderates(session.selfUser));
     clearTimeout(closing);
     if (!poll.closed && poll.closesAt !== null && poll.closesAt - Date.now() < kLongestTimerMs) {
       closing = setTimeout(() => { if (node.isConnected) refresh(); }, Math.max(0, poll.closesAt - Date.now()) + 50);

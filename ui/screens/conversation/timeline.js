@@ -16,6 +16,7 @@ import { pageReader } from "./pages.js";
 import { showFound } from "../../lib/found.js";
 import { rovingMessages } from "../../lib/roving.js";
 import { focusSpot, focusAgain } from "../../lib/focus_spot.js";
+import { readReceiptsShown } from "../../lib/org_switches.js";
 
 /// The messages one page of the timeline asks for.
 export const kPageSize = 50;
@@ -89,7 +90,8 @@ export function timeline(conv, { errors, draw, flags, openReply, onTimer }) {
   function markOf(record, state) {
     if (record.senderUser !== session.selfUser || state.failed || state.deleted) return null;
     if (state.pending) return "Sending…";
-    const readBy = [...readers].filter(([user, at]) => user !== session.selfUser && at >= record.sentAt).map(([user]) => user);
+    const readBy = !readReceiptsShown(conv) ? [] :
+      [...readers].filter(([user, at]) => user !== session.selfUser && at >= record.sentAt).map(([user]) => user);
     if (readBy.length) return direct ? "Read" : `Read by ${readBy.map(nameOf).join(", ")}`;
     const way = deliveries.get(record.id);
     if (way && way.to.size) return "Delivered";
