@@ -1,5 +1,5 @@
 # velnor_test_code(<target>): for test programs and the test doubles and fixtures they link. In the sanitizer
-# flavour their own files are compiled unoptimised (the libraries under test stay at -O1): most of a test
+# flavours (AddressSanitizer's and ThreadSanitizer's) their own files are compiled unoptimised (the libraries under test stay at -O1): most of a test
 # file's compile is code generation for the inline functions of the headers it includes, and the tests
 # spend their time in the libraries. Their globals get no redzones (VELNOR_PLAIN_GLOBALS, CMakeLists.txt).
 #
@@ -8,7 +8,7 @@
 # throws half-way: hundreds of false reports that would hide a true one. The test code is built without
 # that warning; the product's code keeps it, and clang checks the tests too.
 function(velnor_test_code target)
-  if(VELNOR_SANITIZE)
+  if(VELNOR_SANITIZE OR VELNOR_TSAN)
     target_compile_options(${target} PRIVATE -O0 ${VELNOR_PLAIN_GLOBALS})
   endif()
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
@@ -170,7 +170,7 @@ function(velnor_module name)
     list(APPEND deps velnor_${dep})
   endforeach()
   list(TRANSFORM M_UNOPTIMISED PREPEND "${dir}/")
-  if(VELNOR_SANITIZE AND M_UNOPTIMISED)
+  if((VELNOR_SANITIZE OR VELNOR_TSAN) AND M_UNOPTIMISED)
     set(unoptimised_options -O0 ${VELNOR_PLAIN_GLOBALS})
     set_source_files_properties(${M_UNOPTIMISED} PROPERTIES COMPILE_OPTIONS "${unoptimised_options}")
   endif()
@@ -192,6 +192,9 @@ function(velnor_module name)
       add_executable(${name}_tests ${tsrcs})
       target_link_libraries(${name}_tests PRIVATE ${target} ${M_TEST_LIBS} GTest::gmock GTest::gtest_main)
       velnor_test_code(${name}_tests)
+      if(VELNOR_TSAN)
+        target_sources(${name}_tests PRIVATE ${PROJECT_SOURCE_DIR}/base/tests/support/thread_sanitizer_defaults.cpp)
+      endif()
       velnor_test_suites(${name}_tests LABEL ${name} SERIAL ${M_SERIAL_SUITES})
     endif()
   endif()
