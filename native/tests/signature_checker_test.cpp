@@ -51,6 +51,26 @@ TEST(SignatureChecker, HandsOutEachQueuedCheckOnceWithItsOutcome) {
   checker.start({checks[2]});
   EXPECT_EQ(checker.take(checks[1]), std::nullopt) << "dropped by the next start";
   EXPECT_EQ(checker.take(checks[2]), std::optional<bool>(true));
+
+  // Checks added keep those queued before them.
+  checker.start({checks[3]});
+  checker.add({checks[4], checks[5]});
+  for (int i = 3; i < 6; ++i) EXPECT_EQ(checker.take(checks[i]), std::optional<bool>(i != 4)) << i;
+}
+
+// With one thread or several, the threads run every queued check once: no two take the same.
+TEST(SignatureChecker, EveryCheckRunsOnceWithAnyNumberOfThreads) {
+  const mls::SigningKey signer = mls::SigningKey::generate();
+  std::vector<mls::SignatureCheck> checks;
+  for (int i = 0; i < 40; ++i) checks.push_back(check_of(signer, mls::Bytes(64, static_cast<std::uint8_t>(i)), i % 7 != 3));
+  for (const std::size_t threads : {std::size_t{1}, std::size_t{2}, kMaxSignatureCheckThreads}) {
+    SignatureChecker checker(threads);
+    EXPECT_EQ(checker.threads(), threads);
+    checker.start(checks);
+    ASSERT_TRUE(eventually([&] { return checker.checks_run_ahead() == checks.size(); })) << threads;
+    for (std::size_t i = 0; i < checks.size(); ++i) EXPECT_EQ(checker.take(checks[i]), std::optional<bool>(i % 7 != 3));
+    EXPECT_EQ(checker.checks_run_ahead(), checks.size()) << threads;
+  }
 }
 
 }  // namespace
