@@ -181,6 +181,13 @@ class CoreStore {
   virtual CoreResult<void> begin_batch() = 0;
   /// Commits the calling thread's batch, if it has one; a failed commit is rolled back.
   virtual CoreResult<void> commit_batch() = 0;
+  /// Begins the commit of the calling thread's batch where the caller need not wait for it, and returns:
+  /// the caller may do work that needs no store meanwhile, and finish_commit() gives the outcome, which is
+  /// commit_batch()'s. Nothing of the batch is durable before finish_commit() answers, and the caller
+  /// writes nothing in between (a call on the store meanwhile waits for the commit). By default the commit
+  /// is made in finish_commit(); the profile database makes it on a thread of its own.
+  virtual void start_commit() {}
+  virtual CoreResult<void> finish_commit() { return commit_batch(); }
   /// Rolls back the calling thread's batch, if it has one.
   virtual void rollback_batch() = 0;
   /// Whether the calling thread has a batch open.
@@ -384,6 +391,7 @@ class StoreBatch {
   StoreBatch& operator=(const StoreBatch&) = delete;
   ~StoreBatch() {
     if (open_) store_.rollback_batch();
+    if (committing_) (void)store_.finish_commit();
   }
 
   /// Commits what the batch holds; success when it was never opened or was ended early (commit_batch).
@@ -392,10 +400,24 @@ class StoreBatch {
     open_ = false;
     return store_.commit_batch();
   }
+  /// commit() in two halves (CoreStore::start_commit): begins it, and gives its outcome. A batch whose
+  /// commit was begun finishes it when it goes, if nobody asked.
+  void start_commit() {
+    if (!open_) return;
+    open_ = false;
+    committing_ = true;
+    store_.start_commit();
+  }
+  CoreResult<void> finish_commit() {
+    if (!committing_) return {};
+    committing_ = false;
+    return store_.finish_commit();
+  }
 
  private:
   CoreStore& store_;
   bool open_;
+  bool committing_ = false;
 };
 
 }  // namespace velnor

@@ -1,6 +1,7 @@
 #include "core/events/server_push.h"
 
 #include <algorithm>
+#include <deque>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -534,6 +535,57 @@ void check_signatures_ahead(CoreState& state, const std::vector<InboundFrame>& f
   });
 }
 
+/// While a batch's commit runs: the frames that arrived behind the batch, taken from the link to the back
+/// of the stash, where the next call gathers them in their order (the link's reader given turns as
+/// gather_batch gives them, up to one batch's bounds), and the application messages of the batch they will
+/// make handed to the engine, so that their signatures are checked while the commit and its syncs are
+/// under way. Nothing is applied, acknowledged or told here. A command cancelled meanwhile ends it early,
+/// without throwing: the commit's outcome must still be taken.
+boost::asio::awaitable<void> gather_next_batch_ahead(CoreState& state) {
+  namespace asio = boost::asio;
+  const bool caller_throws = co_await asio::this_coro::throw_if_cancelled();
+  co_await asio::this_coro::throw_if_cancelled(false);
+  // The frames the next batch will hold: the first of the stash, then those that may join it.
+  std::size_t frames = 0;
+  std::size_t bytes = 0;
+  bool ended = false;
+  const auto joins = [&](const InboundFrame& frame) {
+    if (!joins_batch(frame) || frames >= api::kInboundBatchFrames) return false;
+    if (frames > 0 && (bytes + batch_weight(frame) > api::kInboundBatchBytes ||
+                       api::device::decides_commit_in_flight(state, frame)))
+      return false;
+    ++frames;
+    bytes += batch_weight(frame);
+    return true;
+  };
+  state.inbound_stash.with([&](std::deque<InboundFrame>& stash) {
+    for (const InboundFrame& frame : stash)
+      if (!joins(frame)) {
+        ended = true;
+        break;
+      }
+  });
+  int turns_without_frame = 0;
+  while (!ended && frames < api::kInboundBatchFrames) {
+    if ((co_await asio::this_coro::cancellation_state).cancelled() != asio::cancellation_type::none) break;
+    std::optional<InboundFrame> next = co_await state.transport->try_recv();
+    if (!next) {
+      if (turns_without_frame++ >= kReaderTurns) break;
+      co_await asio::post(co_await asio::this_coro::executor, asio::use_awaitable);
+      continue;
+    }
+    turns_without_frame = 0;
+    ended = !joins(*next);
+    push_back_locked(state.inbound_stash, std::move(*next));
+  }
+  std::vector<InboundFrame> ahead;
+  state.inbound_stash.with([&](const std::deque<InboundFrame>& stash) {
+    ahead.assign(stash.begin(), stash.begin() + static_cast<std::ptrdiff_t>(std::min(frames, stash.size())));
+  });
+  check_signatures_ahead(state, ahead);
+  co_await asio::this_coro::throw_if_cancelled(caller_throws);
+}
+
 /// Applies the frames of one batch (at least two) in one write batch, each behind a mark: a frame that
 /// fails is undone alone and goes back to the stash with the frames after it, to be applied first by the
 /// next call (where its failure is that call's outcome, as for a frame alone); the frames before it are
@@ -580,7 +632,12 @@ boost::asio::awaitable<CoreResult<Outcome>> apply_batch(CoreState& state, std::v
       break;
     }
   }
-  if (auto committed = batch->commit(); !committed) {
+  // The commit and its syncs run on the store's own thread while the next batch is gathered and its
+  // signatures go to the engine's checkers; nothing of this batch is acknowledged or told before the
+  // commit is durable, and a commit that fails gives its frames back ahead of those gathered.
+  batch->start_commit();
+  co_await gather_next_batch_ahead(state);
+  if (auto committed = batch->finish_commit(); !committed) {
     give_back(state, frames, 0, applied);
     co_return unexpected(std::move(committed.error()));
   }

@@ -696,6 +696,42 @@ TEST(InboundBatch, ACommitThatFailsGivesEveryFrameBack) {
   EXPECT_EQ(fx.acknowledged(), (std::vector<proto::StreamCursor>{{"dev-1", 9}}));
 }
 
+// While a full batch commits, the frames behind it are taken from the link into the stash, in their
+// order, and their messages handed to the engine to check: none of them is applied, acknowledged or told
+// before the next call applies them, after the batch. A commit that fails gives the batch back ahead of
+// them.
+TEST(InboundBatch, TheFramesBehindABatchAreGatheredWhileItCommits) {
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "the commit fails" : "committed");
+    BatchFixture fx;
+    fx.content(text_content("hello"));
+    const std::uint64_t last = 7 + api::kInboundBatchFrames + 1;  // two frames behind a full batch
+    std::vector<std::uint64_t> behind, all;
+    for (std::uint64_t seq = 7; seq <= last; ++seq) {
+      if (seq > 7) fx.transport->deliver(testing::frame_of(InboundFixture::app(), "dev-1", seq));
+      (seq > last - 2 ? behind : all).push_back(seq);
+    }
+    all.insert(all.end(), behind.begin(), behind.end());
+    if (fails) fx.store->failures.emplace("commit_batch", CoreError::storage("disk full"));
+
+    auto out = fx.apply_batch();
+    EXPECT_EQ(out.has_value(), !fails);
+    EXPECT_EQ(fx.engine->checked_ahead, (std::vector<std::size_t>{api::kInboundBatchFrames, 2}));
+    EXPECT_EQ(fx.stashed(), fails ? all : behind);
+    EXPECT_EQ(fx.stored().size(), fails ? 0u : api::kInboundBatchFrames);
+    EXPECT_EQ(fx.state->held_messages.get().size(), fails ? 0u : api::kInboundBatchFrames - 1);
+    const std::vector<proto::StreamCursor> first{{"dev-1", last - 2}};
+    EXPECT_EQ(fx.acknowledged(), fails ? std::vector<proto::StreamCursor>{} : first);
+
+    fx.store->failures.clear();
+    fx.state->held_messages.with([](std::deque<CoreEvent::Message>& held) { held.clear(); });
+    while (auto next = pop_front_locked(fx.state->inbound_stash))
+      ASSERT_TRUE(run_op(api::apply_server_events(*fx.state, std::move(*next))));
+    EXPECT_EQ(fx.stored().size(), all.size());
+    EXPECT_EQ(fx.acknowledged().back(), (proto::StreamCursor{"dev-1", last}));
+  }
+}
+
 // A frame whose work must ask the server (a sender without an attested owner) commits the batch before
 // the question; the batch ends with that frame, and the frames after it wait in the stash, unacknowledged.
 TEST(InboundBatch, AFrameThatAsksTheServerEndsTheBatchWithIt) {

@@ -538,6 +538,15 @@ CoreResult<DecryptedMessage> DeviceMlsEngine::decrypt(const MlsBytes& group_id, 
 }
 
 void DeviceMlsEngine::check_ahead(std::span<const AheadMessage> messages) {
+  // The messages of a batch gathered while the batch before it was committed come again when it is
+  // applied: the checks queued for them then stay, done or not. Only messages behind them are new.
+  std::size_t known = 0;
+  while (known < messages.size() && known < ahead_.size() &&
+         std::ranges::equal(messages[known].group_id, ahead_[known].first) &&
+         std::ranges::equal(messages[known].message, ahead_[known].second))
+    ++known;
+  const bool extends = known == ahead_.size() && !ahead_.empty();
+  if (known == messages.size() && known > 0) return;
   // Each group's messages are opened in their order, on copies of its keys; the checks keep the order of
   // all the messages, which is the order of their reads.
   std::vector<std::optional<mls::SignatureCheck>> checks(messages.size());
@@ -563,9 +572,17 @@ void DeviceMlsEngine::check_ahead(std::span<const AheadMessage> messages) {
     for (std::size_t k = 0; k < ahead.size(); ++k) checks[placed[k]] = std::move(ahead[k]);
   }
   std::vector<mls::SignatureCheck> queued;
-  for (auto& c : checks)
-    if (c) queued.push_back(std::move(*c));
-  checker_.start(std::move(queued));
+  for (std::size_t i = extends ? known : 0; i < checks.size(); ++i)
+    if (checks[i]) queued.push_back(std::move(*checks[i]));
+  if (extends) {
+    checker_.add(std::move(queued));
+  } else {
+    checker_.start(std::move(queued));
+    ahead_.clear();
+  }
+  for (std::size_t i = ahead_.size(); i < messages.size(); ++i)
+    ahead_.emplace_back(MlsBytes(messages[i].group_id.begin(), messages[i].group_id.end()),
+                        MlsBytes(messages[i].message.begin(), messages[i].message.end()));
 }
 
 CoreResult<proto::DeviceAttestation> DeviceMlsEngine::sign_attestation(const MlsBytes& user_id,

@@ -12,11 +12,11 @@
 // state beside the current one until merge_pending_commit applies it or clear_pending_commit drops it.
 //
 // The signature checks of the application messages a write batch is about to decrypt (check_ahead) run on
-// the signature checker's thread while the frames before them are applied; decrypt takes their outcomes
-// (signature_checker.h).
+// the signature checker's threads while the frames before them are applied; decrypt takes their outcomes
+// (signature_checker.h). Messages handed over again, in the same order, keep the checks queued for them.
 //
 // Threading: one call at a time, on the core actor thread, under the core's engine lock; the checker's
-// thread only runs signature checks.
+// threads only run signature checks.
 
 #include <map>
 #include <memory>
@@ -117,6 +117,8 @@ class DeviceMlsEngine final : public MlsEngine {
   std::shared_ptr<Locked<std::vector<MlsBytes>>> undone_ = std::make_shared<Locked<std::vector<MlsBytes>>>();
   /// The signature checks of the messages check_ahead was given, which decrypt takes.
   SignatureChecker checker_;
+  /// The messages (group id, bytes) whose checks the checker holds, in the order they were given.
+  std::vector<std::pair<MlsBytes, MlsBytes>> ahead_;
 };
 
 }  // namespace velnor::native

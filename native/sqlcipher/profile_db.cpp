@@ -222,6 +222,8 @@ void ProfileDb::settle_log() {
 }
 
 ProfileDb::~ProfileDb() {
+  settle_commit();
+  committer_.reset();
   StatementCache::install(conn_, nullptr);
   statements_.clear();
   sqlite3_close_v2(conn_);
@@ -230,6 +232,7 @@ ProfileDb::~ProfileDb() {
 bool ProfileDb::in_batch() const { return batch_thread_.load() == std::this_thread::get_id(); }
 
 CoreResult<void> ProfileDb::begin_batch() {
+  settle_commit();
   if (in_batch()) return unexpected(CoreError::storage(std::string(kBatchOpen)));
   mutex_.lock();
   if (CoreResult<void> r = run_statement(conn_, kBatchBegin); !r) {
@@ -240,16 +243,54 @@ CoreResult<void> ProfileDb::begin_batch() {
   return {};
 }
 
-CoreResult<void> ProfileDb::commit_batch() {
-  if (!in_batch()) return {};
+CoreResult<void> ProfileDb::commit_transaction() {
   CoreResult<void> r = run_statement(conn_, kBatchCommit);
   // A failed COMMIT may leave the transaction open.
   if (!r && !sqlite3_get_autocommit(conn_)) (void)run_statement(conn_, kBatchRollback);
+  return r;
+}
+
+CoreResult<void> ProfileDb::commit_batch() {
+  settle_commit();
+  if (!in_batch()) return {};
+  CoreResult<void> r = commit_transaction();
   end_batch(r.has_value());
   return r;
 }
 
+void ProfileDb::start_commit() {
+  settle_commit();
+  if (!in_batch()) return;
+  if (!committer_) committer_ = std::make_unique<CommitThread>();
+  // The batch is over for its thread, which keeps the lock until the commit is settled: no other thread
+  // reaches the connection meanwhile, and this one settles the commit before its next call.
+  batch_thread_.store(std::thread::id());
+  committing_for_.store(std::this_thread::get_id());
+  if (!committer_->start([this] { return commit_transaction(); })) {
+    committing_for_.store(std::thread::id());
+    CoreResult<void> r = commit_transaction();  // no thread to be had: committed here
+    commit_outcome_ = r;
+    end_batch(r.has_value());
+  }
+}
+
+void ProfileDb::settle_commit() {
+  if (committing_for_.load() != std::this_thread::get_id()) return;
+  CoreResult<void> r = committer_->wait();
+  committing_for_.store(std::thread::id());
+  commit_outcome_ = r;
+  end_batch(r.has_value());
+}
+
+CoreResult<void> ProfileDb::finish_commit() {
+  settle_commit();
+  CoreResult<void> r = commit_outcome_.value_or(CoreResult<void>{});
+  commit_outcome_.reset();
+  return r;
+}
+
 void ProfileDb::rollback_batch() {
+  settle_commit();
   if (!in_batch()) return;
   if (!sqlite3_get_autocommit(conn_)) (void)run_statement(conn_, kBatchRollback);
   end_batch(false);

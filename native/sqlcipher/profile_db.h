@@ -11,7 +11,10 @@
 //
 // Write batches (begin_batch): the thread that opens one keeps the lock until the batch ends, and every
 // write it makes meanwhile, through this store or the MLS storage over it, joins the batch's one
-// transaction; other threads' operations wait until it is committed or rolled back.
+// transaction; other threads' operations wait until it is committed or rolled back. A batch's thread may
+// hand the commit to the database's commit thread (start_commit, commit_thread.h) and go on with work
+// that needs no database: the lock stays held for it until finish_commit(), and any call of this
+// database meanwhile, from its own thread as from any other, waits for the commit first.
 //
 // The lock is the store's lock of the core's lock order (core/state/engine_lock.h): the MLS engine's lock
 // is only ever taken under it, and code that holds the lock takes no lock of the shell's.
@@ -40,6 +43,7 @@
 
 #include "core/core_error.h"
 #include "core/store.h"
+#include "native/sqlcipher/commit_thread.h"
 #include "native/sqlcipher/statement_cache.h"
 
 namespace velnor::native {
@@ -71,6 +75,7 @@ class ProfileDb final : public CoreStore {
   /// shell's own statements; `f` must not suspend.
   template <class F>
   decltype(auto) with_connection(F&& f) {
+    settle_commit();
     std::lock_guard lock(mutex_);
     Hold hold(*this);
     return std::forward<F>(f)(conn_);
@@ -83,6 +88,8 @@ class ProfileDb final : public CoreStore {
   // Write batches (see CoreStore).
   CoreResult<void> begin_batch() override;
   CoreResult<void> commit_batch() override;
+  void start_commit() override;
+  CoreResult<void> finish_commit() override;
   void rollback_batch() override;
   bool in_batch() const override;
   /// A savepoint of the batch (SAVEPOINT); undo_to_mark() rolls back to it and runs the on_batch_undone()
@@ -178,6 +185,11 @@ class ProfileDb final : public CoreStore {
   explicit ProfileDb(sqlite3* conn);
   /// Ends the open batch, committed or not, and releases the lock it held.
   void end_batch(bool committed);
+  /// COMMIT of the open transaction; a failed one is rolled back.
+  CoreResult<void> commit_transaction();
+  /// On the thread whose batch's commit was handed to the commit thread: waits for it, keeps its outcome
+  /// for finish_commit() and ends the batch. Elsewhere it does nothing.
+  void settle_commit();
   /// Runs again a checkpoint that could not run (a statement of this connection was still reading), once
   /// the connection is free: the outermost with_connection() outside a batch, or a batch, has ended.
   void settle_log();
@@ -200,6 +212,10 @@ class ProfileDb final : public CoreStore {
   sqlite3* conn_;
   StatementCache statements_;
   std::atomic<std::thread::id> batch_thread_{};  // the thread whose batch is open, none when none is
+  /// The thread whose batch the commit thread is committing (it holds the lock meanwhile), none when none.
+  std::atomic<std::thread::id> committing_for_{};
+  std::unique_ptr<CommitThread> committer_;  // made at the first start_commit()
+  std::optional<CoreResult<void>> commit_outcome_;  // of the handed-over commit, until finish_commit()
   std::vector<std::function<void()>> batch_undone_;
   int holds_ = 0;  // with_connection() calls under way, guarded by mutex_
   std::optional<std::size_t> mark_;  // the batch's mark: how many undo callbacks were registered before it

@@ -495,7 +495,15 @@ TEST(MlsEngine, LateMessagesOpenOneEpochBackOnly) {
   EXPECT_EQ(alice->decrypt(kDm, *two_back).error().kind, CoreError::Kind::CannotDecrypt);
 }
 
-// The signatures of a batch's messages are checked ahead on the engine's own thread, and every decrypt
+/// Whether the engine's checker threads have run `n` checks ahead, within 30 s.
+bool checks_ran_ahead(DeviceMlsEngine& engine, std::size_t n) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (engine.checks_run_ahead() < n && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return engine.checks_run_ahead() >= n;
+}
+
+// The signatures of a batch's messages are checked ahead on the engine's own threads, and every decrypt
 // answers as it would have alone: a tampered message still fails and costs the genuine one nothing, a
 // message of a group the engine does not hold is passed over, and checks whose reads never come are
 // dropped with the next batch's.
@@ -513,10 +521,7 @@ TEST(MlsEngine, SignaturesCheckedAheadLeaveEveryAnswerAsItWas) {
   for (std::size_t i = 0; i < sent.size(); ++i) ahead.push_back({kDm, i == 5 ? tampered : sent[i]});
   ahead.push_back({unknown, sent[0]});
   bob->check_ahead(ahead);
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (bob->checks_run_ahead() == 0 && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  EXPECT_GT(bob->checks_run_ahead(), 0u);
+  EXPECT_TRUE(checks_ran_ahead(*bob, 1));
 
   for (std::size_t i = 0; i < sent.size(); ++i) {
     if (i == 5) {
@@ -533,6 +538,33 @@ TEST(MlsEngine, SignaturesCheckedAheadLeaveEveryAnswerAsItWas) {
   auto later = alice->encrypt(kDm, b("later"));
   bob->check_ahead(std::vector<AheadMessage>{{kDm, *alice->encrypt(kDm, b("never read"))}});
   EXPECT_EQ(bob->decrypt(kDm, *later)->plaintext, b("later"));
+}
+
+// A batch gathered while the one before it commits is handed over again when it is applied: the checks
+// run for it stay, and a batch that grew meanwhile adds checks for its new messages only. Every check runs
+// once, and every read answers as it would alone.
+TEST(MlsEngine, ABatchHandedOverAgainKeepsItsChecks) {
+  Device alice, bob;
+  ASSERT_TRUE(alice->create_group(kDm));
+  admit(alice, bob, kDm);
+  std::vector<MlsBytes> sent;
+  for (int i = 0; i < 24; ++i) sent.push_back(*alice->encrypt(kDm, b("message " + std::to_string(i))));
+  const auto handed = [&](std::size_t n) {
+    std::vector<AheadMessage> ahead;
+    for (std::size_t i = 0; i < n; ++i) ahead.push_back({kDm, sent[i]});
+    bob->check_ahead(ahead);
+  };
+  handed(16);
+  ASSERT_TRUE(checks_ran_ahead(*bob, 16));
+  handed(16);
+  handed(24);
+  ASSERT_TRUE(checks_ran_ahead(*bob, 24));
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    auto read = bob->decrypt(kDm, sent[i]);
+    ASSERT_TRUE(read) << i << ": " << err(read.error());
+    EXPECT_EQ(read->plaintext, b("message " + std::to_string(i)));
+  }
+  EXPECT_EQ(bob->checks_run_ahead(), 24u) << "a check handed over again ran again";
 }
 
 // A message read while a commit of ours is pending stays read once the commit is merged, in memory and

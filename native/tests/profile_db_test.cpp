@@ -7,11 +7,13 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "core/state/core_state.h"
 #include "native/mls_engine/mls_kv_store.h"
 #include "native/sqlcipher/schema.h"
+#include "native/tests/log_gate_vfs.h"
 #include "native/tests/store_test_support.h"
 #include "native/tests/sync_counting_vfs.h"
 
@@ -553,6 +555,65 @@ TEST_F(BatchTest, AFailedTransactionInsideIsUndoneAloneAndTheBatchGoesOn) {
   ASSERT_TRUE(db_->commit_batch());
   EXPECT_EQ(stored("a"), (std::vector<bool>{true, true, true}));
   EXPECT_EQ(*kv_->kv_get(key), std::nullopt);
+}
+
+// A batch's commit handed to the commit thread: its caller goes on while the commit syncs, a call it makes
+// meanwhile waits for the commit and runs after it, outside the batch, and no other thread reaches the
+// database before the outcome is taken; finish_commit() answers once the commit is durable. A commit that
+// fails is rolled back whole, its undo callbacks run, and finish_commit() says so.
+TEST(ProfileDbCommit, AHandedOverCommitRunsAsideAndAnswersAsCommitBatch) {
+  TempDir dir;
+  testing::LogGateVfs gate;
+  const fs::path path = dir.path() / "velnor.db";
+  CoreResult<ProfileDbHandle> db = open_profile_db(path, kTestKey);
+  ASSERT_TRUE(db) << db.error().text;
+  ASSERT_TRUE(meta_put(**db, "warm", bytes("1")));
+  const auto value = [&](std::string_view key) {
+    auto v = meta_get(**db, key);
+    return v && *v ? std::string((*v)->begin(), (*v)->end()) : std::string();
+  };
+
+  ASSERT_TRUE((*db)->begin_batch());
+  ASSERT_TRUE(meta_put(**db, "a", bytes("1")));
+  gate.hold_syncs();
+  (*db)->start_commit();
+  EXPECT_FALSE((*db)->in_batch());
+  const std::optional<std::thread::id> syncing = gate.held_sync();
+  ASSERT_TRUE(syncing) << "the commit never synced";
+  EXPECT_NE(*syncing, std::this_thread::get_id()) << "the caller synced the commit itself";
+  std::atomic<bool> other_read{false};
+  std::thread other([&] {
+    EXPECT_EQ(value("a"), "1");
+    other_read = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(other_read.load()) << "another thread reached the database during the commit";
+  gate.release();
+  EXPECT_TRUE((*db)->finish_commit());
+  other.join();
+
+  // The caller's own call waits for the commit, then runs on its own.
+  ASSERT_TRUE((*db)->begin_batch());
+  ASSERT_TRUE(meta_put(**db, "b", bytes("2")));
+  (*db)->start_commit();
+  ASSERT_TRUE(meta_put(**db, "c", bytes("3")));
+  EXPECT_TRUE((*db)->finish_commit());
+
+  bool undone = false;
+  ASSERT_TRUE((*db)->begin_batch());
+  ASSERT_TRUE(meta_put(**db, "d", bytes("4")));
+  (*db)->on_batch_undone([&] { undone = true; });
+  gate.fail_log_writes(true);
+  (*db)->start_commit();
+  EXPECT_FALSE((*db)->finish_commit());
+  gate.fail_log_writes(false);
+  EXPECT_TRUE(undone);
+  EXPECT_TRUE((*db)->finish_commit()) << "the outcome is taken once";
+
+  db->reset();
+  db = open_profile_db(path, kTestKey);
+  ASSERT_TRUE(db) << db.error().text;
+  EXPECT_EQ(value("a") + value("b") + value("c") + value("d"), "123");
 }
 
 // Another thread's statement waits for the batch to end and is not part of it: a rollback keeps it.

@@ -44,12 +44,8 @@ class SyncCountingVfs {
     return current;
   }
   static int open(sqlite3_vfs* v, sqlite3_filename name, sqlite3_file* f, int flags, int* out_flags) {
-    File* file = reinterpret_cast<File*>(f);
-    file->wrapped.real = reinterpret_cast<sqlite3_file*>(file + 1);
-    file->kind = flags & (SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_WAL);
-    const int rc = wrapped(v)->xOpen(wrapped(v), name, file->wrapped.real, flags, out_flags);
-    file->wrapped.base.pMethods = rc == SQLITE_OK && file->wrapped.real->pMethods ? &kMethods : nullptr;
-    return rc;
+    reinterpret_cast<File*>(f)->kind = flags & (SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_WAL);
+    return open_wrapped<File>(v, name, f, flags, out_flags, &kMethods);
   }
 
   static int sync(sqlite3_file* f, int flags) {

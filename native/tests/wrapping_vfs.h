@@ -48,6 +48,18 @@ inline constexpr sqlite3_io_methods kPassThroughFileMethods = {
     [](sqlite3_file* f, sqlite3_int64 o, void* p) { return wrapped(f)->pMethods->xUnfetch(wrapped(f), o, p); },
 };
 
+/// Opens `f` on the layer that `v` wraps, for a layer whose files are a `File` (beginning with a
+/// WrappedFile) with the wrapped file right after it; once open, the layer's `methods` serve it.
+template <class File>
+int open_wrapped(sqlite3_vfs* v, sqlite3_filename name, sqlite3_file* f, int flags, int* out_flags,
+                 const sqlite3_io_methods* methods) {
+  File* file = reinterpret_cast<File*>(f);
+  file->wrapped.real = reinterpret_cast<sqlite3_file*>(file + 1);
+  const int rc = wrapped(v)->xOpen(wrapped(v), name, file->wrapped.real, flags, out_flags);
+  file->wrapped.base.pMethods = rc == SQLITE_OK && file->wrapped.real->pMethods ? methods : nullptr;
+  return rc;
+}
+
 /// `layer` made a copy of `real` named `name` whose files take `file_bytes` of their own before the wrapped
 /// one's, whose calls on the layer itself (access, full path names, randomness, time, sleep, last error)
 /// go to `real` with its own handle, and with no loadable extensions nor system calls to replace. The

@@ -42,6 +42,8 @@ class RecordingMlsEngine final : public MlsEngine {
   MlsBytes cross_signing_key = {0xAA, 0xBB};
   MlsBytes secret = {'{', '}'};
   bool attestations_valid = true;
+  /// How many messages each check_ahead call was given, in order (those calls are not in `calls`).
+  std::vector<std::size_t> checked_ahead;
 
   std::string identity_fingerprint() override;
   void set_credential_identity(const MlsBytes& identity) override;
@@ -72,6 +74,7 @@ class RecordingMlsEngine final : public MlsEngine {
   CoreResult<crypto::SecretBytes> identity_secret() override;
   CoreResult<void> load_identity_backup(std::span<const std::uint8_t> secret) override;
   CoreResult<MlsBytes> sign_with_identity(const MlsBytes& message) override;
+  void check_ahead(std::span<const AheadMessage> messages) override { checked_ahead.push_back(messages.size()); }
 
  private:
   /// The leaf signature key of member `identity`.
