@@ -32,6 +32,7 @@
 #include "native/bench/bench_folders.h"
 #include "native/mls_engine/device_mls_engine.h"
 #include "native/mls_engine/mls_config.h"
+#include "native/mls_engine/signature_checker.h"
 #include "native/sqlcipher/backup.h"
 #include "native/sqlcipher/profile_db.h"
 #include "native/sqlcipher/statement.h"
@@ -253,43 +254,73 @@ CoreResult<T> run_store(StoreOp<T> op) {
 
 constexpr int kBacklog = 5000;
 constexpr std::size_t kBatchFrames = 64;
-constexpr std::size_t kBacklogMessageSize = 200;
+// What the catch-up's receiver holds before its first backlog: the messages its room was warmed up with.
+constexpr int kReceiverWarmUp = 5;
 
-/// The floor of a catch-up: a backlog of kBacklog messages, encrypted beforehand, decrypted by the
-/// receiving engine and stored with their stream position as the core stores them, kBatchFrames to one
-/// write batch (one commit, one checkpoint). Its rate is what a receiver that applies a backlog in
-/// batches cannot beat on the same files. Each message has an id of the form senders give (a random
-/// 128-bit value), as the road stores them: ids that followed one another would all go to the last page
-/// of the message id index, where random ones touch a page of it each, and a batch would write and sync
-/// a quarter of the pages the road's does.
+/// The text of the `n`-th message of a backlog, as the catch-up's sender writes it.
+std::string backlog_text(std::int64_t n) {
+  return "message " + std::to_string(n) + " of the backlog, a line of ordinary length";
+}
+
+/// The floor of a catch-up: the receiver's work on a backlog of kBacklog messages, encrypted beforehand, on
+/// the receiver's threads and without the road around it (the link, the polls, the events). The messages
+/// go kBatchFrames to one write batch (one commit, one checkpoint), each decrypted and stored with its
+/// stream position as the core stores them; each batch's messages are handed to the engine's check_ahead
+/// while the batch before is committed on the database's commit thread, and again before the first is
+/// decrypted, as the core's batches do, so that their signatures are checked on the engine's checker
+/// threads (signature_check_threads). The profile is of the receiver's size: its conversation holds as
+/// many messages as the receiver's does at the same repetition (the room's warm-up, then the backlogs
+/// before), each stored under an id of the form senders give (a random 128-bit value, which touches a
+/// page of the message id index each, where ids that followed one another would all go to its last page)
+/// with a text of the sender's length.
 void BM_CatchUpFloor(benchmark::State& state) {
   Groups& g = groups(static_cast<std::size_t>(state.range(0)));
-  const MlsBytes plaintext(kBacklogMessageSize, 'm');
-  std::int64_t seq = 0;
+  static auto* sequences = new std::map<Groups*, std::int64_t>;
+  std::int64_t& seq = (*sequences)[&g];
+  const std::string conv = "ch:floor";
+  const MlsBytes group_id = g.id;
+  const auto store = [&](const MlsBytes& plaintext) {
+    WireMessage m;
+    ++seq;
+    m.id = must(new_random_id("msg:"), "message id");
+    m.sender = "dev-a";
+    m.sender_user = "alice";
+    m.body.assign(plaintext.begin(), plaintext.end());
+    m.sent_at = 1'700'000'000'000 + seq;
+    if (!run_store(g.b.db->insert_message(conv, m))) fail("store");
+    if (!run_store(g.b.db->set_stream_cursor("dev-b", seq))) fail("position");
+  };
+  while (seq < kReceiverWarmUp) {
+    const std::string text = backlog_text(seq);
+    store(MlsBytes(text.begin(), text.end()));
+  }
   for (auto _ : state) {
     state.PauseTiming();
     std::vector<MlsBytes> backlog;
-    for (int i = 0; i < kBacklog; ++i) backlog.push_back(must(g.a.engine->encrypt(g.id, plaintext), "encrypt"));
+    for (int i = 0; i < kBacklog; ++i) {
+      const std::string text = backlog_text(seq + i);
+      backlog.push_back(must(g.a.engine->encrypt(g.id, MlsBytes(text.begin(), text.end())), "encrypt"));
+    }
     state.ResumeTiming();
+    const auto check_ahead = [&](std::size_t from) {
+      std::vector<AheadMessage> ahead;
+      for (std::size_t j = from; j < std::min(backlog.size(), from + kBatchFrames); ++j)
+        ahead.push_back(AheadMessage{group_id, backlog[j]});
+      if (!ahead.empty()) g.b.engine->check_ahead(ahead);
+    };
     for (std::size_t i = 0; i < backlog.size(); i += kBatchFrames) {
+      check_ahead(i);
       if (!g.b.db->begin_batch()) fail("begin batch");
-      for (std::size_t j = i; j < std::min(backlog.size(), i + kBatchFrames); ++j) {
-        auto read = must(g.b.engine->decrypt(g.id, backlog[j]), "decrypt");
-        WireMessage m;
-        ++seq;
-        m.id = must(new_random_id("msg:"), "message id");
-        m.sender = "dev-a";
-        m.sender_user = "alice";
-        m.body.assign(read.plaintext.begin(), read.plaintext.end());
-        m.sent_at = 1'700'000'000'000 + seq;
-        if (!run_store(g.b.db->insert_message("ch:floor", m))) fail("store");
-        if (!run_store(g.b.db->set_stream_cursor("dev-b", seq))) fail("position");
-      }
-      if (!g.b.db->commit_batch()) fail("commit batch");
+      for (std::size_t j = i; j < std::min(backlog.size(), i + kBatchFrames); ++j)
+        store(must(g.b.engine->decrypt(g.id, backlog[j]), "decrypt").plaintext);
+      g.b.db->start_commit();
+      check_ahead(i + kBatchFrames);
+      if (!g.b.db->finish_commit()) fail("commit batch");
     }
   }
   state.counters["msgs_per_s"] = benchmark::Counter(static_cast<double>(kBacklog) * static_cast<double>(state.iterations()),
                                                     benchmark::Counter::kIsRate);
+  state.counters["checkers"] = static_cast<double>(signature_check_threads());
 }
 
 void BM_LibraryMessage(benchmark::State& state) {
