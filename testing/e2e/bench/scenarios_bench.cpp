@@ -19,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -45,8 +46,14 @@ using namespace velnor::e2e;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kBurst = 1000;
-// The burst each stored-history case measures the receiver's work over.
+// The stored histories the receiver's work is measured at, each in a DM room of its own, and the messages
+// each room takes a repetition.
+constexpr std::array<std::int64_t, 3> kHistories = {300, 3000, 30000};
 constexpr int kHistoryBurst = 200;
+// The rooms take a repetition's messages by turns of this many: a disk's syncs slow down and speed up
+// with the machine's other writes over seconds, so rooms timed one after another, a second or more each,
+// would be measured against different disks.
+constexpr int kHistoryTurn = 20;
 constexpr int kGroupDevices = 50;
 // The backlog of a catch-up case, and the devices of its group.
 constexpr int kCatchUp = 5000;
@@ -317,15 +324,15 @@ OpenConversation open_group_dm() {
 
 /// The rooms of the cases, each made by the first case that uses it. They are closed before main returns:
 /// a client's profile must close before the exit handlers tear down the libraries it uses.
-enum class RoomName { dm, group, history, catch_up_dm, catch_up_group };
+enum class RoomName { dm, group, catch_up_dm, catch_up_group };
 std::map<RoomName, std::unique_ptr<Room>> g_rooms;
+std::vector<std::unique_ptr<Room>> g_history_rooms;  // one for each of kHistories, in its order
 
 Room& room_for(RoomName name) {
   std::unique_ptr<Room>& made = g_rooms[name];
   if (!made) {
     switch (name) {
       case RoomName::dm:
-      case RoomName::history:
       case RoomName::catch_up_dm:
         made = make_room(1, open_dm());
         break;
@@ -401,16 +408,41 @@ void burst(benchmark::State& state, Room& room) {
   }
 }
 
-/// A burst into a DM whose receiver already stores `state.range(0)` messages of it: the receiver's own
-/// work per message, which must not grow with the history it keeps.
+/// The rooms of the stored-history case, made by its first repetition: each receiver's conversation
+/// filled to its size of kHistories, then a few messages taken untimed, so that what follows the fill's
+/// one large transaction (its log cut back at the next commit, a sync several times a message's) is paid
+/// before anything is timed.
+const std::vector<std::unique_ptr<Room>>& history_rooms() {
+  if (g_history_rooms.empty()) {
+    for (const std::int64_t stored : kHistories) {
+      std::unique_ptr<Room> room = make_room(1, open_dm());
+      fill_history(room->receivers.front()->client(), room->conv, stored);
+      (void)send_and_wait(*room, kWarmUp);
+      g_history_rooms.push_back(std::move(room));
+    }
+  }
+  return g_history_rooms;
+}
+
+/// Bursts into DMs whose receivers already store 300, 3,000 and 30,000 messages of them: the receiver's
+/// own work per message at each, which must not grow with the history it keeps (`ratio`: at 30,000
+/// against 300). The rooms take the repetition's kHistoryBurst messages each by turns of kHistoryTurn.
 void BM_DmReceiveAtHistory(benchmark::State& state) {
-  Room& room = room_for(RoomName::history);
-  fill_history(room.receivers.front()->client(), room.conv, state.range(0));
+  const auto& rooms = history_rooms();
   for (auto _ : state) {
-    const Timing t = send_and_wait(room, kHistoryBurst);
-    state.SetIterationTime(seconds(t.whole));
-    state.counters["receive_us"] = seconds(t.apply.front()) / kHistoryBurst * 1e6;
-    state.counters["msgs_per_s"] = kHistoryBurst / seconds(t.whole);
+    std::vector<Clock::duration> own(rooms.size());
+    Clock::duration whole{};
+    for (int sent = 0; sent < kHistoryBurst; sent += kHistoryTurn) {
+      for (std::size_t i = 0; i < rooms.size(); ++i) {
+        const Timing t = send_and_wait(*rooms[i], kHistoryTurn);
+        own[i] += t.apply.front();
+        whole += t.whole;
+      }
+    }
+    state.SetIterationTime(seconds(whole));
+    for (std::size_t i = 0; i < rooms.size(); ++i)
+      state.counters["receive_us_" + std::to_string(kHistories[i])] = seconds(own[i]) / kHistoryBurst * 1e6;
+    state.counters["ratio"] = seconds(own.back()) / seconds(own.front());
   }
 }
 
@@ -469,7 +501,7 @@ void BM_GroupCatchUpAll(benchmark::State& state) {
 
 BENCHMARK(BM_DmLatency)->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DmBurst)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DmReceiveAtHistory)->Arg(300)->Arg(3000)->Arg(30000)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DmReceiveAtHistory)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GroupLatency)->Iterations(50)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GroupBurst)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DmCatchUp)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -484,5 +516,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   g_rooms.clear();
+  g_history_rooms.clear();
   return 0;
 }
