@@ -460,6 +460,15 @@ std::size_t batch_weight(const InboundFrame& frame) {
   return kFrameOverhead;
 }
 
+/// Whether `next` joins a batch that holds `frames` frames weighing `bytes`: a batch's first frame needs
+/// only to be one that batches; the frames after it keep within the batch's bounds and are none that
+/// decides a commit in flight (whose commit is settled before that frame is read, so it starts a batch).
+bool joins_gathered(CoreState& state, std::size_t frames, std::size_t bytes, const InboundFrame& next) {
+  if (!joins_batch(next) || frames >= api::kInboundBatchFrames) return false;
+  return frames == 0 || (bytes + batch_weight(next) <= api::kInboundBatchBytes &&
+                         !api::device::decides_commit_in_flight(state, next));
+}
+
 /// The next frame that has already arrived, without waiting: the stash first, then the link.
 boost::asio::awaitable<std::optional<InboundFrame>> next_arrived_frame(CoreState& state) {
   std::optional<InboundFrame> frame = pop_front_locked(state.inbound_stash);
@@ -486,8 +495,7 @@ boost::asio::awaitable<std::vector<InboundFrame>> gather_batch(CoreState& state,
     }
     if (!next) break;
     turns_without_frame = 0;
-    if (!joins_batch(*next) || bytes + batch_weight(*next) > api::kInboundBatchBytes ||
-        api::device::decides_commit_in_flight(state, *next)) {
+    if (!joins_gathered(state, frames.size(), bytes, *next)) {
       put_back_frames(state, {std::move(*next)});
       break;
     }
@@ -550,10 +558,7 @@ boost::asio::awaitable<void> gather_next_batch_ahead(CoreState& state) {
   std::size_t bytes = 0;
   bool ended = false;
   const auto joins = [&](const InboundFrame& frame) {
-    if (!joins_batch(frame) || frames >= api::kInboundBatchFrames) return false;
-    if (frames > 0 && (bytes + batch_weight(frame) > api::kInboundBatchBytes ||
-                       api::device::decides_commit_in_flight(state, frame)))
-      return false;
+    if (!joins_gathered(state, frames, bytes, frame)) return false;
     ++frames;
     bytes += batch_weight(frame);
     return true;

@@ -100,6 +100,18 @@ CoreResult<std::optional<std::string>> meta_read_text(sqlite3* c, const MetaKey&
   return std::optional(utf8_lossy(**v));
 }
 
+/// The value of a document read under a key (`stored`, meta_read's answer), as `parse` reads it: one
+/// absent, or one that does not read, counts as `T{}`.
+template <class T, class Parse>
+CoreResult<T> read_doc(CoreResult<std::optional<std::vector<std::uint8_t>>> stored, Parse parse) {
+  if (!stored) return unexpected(std::move(stored).error());
+  T value{};
+  if (*stored) {
+    if (auto parsed = parse(text_of(**stored))) value = std::move(*parsed);
+  }
+  return value;
+}
+
 CoreResult<void> put_owner(sqlite3* c, const DeviceOwnerRow& row) {
   if (!row.attested) {
     // An attested owner is never replaced by an unattested one. Any failure of this read counts as "not
@@ -268,14 +280,8 @@ StoreOp<void> ProfileDb::set_display_names(const DisplayNames& names) {
 }
 
 StoreOp<DisplayNames> ProfileDb::get_display_names() {
-  auto stored = with_connection([&](sqlite3* c) { return meta_read(c, kDisplayNames); });
-  if (!stored) return completed(CoreResult<DisplayNames>(unexpected(std::move(stored).error())));
-  DisplayNames names;
-  if (*stored) {
-    // A stored document that does not read counts as no names.
-    if (auto parsed = display_names_from_json(text_of(**stored))) names = std::move(*parsed);
-  }
-  return completed(CoreResult<DisplayNames>(std::move(names)));
+  return completed(read_doc<DisplayNames>(with_connection([&](sqlite3* c) { return meta_read(c, kDisplayNames); }),
+                                          display_names_from_json));
 }
 
 StoreOp<void> ProfileDb::set_workspaces(const std::vector<WorkspaceInfo>& workspaces, const std::string& active_id) {
@@ -284,15 +290,8 @@ StoreOp<void> ProfileDb::set_workspaces(const std::vector<WorkspaceInfo>& worksp
 }
 
 StoreOp<std::optional<WorkspaceList>> ProfileDb::get_workspaces() {
-  using Out = std::optional<WorkspaceList>;
-  auto stored = with_connection([&](sqlite3* c) { return meta_read(c, kWorkspaces); });
-  if (!stored) return completed(CoreResult<Out>(unexpected(std::move(stored).error())));
-  Out value;
-  if (*stored) {
-    // A stored document that does not read counts as no value.
-    if (auto parsed = workspaces_from_json(text_of(**stored))) value = std::move(*parsed);
-  }
-  return completed(CoreResult<Out>(std::move(value)));
+  return completed(read_doc<std::optional<WorkspaceList>>(
+      with_connection([&](sqlite3* c) { return meta_read(c, kWorkspaces); }), workspaces_from_json));
 }
 
 StoreOp<void> ProfileDb::set_identity_secret(std::span<const std::uint8_t> secret) {
@@ -325,14 +324,8 @@ StoreOp<void> ProfileDb::set_scheduled_vars(const ScheduledVars& vars) {
 }
 
 StoreOp<ScheduledVars> ProfileDb::get_scheduled_vars() {
-  auto stored = with_connection([&](sqlite3* c) { return meta_read(c, kScheduledVars); });
-  if (!stored) return completed(CoreResult<ScheduledVars>(unexpected(std::move(stored).error())));
-  ScheduledVars vars;
-  if (*stored) {
-    // A stored document that does not read counts as no variables.
-    if (auto parsed = text_map_from_json(text_of(**stored))) vars = std::move(*parsed);
-  }
-  return completed(CoreResult<ScheduledVars>(std::move(vars)));
+  return completed(read_doc<ScheduledVars>(with_connection([&](sqlite3* c) { return meta_read(c, kScheduledVars); }),
+                                           text_map_from_json));
 }
 
 }  // namespace velnor::native

@@ -110,6 +110,17 @@ void admit(Device& owner, Device& joiner, const MlsBytes& group) {
   EXPECT_EQ(joined->group_id, std::string(group.begin(), group.end()));
 }
 
+/// `owner` adds `joiner` to a group `member` is in too, and `member` takes the commit.
+void admit_beside(Device& owner, Device& member, Device& joiner, const MlsBytes& group) {
+  auto kp = joiner->new_key_package();
+  ASSERT_TRUE(kp) << err(kp.error());
+  auto added = owner->add_member(group, kp->key_package);
+  ASSERT_TRUE(added) << err(added.error());
+  ASSERT_TRUE(owner->merge_pending_commit(group));
+  ASSERT_TRUE(member->process_commit(group, added->commit));
+  ASSERT_TRUE(joiner->join_from_welcome(added->welcome));
+}
+
 TEST(MlsEngine, TwoDevicesOnRealDatabasesTalkLeaveAndSurviveReopening) {
   Device alice(true), bob(true);
   alice.set_identity("dev-alice");
@@ -193,12 +204,7 @@ TEST(MlsEngine, RemovedMemberProcessesTheCommitAndTheOthersMoveOn) {
   carol.set_identity("c");
   ASSERT_TRUE(alice->create_group(kDm));
   admit(alice, bob, kDm);
-  auto kp = carol->new_key_package();
-  auto added = alice->add_member(kDm, kp->key_package);
-  ASSERT_TRUE(added);
-  ASSERT_TRUE(alice->merge_pending_commit(kDm));
-  ASSERT_TRUE(bob->process_commit(kDm, added->commit));
-  ASSERT_TRUE(carol->join_from_welcome(added->welcome));
+  ASSERT_NO_FATAL_FAILURE(admit_beside(alice, bob, carol, kDm));
 
   auto leaf = alice->find_member(kDm, b("b"));
   ASSERT_TRUE(leaf);
@@ -248,11 +254,7 @@ TEST(MlsEngine, ACommitOfThisDeviceCoversOnlyItsOwnProposalsAndAMembersLeaving) 
     erin.set_identity("e");
     ASSERT_TRUE(alice->create_group(kDm));
     admit(alice, bob, kDm);
-    auto kp = carol->new_key_package();
-    auto added = alice->add_member(kDm, kp->key_package);
-    ASSERT_TRUE(added && alice->merge_pending_commit(kDm));
-    ASSERT_TRUE(bob->process_commit(kDm, added->commit));
-    ASSERT_TRUE(carol->join_from_welcome(added->welcome));
+    ASSERT_NO_FATAL_FAILURE(admit_beside(alice, bob, carol, kDm));
 
     auto leave = carol->leave_group(kDm);
     ASSERT_TRUE(leave) << err(leave.error());
@@ -292,11 +294,7 @@ TEST(MlsEngine, OnlyTheLeafOfThisDevicesKeyIsItsOwn) {
   bob.set_identity("b");
   ASSERT_TRUE(alice->create_group(kDm));
   admit(alice, forged, kDm);
-  auto kp = bob->new_key_package();
-  auto added = alice->add_member(kDm, kp->key_package);
-  ASSERT_TRUE(added && alice->merge_pending_commit(kDm));
-  ASSERT_TRUE(forged->process_commit(kDm, added->commit));
-  ASSERT_TRUE(bob->join_from_welcome(added->welcome));
+  ASSERT_NO_FATAL_FAILURE(admit_beside(alice, forged, bob, kDm));
   const auto own_leaves = [](Device& d) {
     std::vector<std::uint32_t> out;
     auto members = d->member_fingerprints(kDm);
