@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "core/events/server_push.h"
 #include "core/ids.h"
 #include "mls/codec.h"
 #include "mls/group.h"
@@ -253,7 +254,6 @@ CoreResult<T> run_store(StoreOp<T> op) {
 }
 
 constexpr int kBacklog = 5000;
-constexpr std::size_t kBatchFrames = 64;
 // What the catch-up's receiver holds before its first backlog: the messages its room was warmed up with.
 constexpr int kReceiverWarmUp = 5;
 
@@ -263,16 +263,16 @@ std::string backlog_text(std::int64_t n) {
 }
 
 /// The floor of a catch-up: the receiver's work on a backlog of kBacklog messages, encrypted beforehand, on
-/// the receiver's threads and without the road around it (the link, the polls, the events). The messages
-/// go kBatchFrames to one write batch (one commit, one checkpoint), each decrypted and stored with its
-/// stream position as the core stores them; each batch's messages are handed to the engine's check_ahead
-/// while the batch before is committed on the database's commit thread, and again before the first is
-/// decrypted, as the core's batches do, so that their signatures are checked on the engine's checker
-/// threads (signature_check_threads). The profile is of the receiver's size: its conversation holds as
-/// many messages as the receiver's does at the same repetition (the room's warm-up, then the backlogs
-/// before), each stored under an id of the form senders give (a random 128-bit value, which touches a
-/// page of the message id index each, where ids that followed one another would all go to its last page)
-/// with a text of the sender's length.
+/// the receiver's threads and without the road around it (the link, the polls, the events). The messages go
+/// as many to one write batch (one commit, one checkpoint) as the core's batches take
+/// (api::kInboundBatchFrames), each decrypted and stored with its stream position as the core stores them;
+/// each batch's messages are handed to the engine's check_ahead while the batch before is committed on the
+/// database's commit thread, and again before the first is decrypted, as the core's batches do, so that their
+/// signatures are checked on the engine's checker threads (signature_check_threads). The profile is of the
+/// receiver's size: its conversation holds as many messages as the receiver's does at the same repetition
+/// (the room's warm-up, then the backlogs before), each stored under an id of the form senders give (a random
+/// 128-bit value, which touches a page of the message id index each, where ids that followed one another
+/// would all go to its last page) with a text of the sender's length.
 void BM_CatchUpFloor(benchmark::State& state) {
   Groups& g = groups(static_cast<std::size_t>(state.range(0)));
   static auto* sequences = new std::map<Groups*, std::int64_t>;
@@ -304,17 +304,17 @@ void BM_CatchUpFloor(benchmark::State& state) {
     state.ResumeTiming();
     const auto check_ahead = [&](std::size_t from) {
       std::vector<AheadMessage> ahead;
-      for (std::size_t j = from; j < std::min(backlog.size(), from + kBatchFrames); ++j)
+      for (std::size_t j = from; j < std::min(backlog.size(), from + api::kInboundBatchFrames); ++j)
         ahead.push_back(AheadMessage{group_id, backlog[j]});
       if (!ahead.empty()) g.b.engine->check_ahead(ahead);
     };
-    for (std::size_t i = 0; i < backlog.size(); i += kBatchFrames) {
+    for (std::size_t i = 0; i < backlog.size(); i += api::kInboundBatchFrames) {
       check_ahead(i);
       if (!g.b.db->begin_batch()) fail("begin batch");
-      for (std::size_t j = i; j < std::min(backlog.size(), i + kBatchFrames); ++j)
+      for (std::size_t j = i; j < std::min(backlog.size(), i + api::kInboundBatchFrames); ++j)
         store(must(g.b.engine->decrypt(g.id, backlog[j]), "decrypt").plaintext);
       g.b.db->start_commit();
-      check_ahead(i + kBatchFrames);
+      check_ahead(i + api::kInboundBatchFrames);
       if (!g.b.db->finish_commit()) fail("commit batch");
     }
   }
