@@ -14,8 +14,8 @@
 namespace velnor {
 
 CoreServices::Op<std::optional<CoreEvent::Message>> CoreServicesImpl::process_inbound_message(
-    CoreState& state, proto::MlsMessage message) {
-  auto processed = co_await api::messaging::process_inbound_message(state, std::move(message));
+    CoreState& state, const proto::MlsMessage& message) {
+  auto processed = co_await api::messaging::process_inbound_message(state, message);
   co_return processed;
 }
 

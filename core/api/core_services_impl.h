@@ -14,7 +14,7 @@ namespace velnor {
 class CoreServicesImpl : public CoreServices {
  public:
   // Messaging.
-  Op<std::optional<CoreEvent::Message>> process_inbound_message(CoreState& state, proto::MlsMessage message) override;
+  Op<std::optional<CoreEvent::Message>> process_inbound_message(CoreState& state, const proto::MlsMessage& message) override;
   // Trust.
   Op<void> sync_trust(CoreState& state) override;
   Op<void> check_identity_change(CoreState& state, std::string device_id,

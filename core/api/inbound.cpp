@@ -161,7 +161,7 @@ boost::asio::awaitable<Outcome> ordinary_message(CoreState& state, const proto::
   co_return Outcome(std::move(event));
 }
 
-boost::asio::awaitable<Outcome> application_message(CoreState& state, proto::MlsMessage m) {
+boost::asio::awaitable<Outcome> application_message(CoreState& state, const proto::MlsMessage& m) {
   const std::string& conv = m.group_id;
   auto decrypted = with_engine(state, [&](MlsEngine& engine) { return engine.decrypt(mls_bytes(conv), m.payload); });
   // Read but not kept (the store refused the ratchet's step): the message is not lost to a placeholder,
@@ -317,7 +317,7 @@ boost::asio::awaitable<CoreResult<void>> take_identity(CoreState& state, const s
   co_return CoreResult<void>{};
 }
 
-InboundOutcome process_inbound_message(CoreState& state, proto::MlsMessage message) {
+InboundOutcome process_inbound_message(CoreState& state, const proto::MlsMessage& message) {
   switch (message.content_type) {
     case static_cast<std::int32_t>(device::kContentWelcome): {
       auto done = co_await apply_welcome(state, message);
@@ -335,7 +335,7 @@ InboundOutcome process_inbound_message(CoreState& state, proto::MlsMessage messa
       co_return no_event();
     }
     case static_cast<std::int32_t>(device::kContentApplication): {
-      auto outcome = co_await application_message(state, std::move(message));
+      auto outcome = co_await application_message(state, message);
       co_return outcome;
     }
     default:

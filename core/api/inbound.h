@@ -27,8 +27,8 @@ namespace velnor::api::messaging {
 using InboundOutcome = boost::asio::awaitable<CoreResult<std::optional<CoreEvent::Message>>>;
 
 /// Applies one group message: a message event, none, or the error of a store write or of taking over the
-/// account identity. Steps already done stay done.
-InboundOutcome process_inbound_message(CoreState& state, proto::MlsMessage message);
+/// account identity. Steps already done stay done. The message is only read.
+InboundOutcome process_inbound_message(CoreState& state, const proto::MlsMessage& message);
 
 /// The trust change raised when this device takes its first account identity over: conversation the
 /// own-devices group, user the signed-in user, device the own device that handed it over.

@@ -13,7 +13,7 @@ CoreError not_available(std::string_view operation) {
 }  // namespace
 
 CoreServices::Op<std::optional<CoreEvent::Message>> CoreServices::process_inbound_message(CoreState&,
-                                                                                           proto::MlsMessage) {
+                                                                                           const proto::MlsMessage&) {
   co_return unexpected(not_available("inbound message processing"));
 }
 

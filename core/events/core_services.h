@@ -47,7 +47,8 @@ class CoreServices {
 
   // Messaging.
   /// Processes one group message: a message event, nothing, or an error.
-  virtual Op<std::optional<CoreEvent::Message>> process_inbound_message(CoreState& state, proto::MlsMessage message);
+  virtual Op<std::optional<CoreEvent::Message>> process_inbound_message(CoreState& state,
+                                                                        const proto::MlsMessage& message);
   /// Answers one history request of an own device.
   virtual Op<void> send_history_bundles(CoreState& state, std::optional<std::string> conversation,
                                         std::string from_device, std::int64_t since_ms, std::uint32_t limit);

@@ -126,7 +126,7 @@ boost::asio::awaitable<std::optional<CoreResult<Applied>>> apply_payload(CoreSta
     co_return done();
   }
   if (auto* m = p.get_if<proto::MlsMessage>()) {
-    auto processed = co_await core_services(state).process_inbound_message(state, std::move(*m));
+    auto processed = co_await core_services(state).process_inbound_message(state, *m);
     if (!processed) co_return R(unexpected(std::move(processed.error())));
     co_return R(Applied{true, std::move(*processed)});
   }
@@ -583,11 +583,16 @@ boost::asio::awaitable<void> gather_next_batch_ahead(CoreState& state) {
     ended = !joins(*next);
     push_back_locked(state.inbound_stash, std::move(*next));
   }
+  // Those frames leave the stash while their messages are handed over, and go back to its front as they
+  // were: moved, never copied.
   std::vector<InboundFrame> ahead;
-  state.inbound_stash.with([&](const std::deque<InboundFrame>& stash) {
-    ahead.assign(stash.begin(), stash.begin() + static_cast<std::ptrdiff_t>(std::min(frames, stash.size())));
+  state.inbound_stash.with([&](std::deque<InboundFrame>& stash) {
+    const auto end = stash.begin() + static_cast<std::ptrdiff_t>(std::min(frames, stash.size()));
+    ahead.assign(std::make_move_iterator(stash.begin()), std::make_move_iterator(end));
+    stash.erase(stash.begin(), end);
   });
   check_signatures_ahead(state, ahead);
+  put_back_frames(state, std::move(ahead));
   co_await asio::this_coro::throw_if_cancelled(caller_throws);
 }
 
@@ -607,8 +612,11 @@ boost::asio::awaitable<CoreResult<Outcome>> apply_batch(CoreState& state, std::v
   BatchPositions stored_positions;   // read or written in this batch; a frame undone alone ends it
   while (applied < frames.size()) {
     (void)state.store->mark_batch();
-    InboundFrame frame = frames[applied];  // the frame itself is kept, to be given back
-    auto done = co_await apply_frame(state, frame, &stored_positions);
+    // The frame itself is kept as it came, to be given back: an MLS message is applied from it (its work
+    // only reads it), a frame of another kind from a copy.
+    std::optional<InboundFrame> copy;
+    if (!frames[applied].payload->get_if<proto::MlsMessage>()) copy = frames[applied];
+    auto done = co_await apply_frame(state, copy ? *copy : frames[applied], &stored_positions);
     if (!done) {
       const bool undone_alone = state.store->in_batch();
       if (applied == 0) {

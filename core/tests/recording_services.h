@@ -27,7 +27,7 @@ class RecordingServices final : public CoreServices {
   std::vector<std::pair<std::string, proto::DeviceAttestation>> identity_checks;
   std::optional<std::vector<ApprovalRequestRecord>> approvals_override;  // else the state's list
 
-  Op<std::optional<CoreEvent::Message>> process_inbound_message(CoreState&, proto::MlsMessage) override {
+  Op<std::optional<CoreEvent::Message>> process_inbound_message(CoreState&, const proto::MlsMessage&) override {
     if (auto f = fail("process_inbound_message")) co_return unexpected(std::move(*f));
     if (inbound_outcomes.empty()) co_return std::optional<CoreEvent::Message>{};
     auto out = std::move(inbound_outcomes.front());

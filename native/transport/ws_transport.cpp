@@ -110,6 +110,9 @@ asio::awaitable<void> idle_watch(std::weak_ptr<WsStream> stream, std::shared_ptr
   }
 }
 
+// The most memory the reader keeps between messages for reading them: an ordinary frame is far smaller.
+constexpr std::size_t kKeptReadBuffer = std::size_t{64} << 10;
+
 // The only reader of one connection and the only writer of its inbound queue. It reads no further while
 // the queue is full.
 asio::awaitable<void> ws_reader_task(std::shared_ptr<WsStream> stream, InboundSender queue,
@@ -122,13 +125,17 @@ asio::awaitable<void> ws_reader_task(std::shared_ptr<WsStream> stream, InboundSe
   auto timer = std::make_shared<asio::steady_timer>(ex);
   stream->set_control_observer([last] { *last = clock::now(); });
   asio::co_spawn(ex, idle_watch(stream, timer, last, stop, room, idle), asio::detached);
+  // One buffer takes every message, emptied before each; after one larger than kKeptReadBuffer its memory
+  // goes back.
+  boost::beast::flat_buffer buffer;
   for (;;) {
     if (room->full()) {
       co_await room->wait_for_room();
       *last = clock::now();
     }
     if (room->gone()) break;
-    boost::beast::flat_buffer buffer;
+    buffer.clear();
+    if (buffer.capacity() > kKeptReadBuffer) buffer.shrink_to_fit();
     const WsStream::Read got = co_await stream->read(buffer);
     if (got.ec) break;  // close message, read error, end of stream, or the idle limit shut the socket
     *last = clock::now();
