@@ -688,6 +688,12 @@ TEST(InboundBatch, ACommitThatFailsGivesEveryFrameBack) {
   EXPECT_TRUE(fx.acknowledged().empty());
   EXPECT_TRUE(fx.state->held_messages.get().empty());
   EXPECT_EQ(fx.stashed(), (std::vector<std::uint64_t>{7, 8, 9}));
+  // Each frame goes back as it came: applying a message only reads its frame.
+  for (const InboundFrame& f : fx.state->inbound_stash.get()) {
+    const auto* m = f.payload ? f.payload->get_if<proto::MlsMessage>() : nullptr;
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(*m, InboundFixture::app()) << f.seq;
+  }
 
   fx.store->failures.clear();
   auto again = run_op(api::apply_server_events(*fx.state, *pop_front_locked(fx.state->inbound_stash)));
