@@ -125,17 +125,17 @@ asio::awaitable<void> ws_reader_task(std::shared_ptr<WsStream> stream, InboundSe
   auto timer = std::make_shared<asio::steady_timer>(ex);
   stream->set_control_observer([last] { *last = clock::now(); });
   asio::co_spawn(ex, idle_watch(stream, timer, last, stop, room, idle), asio::detached);
-  // One buffer takes every message, emptied before each; after one larger than kKeptReadBuffer its memory
-  // goes back.
+  // One buffer takes every message, emptied before the reader waits for the next; after one larger than
+  // kKeptReadBuffer its memory goes back.
   boost::beast::flat_buffer buffer;
   for (;;) {
+    buffer.clear();
+    if (buffer.capacity() > kKeptReadBuffer) buffer.shrink_to_fit();
     if (room->full()) {
       co_await room->wait_for_room();
       *last = clock::now();
     }
     if (room->gone()) break;
-    buffer.clear();
-    if (buffer.capacity() > kKeptReadBuffer) buffer.shrink_to_fit();
     const WsStream::Read got = co_await stream->read(buffer);
     if (got.ec) break;  // close message, read error, end of stream, or the idle limit shut the socket
     *last = clock::now();
