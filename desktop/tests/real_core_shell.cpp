@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
+#include <optional>
+#include <system_error>
 #include <utility>
 
 #include "base/gcc_false_alarm.h"
@@ -62,12 +65,17 @@ RealDevice::RealDevice(const std::string& ws_url, std::string name, DeviceOption
 RealDevice::~RealDevice() { close(); }
 
 void RealDevice::close() {
+  std::optional<std::filesystem::path> root;
+  if (shell_) root = shell_->root();
   // The program ends: its tasks, its states and with them the last senders of its cores' queues.
   shell_.reset();
   std::lock_guard lock(threads_mutex_);
   for (auto& t : core_threads_) {
     if (t.joinable()) t.join();
   }
+  // The cores end after the shell has removed its folder; what they wrote on their way out goes too.
+  std::error_code ignored;
+  if (root) std::filesystem::remove_all(*root, ignored);
 }
 
 std::shared_ptr<AppState> RealDevice::state() {
